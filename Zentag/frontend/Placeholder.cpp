@@ -1,0 +1,1 @@
+// Removed once the front end has sources of its own.
