@@ -1,0 +1,47 @@
+#pragma once
+// The one abstraction through which the program moves bytes to and from a
+// printer: raw TCP, USB, the firmware port of a queue and the print-queue port.
+
+#include <cstdint>
+
+// Result codes of Write and SendFile (the program's result codes; -1 is success).
+namespace PortResult {
+inline constexpr int32_t Success = -1;          // every byte was written
+inline constexpr int32_t BadArguments = 0;      // null pointer, size 0, port not usable
+inline constexpr int32_t LibraryNotBound = 113; // USB port library or a function missing
+inline constexpr int32_t NoPort = 200;          // no inner port / printer port not locked
+inline constexpr int32_t NothingWritten = 301;
+inline constexpr int32_t PartlyWritten = 302;
+inline constexpr int32_t TimedOut = 303;        // raw TCP: time limit ran out with data left
+}  // namespace PortResult
+
+class IPort {
+public:
+    IPort() = default;
+    IPort(const IPort&) = delete;
+    IPort& operator=(const IPort&) = delete;
+
+    // Main and the firmware port delete ports through this interface.
+    virtual ~IPort() = default;
+
+    // Makes the port ready; `reserved` is passed as 0 or 1 and never read.
+    virtual bool Open(int reserved) = 0;
+    // Reads up to `size` bytes; the count goes to *read.
+    virtual bool Read(void* buffer, uint32_t size, uint32_t* read) = 0;
+    // Writes `size` bytes; the count goes to *written. Returns a PortResult code.
+    virtual int32_t Write(const void* data, uint32_t size, uint32_t* written) = 0;
+    // Sends a template-data file (header, then data) through the printer's
+    // file-transfer protocol; *written counts data bytes. Returns a PortResult code.
+    virtual int32_t SendFile(const void* header, uint32_t headerSize, const void* data,
+                             uint32_t size, uint32_t* written) = 0;
+    // Releases the connection; the port can be opened again.
+    virtual bool Close() = 0;
+    // Time limit of later writes and file transfers, in ms.
+    virtual bool SetTimeout(uint32_t ms) = 0;
+    // True only for the raw TCP port.
+    virtual bool IsLanPort() { return false; }
+    // True only for a USB port whose USB port library is bound.
+    virtual bool IsDllLoaded() { return false; }
+    // USB only: whether a read keeps waiting for data until its time limit.
+    virtual void SetReadUntilTimeout(bool on) = 0;
+};
