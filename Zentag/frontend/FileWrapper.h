@@ -1,0 +1,31 @@
+#pragma once
+// A C stream that is opened with retries for a given time (another process may hold
+// the file for a moment) and closed when the wrapper ends. Retries wait through the
+// program's clock.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class CFileWrapper {
+public:
+    CFileWrapper() = default;
+    ~CFileWrapper();
+    CFileWrapper(const CFileWrapper&) = delete;
+    CFileWrapper& operator=(const CFileWrapper&) = delete;
+
+    // Closes a file already open, remembers `path` and opens it in `mode` ("rb",
+    // "r", "w", "a", ...). A failed try is followed by a 100 ms pause; tries go on
+    // while less than `timeoutMs` has passed since the start (0: one try).
+    bool Open(const std::string& path, uint32_t timeoutMs, const std::string& mode);
+    void Close();
+
+    // The open stream (owned by the wrapper), null when none.
+    FILE* GetFile() const { return file_; }
+    bool IsOpen() const { return file_ != nullptr; }
+    // The path given to the last Open.
+    const std::string& GetPath() const { return path_; }
+
+private:
+    FILE* file_ = nullptr;
+    std::string path_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Print queue -> port name, and standard TCP/IP port -> printer address, from the
+// system image's spooler and port-monitor keys.
+#include <string>
+
+// The key under HKEY_LOCAL_MACHINE that holds one subkey per standard TCP/IP port.
+inline constexpr const char* kStandardTcpIpPortsKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+
+// The port name of queue `printer`. False when the queue is unknown, the name is
+// empty or longer than 259 characters (port unchanged then).
+bool GetPortNameFromPrinterName(const std::string& printer, std::string& port);
+
+// True when `port` has a key under the standard TCP/IP ports key (a key path of
+// more than 259 characters counts as missing).
+bool IsStandardTcpIpPort(const std::string& port);
+
+// The port's "IPAddress"; when that is missing or empty, its "HostName" resolved
+// to an IPv4 address, or the host name itself when it does not resolve. False when
+// the port's key is missing or neither value can be read.
+bool GetIpAddressFromPortName(const std::string& port, std::string& address);

@@ -1,0 +1,19 @@
+#pragma once
+// The running program's folder and paths relative to it.
+#include <string>
+
+// The program's folder with its trailing separator. False when it cannot be found
+// or is longer than 259 characters; `folder` is then unchanged.
+bool GetProgramFolder(std::string& folder);
+// The same as a string, empty on failure.
+std::string GetProgramFolderString();
+
+// A path holding a separator ('\' or '/') is returned unchanged; any other (a bare
+// file name, or empty) gets the program folder put in front.
+std::string MakeProgramRelativePath(const std::string& path);
+
+// Copies the file into the program folder under its own name, replacing a file of
+// that name. When source and target are one and the same file, nothing is touched:
+// true with *copied false. Otherwise *copied is true and the result tells whether
+// the copy succeeded. `copied` may be null.
+bool CopyFileToProgramFolder(const std::string& path, bool* copied);

@@ -1,0 +1,41 @@
+#pragma once
+// The user's settings file Tarvell/Zentag/Zentag_Settings.json under the local
+// application-data folder: one JSON object with the numbers usb_timeout (ms) and
+// SNMPTryCount. Nothing is cached: each call reads or writes the file anew. Keys the
+// program does not know, and the order of an existing file, are kept on rewrite.
+#include <memory>
+#include <string>
+
+#include <cjson/cJSON.h>
+
+inline constexpr unsigned kDefaultUsbTimeoutMs = 5000;
+inline constexpr int kDefaultSnmpTryCount = 2;
+
+// Deletes a cJSON tree: std::unique_ptr<cJSON, CJsonDeleter> owns what the
+// functions below hand out.
+struct CJsonDeleter {
+    void operator()(cJSON* item) const { cJSON_Delete(item); }
+};
+using CJsonPtr = std::unique_ptr<cJSON, CJsonDeleter>;
+
+// The settings file's path, empty when the application-data folder is unknown.
+std::string GetSettingsPath();
+
+// The parsed file, or null when it is missing, unreadable, not JSON or its root is
+// not an object (the last two are logged). The caller owns the result.
+cJSON* LoadSettings();
+
+// A new object holding usb_timeout 5000 and SNMPTryCount 2, in this order; null on
+// failure (logged).
+cJSON* CreateDefaultSettings();
+
+// Writes the object with cJSON's formatted printer, replacing the file's content;
+// creates the missing folders first. False on failure (logged).
+bool SaveSettings(cJSON* settings);
+
+// Store one value, starting from the file or, when it is unusable, the defaults.
+bool SetUsbTimeout(unsigned ms);
+bool SetSnmpTryCount(unsigned count);
+
+// The stored SNMPTryCount (exact key, a number, fraction dropped), else 2.
+int GetSnmpTryCount();

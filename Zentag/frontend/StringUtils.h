@@ -1,0 +1,25 @@
+#pragma once
+// String helpers of the program.
+#include <string>
+#include <vector>
+
+// Removes every character of `chars` from both ends of `s` and logs the value
+// before and after. A string made only of those characters (or empty) is returned
+// unchanged.
+std::string TrimString(const std::string& s, const char* chars);
+// The same without the two log lines, for secret values.
+std::string TrimStringSilent(const std::string& s, const char* chars);
+
+// Replaces every occurrence of `from` (searched on after each replacement) by `to`;
+// an empty `from` changes nothing.
+std::string ReplaceAll(const std::string& s, const std::string& from, const std::string& to);
+
+// Splits a comma-separated file list; an item in double quotes may hold commas.
+std::vector<std::string> SplitFileList(const std::string& list);
+
+// "%d" with a comma before every group of three digits, padded on the left with
+// blanks to 7 characters ("  1,234", "1,234,567").
+std::string FormatThousands(int n);
+
+// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+std::u16string Utf8ToWide(const std::string& s);
