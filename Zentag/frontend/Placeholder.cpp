@@ -1,1 +1,0 @@
-// Removed once the front end has sources of its own.
