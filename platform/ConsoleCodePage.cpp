@@ -1,0 +1,10 @@
+#include "platform/ConsoleCodePage.h"
+
+namespace platform {
+
+bool ConsoleCodePage::SwitchOutputToUtf8()
+{
+    return true;
+}
+
+} // namespace platform

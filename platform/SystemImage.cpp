@@ -1,0 +1,119 @@
+#include "platform/SystemImage.h"
+
+#include "platform/Paths.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string StripTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+// The machine folder for a file that lives in /etc/zentag by default.
+std::string MachinePath(const char* name)
+{
+    std::string root = SystemImage::Root();
+    return JoinPath(root.empty() ? "/etc/zentag" : root, name);
+}
+
+// Makes a folder that every user writes into: sticky and world-writable, as /tmp.
+bool EnsureSharedFolder(const std::string& folder)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = folder.substr(0, folder.rfind('/'));
+    if (!parent.empty() && !CreateFolders(parent)) return false;
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        // mkdir's mode passes through the umask; the sticky bit is set explicitly.
+        chmod(folder.c_str(), 01777);
+    }
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::string SystemImage::Root()
+{
+    const char* root = std::getenv("ZENTAG_SYSTEM");
+    if (root == nullptr || root[0] == '\0') return {};
+    return StripTrailingSlashes(root);
+}
+
+std::string SystemImage::MachineRegistryFile()
+{
+    return MachinePath("HKLM.reg");
+}
+
+std::string SystemImage::UserRegistryFile()
+{
+    std::string root = Root();
+    if (!root.empty()) return JoinPath(root, "HKCU.reg");
+    // Relative values are to be ignored, as the XDG rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (config != nullptr && config[0] == '/') {
+        folder = StripTrailingSlashes(config);
+    } else {
+        std::string home = HomeFolder();
+        if (home.empty()) return {};
+        folder = JoinPath(StripTrailingSlashes(home), ".config");
+    }
+    return JoinPath(folder, "zentag/HKCU.reg");
+}
+
+std::string SystemImage::DevicesPath()
+{
+    return MachinePath("devices");
+}
+
+std::string SystemImage::DriverFolder()
+{
+    return MachinePath("drivers");
+}
+
+std::string SystemImage::SpoolFolder()
+{
+    std::string root = Root();
+    return root.empty() ? "/var/spool/zentag" : JoinPath(root, "spool");
+}
+
+std::string SystemImage::LockFolder()
+{
+    std::string root = Root();
+    return root.empty() ? "/run/lock/zentag" : JoinPath(root, "locks");
+}
+
+bool SystemImage::EnsureLockFolder()
+{
+    return EnsureSharedFolder(LockFolder());
+}
+
+bool SystemImage::EnsureSpoolFolder()
+{
+    return EnsureSharedFolder(SpoolFolder());
+}
+
+} // namespace platform
