@@ -240,7 +240,7 @@ TEST_F(RegistryTest, RefusesWhatTheFileCannotHold)
     std::string deep;
     for (int i = 0; i < 600; ++i) deep += "d\\";
     EXPECT_EQ(Registry::CreateKey(Hive::CurrentUser, deep), RegStatus::BadArgument);
-    EXPECT_FALSE(testenv::ReadText(image.UserFile()).size() > 0);
+    EXPECT_TRUE(testenv::ReadText(image.UserFile()).empty());  // nothing was written
 
     // Text holding line breaks is data, never sections of its own.
     const std::string sneaky = "x\n[HKEY_CURRENT_USER\\Evil]\n\"a\"=\"b\"";
