@@ -1,0 +1,57 @@
+#include "ConverterSeams.h"
+
+#include "ConverterError.h"
+#include "Tq3File.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+[[noreturn]] void NotAvailable(const char* step)
+{
+    LogConverterLine((std::string(step) + ": not available in this build").c_str());
+    throw NotAvailableError(step);
+}
+
+} // namespace
+
+void WriteCsvBody(const std::u16string& /*textPath*/, bool /*sourceWasUnicode*/, CTq3File& /*file*/)
+{
+    NotAvailable("CSV conversion");
+}
+
+int WriteBitmapBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
+{
+    NotAvailable("BMP conversion");
+}
+
+void WriteBinBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
+{
+    NotAvailable("BIN conversion");
+}
+
+void WriteMessageBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
+{
+    NotAvailable("Message conversion");
+}
+
+void WriteLayoutBody(const std::u16string& /*copyPath*/, const std::u16string& /*sourcePath*/,
+                     CTq3File& /*file*/)
+{
+    NotAvailable("Layout conversion");
+}
+
+void LoadPaperTable()
+{
+    LogConverterLine("Paper table: not available in this build");
+}
+
+void ResetSeamState()
+{
+}
+
+void LogConverterLine(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}

@@ -1,0 +1,325 @@
+// The exported interface: the answers of QueryInfo and GetKeyInfo, initialisation,
+// the checks of the layout and message conversions, the layout packing's temporary
+// file, and paths through the narrow forms.
+#include "TestProfile.h"
+#include "TestSupport.h"
+
+#include "CnvChar.h"
+#include "ConversionFrame.h"
+#include "ConverterState.h"
+#include "FontInfo.h"
+#include "MessageSink.h"
+
+#include "platform/ConverterExports.h"
+#include "platform/IFontList.h"
+
+#include <cstring>
+
+namespace {
+
+class QuietSink : public IMessageSink {
+public:
+    void Show(std::u16string_view) override {}
+};
+
+class ExportsTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ConverterState::Instance().Reset();
+        MessageSink::Set(&sink_);
+    }
+    void TearDown() override
+    {
+        MessageSink::Set(nullptr);
+        FontInfo::SetSource(nullptr);
+        ConverterState::Instance().Reset();
+    }
+    QuietSink sink_;
+};
+
+TEST_F(ExportsTest, QueryInfoAnswers)
+{
+    struct Case {
+        int32_t type, argument, answer;
+    };
+    const Case cases[] = {
+        {1, 0x100, 1}, {1, 0x200, 1}, {1, 0x800, 1}, {1, 0xA00, 1}, {1, 0xB00, 1},
+        {1, 0x900, 0}, {1, 0, 0}, {1, 0x101, 0},
+        {2, 0, 10}, {2, 12345, 10},
+        {3, 0, 15}, {3, 2, 15}, {3, 1, 64}, {3, 3, 0}, {3, -1, 0},
+        {4, 1, 1}, {4, 0, 0}, {4, 2, 0},
+        {5, 0, 1}, {7, 99, 1}, {8, -5, 1},
+        {0, 0, 0}, {9, 1, 0}, {-1, 0, 0}, {100, 0x100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.type << "," << c.argument);
+        EXPECT_EQ(c.answer, QueryInfo(c.type, c.argument, 777));
+    }
+}
+
+TEST_F(ExportsTest, QueryInfoTypeSixSetsLanguageAndCodePage)
+{
+    struct Case {
+        int32_t argument, mode;
+    };
+    const Case cases[] = {{'1', 1}, {'2', 2}, {'0', 0}, {'x', 0}, {'1', 1}, {0, 0}, {0x131, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(1, QueryInfo(6, c.argument, 0));
+        EXPECT_EQ(c.mode, CCnvChar::State().languageMode);
+        EXPECT_NE(0, CCnvChar::State().systemCodePage);
+    }
+}
+
+TEST_F(ExportsTest, KeyInfoLabelsAndLimits)
+{
+    struct Case {
+        uint32_t index;
+        int32_t kind;
+        bool withBuffer;
+        int32_t result;
+        const char* label;   // expected label when a buffer is given
+        uint32_t maxIndex;
+    };
+    const Case cases[] = {
+        {5, 0x100, true, 1, "5", 255},
+        {0, 0, true, 1, "-", 255},
+        {255, 0, true, 1, "255", 255},
+        {256, 0, true, 0, "-", 255},
+        {3, 0x200, true, 0, "-", 255},
+        {3, 0x800, true, 1, "3", 255},
+        {3, 0x801, true, 1, "3", 255},    // k 8 passes whatever the low byte
+        {3, 0x001, true, 0, "-", 255},    // k 0 with a low byte: refused
+        {7, 0x100, true, 1, "7", 255},
+        {7, 0x10100, true, 1, "7", 255},  // bits above 15 are not part of k
+        {3, 0x900, true, 0, "-", 10},
+        {11, 0x900, true, 0, "-", 10},
+        {3, 0x900, false, 0, nullptr, 10},
+        {3, 0x100, false, 1, nullptr, 255},
+        {3, 0x200, false, 1, nullptr, 255},
+        {0xFFFFFFFFu, 0, true, 0, "-", 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.index << "," << std::hex << c.kind);
+        char label[4] = {'?', '?', '?', '?'};
+        uint32_t maxIndex = 0;
+        EXPECT_EQ(c.result, GetKeyInfo(c.index, c.kind, c.withBuffer ? label : nullptr, &maxIndex));
+        EXPECT_EQ(c.maxIndex, maxIndex);
+        if (c.withBuffer) {
+            EXPECT_STREQ(c.label, label);
+        }
+    }
+    // No maximum-index pointer: nothing is stored, the answer is the same.
+    char label[4] = {};
+    EXPECT_EQ(1, GetKeyInfo(9, 0x100, label, nullptr));
+    EXPECT_STREQ("9", label);
+}
+
+TEST_F(ExportsTest, WideKeyInfoAlwaysDecidesAsWithABuffer)
+{
+    struct Case {
+        uint32_t index;
+        int32_t kind;
+        bool withBuffer;
+        int32_t result;
+        std::u16string label;
+    };
+    const Case cases[] = {
+        {5, 0x100, true, 1, u"5"},
+        {200, 0x800, true, 1, u"200"},
+        {0, 0x100, true, 1, u"-"},
+        {300, 0, true, 0, u"-"},
+        {3, 0x900, false, 0, u""},
+        {3, 0x200, false, 0, u""},   // the narrow form without a buffer answers 1 here
+        {3, 0x100, false, 1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.index << "," << std::hex << c.kind);
+        char16_t label[4] = {u'?', u'?', u'?', u'?'};
+        uint32_t maxIndex = 0;
+        EXPECT_EQ(c.result, GetKeyInfoW(c.index, c.kind, c.withBuffer ? label : nullptr, &maxIndex));
+        if (c.withBuffer) {
+            EXPECT_EQ(c.label, std::u16string(label));
+        }
+    }
+}
+
+TEST_F(ExportsTest, FlagAndMessageExportHaveNoSideEffects)
+{
+    SetConverterLastError(11);
+    EXPECT_EQ(0xF00, GetLYFFlag());
+    EXPECT_EQ(11, MvGetLastError());
+
+    EXPECT_EQ(1, CnvTq3ToVmtW(WPath("none.tq3").c_str(), WPath("none.vmt").c_str()));
+    EXPECT_EQ(0, MvGetLastError());
+    SetConverterLastError(4);
+    EXPECT_EQ(1, CnvTq3ToVmt(nullptr, "\xFF\xFE"));
+    EXPECT_EQ(0, MvGetLastError());
+    EXPECT_FALSE(FileExists(Path("none.vmt")));
+}
+
+class FakeFonts : public platform::IFontList {
+public:
+    void Enumerate(const std::function<bool(const platform::FontFace&)>& onFace) override
+    {
+        for (const char16_t* name : {u"Sans", u"Serif", u"Mono"})
+            if (!onFace({name, 0x20}))
+                return;
+    }
+};
+
+TEST_F(ExportsTest, InitializeResetsTheLanguageAndStartsTheFontListAfresh)
+{
+    FakeFonts fonts;
+    FontInfo::SetSource(&fonts);
+    ASSERT_EQ(1, QueryInfo(6, '1', 0));
+    const uint16_t codePage = CCnvChar::State().systemCodePage;
+
+    EXPECT_EQ(1, InitializeW(u"4537"));
+    EXPECT_EQ(0, CCnvChar::State().languageMode);
+    EXPECT_EQ(codePage, CCnvChar::State().systemCodePage);
+    EXPECT_EQ(3, FontInfo::Count());
+
+    EXPECT_EQ(1, Initialize("4537"));
+    EXPECT_EQ(3, FontInfo::Count());
+    EXPECT_EQ(u"Mono", FontInfo::At(2).Name());
+}
+
+TEST_F(ExportsTest, ResetPutsTheStateBackAsAfterLoading)
+{
+    ASSERT_EQ(1, QueryInfo(6, '2', 0));
+    SetConverterLastError(17);
+    ConverterState::Instance().SetObjectSkipped(true);
+    ConverterState::Instance().Reset();
+    EXPECT_EQ(0, MvGetLastError());
+    EXPECT_FALSE(ConverterState::Instance().GetObjectSkipped());
+    EXPECT_EQ(0, CCnvChar::State().languageMode);
+    EXPECT_EQ(0, CCnvChar::State().systemCodePage);
+}
+
+TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
+{
+    struct Case {
+        const char* what;
+        bool layout;                // else a message file
+        const char* content;        // nullptr: the source does not exist
+        bool passes;
+        int32_t lastError;          // when it does not pass
+    };
+    const Case cases[] = {
+        {"no objects", true, "[Template]\r\nPrinterID=4537\r\nTextNum=0\r\n", false, 6},
+        {"no counts at all", true, "[Template]\r\nPrinterID=4537\r\n", false, 6},
+        {"no PrinterID", true, "[Template]\r\nTextNum=1\r\n", false, 11},
+        {"another build's PrinterID", true, "[Template]\r\nPrinterID=4536\r\nBarcodeNum=2\r\n", false, 11},
+        {"layout missing", true, nullptr, false, 6},
+        {"own PrinterID", true, "[Template]\r\nPrinterID=4537\r\nImageNum=1\r\n", true, 0},
+        {"own PrinterID in a UTF-16 source", true, nullptr, true, 0},
+        {"a count that is not a number", true, "[Template]\r\nPrinterID=4537\r\nTextNum=abc\r\n", true, 0},
+        {"message, another PrinterID", false, "[Message]\r\nPrinterID=4637\r\n", false, 11},
+        {"message missing", false, nullptr, false, 11},
+        {"message, own PrinterID", false, "[Message]\r\nPrinterID=4537\r\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = Path(c.layout ? "in.lyf" : "in.vmt");
+        const std::string target = Path("out.tq3");
+        ::unlink(source.c_str());
+        ::unlink(target.c_str());
+        if (c.content) {
+            WriteText(source, c.content);
+        } else if (c.passes) {
+            // "[Template]\nPrinterID=4537\nTextNum=1\n" as UTF-16LE with its mark.
+            Bytes utf16 = {0xFF, 0xFE};
+            for (char ch : std::string("[Template]\r\nPrinterID=4537\r\nTextNum=1\r\n"))
+                utf16.insert(utf16.end(), {static_cast<uint8_t>(ch), 0});
+            WriteBytes(source, utf16);
+        }
+        const int32_t result = c.layout ? CnvLyfToTq3W(U16(source).c_str(), U16(target).c_str())
+                                        : CnvVmtToTq3W(U16(source).c_str(), U16(target).c_str());
+        if (c.passes) {
+            // Past the checks the template file exists, whatever the body converter did.
+            EXPECT_TRUE(FileExists(target));
+            EXPECT_NE(11, MvGetLastError());
+        } else {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(c.lastError, MvGetLastError());
+            EXPECT_FALSE(FileExists(target));
+        }
+    }
+}
+
+TEST_F(ExportsTest, LayoutPackingUsesATemplateFileBesideThePackage)
+{
+    struct Case {
+        std::u16string package, temporary;
+    };
+    const Case cases[] = {
+        {u"C:\\out\\label.rpk", u"C:\\out\\label.TQ3"},
+        {u"/out/label.rpk", u"/out/label.TQ3"},
+        {u"/a.b/file", u"/a.TQ3"},
+        {u"noext", u"noext.TQ3"},
+        {u"/out/x.TQ3", u"/out/x.TQ3.TQ3"},   // never the package itself
+        {u"/out/x.tq3", u"/out/x.TQ3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.temporary, TemporaryTemplatePath(c.package));
+
+    // A layout that fails its checks writes neither file.
+    WriteText(Path("label.lyf"), "[Template]\r\nTextNum=1\r\n");
+    EXPECT_EQ(0, CnvLyfToRpkW(WPath("label.lyf").c_str(), WPath("label.rpk").c_str()));
+    EXPECT_EQ(11, MvGetLastError());
+    EXPECT_FALSE(FileExists(Path("label.rpk")));
+    EXPECT_FALSE(FileExists(Path("label.TQ3")));
+}
+
+TEST_F(ExportsTest, NarrowFormsTakeUtf8Paths)
+{
+    // "Übergröße" folder, "ラベル.tq3" and "パッケージ.rpk" inside it.
+    const std::string folder = Path("\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    const std::string source = folder + "/\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.tq3";
+    const std::string package = folder + "/\xE3\x83\x91\xE3\x83\x83\xE3\x82\xB1\xE3\x83\xBC\xE3\x82\xB8.rpk";
+    WriteBytes(source, MakeTq3({0x10, 0x20}));
+
+    EXPECT_EQ(1, CnvTq3ToRpk(source.c_str(), package.c_str()));
+    const Bytes rpk = ReadBytes(package);
+    ASSERT_EQ(52u + 8 + 128 + 4 + 2, rpk.size());
+    EXPECT_EQ(Bytes({0x10, 0x20}), Bytes(rpk.end() - 2, rpk.end()));
+    ::unlink(package.c_str());
+    ::unlink(source.c_str());
+    ::rmdir(folder.c_str());
+}
+
+TEST_F(ExportsTest, NarrowPathsThatCannotBeTakenAsTheyAreAreRefused)
+{
+    WriteBytes(Path("in.tq3"), MakeTq3({1, 2}));
+    const std::string in = Path("in.tq3");
+    // 259 units is the longest narrow path: the package name is padded to that.
+    std::string longest = Path("");
+    longest += std::string(259 - longest.size() - 4, 'p') + ".rpk";
+    ASSERT_EQ(259u, longest.size());
+    struct Case {
+        const char* what;
+        std::string package;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"259 units", longest, 1},
+        {"260 units", longest.substr(0, longest.size() - 4) + "p.rpk", 0},
+        {"invalid UTF-8", Path("bad\xC3\x28.rpk"), 0},
+        {"overlong NUL", Path("bad\xC0\x80.rpk"), 0},
+        {"encoded surrogate", Path("bad\xED\xA0\x80.rpk"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetConverterLastError(0);
+        EXPECT_EQ(c.result, CnvTq3ToRpk(in.c_str(), c.package.c_str()));
+        EXPECT_EQ(c.result == 1 ? 0 : 6, MvGetLastError());
+        EXPECT_EQ(c.result == 1, FileExists(c.package));
+        ::unlink(c.package.c_str());
+    }
+}
+
+} // namespace
