@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cctype>
-
 #include <string>
 #include <vector>
 

@@ -34,7 +34,7 @@ protected:
 TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultWithoutLineBreak)
 {
     Expect({"/bogus"}, 101, "0101\tInclude unsupported command, please see /help.");
-    Expect({"/help", "/IP:127.0.0.1"}, 101, "0101\tInclude unsupported command, please see /help.");
+    Expect({"/help", "/IP:" + Loopback().Text()}, 101, "0101\tInclude unsupported command, please see /help.");
 }
 
 TEST_F(ProgramE2ETest, RefusedNumbersAndIndexes)
@@ -60,14 +60,14 @@ TEST_F(ProgramE2ETest, DeviceCommandWithTargetStopsAtTheMissingConnection)
 {
     // No connection objects are built for a target yet.
     Expect({"/printer:Q", "/get_devicename"}, 200, "0200\tCannot open a port, please check usb connection.\n");
-    Expect({"/ip:127.0.0.1", "/send_rpk:/data/a.rpk"}, 200,
+    Expect({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"}, 200,
            std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") +
                "0200\tCannot open a port, please check usb connection.\n");
 }
 
 TEST_F(ProgramE2ETest, TargetAloneDoesNothing)
 {
-    Expect({"/ip:127.0.0.1"}, 0, "");
+    Expect({"/ip:" + Loopback().Text()}, 0, "");
     Expect({"/printer:Q"}, 0, "");
 }
 
@@ -124,11 +124,12 @@ TEST_F(ProgramE2ETest, ElevatedRunPrintsNothingAndExits1)
 TEST_F(ProgramE2ETest, ProgramNameGivesTheTarget)
 {
     const std::string& folder = CopyProgramFolder();
-    for (const char* name : {"IP_127.0.0.5", "zentag"}) {
+    const std::string addressName = "IP_" + Loopback().Text();
+    for (const std::string& name : {addressName, std::string("zentag")}) {
         ASSERT_TRUE(harness::CopyTree(folder + "/Zentag", folder + "/" + name)) << name;
     }
     harness::ZentagRunOptions asAddress;
-    asAddress.programName = "IP_127.0.0.5";
+    asAddress.programName = addressName;
     Expect({"/get_devicename"}, 200, "0200\tCannot open a port, please check usb connection.\n", asAddress);
 
     // Under another letter case of its own name and without arguments it neither
@@ -165,7 +166,7 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
 
     const std::vector<std::vector<std::string>> runs = {
         {"/printer:Q", "/send_client_certificate:/d/c.p12", "/password:Sekr1t-a"},
-        {"/ip:127.0.0.1", "/get_devicename", "/secure_transfer_password:'Sekr1t-b'"},
+        {"/ip:" + Loopback().Text(), "/get_devicename", "/secure_transfer_password:'Sekr1t-b'"},
         {"/PASSWORD:Sekr1t-c"},
         {"/Secure_Transfer_Password:Sekr1t-d", "/help"},
         {"/password:Sekr1t-e", "/bogus"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExpectedTexts.h"
+#include "LoopbackAddress.h"
 #include "TestRoot.h"
 #include "frontend/ProgramRun.h"
 
@@ -39,6 +40,7 @@ protected:
     }
 
     harness::TestRoot root_;
+    harness::LoopbackAddress address_;
 };
 
 // One argument that gives each row, in the order of precedence.
@@ -121,7 +123,7 @@ TEST_F(RunSequenceTest, TargetCheckAlsoEndsARunWithoutCommand)
     EXPECT_EQ(bare.trace.result, 104);
     EXPECT_EQ(bare.out, kNoTargetLine);
 
-    for (const char* target : {"/printer:Q", "/ip:127.0.0.1"}) {
+    for (const std::string& target : {std::string("/printer:Q"), "/ip:" + address_.Text()}) {
         Outcome alone = Run({target});
         EXPECT_FALSE(alone.trace.dispatchRow.has_value()) << target;
         EXPECT_EQ(alone.trace.result, -1) << target;
@@ -292,7 +294,7 @@ TEST_F(RunSequenceTest, DeviceCommandsFailCleanlyWithoutConnectionObjects)
     for (const RowArgument& row : kRowArguments) {
         if (row.row == DispatchRow::UsbTimeout || row.row == DispatchRow::MibTryCount) continue;
         SCOPED_TRACE(row.argument);
-        Outcome o = Run({"/ip:127.0.0.1", row.argument});
+        Outcome o = Run({"/ip:" + address_.Text(), row.argument});
         EXPECT_EQ(o.trace.result, 200);
         EXPECT_EQ(o.exitStatus, 200);
     }
