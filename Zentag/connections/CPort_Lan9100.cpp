@@ -1,0 +1,276 @@
+#include "connections/CPort_Lan9100.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "frontend/ConsoleWriter.h"
+#include "frontend/DebugLog.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Frees the answer list on every way out.
+struct AddrInfoList {
+    addrinfo* head = nullptr;
+    ~AddrInfoList() {
+        if (head != nullptr) {
+            freeaddrinfo(head);
+        }
+    }
+};
+
+enum class WaitResult { Writable, TimedOut, Failed };
+
+WaitResult WaitWritable(int fd, uint64_t waitMs) {
+    if (fd < 0) {
+        return WaitResult::Failed;  // never opened, or closed
+    }
+    pollfd p{};
+    p.fd = fd;
+    p.events = POLLOUT;
+    const int timeout = platform::RealWaitMs(static_cast<int64_t>(waitMs));
+    for (;;) {
+        const int rc = poll(&p, 1, timeout);
+        if (rc > 0) {
+            // An error or hang-up shows as writable: the send reports it.
+            return WaitResult::Writable;
+        }
+        if (rc == 0) {
+            return WaitResult::TimedOut;
+        }
+        if (errno != EINTR) {
+            return WaitResult::Failed;
+        }
+    }
+}
+
+// Bounds the blocking send of one piece by what is left of the time limit.
+void SetSendTimeout(int fd, uint64_t waitMs) {
+    const int real = platform::RealWaitMs(static_cast<int64_t>(waitMs));
+    timeval tv{};
+    tv.tv_sec = real / 1000;
+    tv.tv_usec = (real % 1000) * 1000;
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+unsigned Percent(uint64_t done, uint64_t total) {
+    return static_cast<unsigned>(done * 100 / total);
+}
+
+}  // namespace
+
+CPort_Lan9100::CPort_Lan9100(std::string host) : host_(std::move(host)) {}
+
+CPort_Lan9100::~CPort_Lan9100() {
+    Close();
+}
+
+bool CPort_Lan9100::ResolveIpv4(uint32_t* address) {
+    in_addr parsed{};
+    const int rc = inet_pton(AF_INET, host_.c_str(), &parsed);
+    if (rc == 1) {
+        *address = parsed.s_addr;
+        return true;
+    }
+    if (rc < 0) {
+        WriteDebugLog("*ERR: Failed to convert IPV4 address %s. Error:%d", host_.c_str(), errno);
+        return false;
+    }
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    AddrInfoList answers;
+    const int error = getaddrinfo(host_.c_str(), "9100", &hints, &answers.head);
+    if (error != 0) {
+        WriteDebugLog("*ERR: GetAddrInfoEx failed with error: %x", static_cast<unsigned>(error));
+        return false;
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    for (const addrinfo* a = answers.head; a != nullptr; a = a->ai_next) {
+        if (a->ai_socktype != SOCK_STREAM) {
+            WriteDebugLog("*ERR: GetAddrInfoEx response error socket type %x",
+                          static_cast<unsigned>(a->ai_socktype));
+            continue;
+        }
+        if (a->ai_protocol != IPPROTO_TCP) {
+            WriteDebugLog("*ERR: GetAddrInfoEx response error protocol type %x",
+                          static_cast<unsigned>(a->ai_protocol));
+            continue;
+        }
+        if (a->ai_family == AF_UNSPEC) {
+            WriteDebugLog("*ERR: GetAddrInfoEx response family Unspecified");
+        } else if (a->ai_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+            WriteDebugLog("IPv6 address %s", text);
+        } else if (a->ai_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+            inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+            WriteDebugLog("*IPv4 address %s", text);
+            *address = v4->sin_addr.s_addr;
+            return true;
+        } else {
+            WriteDebugLog("*ERR: GetAddrInfoEx response family Other: %d.", a->ai_family);
+        }
+    }
+    WriteDebugLog("*ERR: Cannot get IP address with node name %s.", host_.c_str());
+    return false;
+}
+
+bool CPort_Lan9100::Open(int /*reserved*/) {
+    WriteDebugLog("CPort_Lan9100::Open Called.");
+    timeLimitMs_ = kDefaultTimeLimitMs;
+    // A second Open would otherwise leak the first connection.
+    if (socket_ >= 0) {
+        WriteDebugLog("closesocket.");
+        close(socket_);
+        socket_ = -1;
+    }
+
+    uint32_t address = 0;
+    if (!ResolveIpv4(&address)) {
+        return false;
+    }
+
+    WriteDebugLog("Initialize socket.");
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    bool ok = socket_ >= 0;
+    if (!ok) {
+        WriteDebugLog("*ERR: Failed to initialize socket. -- INVALID_SOCKET %x",
+                      static_cast<unsigned>(errno));
+    } else {
+        WriteDebugLog("connect.");
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(kPort);
+        peer.sin_addr.s_addr = address;
+        if (connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x",
+                          static_cast<unsigned>(errno));
+            ok = false;
+        }
+    }
+    if (!ok) {
+        WriteDebugLog("closesocket.");
+        if (socket_ >= 0) {
+            close(socket_);
+        }
+        socket_ = -1;
+    }
+    return ok;
+}
+
+bool CPort_Lan9100::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read) {
+    WriteDebugLog("CPort_Lan9100::Read Called.");
+    if (read == nullptr) {
+        return false;
+    }
+    *read = 0;
+    return true;
+}
+
+int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written) {
+    const uint64_t startMs = platform::TickCountMs();
+    WriteDebugLog("CPort_Lan9100::Write Called.");
+    if (data == nullptr || size == 0 || written == nullptr) {
+        WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
+        return PortResult::BadArguments;
+    }
+    WriteDebugLog("send.");
+    *written = 0;
+    progress_ = size > kPieceSize;
+
+    // The switch is read once per write, not once per piece: a large write has
+    // thousands of pieces.
+    const bool debug = IsDebugEnabled();
+    const CConsoleWriter console;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint32_t sent = 0;
+
+    while (sent < size) {
+        const uint64_t elapsed = platform::TickCountMs() - startMs;
+        if (elapsed >= timeLimitMs_) {
+            break;
+        }
+        const uint64_t left = timeLimitMs_ - elapsed;
+        const WaitResult wait = WaitWritable(socket_, std::min<uint64_t>(left, kWritableWaitMs));
+        if (wait == WaitResult::TimedOut && left < kWritableWaitMs) {
+            break;  // the time limit ran out while waiting
+        }
+        if (wait != WaitResult::Writable) {
+            WriteDebugLog("*ERR: Failed to select.");
+            return PortResult::NothingWritten;
+        }
+
+        const uint32_t piece = std::min<uint32_t>(size - sent, kPieceSize);
+        SetSendTimeout(socket_, left);
+        const ssize_t n = send(socket_, bytes + sent, piece, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                continue;  // the send time-out: the loop test ends the write
+            }
+            WriteDebugLog("*ERR: Failed to send.");
+            return PortResult::NothingWritten;
+        }
+        if (n == 0) {
+            continue;
+        }
+
+        if (progress_) {
+            console.PrintProgress(Percent(sent, size), false);
+        }
+        if (debug) {
+            WriteDebugLog("Written - %d byte.", static_cast<int>(n));
+            DumpDebugData("To9100Printer.bin", bytes + sent, static_cast<int>(n));
+        }
+        sent += static_cast<uint32_t>(n);
+        *written = sent;
+    }
+
+    if (progress_) {
+        console.PrintProgress(Percent(sent, size), true);
+    }
+    if (sent == size) {
+        return PortResult::Success;
+    }
+    WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
+    return PortResult::TimedOut;
+}
+
+int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/,
+                                const void* /*data*/, uint32_t /*size*/, uint32_t* /*written*/) {
+    WriteDebugLog("CPort_Lan9100::SendFile Called.");
+    return PortResult::BadArguments;
+}
+
+bool CPort_Lan9100::Close() {
+    WriteDebugLog("CPort_Lan9100::Close()");
+    if (socket_ >= 0) {
+        WriteDebugLog("closesocket.");
+        close(socket_);
+        socket_ = -1;
+    }
+    return true;
+}
+
+bool CPort_Lan9100::SetTimeout(uint32_t ms) {
+    timeLimitMs_ = ms;
+    return true;
+}
+
+void CPort_Lan9100::SetReadUntilTimeout(bool /*on*/) {}

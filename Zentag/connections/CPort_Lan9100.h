@@ -1,0 +1,49 @@
+#pragma once
+// The raw TCP port 9100 of a networked printer. It only writes: replies over
+// the network come by SNMP, so Read always yields no bytes.
+//
+// On this platform a write never blocks past its time limit: each wait for
+// writability and each send is bounded by what is left of the limit, so a
+// printer that stops reading ends the write with 303 when the limit runs out.
+
+#include <cstdint>
+#include <string>
+
+#include "connections/IPort.h"
+
+class CPort_Lan9100 final : public IPort {
+public:
+    static constexpr uint16_t kPort = 9100;
+    static constexpr uint32_t kDefaultTimeLimitMs = 5000;
+    static constexpr uint32_t kPieceSize = 10000;
+    // The longest single wait for the socket to become writable.
+    static constexpr uint32_t kWritableWaitMs = 1000u * 1000u;
+
+    explicit CPort_Lan9100(std::string host);
+    ~CPort_Lan9100() override;
+
+    // Resolves the host (dotted IPv4, else a name with an IPv4 answer) and
+    // connects. Resets the time limit to 5000 ms first.
+    bool Open(int reserved) override;
+    bool Read(void* buffer, uint32_t size, uint32_t* read) override;
+    int32_t Write(const void* data, uint32_t size, uint32_t* written) override;
+    // Does nothing and gives 0: template files reach a network printer in packages.
+    int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
+                     uint32_t* written) override;
+    bool Close() override;
+    bool SetTimeout(uint32_t ms) override;
+    bool IsLanPort() override { return true; }
+    void SetReadUntilTimeout(bool on) override;
+
+    bool IsOpen() const { return socket_ >= 0; }
+    uint32_t TimeLimitMs() const { return timeLimitMs_; }
+
+private:
+    // The host's IPv4 address in network order; false (logged) when none.
+    bool ResolveIpv4(uint32_t* address);
+
+    std::string host_;
+    int socket_ = -1;
+    uint32_t timeLimitMs_ = kDefaultTimeLimitMs;
+    bool progress_ = false;
+};

@@ -1,0 +1,389 @@
+// The raw TCP port against a real peer on the test's own loopback address.
+// Pieces are read back from the debug log, so the tests that switch the log on
+// take a lock on this binary's own debug folder (the binary lives in a folder
+// of its own).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LoopbackAddress.h"
+#include "LoopbackPeer.h"
+#include "SystemImageFixture.h"
+#include "TestRoot.h"
+#include "connections/CPort_Lan9100.h"
+#include "frontend/DebugLog.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+namespace {
+
+std::string Pattern(size_t size) {
+    std::string s(size, '\0');
+    uint32_t x = 2463534242u;
+    for (size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s[i] = static_cast<char>(x & 0xFF);
+    }
+    return s;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Values of "Written - N byte." lines, in order.
+std::vector<int> WrittenPieces(const std::string& log) {
+    std::vector<int> pieces;
+    const std::string key = "Written - ";
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+        pieces.push_back(std::stoi(log.substr(at + key.size())));
+    }
+    return pieces;
+}
+
+std::vector<int> Repeat(int value, size_t count, std::vector<int> tail = {}) {
+    std::vector<int> out(count, value);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+// Percentages of the progress line, in order; `finals` counts lines ended by "\n".
+std::vector<unsigned> Percentages(const std::string& out, int* finals) {
+    std::vector<unsigned> values;
+    *finals = 0;
+    const std::string key = "\rTransfer progress: ";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        const size_t percent = out.find('%', start);
+        values.push_back(static_cast<unsigned>(std::stoul(out.substr(start, percent - start))));
+        if (percent + 1 < out.size() && out[percent + 1] == '\n') {
+            ++*finals;
+        }
+    }
+    return values;
+}
+
+class RawTcpPortTest : public SystemImageTest {
+protected:
+    const std::string& Address() {
+        if (!address_) {
+            address_ = std::make_unique<harness::LoopbackAddress>();
+        }
+        return address_->Text();
+    }
+
+    // Switches the debug log on, serialised with the other tests of this binary,
+    // and starts from an empty debug folder.
+    void EnableDebugLog() {
+        const std::string folder = GetDebugFolder();
+        ASSERT_FALSE(folder.empty());
+        lockFd_ = open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(lockFd_, 0);
+        ASSERT_EQ(flock(lockFd_, LOCK_EX), 0);
+        ClearDebugFolder();
+        ASSERT_EQ(platform::Registry::SetDword(platform::Hive::CurrentUser, kProgramRegistryKey,
+                                               kDebugSwitchValue, 1),
+                  platform::RegStatus::Ok);
+        ASSERT_TRUE(IsDebugEnabled());
+    }
+    // The logger makes its folder once per process, so the folder stays.
+    static void ClearDebugFolder() {
+        harness::RemoveTree(GetDebugFolder());
+        harness::MakeDirectories(GetDebugFolder());
+    }
+    std::string Log() { return ReadAll(GetDebugFolder() + "/log.txt"); }
+    std::vector<std::string> DumpFiles(const std::string& suffix) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(GetDebugFolder().c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                    names.push_back(GetDebugFolder() + "/" + name);
+                }
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    void TearDown() override {
+        if (lockFd_ >= 0) {
+            ClearDebugFolder();
+            close(lockFd_);
+        }
+        SystemImageTest::TearDown();
+    }
+
+private:
+    std::unique_ptr<harness::LoopbackAddress> address_;
+    int lockFd_ = -1;
+};
+
+struct PieceCase {
+    size_t size;
+    std::vector<int> pieces;
+    std::string progress;  // the whole console output; "*" : checked below
+};
+
+TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000) {
+    EnableDebugLog();
+    const std::vector<PieceCase> cases = {
+        {1, {1}, ""},
+        {10000, {10000}, ""},
+        {10001, {10000, 1}, "\rTransfer progress: 0%\rTransfer progress: 99%\rTransfer progress: 100%\n"},
+        // 1 MiB: 104 pieces of 10000 and one of 8576.
+        {1048576, Repeat(10000, 104, {8576}), "*"},
+    };
+    for (const PieceCase& c : cases) {
+        ClearDebugFolder();
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0)) << c.size;
+        ASSERT_TRUE(port.SetTimeout(60000));
+        const std::string data = Pattern(c.size);
+        uint32_t written = 0;
+
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(data.data(), static_cast<uint32_t>(data.size()), &written);
+        const std::string out = testing::internal::GetCapturedStdout();
+        port.Close();
+
+        EXPECT_EQ(result, -1) << c.size;
+        EXPECT_EQ(written, c.size);
+        EXPECT_TRUE(peer.Received() == data) << c.size << " bytes did not arrive intact";
+        EXPECT_EQ(WrittenPieces(Log()), c.pieces) << c.size;
+        if (c.progress != "*") {
+            EXPECT_EQ(out, c.progress) << c.size;
+        } else {
+            // Before piece 1: 0%; before piece 2: 10000*100/1048576 = 0%; before
+            // piece 3: 1%; ... before the last: 1040000*100/1048576 = 99%.
+            EXPECT_EQ(out.rfind("\rTransfer progress: 0%\rTransfer progress: 0%\rTransfer progress: 1%", 0), 0u);
+            const std::string end = "\rTransfer progress: 99%\rTransfer progress: 100%\n";
+            EXPECT_EQ(out.substr(out.size() - end.size()), end);
+        }
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("CPort_Lan9100::Open Called."), std::string::npos);
+    EXPECT_NE(log.find("connect."), std::string::npos);
+    EXPECT_NE(log.find("CPort_Lan9100::Close()"), std::string::npos);
+    EXPECT_NE(log.find("closesocket."), std::string::npos);
+    // The last case's pieces are dumped as they went out (several may share a
+    // clock tick, which drops all but one of them).
+    const auto dumps = DumpFiles("_To9100Printer.bin");
+    ASSERT_FALSE(dumps.empty());
+    const std::string dumped = ReadAll(dumps.front());
+    EXPECT_TRUE(dumped.size() == 10000 || dumped.size() == 8576) << dumped.size();
+}
+
+TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange) {
+    // 48 MiB: written x 100 passes 2^32 after 42.9 MB, so the percentage must
+    // be computed in 64 bits to keep rising to 100.
+    const size_t size = 48u << 20;
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+    ASSERT_TRUE(peer.Listening());
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(120000);
+    const std::string data = Pattern(size);
+    uint32_t written = 0;
+    testing::internal::CaptureStdout();
+    const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
+    const std::string out = testing::internal::GetCapturedStdout();
+    port.Close();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(written, size);
+    EXPECT_TRUE(peer.Received() == data);
+
+    int finals = 0;
+    const std::vector<unsigned> values = Percentages(out, &finals);
+    ASSERT_EQ(values.size(), (size + 9999) / 10000 + 1);  // one per piece and the final one
+    EXPECT_EQ(finals, 1);
+    EXPECT_EQ(values.back(), 100u);
+    for (size_t i = 1; i < values.size(); ++i) {
+        ASSERT_LE(values[i - 1], values[i]) << "at line " << i;
+    }
+    EXPECT_EQ(values[values.size() - 2], 99u);
+}
+
+TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives) {
+    EnableDebugLog();
+    const size_t size = 32u << 20;  // far more than the socket buffers hold
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::CloseAfter, 65536);
+    ASSERT_TRUE(peer.Listening());
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(60000);
+    const std::string data = Pattern(size);
+    uint32_t written = 0;
+    testing::internal::CaptureStdout();
+    const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 301);
+    EXPECT_GE(written, 65536u);
+    EXPECT_LT(written, size);
+    EXPECT_EQ(peer.Received(), data.substr(0, 65536));
+    EXPECT_NE(Log().find("*ERR: Failed to send."), std::string::npos);
+    EXPECT_TRUE(port.Close());
+
+    // Still here (no SIGPIPE), and the port can be used again.
+    LoopbackPeer second(Address(), LoopbackPeer::Mode::ReadAll);
+    ASSERT_TRUE(port.Open(0));
+    EXPECT_EQ(port.Write("ok", 2, &written), -1);
+    port.Close();
+    EXPECT_EQ(second.Received(), "ok");
+}
+
+TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit) {
+    EnableDebugLog();
+    const size_t size = 64u << 20;
+    const uint32_t limitMs = 1000;
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::Stall);
+    ASSERT_TRUE(peer.Listening());
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(limitMs);
+    const std::string data = Pattern(size);
+    uint32_t written = 0;
+
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const double elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(result, 303);
+    const double realLimit = limitMs * platform::TimeScale();
+    EXPECT_GE(elapsedMs, realLimit * 0.9);
+    EXPECT_LT(elapsedMs, realLimit + 1500);
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, size);
+    const std::string expected = "*ERR: Failed to send all data. Written = " +
+                                 std::to_string(written) + ", Buffer = 67108864";
+    EXPECT_NE(Log().find(expected), std::string::npos);
+    int finals = 0;
+    Percentages(out, &finals);
+    EXPECT_EQ(finals, 1);  // the progress line is ended
+
+    // The count is what really went out: the peer gets exactly that many bytes.
+    port.Close();
+    peer.Release();
+    EXPECT_TRUE(peer.Received() == data.substr(0, written));
+}
+
+TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing) {
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(0);
+    const std::string data = Pattern(10001);
+    uint32_t written = 5;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(port.Write(data.data(), 10001, &written), 303);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rTransfer progress: 0%\n");
+    EXPECT_EQ(written, 0u);
+    port.Close();
+    EXPECT_EQ(peer.Received(), "");
+}
+
+TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket) {
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+    CPort_Lan9100 port(Address());
+    port.SetTimeout(1);
+    auto openFds = [] {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d)) {
+                ++n;
+            }
+            closedir(d);
+        }
+        return n;
+    };
+    const int before = openFds();
+    ASSERT_TRUE(port.Open(0));
+    EXPECT_EQ(port.TimeLimitMs(), 5000u);
+    EXPECT_TRUE(port.IsOpen());
+    ASSERT_TRUE(port.Open(1));  // again without Close
+    EXPECT_EQ(openFds(), before + 1);
+    EXPECT_TRUE(port.Close());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(openFds(), before);
+    EXPECT_TRUE(port.Close());  // closing twice is harmless
+}
+
+TEST_F(RawTcpPortTest, FailedOpenLeavesThePortClosed) {
+    EnableDebugLog();
+    CPort_Lan9100 port(Address());  // nothing listens there
+    port.SetTimeout(1);
+    EXPECT_FALSE(port.Open(0));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.TimeLimitMs(), 5000u);
+    const std::string log = Log();
+    EXPECT_NE(log.find("*ERR: Failed to connect socket. -- SOCKET_ERROR 6f"), std::string::npos)
+        << log;  // ECONNREFUSED
+
+    uint32_t written = 9;
+    EXPECT_EQ(port.Write("x", 1, &written), 301);  // never opened
+    EXPECT_EQ(written, 0u);
+    EXPECT_NE(Log().find("*ERR: Failed to select."), std::string::npos);
+}
+
+TEST_F(RawTcpPortTest, HostNameResolvesToItsIpv4Answer) {
+    // "localhost" comes from the hosts file, never from a name server.
+    if (ReadAll("/etc/hosts").find("127.0.0.1 localhost") == std::string::npos &&
+        ReadAll("/etc/hosts").find("127.0.0.1\tlocalhost") == std::string::npos) {
+        GTEST_SKIP() << "localhost is not in /etc/hosts";
+    }
+    EnableDebugLog();
+    LoopbackPeer peer("127.0.0.1", LoopbackPeer::Mode::ReadAll);
+    if (!peer.Listening()) {
+        GTEST_SKIP() << "127.0.0.1:9100 is in use";
+    }
+    CPort_Lan9100 port("localhost");
+    ASSERT_TRUE(port.Open(0));
+    uint32_t written = 0;
+    EXPECT_EQ(port.Write("PJL", 3, &written), -1);
+    port.Close();
+    EXPECT_EQ(peer.Received(), "PJL");
+    EXPECT_NE(Log().find("*IPv4 address 127.0.0.1"), std::string::npos);
+}
+
+TEST_F(RawTcpPortTest, FixedAnswersAndBadArguments) {
+    CPort_Lan9100 port(Address());
+    EXPECT_TRUE(port.IsLanPort());
+    EXPECT_FALSE(port.IsDllLoaded());
+    port.SetReadUntilTimeout(true);
+
+    uint32_t count = 7;
+    char buffer[8];
+    EXPECT_TRUE(port.Read(buffer, sizeof buffer, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(port.Read(buffer, sizeof buffer, nullptr));
+    EXPECT_EQ(port.SendFile("h", 1, "d", 1, &count), 0);
+
+    const char byte = 'x';
+    EXPECT_EQ(port.Write(nullptr, 1, &count), 0);
+    EXPECT_EQ(port.Write(&byte, 0, &count), 0);
+    EXPECT_EQ(port.Write(&byte, 1, nullptr), 0);
+}
+
+}  // namespace

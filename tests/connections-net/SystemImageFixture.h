@@ -1,0 +1,49 @@
+#pragma once
+// A fresh system image applied to this test process, with helpers to install
+// print queues and standard TCP/IP ports in its machine hive.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestRoot.h"
+#include "platform/Registry.h"
+
+class SystemImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::make_unique<harness::TestRoot>();
+        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
+    }
+    void TearDown() override {
+        env_.reset();
+        root_.reset();
+    }
+
+    static constexpr const char* kPrinters = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+    static constexpr const char* kTcpPorts =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
+
+    void AddQueue(const std::string& queue, const std::string& port) {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kPrinters + queue,
+                                                "Port", port),
+                  platform::RegStatus::Ok);
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kPrinters + queue,
+                                                "Printer Driver", "Tarvell HX-5170K"),
+                  platform::RegStatus::Ok);
+    }
+    void AddTcpPort(const std::string& port, const std::string& address) {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kTcpPorts + port,
+                                                "IPAddress", address),
+                  platform::RegStatus::Ok);
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kTcpPorts + port,
+                                                "HostName", ""),
+                  platform::RegStatus::Ok);
+    }
+
+    harness::TestRoot& Root() { return *root_; }
+
+private:
+    std::unique_ptr<harness::TestRoot> root_;
+    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
+};
