@@ -39,3 +39,7 @@ void SuppressDumps(bool on);
 // The folder "<program folder>Zentag_debug" (no trailing separator); empty when the
 // program folder cannot be found.
 std::string GetDebugFolder();
+
+// Forgets the log path worked out at the first line, so that a test's next line
+// works it out anew for its own program folder.
+void ResetDebugLogPathForTesting();

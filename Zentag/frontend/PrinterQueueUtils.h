@@ -7,8 +7,9 @@
 inline constexpr const char* kStandardTcpIpPortsKey =
     "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
 
-// The port name of queue `printer`. False when the queue is unknown, the name is
-// empty or longer than 259 characters (port unchanged then).
+// The port name of queue `printer`. False when the queue is unknown or the name is
+// longer than 259 characters (port unchanged then); an empty port name is returned
+// as it is stored.
 bool GetPortNameFromPrinterName(const std::string& printer, std::string& port);
 
 // True when `port` has a key under the standard TCP/IP ports key (a key path of
@@ -17,5 +18,5 @@ bool IsStandardTcpIpPort(const std::string& port);
 
 // The port's "IPAddress"; when that is missing or empty, its "HostName" resolved
 // to an IPv4 address, or the host name itself when it does not resolve. False when
-// the port's key is missing or neither value can be read.
+// the port's key is missing or neither value gives a name.
 bool GetIpAddressFromPortName(const std::string& port, std::string& address);

@@ -17,3 +17,7 @@ std::string MakeProgramRelativePath(const std::string& path);
 // true with *copied false. Otherwise *copied is true and the result tells whether
 // the copy succeeded. `copied` may be null.
 bool CopyFileToProgramFolder(const std::string& path, bool* copied);
+
+// Tests point the program folder elsewhere (so nothing is written beside the test
+// binary); null restores the real folder.
+void SetProgramFolderForTesting(const std::string* folder);

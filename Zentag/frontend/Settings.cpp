@@ -1,0 +1,153 @@
+#include "frontend/Settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr const char* kUsbTimeoutKey = "usb_timeout";
+constexpr const char* kSnmpTryCountKey = "SNMPTryCount";
+
+bool StoreValue(const char* key, unsigned value)
+{
+    CJsonPtr settings(LoadSettings());
+    if (!settings) settings.reset(CreateDefaultSettings());
+    if (!settings) {
+        WriteDebugLog("ERR - failed to generate the default JSON config.");
+        return false;
+    }
+    cJSON* number = cJSON_CreateNumber(static_cast<double>(value));
+    if (number == nullptr) {
+        WriteDebugLog("ERR - cJSON_CreateNumber error.");
+        return false;
+    }
+    // The key is found without regard to case and takes the spelling given here.
+    if (cJSON_GetObjectItem(settings.get(), key) != nullptr) {
+        if (!cJSON_ReplaceItemInObject(settings.get(), key, number)) {
+            cJSON_Delete(number);
+            return false;
+        }
+    } else if (!cJSON_AddItemToObject(settings.get(), key, number)) {
+        cJSON_Delete(number);
+        return false;
+    }
+    return SaveSettings(settings.get());
+}
+
+} // namespace
+
+std::string GetSettingsPath()
+{
+    std::string folder = platform::GetLocalAppDataFolder();
+    if (folder.empty()) return {};
+    return platform::JoinPath(folder, "Tarvell/Zentag/Zentag_Settings.json");
+}
+
+cJSON* LoadSettings()
+{
+    std::string path = GetSettingsPath();
+    if (path.empty()) return nullptr;
+    FILE* f = fopen(path.c_str(), "re");
+    if (f == nullptr) return nullptr;
+
+    std::string text;
+    char chunk[4096];
+    bool readError = false;
+    try {
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+        readError = ferror(f) != 0;
+    } catch (const std::bad_alloc&) {
+        WriteDebugLog("malloc or realloc error(%u).Alloc size:%d", static_cast<unsigned>(ENOMEM),
+                      static_cast<int>(std::min<size_t>(text.size() + sizeof chunk,
+                                                        static_cast<size_t>(std::numeric_limits<int>::max()))));
+        fclose(f);
+        return nullptr;
+    }
+    fclose(f);
+    if (readError) return nullptr;  // a folder, or a read that failed: unreadable
+
+    cJSON* root = cJSON_Parse(text.c_str());
+    if (root == nullptr) {
+        const char* error = cJSON_GetErrorPtr();
+        if (error != nullptr)
+            WriteDebugLog("ERR - JSON Error before: %s", error);
+        else
+            WriteDebugLog("ERR - Unknown cJSON_GetErrorPtr error.");
+        return nullptr;
+    }
+    // Only an object can hold the settings; anything else is an invalid file, which
+    // the next store replaces by the defaults.
+    if (!cJSON_IsObject(root)) {
+        WriteDebugLog("ERR - JSON root is not an object.");
+        cJSON_Delete(root);
+        return nullptr;
+    }
+    return root;
+}
+
+cJSON* CreateDefaultSettings()
+{
+    CJsonPtr settings(cJSON_CreateObject());
+    if (!settings) {
+        WriteDebugLog("ERR - cJSON_CreateObject error.");
+        return nullptr;
+    }
+    if (cJSON_AddNumberToObject(settings.get(), kUsbTimeoutKey, kDefaultUsbTimeoutMs) == nullptr ||
+        cJSON_AddNumberToObject(settings.get(), kSnmpTryCountKey, kDefaultSnmpTryCount) == nullptr) {
+        WriteDebugLog("ERR - cJSON_CreateNumber error.");
+        return nullptr;
+    }
+    return settings.release();
+}
+
+bool SaveSettings(cJSON* settings)
+{
+    if (settings == nullptr) return false;
+    char* text = cJSON_Print(settings);
+    if (text == nullptr) {
+        WriteDebugLog("ERR - cJSON_Print error.");
+        return false;
+    }
+    std::string content(text);
+    cJSON_free(text);
+
+    std::string path = GetSettingsPath();
+    if (!path.empty()) platform::CreateFolders(GetFileFolder(path));
+    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "we");
+    if (f == nullptr) {
+        WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(path.empty() ? ENOENT : errno));
+        return false;
+    }
+    // A write that did not reach the disk is a failed store, not a success.
+    bool ok = fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = fclose(f) == 0 && ok;
+    if (!ok) WriteDebugLog("ERR - fwrite error(%u).", static_cast<unsigned>(errno));
+    return ok;
+}
+
+bool SetUsbTimeout(unsigned ms) { return StoreValue(kUsbTimeoutKey, ms); }
+
+bool SetSnmpTryCount(unsigned count) { return StoreValue(kSnmpTryCountKey, count); }
+
+int GetSnmpTryCount()
+{
+    CJsonPtr settings(LoadSettings());
+    if (!settings) return kDefaultSnmpTryCount;
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(settings.get(), kSnmpTryCountKey);
+    if (!cJSON_IsNumber(item)) return kDefaultSnmpTryCount;
+    // The fraction is dropped; values beyond the int range saturate.
+    double value = std::trunc(item->valuedouble);
+    if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}

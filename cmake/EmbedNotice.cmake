@@ -1,0 +1,81 @@
+# Turns the licence file of the JSON library, as the system's package ships it
+# (Debian copyright format), into the program's open-source notice: a UTF-16LE text
+# resource with byte-order mark, CR LF lines, ASCII only.
+#   cmake -DIN=<copyright file> -DOUT=<generated .cpp> -P EmbedNotice.cmake
+cmake_policy(SET CMP0007 NEW)
+if(NOT IN OR NOT OUT)
+  message(FATAL_ERROR "EmbedNotice: IN and OUT are required")
+endif()
+file(READ "${IN}" content)
+# Characters that CMake lists treat specially are parked while lines are split.
+string(REPLACE ";" "@SEMI@" content "${content}")
+string(REPLACE "[" "@LB@" content "${content}")
+string(REPLACE "]" "@RB@" content "${content}")
+string(REPLACE "\r" "" content "${content}")
+string(REPLACE "\n" ";" lines "${content}")
+
+set(holder "")
+set(license_lines "")
+set(state "none")
+foreach(line IN LISTS lines)
+  if(state STREQUAL "license")
+    if(line MATCHES "^ ")
+      string(SUBSTRING "${line}" 1 -1 text)
+      if(text STREQUAL ".")
+        set(text "")
+      endif()
+      string(REGEX REPLACE "^\\* ?" "" text "${text}")
+      string(REGEX REPLACE "^\\*$" "" text "${text}")
+      string(REGEX REPLACE "[ \t]+$" "" text "${text}")
+      list(APPEND license_lines "${text}")
+      continue()
+    endif()
+    set(state "done")
+  endif()
+  if(state STREQUAL "files_star" AND line MATCHES "^Copyright: (.*)$")
+    set(holder "${CMAKE_MATCH_1}")
+    set(state "none")
+  elseif(line STREQUAL "Files: *" AND holder STREQUAL "")
+    set(state "files_star")
+  elseif(line STREQUAL "License: MIT" AND state STREQUAL "none")
+    set(state "mit_head")
+  elseif(state STREQUAL "mit_head")
+    if(line MATCHES "^ ")
+      # The stand-alone licence paragraph: this line is its first.
+      set(state "license")
+      string(SUBSTRING "${line}" 1 -1 text)
+      string(REGEX REPLACE "^\\* ?" "" text "${text}")
+      string(REGEX REPLACE "[ \t]+$" "" text "${text}")
+      list(APPEND license_lines "${text}")
+    else()
+      set(state "none")
+    endif()
+  endif()
+endforeach()
+
+list(LENGTH license_lines count)
+if(holder STREQUAL "" OR count LESS 5)
+  message(FATAL_ERROR "EmbedNotice: no MIT licence text or copyright line found in ${IN}")
+endif()
+
+set(text "This program includes the open-source software cJSON, which is distributed under the following license.\r\n\r\n")
+string(APPEND text "Copyright (c) ${holder}\r\n\r\n")
+foreach(line IN LISTS license_lines)
+  string(APPEND text "${line}\r\n")
+endforeach()
+string(REPLACE "@SEMI@" ";" text "${text}")
+string(REPLACE "@LB@" "[" text "${text}")
+string(REPLACE "@RB@" "]" text "${text}")
+
+string(HEX "${text}" hex)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1,0x00," bytes "${hex}")
+string(LENGTH "${text}" chars)
+math(EXPR size "2 + 2 * ${chars}")
+
+file(WRITE "${OUT}.new"
+"// Generated from ${IN}; do not edit.\n"
+"#include \"frontend/TextResources.h\"\n\n"
+"const uint8_t kOpenSourceNoticeBytes[] = {\n    0xff,0xfe,\n    ${bytes}\n};\n"
+"const size_t kOpenSourceNoticeSize = ${size};\n")
+file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.new")

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "UtilitiesFixture.h"
+#include "frontend/Settings.h"
+
+namespace {
+
+class SettingsTest : public UtilitiesTest {
+protected:
+    std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
+    void WriteSettings(const std::string& text) { Root().WriteFile(SettingsFile(), text); }
+    std::string ReadSettings() { return Root().ReadFile(SettingsFile()); }
+    std::string Log() { return Root().ReadFile(DebugFolder() + "/log.txt"); }
+};
+
+TEST_F(SettingsTest, PathLiesUnderTheLocalApplicationDataFolder)
+{
+    EXPECT_EQ(GetSettingsPath(), SettingsFile());
+}
+
+TEST_F(SettingsTest, StoringKeepsOrderAndUnknownKeysAndRepairsUnusableFiles)
+{
+    struct Case {
+        const char* name;
+        const char* before;  // null: no file
+        bool usb;            // SetUsbTimeout, else SetSnmpTryCount
+        unsigned value;
+        const char* after;
+    } cases[] = {
+        {"no file", nullptr, true, 8000, "{\n\t\"usb_timeout\":\t8000,\n\t\"SNMPTryCount\":\t2\n}"},
+        {"only the try count", "{\"SNMPTryCount\": 5}", true, 3000,
+         "{\n\t\"SNMPTryCount\":\t5,\n\t\"usb_timeout\":\t3000\n}"},
+        {"replace in place", "{\"usb_timeout\": 9000, \"SNMPTryCount\": 3}", false, 7,
+         "{\n\t\"usb_timeout\":\t9000,\n\t\"SNMPTryCount\":\t7\n}"},
+        {"unknown keys kept", "{\"a\": \"x\", \"usb_timeout\": 1, \"b\": [1, 2]}", true, 2000,
+         "{\n\t\"a\":\t\"x\",\n\t\"usb_timeout\":\t2000,\n\t\"b\":\t[1, 2]\n}"},
+        {"key in other case takes the program's spelling", "{\"snmptrycount\": 9}", false, 4,
+         "{\n\t\"SNMPTryCount\":\t4\n}"},
+        {"not JSON", "this is not json", false, 4, "{\n\t\"usb_timeout\":\t5000,\n\t\"SNMPTryCount\":\t4\n}"},
+        {"root is an array", "[1, 2, 3]", true, 6000, "{\n\t\"usb_timeout\":\t6000,\n\t\"SNMPTryCount\":\t2\n}"},
+        {"root is a number", "42", false, 30, "{\n\t\"usb_timeout\":\t5000,\n\t\"SNMPTryCount\":\t30\n}"},
+        {"empty file", "", true, 20000, "{\n\t\"usb_timeout\":\t20000,\n\t\"SNMPTryCount\":\t2\n}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::RemoveTree(Root().DataDir() + "/Tarvell");
+        if (c.before != nullptr) WriteSettings(c.before);
+        EXPECT_TRUE(c.usb ? SetUsbTimeout(c.value) : SetSnmpTryCount(c.value));
+        EXPECT_EQ(ReadSettings(), c.after);
+    }
+}
+
+TEST_F(SettingsTest, InvalidFilesAreLoggedWithTheTextCJsonStoppedAt)
+{
+    EnableDebugSwitch();
+    WriteSettings("{\"usb_timeout\": oops}");
+    EXPECT_TRUE(SetSnmpTryCount(4));
+    EXPECT_NE(Log().find("ERR - JSON Error before: oops}\r\n"), std::string::npos) << Log();
+
+    WriteSettings("[]");
+    EXPECT_EQ(GetSnmpTryCount(), 2);
+    EXPECT_NE(Log().find("ERR - JSON root is not an object.\r\n"), std::string::npos) << Log();
+}
+
+TEST_F(SettingsTest, TryCountReadsOnlyAnExactNumericKey)
+{
+    struct Case {
+        const char* name;
+        const char* file;  // null: no file
+        int count;
+    } cases[] = {
+        {"no file", nullptr, 2},
+        {"stored", "{\"SNMPTryCount\": 5}", 5},
+        {"string", "{\"SNMPTryCount\": \"7\"}", 2},
+        {"fraction dropped", "{\"SNMPTryCount\": 3.9}", 3},
+        {"negative fraction", "{\"SNMPTryCount\": -2.5}", -2},
+        {"no range check", "{\"SNMPTryCount\": 99}", 99},
+        {"beyond int", "{\"SNMPTryCount\": 1e300}", INT_MAX},
+        {"other letter case", "{\"snmptrycount\": 9}", 2},
+        {"missing", "{\"usb_timeout\": 3000}", 2},
+        {"not JSON", "SNMPTryCount=4", 2},
+        {"root not an object", "[{\"SNMPTryCount\": 4}]", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::RemoveTree(Root().DataDir() + "/Tarvell");
+        if (c.file != nullptr) WriteSettings(c.file);
+        EXPECT_EQ(GetSnmpTryCount(), c.count);
+    }
+}
+
+TEST_F(SettingsTest, UnwritableFolderFailsTheStoreAndKeepsWhatIsThere)
+{
+    EnableDebugSwitch();
+    // A file where the Tarvell folder should be.
+    Root().WriteFile(Root().DataDir() + "/Tarvell", "not a folder");
+    EXPECT_FALSE(SetUsbTimeout(3000));
+    EXPECT_EQ(Root().ReadFile(Root().DataDir() + "/Tarvell"), "not a folder");
+    EXPECT_NE(Log().find("ERR - fopen_s error("), std::string::npos) << Log();
+    EXPECT_EQ(GetSnmpTryCount(), 2);
+}
+
+TEST_F(SettingsTest, DefaultsHoldBothKeysInOrder)
+{
+    CJsonPtr defaults(CreateDefaultSettings());
+    ASSERT_TRUE(defaults);
+    const cJSON* first = defaults->child;
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->string, "usb_timeout");
+    EXPECT_EQ(first->valueint, 5000);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_STREQ(first->next->string, "SNMPTryCount");
+    EXPECT_EQ(first->next->valueint, 2);
+    EXPECT_EQ(first->next->next, nullptr);
+    EXPECT_FALSE(SaveSettings(nullptr));
+}
+
+} // namespace

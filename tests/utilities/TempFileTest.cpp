@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UtilitiesFixture.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+using TempFileTest = UtilitiesTest;
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST_F(TempFileTest, UniqueFileIsNewPrivateAndNamedByPrefixAndSuffix)
+{
+    std::string folder = Root().TempDir();
+    int fd = -1;
+    std::string a = platform::CreateUniqueFile(folder, "beb", ".tmp", &fd);
+    std::string b = platform::CreateUniqueFile(folder, "beb", ".tmp");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "xy", 2), 2);
+    close(fd);
+    EXPECT_EQ(a.rfind(folder + "/beb", 0), 0u);
+    EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
+    EXPECT_EQ(a.size(), folder.size() + 1 + 3 + 6 + 4);
+    struct stat st {};
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 2);
+    EXPECT_TRUE(platform::CreateUniqueFile(Root().Path() + "/missing", "beb", ".tmp").empty());
+}
+
+TEST_F(TempFileTest, ExclusiveCreationRefusesAnyPlantedName)
+{
+    std::string dir = Root().TempDir();
+    std::string victim = Root().Path() + "/victim";
+    Root().WriteFile("victim", "keep me");
+
+    // A planted file, a planted link (even to a missing target) and a folder.
+    Root().WriteFile(dir + "/plain.rpk", "planted");
+    ASSERT_EQ(symlink(victim.c_str(), (dir + "/link.rpk").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/dangling.rpk").c_str()), 0);
+    for (const char* name : {"/plain.rpk", "/link.rpk", "/dangling.rpk"}) {
+        int fd = platform::CreateFileExclusive(dir + name);
+        EXPECT_LT(fd, 0) << name;
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_FALSE(Exists(dir + "/nowhere"));
+    EXPECT_EQ(Root().ReadFile("victim"), "keep me");
+
+    int fd = platform::CreateFileExclusive(dir + "/fresh.rpk");
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+
+    EXPECT_TRUE(platform::CreateFolderExclusive(dir + "/beb1_tmp"));
+    EXPECT_FALSE(platform::CreateFolderExclusive(dir + "/beb1_tmp"));
+    EXPECT_FALSE(platform::CreateFolderExclusive(dir + "/link.rpk"));
+}
+
+TEST_F(TempFileTest, RaiiRemovesUnlessReleased)
+{
+    std::string kept;
+    std::string removed;
+    {
+        platform::TempFile a(platform::CreateUniqueFile(Root().TempDir(), "a", ""));
+        platform::TempFile b(platform::CreateUniqueFile(Root().TempDir(), "b", ""));
+        removed = a.Path();
+        kept = b.Release();
+        EXPECT_TRUE(b.Empty());
+        platform::TempFile moved(std::move(a));
+        EXPECT_TRUE(a.Empty());
+        EXPECT_EQ(moved.Path(), removed);
+    }
+    EXPECT_FALSE(Exists(removed));
+    EXPECT_TRUE(Exists(kept));
+
+    std::string folder;
+    {
+        platform::TempDir dir(platform::CreateUniqueFolder(Root().TempDir(), "beb"));
+        folder = dir.Path();
+        ASSERT_FALSE(folder.empty());
+        Root().WriteFile(folder + "/sub/file", "x");
+    }
+    EXPECT_FALSE(Exists(folder));
+}
+
+TEST_F(TempFileTest, RemoveTreeRemovesLinksButNeverWhatTheyPointAt)
+{
+    std::string outside = Root().Path() + "/outside";
+    Root().WriteFile("outside/precious", "data");
+    std::string tree = Root().Path() + "/tree";
+    Root().WriteFile("tree/a/b/file", "x");
+    ASSERT_EQ(symlink(outside.c_str(), (tree + "/a/link-to-folder").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/precious").c_str(), (tree + "/link-to-file").c_str()), 0);
+
+    EXPECT_TRUE(platform::RemoveTree(tree));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_EQ(Root().ReadFile("outside/precious"), "data");
+    EXPECT_TRUE(platform::RemoveTree(tree));  // nothing left is success
+}
+
+} // namespace
