@@ -1,0 +1,41 @@
+#pragma once
+// FontInfo: the process-wide list of the system's fonts that the line/font records
+// classify faces by. InitializeW empties it (Reset) and fills it (Enumerate);
+// it holds at most 200 faces, the first ones enumerated.
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+class IFontList;
+struct FontFace;
+}
+
+class FontInfo {
+public:
+    static constexpr int32_t kMaxEntries = 200;
+    static constexpr size_t kFaceNameChars = 31;
+
+    struct Entry {
+        uint8_t family = 0;                    // pitch and family & 0xF0
+        char16_t faceName[kFaceNameChars + 1] = {};
+        std::u16string_view Name() const { return faceName; }
+    };
+
+    FontInfo() = default;
+    virtual ~FontInfo() = default;
+
+    // Appends the faces of the font source to the list, up to kMaxEntries.
+    void Enumerate();
+    // One enumerated face: 0 when the list is full (ends the enumeration), else
+    // appends it (name cut to 31 units) and returns 1.
+    int OnFont(const platform::FontFace& face);
+
+    static int32_t Count();
+    static const Entry& At(int32_t index);      // 0 <= index < Count()
+    // The first entry whose face name equals `face` exactly; null when none.
+    static const Entry* Find(std::u16string_view face);
+    static void Reset();
+
+    // The source Enumerate reads (borrowed); nullptr: the system's fonts.
+    static void SetSource(platform::IFontList* source);
+};

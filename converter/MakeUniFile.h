@@ -1,0 +1,38 @@
+#pragma once
+// CMakeUniFile: the UTF-16 copy of a text source that the readers of one
+// conversion read. A source that already starts with a UTF-16 byte-order mark is
+// read in place. Otherwise the source's bytes, converted from the system's ANSI
+// code page, are written after the mark FF FE into "<name>.tmp" (the source's file
+// name and ".tmp") inside a new folder of its own in the temporary folder, made
+// exclusively, so no other run or user can take or plant the name. The copy and its
+// folder are removed when the object ends.
+//
+// A source that cannot be read or holds 2 bytes or fewer gives no copy and an empty
+// path. A copy that cannot be made raises FileError for the copy's path.
+#include "platform/TempFile.h"
+
+#include <string>
+#include <string_view>
+
+class CMakeUniFile {
+public:
+    explicit CMakeUniFile(std::u16string_view sourcePath);
+    virtual ~CMakeUniFile();
+    CMakeUniFile(const CMakeUniFile&) = delete;
+    CMakeUniFile& operator=(const CMakeUniFile&) = delete;
+
+    // True when the source itself begins with FF FE or FE FF (no copy was made).
+    bool IsUnicodeSource() const { return isUnicodeSource_; }
+    // The file the readers read: the source, the copy, or empty.
+    const std::u16string& GetPath() const { return path_; }
+    // True exactly when the copy file was created.
+    bool IsCopyMade() const { return copyMade_; }
+
+private:
+    void MakeUnicodeCopy(std::u16string_view sourcePath);
+
+    bool isUnicodeSource_ = false;
+    bool copyMade_ = false;
+    std::u16string path_;
+    platform::TempDir folder_;   // holds the copy; removed with it
+};

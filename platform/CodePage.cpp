@@ -1,0 +1,655 @@
+#include "platform/CodePage.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr char16_t kDefaultUnit = u'?';
+constexpr uint8_t kDefaultByte = '?';
+
+enum class Kind { Single, Double, Gb18030 };
+
+// A byte sequence and the unit Windows gives it where glibc has none (or another).
+struct Patch {
+    uint16_t bytes;   // one byte, or lead << 8 | trail
+    uint8_t length;
+    char16_t unit;
+};
+
+constexpr Patch kPatches1250[] = {
+    {0x81, 1, 0x0081}, {0x83, 1, 0x0083}, {0x88, 1, 0x0088}, {0x90, 1, 0x0090}, {0x98, 1, 0x0098},
+};
+constexpr Patch kPatches1251[] = {{0x98, 1, 0x0098}};
+constexpr Patch kPatches1252[] = {
+    {0x81, 1, 0x0081}, {0x8D, 1, 0x008D}, {0x8F, 1, 0x008F}, {0x90, 1, 0x0090}, {0x9D, 1, 0x009D},
+};
+constexpr Patch kPatches932[] = {
+    {0x80, 1, 0x0080}, {0xA0, 1, 0xF8F0}, {0xFD, 1, 0xF8F1}, {0xFE, 1, 0xF8F2}, {0xFF, 1, 0xF8F3},
+};
+constexpr Patch kPatches936[] = {{0x80, 1, 0x20AC}};
+
+struct CodePageSpec {
+    uint32_t codePage;
+    Kind kind;
+    const char* iconvName;
+    // Consulted for two-byte sequences the first table refuses (936: the user-defined
+    // areas and the rows GBK leaves out, which Windows maps like GB18030).
+    const char* fallbackName;
+    const Patch* patches;
+    size_t patchCount;
+};
+
+template <size_t N>
+constexpr size_t Count(const Patch (&)[N]) { return N; }
+
+const CodePageSpec kSpecs[] = {
+    {1252, Kind::Single, "CP1252", nullptr, kPatches1252, Count(kPatches1252)},
+    {1250, Kind::Single, "CP1250", nullptr, kPatches1250, Count(kPatches1250)},
+    {1251, Kind::Single, "CP1251", nullptr, kPatches1251, Count(kPatches1251)},
+    {932, Kind::Double, "CP932", nullptr, kPatches932, Count(kPatches932)},
+    {936, Kind::Double, "CP936", "GB18030", kPatches936, Count(kPatches936)},
+    {54936, Kind::Gb18030, "GB18030", nullptr, nullptr, 0},
+    {949, Kind::Double, "CP949", nullptr, nullptr, 0},
+    {950, Kind::Double, "CP950", nullptr, nullptr, 0},
+    {874, Kind::Single, "CP874", nullptr, nullptr, 0},
+    {1253, Kind::Single, "CP1253", nullptr, nullptr, 0},
+    {1254, Kind::Single, "CP1254", nullptr, nullptr, 0},
+    {1255, Kind::Single, "CP1255", nullptr, nullptr, 0},
+    {1256, Kind::Single, "CP1256", nullptr, nullptr, 0},
+    {1257, Kind::Single, "CP1257", nullptr, nullptr, 0},
+    {1258, Kind::Single, "CP1258", nullptr, nullptr, 0},
+};
+constexpr size_t kSpecCount = sizeof(kSpecs) / sizeof(kSpecs[0]);
+
+bool LeadByteOf(uint32_t codePage, uint8_t b)
+{
+    switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936: case 949: case 950: case 54936: return b >= 0x81 && b <= 0xFE;
+    default: return false;
+    }
+}
+
+bool IsSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+// One iconv descriptor, closed on scope exit.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() { if (ok()) iconv_close(cd_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts all of in; the output length, or -1 when iconv refuses any of it.
+    long Convert(const void* in, size_t inLen, void* out, size_t outCap)
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* ip = static_cast<char*>(const_cast<void*>(in));
+        char* op = static_cast<char*>(out);
+        size_t il = inLen, ol = outCap;
+        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
+            return -1;
+        if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1))
+            return -1;
+        return static_cast<long>(outCap - ol);
+    }
+
+private:
+    iconv_t cd_;
+};
+
+struct Table {
+    uint32_t codePage = 0;
+    Kind kind = Kind::Single;
+    std::array<char16_t, 256> single{};      // unit of a single byte
+    std::array<bool, 256> singleValid{};
+    std::vector<char16_t> pair;              // lead << 8 | trail -> unit; 0 = none
+    std::vector<char16_t> gbFour;            // GB18030 four-byte BMP index -> unit; 0 = none
+    std::vector<uint32_t> encBytes;          // unit -> bytes, first byte highest
+    std::vector<uint8_t> encLength;          // unit -> byte count; 0 = none
+};
+
+// One UTF-16LE unit from iconv output; false unless exactly one non-surrogate unit.
+bool OneUnit(const uint8_t* out, long n, char16_t& unit)
+{
+    if (n != 2)
+        return false;
+    unit = static_cast<char16_t>(out[0] | (out[1] << 8));
+    return !IsSurrogate(unit);
+}
+
+uint32_t GbLinear(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+{
+    return (b0 - 0x81u) * 12600u + (b1 - 0x30u) * 1260u + (b2 - 0x81u) * 10u + (b3 - 0x30u);
+}
+
+constexpr uint32_t kGbBmpFourCount = 39420;   // 81308130 .. 8431A439
+constexpr uint32_t kGbSupplementaryStart = 189000;  // 90308130
+
+void SetEncoding(Table& t, char16_t unit, uint32_t bytes, uint8_t length)
+{
+    t.encBytes[unit] = bytes;
+    t.encLength[unit] = length;
+}
+
+std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
+{
+    Iconv dec("UTF-16LE", spec.iconvName);
+    Iconv enc(spec.iconvName, "UTF-16LE");
+    if (!dec.ok() || !enc.ok())
+        return nullptr;
+    std::unique_ptr<Iconv> fallbackDec;
+    if (spec.fallbackName) {
+        fallbackDec = std::make_unique<Iconv>("UTF-16LE", spec.fallbackName);
+        if (!fallbackDec->ok())
+            fallbackDec.reset();
+    }
+
+    auto t = std::make_unique<Table>();
+    t->codePage = spec.codePage;
+    t->kind = spec.kind;
+    uint8_t out[16];
+    char16_t unit = 0;
+
+    for (unsigned b = 0; b < 256; ++b) {
+        if (LeadByteOf(spec.codePage, static_cast<uint8_t>(b)))
+            continue;
+        const uint8_t in = static_cast<uint8_t>(b);
+        if (OneUnit(out, dec.Convert(&in, 1, out, sizeof out), unit)) {
+            t->single[b] = unit;
+            t->singleValid[b] = true;
+        }
+    }
+
+    if (spec.kind != Kind::Single) {
+        t->pair.assign(65536, 0);
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            if (!LeadByteOf(spec.codePage, static_cast<uint8_t>(lead)))
+                continue;
+            for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
+                const uint8_t in[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
+                if (OneUnit(out, dec.Convert(in, 2, out, sizeof out), unit) ||
+                    (fallbackDec && OneUnit(out, fallbackDec->Convert(in, 2, out, sizeof out), unit)))
+                    t->pair[lead << 8 | trail] = unit;
+            }
+        }
+    }
+
+    t->encBytes.assign(65536, 0);
+    t->encLength.assign(65536, 0);
+    for (uint32_t u = 0; u < 65536; ++u) {
+        if (IsSurrogate(u))
+            continue;
+        const uint8_t in[2] = {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)};
+        const long n = enc.Convert(in, 2, out, sizeof out);
+        if (n < 1 || n > 4)
+            continue;
+        // Keep only what our own decoding gives back, so that each direction agrees
+        // with the other (a refused byte in one table is not produced by the other).
+        uint32_t packed = 0;
+        for (long i = 0; i < n; ++i)
+            packed = packed << 8 | out[i];
+        bool roundTrips = false;
+        if (n == 1)
+            roundTrips = t->singleValid[out[0]] && t->single[out[0]] == u;
+        else if (n == 2 && spec.kind != Kind::Single)
+            roundTrips = t->pair[packed] == u;
+        else if (n == 4 && spec.kind == Kind::Gb18030)
+            roundTrips = true;
+        // A one-way mapping of glibc (a second form of a character) is kept: it gives
+        // a byte sequence that decodes to a character of the same meaning.
+        if (n <= 2 || roundTrips)
+            SetEncoding(*t, static_cast<char16_t>(u), packed, static_cast<uint8_t>(n));
+        if (n == 4 && spec.kind == Kind::Gb18030 && out[0] <= 0x84) {
+            const uint32_t linear = GbLinear(out[0], out[1], out[2], out[3]);
+            if (linear < kGbBmpFourCount) {
+                if (t->gbFour.empty())
+                    t->gbFour.assign(kGbBmpFourCount, 0);
+                t->gbFour[linear] = static_cast<char16_t>(u);
+            }
+        }
+    }
+
+    // Whatever decodes also encodes: a pair only the fallback table knows, or a
+    // byte glibc's encoder leaves out, maps back to its bytes.
+    for (unsigned b = 0; b < 256; ++b)
+        if (t->singleValid[b] && t->encLength[t->single[b]] == 0)
+            SetEncoding(*t, t->single[b], b, 1);
+    for (uint32_t code = 0; code < t->pair.size(); ++code)
+        if (t->pair[code] != 0 && t->encLength[t->pair[code]] == 0)
+            SetEncoding(*t, t->pair[code], code, 2);
+
+    for (size_t i = 0; i < spec.patchCount; ++i) {
+        const Patch& p = spec.patches[i];
+        if (p.length == 1) {
+            t->single[p.bytes] = p.unit;
+            t->singleValid[p.bytes] = true;
+        } else {
+            t->pair[p.bytes] = p.unit;
+        }
+        SetEncoding(*t, p.unit, p.bytes, p.length);
+    }
+    return t;
+}
+
+struct Registry {
+    std::array<std::once_flag, kSpecCount> once;
+    std::array<std::unique_ptr<Table>, kSpecCount> tables;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+const Table* GetTable(uint32_t codePage)
+{
+    for (size_t i = 0; i < kSpecCount; ++i) {
+        if (kSpecs[i].codePage != codePage)
+            continue;
+        Registry& r = TheRegistry();
+        std::call_once(r.once[i], [&] { r.tables[i] = BuildTable(kSpecs[i]); });
+        return r.tables[i].get();
+    }
+    return nullptr;
+}
+
+// Collects output units or bytes; counts only when there is no buffer.
+template <class T>
+class Sink {
+public:
+    Sink(T* buffer, size_t size) : buffer_(size > 0 ? buffer : nullptr), size_(size) {}
+    void Put(T value)
+    {
+        if (buffer_) {
+            if (count_ >= size_) {
+                overflow_ = true;
+                return;
+            }
+            buffer_[count_] = value;
+        }
+        ++count_;
+    }
+    bool Overflow() const { return overflow_; }
+    size_t Count() const { return count_; }
+    // The Windows-style result: 0 when the buffer was too small or the count does
+    // not fit an int.
+    int Result() const
+    {
+        return overflow_ || count_ > static_cast<size_t>(INT32_MAX) ? 0 : static_cast<int>(count_);
+    }
+
+private:
+    T* buffer_;
+    size_t size_;
+    size_t count_ = 0;
+    bool overflow_ = false;
+};
+
+void PutCodePoint(Sink<char16_t>& sink, uint32_t cp)
+{
+    if (cp < 0x10000) {
+        sink.Put(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        sink.Put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        sink.Put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes one UTF-8 sequence at s[i]; malformed input gives U+FFFD for one byte.
+uint32_t NextUtf8(const uint8_t* s, size_t n, size_t& i)
+{
+    const uint8_t b = s[i];
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    size_t len = 0;
+    uint32_t cp = 0, min = 0;
+    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; min = 0x10000; }
+    if (len == 0 || i + len > n) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = cp << 6 | (s[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || IsSurrogate(cp)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+void PutUtf8(Sink<char>& sink, uint32_t cp)
+{
+    if (cp < 0x80) {
+        sink.Put(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        sink.Put(static_cast<char>(0xC0 | cp >> 6));
+        sink.Put(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        sink.Put(static_cast<char>(0xE0 | cp >> 12));
+        sink.Put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        sink.Put(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        sink.Put(static_cast<char>(0xF0 | cp >> 18));
+        sink.Put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        sink.Put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        sink.Put(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void DecodeUtf8(const uint8_t* s, size_t n, Sink<char16_t>& sink)
+{
+    for (size_t i = 0; i < n;)
+        PutCodePoint(sink, NextUtf8(s, n, i));
+}
+
+void EncodeUtf8(const char16_t* s, size_t n, Sink<char>& sink)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t u = s[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsSurrogate(u)) {
+            u = 0xFFFD;
+        }
+        PutUtf8(sink, u);
+    }
+}
+
+void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink)
+{
+    for (size_t i = 0; i < n;) {
+        const uint8_t b = s[i];
+        if (t.kind == Kind::Single || !LeadByteOf(t.codePage, b)) {
+            sink.Put(t.singleValid[b] ? t.single[b] : kDefaultUnit);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) {   // a lead byte with nothing after it
+            sink.Put(kDefaultUnit);
+            ++i;
+            continue;
+        }
+        const uint8_t trail = s[i + 1];
+        if (t.kind == Kind::Gb18030 && trail >= 0x30 && trail <= 0x39) {
+            if (i + 3 < n && s[i + 2] >= 0x81 && s[i + 2] <= 0xFE && s[i + 3] >= 0x30 &&
+                s[i + 3] <= 0x39) {
+                const uint32_t linear = GbLinear(b, trail, s[i + 2], s[i + 3]);
+                char16_t unit = 0;
+                if (linear < kGbBmpFourCount && !t.gbFour.empty())
+                    unit = t.gbFour[linear];
+                if (unit != 0)
+                    sink.Put(unit);
+                else if (linear >= kGbSupplementaryStart &&
+                         linear - kGbSupplementaryStart <= 0xFFFFF)
+                    PutCodePoint(sink, 0x10000 + (linear - kGbSupplementaryStart));
+                else
+                    sink.Put(kDefaultUnit);
+                i += 4;
+            } else {
+                sink.Put(kDefaultUnit);
+                ++i;
+            }
+            continue;
+        }
+        const char16_t unit = t.pair[static_cast<unsigned>(b) << 8 | trail];
+        if (unit != 0) {
+            sink.Put(unit);
+            i += 2;
+        } else if (trail >= 0x40) {   // a pair the code page leaves undefined
+            sink.Put(kDefaultUnit);
+            i += 2;
+        } else {                      // a lead byte before a byte that cannot trail
+            sink.Put(kDefaultUnit);
+            ++i;
+        }
+    }
+}
+
+void PutPacked(Sink<char>& sink, uint32_t bytes, int length)
+{
+    for (int k = length - 1; k >= 0; --k)
+        sink.Put(static_cast<char>((bytes >> (8 * k)) & 0xFF));
+}
+
+void Encode(const Table& t, const char16_t* s, size_t n, Sink<char>& sink)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (IsSurrogate(u)) {
+            if (u <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                const uint32_t cp = 0x10000 + ((u - 0xD800u) << 10) + (s[i + 1] - 0xDC00u);
+                ++i;
+                if (t.kind == Kind::Gb18030) {
+                    uint32_t linear = kGbSupplementaryStart + (cp - 0x10000);
+                    const uint8_t b3 = static_cast<uint8_t>(0x30 + linear % 10);
+                    linear /= 10;
+                    const uint8_t b2 = static_cast<uint8_t>(0x81 + linear % 126);
+                    linear /= 126;
+                    const uint8_t b1 = static_cast<uint8_t>(0x30 + linear % 10);
+                    const uint8_t b0 = static_cast<uint8_t>(0x81 + linear / 10);
+                    PutPacked(sink, uint32_t{b0} << 24 | uint32_t{b1} << 16 | uint32_t{b2} << 8 | b3, 4);
+                    continue;
+                }
+            }
+            sink.Put(static_cast<char>(kDefaultByte));
+            continue;
+        }
+        const int length = t.encLength[u];
+        if (length == 0)
+            sink.Put(static_cast<char>(kDefaultByte));
+        else
+            PutPacked(sink, t.encBytes[u], length);
+    }
+}
+
+size_t ResolveLength(const char* text, int length)
+{
+    return length < 0 ? std::strlen(text) + 1 : static_cast<size_t>(length);
+}
+
+size_t ResolveLength(const char16_t* text, int length)
+{
+    if (length >= 0)
+        return static_cast<size_t>(length);
+    size_t n = 0;
+    while (text[n] != 0)
+        ++n;
+    return n + 1;
+}
+
+std::string Lower(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string Upper(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+} // namespace
+
+uint32_t AnsiCodePageOfLocale(std::string_view name)
+{
+    std::string_view modifier;
+    if (const size_t at = name.find('@'); at != std::string_view::npos) {
+        modifier = name.substr(at + 1);
+        name = name.substr(0, at);
+    }
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    std::string_view territory;
+    if (const size_t us = name.find('_'); us != std::string_view::npos) {
+        territory = name.substr(us + 1);
+        name = name.substr(0, us);
+    }
+    const std::string lang = Lower(name);
+    const std::string land = Upper(territory);
+
+    if (lang == "ja") return 932;
+    if (lang == "zh") {
+        if (land == "CN" || land == "SG") return 936;
+        if (land == "TW" || land == "HK") return 950;
+        return 1252;
+    }
+    if (lang == "ko") return 949;
+    if (lang == "th") return 874;
+    if (lang == "el") return 1253;
+    if (lang == "tr") return 1254;
+    if (lang == "he") return 1255;
+    if (lang == "ar") return 1256;
+    if (lang == "et" || lang == "lv" || lang == "lt") return 1257;
+    if (lang == "vi") return 1258;
+    if (lang == "sr") return Lower(modifier) == "latin" ? 1250 : 1251;
+    static constexpr const char* kCyrillic[] = {"ru", "uk", "bg", "be", "mk", "kk"};
+    for (const char* c : kCyrillic)
+        if (lang == c) return 1251;
+    static constexpr const char* kCentral[] = {"cs", "pl", "hu", "sk", "sl", "hr", "ro", "sq", "bs"};
+    for (const char* c : kCentral)
+        if (lang == c) return 1250;
+    return 1252;
+}
+
+uint32_t AnsiCodePage(const EnvReader& getEnv)
+{
+    auto read = [&](const char* var) -> const char* {
+        return getEnv ? getEnv(var) : std::getenv(var);
+    };
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = read(var);
+        if (value && *value)
+            return AnsiCodePageOfLocale(value);
+    }
+    return 1252;
+}
+
+bool IsCodePageAvailable(uint32_t codePage)
+{
+    return codePage == kCodePageUtf8 || GetTable(codePage) != nullptr;
+}
+
+bool IsLeadByte(uint32_t codePage, uint8_t byte)
+{
+    return LeadByteOf(codePage, byte);
+}
+
+namespace {
+
+bool DecodeAny(uint32_t codePage, const char* text, size_t n, Sink<char16_t>& sink)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    if (codePage == kCodePageUtf8) {
+        DecodeUtf8(bytes, n, sink);
+        return true;
+    }
+    const Table* t = GetTable(codePage);
+    if (!t)
+        return false;
+    Decode(*t, bytes, n, sink);
+    return true;
+}
+
+bool EncodeAny(uint32_t codePage, const char16_t* text, size_t n, Sink<char>& sink)
+{
+    if (codePage == kCodePageUtf8) {
+        EncodeUtf8(text, n, sink);
+        return true;
+    }
+    const Table* t = GetTable(codePage);
+    if (!t)
+        return false;
+    Encode(*t, text, n, sink);
+    return true;
+}
+
+} // namespace
+
+int MultiByteToWide(uint32_t codePage, const char* text, int length, char16_t* buffer, int bufferSize)
+{
+    if (!text || length == 0 || bufferSize < 0 || (bufferSize > 0 && !buffer))
+        return 0;
+    Sink<char16_t> sink(buffer, static_cast<size_t>(bufferSize));
+    if (!DecodeAny(codePage, text, ResolveLength(text, length), sink))
+        return 0;
+    return sink.Result();
+}
+
+int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* buffer, int bufferSize)
+{
+    if (!text || length == 0 || bufferSize < 0 || (bufferSize > 0 && !buffer))
+        return 0;
+    Sink<char> sink(buffer, static_cast<size_t>(bufferSize));
+    if (!EncodeAny(codePage, text, ResolveLength(text, length), sink))
+        return 0;
+    return sink.Result();
+}
+
+int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4])
+{
+    return WideToMultiByte(codePage, &unit, 1, reinterpret_cast<char*>(bytes), 4);
+}
+
+std::u16string ToWide(uint32_t codePage, std::string_view text)
+{
+    Sink<char16_t> counter(nullptr, 0);
+    if (text.empty() || !DecodeAny(codePage, text.data(), text.size(), counter))
+        return {};
+    std::u16string out(counter.Count(), u'\0');
+    Sink<char16_t> sink(out.data(), out.size());
+    DecodeAny(codePage, text.data(), text.size(), sink);
+    return out;
+}
+
+std::string ToMultiByte(uint32_t codePage, std::u16string_view text)
+{
+    Sink<char> counter(nullptr, 0);
+    if (text.empty() || !EncodeAny(codePage, text.data(), text.size(), counter))
+        return {};
+    std::string out(counter.Count(), '\0');
+    Sink<char> sink(out.data(), out.size());
+    EncodeAny(codePage, text.data(), text.size(), sink);
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text)
+{
+    return ToWide(kCodePageUtf8, text);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    return ToMultiByte(kCodePageUtf8, text);
+}
+
+} // namespace platform

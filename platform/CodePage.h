@@ -1,0 +1,68 @@
+#pragma once
+// Code pages: the system's ANSI code page, taken from the locale as Windows derives
+// it, and conversions between UTF-16 and the code pages the converter meets.
+//
+// 932, 936, 54936 (GB18030), 1250, 1251 and 1252 map as Windows maps every defined
+// character, including the bytes glibc refuses (1252's 0x81, 0x8D, 0x8F, 0x90,
+// 0x9D, 1250's and 1251's holes go to U+0080..U+009F; 932's 0x80, 0xA0, 0xFD-0xFF;
+// 936's 0x80 euro sign). Other code pages go through glibc's table of that name.
+// Windows' best-fit substitutions are not reproduced: a character a code page lacks
+// becomes the default character '?', and an invalid byte sequence decodes as '?'.
+//
+// Each code page is turned into lookup tables once per process (built from glibc
+// iconv on first use); a conversion never allocates per character and never opens
+// a converter. Tables are shared read-only and safe to use from several threads.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr uint32_t kCodePageUtf8 = 65001;
+
+// The ANSI code page of a locale name (language[_TERRITORY][.codeset][@modifier]):
+// ja 932; zh_CN, zh_SG 936; zh_TW, zh_HK 950; ko 949; th 874; el 1253; tr 1254;
+// he 1255; ar 1256; et, lv, lt 1257; vi 1258; ru, uk, bg, be, mk, kk and Cyrillic sr
+// 1251; cs, pl, hu, sk, sl, hr, ro, sq, bs and sr@latin 1250; anything else 1252.
+uint32_t AnsiCodePageOfLocale(std::string_view localeName);
+
+// The ANSI code page of the environment: LC_ALL, else LC_CTYPE, else LANG (an empty
+// variable counts as unset). getEnv defaults to the process environment.
+using EnvReader = std::function<const char*(const char*)>;
+uint32_t AnsiCodePage(const EnvReader& getEnv = {});
+
+// True when the code page can be converted (a table could be made for it).
+bool IsCodePageAvailable(uint32_t codePage);
+
+// Lead byte of a double-byte code page (932: 0x81-0x9F, 0xE0-0xFC; 936, 949, 950,
+// 54936: 0x81-0xFE). False for every other code page.
+bool IsLeadByte(uint32_t codePage, uint8_t byte);
+
+// MultiByteToWideChar without flags: `length` bytes of `text` (-1: up to and with
+// the terminating NUL) into `buffer`. bufferSize 0 asks for the number of units
+// needed. Returns the units written; 0 when the text is empty, the code page is
+// unknown, or the buffer is too small (nothing beyond bufferSize is written).
+int MultiByteToWide(uint32_t codePage, const char* text, int length, char16_t* buffer,
+                    int bufferSize);
+
+// WideCharToMultiByte without flags and without a caller's default character: as
+// above, from UTF-16 units to bytes. A surrogate pair counts as one character (a
+// code page without it gives one '?'); a lone surrogate gives '?'.
+int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* buffer,
+                    int bufferSize);
+
+// The bytes of one UTF-16 unit in the code page (1 to 4 of them); '?' when the code
+// page lacks it. Returns 0 only for an unknown code page.
+int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4]);
+
+// Convenience forms on strings.
+std::u16string ToWide(uint32_t codePage, std::string_view text);
+std::string ToMultiByte(uint32_t codePage, std::u16string_view text);
+
+// UTF-8 <-> UTF-16 (paths and console text). Malformed input becomes U+FFFD / a
+// lone surrogate becomes U+FFFD's bytes.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The profile (INI) reader that stands in for GetPrivateProfileStringW.
+//
+// File: UTF-16LE with a byte-order mark FF FE (FE FF: UTF-16BE), else text in the
+// system's ANSI code page. Lines end with CR LF, LF or CR. "[name]" opens a section;
+// "key=value" lines belong to the section above them; other lines are ignored, as
+// are lines whose first non-blank character is ';'. Names compare without case
+// (the letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic); the first
+// section of a name wins, and within it the first key. Names and values are trimmed of blanks
+// and tabs; a value enclosed in one pair of matching quotes (" or ') loses them.
+//
+// The result follows the Windows rules: the value (or, for a missing file, section
+// or key, the default with its trailing blanks removed) is copied into the buffer,
+// cut to size - 1 units and terminated; the return value is the number of units
+// copied, without the terminator (so size - 1 when the value was cut). A size of 0
+// copies nothing and returns 0. A null section or key (the enumerating forms) is
+// not supported: the buffer receives the empty string and the result is 0.
+//
+// A parsed file is kept until its size, modification time or identity changes, so
+// reading many keys of one file parses it once.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                  const char16_t* defaultValue, char16_t* buffer,
+                                  uint32_t size, const char16_t* fileName);
+
+// Drops the cached file (tests that rewrite a file within one clock tick).
+void ForgetProfileCache();
+
+} // namespace platform
