@@ -123,7 +123,18 @@ std::string CaptureStderr(const std::string& file, F call)
     return std::string(text.begin(), text.end());
 }
 
-class BuildsTest : public TempFolderTest, public ::testing::WithParamInterface<Build> {};
+class BuildsTest : public TempFolderTest, public ::testing::WithParamInterface<Build> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Initialize lists the system's fonts through fontconfig, which keeps caches
+        // for the life of the process. Unloading a build would unload fontconfig with
+        // it and leave the leak checker with caches it can no longer name (and so
+        // not suppress); holding fontconfig here keeps it, and its names, loaded.
+        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
+        (void)fontconfig;
+    }
+};
 
 TEST_P(BuildsTest, ExportsExactlyTheConverterFunctions)
 {
