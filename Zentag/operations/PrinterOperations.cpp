@@ -1,7 +1,6 @@
 #include "operations/PrinterOperations.h"
 
-#include "frontend/DebugLog.h"
-#include "frontend/PrinterQueueUtils.h"
+#include "operations/DeviceSupport.h"
 
 void CPrinterOperations::SetPortInstances(IPort* dataPort, IPort* firmware, IStatus* statusObject,
                                           IVireon* client, CConsoleWriter* writer)
@@ -13,79 +12,25 @@ void CPrinterOperations::SetPortInstances(IPort* dataPort, IPort* firmware, ISta
     console = writer;
 }
 
+ResultCode CPrinterOperations::CheckStatusAndSupportedDevice(const char* operationName)
+{
+    return ::CheckStatusAndSupportedDevice(status, operationName);
+}
+
 ResultCode CPrinterOperations::CheckReadiness(bool accept114)
 {
-    if (port == nullptr || firmwarePort == nullptr || status == nullptr) {
-        WriteDebugLog("*ERR - SetPortInstances is not called.");
-        return 200;
-    }
-    const ResultCode ready = status->IsSnmpLibReady();
-    if (ready == kResultSuccess || (accept114 && ready == 114)) return kResultSuccess;
-    WriteDebugLog("*ERR - SetPortInstances is not called.");
-    return ready;
+    return CheckOperationReadiness(FrameObjects{port, firmwarePort, status}, accept114);
 }
 
-ResultCode CPrinterOperations::NotBuiltYet(const char* name, bool accept114)
+ResultCode CPrinterOperations::RunFrame(const OperationFrameSpec& spec,
+                                        const std::function<ResultCode(OperationScope&)>& steps)
 {
-    const ResultCode ready = CheckReadiness(accept114);
-    if (ready != kResultSuccess) return ready;
-    WriteDebugLog("*ERR - %s is not available.", name);
-    return 0;
+    return RunOperationFrame(FrameObjects{port, firmwarePort, status}, spec, steps);
 }
 
-bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::string& ip)
+void CPrinterOperations::PrintLine(const std::string& text) const
 {
-    if (printer.empty() || !ip.empty()) return false;
-    std::string portName;
-    if (!GetPortNameFromPrinterName(printer, portName)) {
-        WriteDebugLog("Cannot get printer port for %s.", printer.c_str());
-        return port != nullptr && !port->IsLanPort();
-    }
-    return port != nullptr && !port->IsLanPort() && portName.rfind("USB", 0) == 0;
+    if (console != nullptr) console->PrintResult(kResultSuccess, text);
 }
 
-ResultCode CPrinterOperations::SendBin(const std::string&) { return NotBuiltYet("SendBin", false); }
-ResultCode CPrinterOperations::SendRpk(const std::string&, bool) { return NotBuiltYet("SendRpk", false); }
-ResultCode CPrinterOperations::SendTq3(const std::string&, bool) { return NotBuiltYet("SendTq3", true); }
-ResultCode CPrinterOperations::SendTqz(const std::string&, bool) { return NotBuiltYet("SendTqz", true); }
-ResultCode CPrinterOperations::SendCsv(const std::string&, int) { return NotBuiltYet("SendCsv", false); }
-ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>&, bool, bool)
-{
-    return NotBuiltYet("SendFiles", false);
-}
-
-ResultCode CPrinterOperations::GetMedia(MediaInfo*) { return NotBuiltYet("GetMedia", false); }
-ResultCode CPrinterOperations::GetDeviceName(std::string*) { return NotBuiltYet("GetDeviceName", false); }
-ResultCode CPrinterOperations::GetFirmwareVersion(std::string*) { return NotBuiltYet("GetFirmwareVersion", false); }
-ResultCode CPrinterOperations::GetCountryCode(std::string*) { return NotBuiltYet("GetCountryCode", false); }
-ResultCode CPrinterOperations::GetTotalPageCount(std::string*) { return NotBuiltYet("GetTotalPageCount", false); }
-ResultCode CPrinterOperations::GetMDMStatus(std::string*) { return NotBuiltYet("GetMDMStatus", false); }
-ResultCode CPrinterOperations::Restart() { return NotBuiltYet("Restart", false); }
-ResultCode CPrinterOperations::GetMemory(uint32_t*, bool) { return NotBuiltYet("GetMemory", false); }
-ResultCode CPrinterOperations::ReadBuffer(uint8_t*, uint32_t*) { return NotBuiltYet("ReadBuffer", true); }
-
-ResultCode CPrinterOperations::SendFont(const std::string&, int, const std::string&)
-{
-    return NotBuiltYet("SendFont", true);
-}
-ResultCode CPrinterOperations::SaveBin(const std::string&, unsigned, const std::string&)
-{
-    return NotBuiltYet("SaveBin", false);
-}
-ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>*) { return NotBuiltYet("GetFonts", true); }
-ResultCode CPrinterOperations::RemoveFont(const std::string&) { return NotBuiltYet("RemoveFont", true); }
-
-ResultCode CPrinterOperations::SendClientCertificate(const std::string&, const std::string&)
-{
-    return NotBuiltYet("SendClientCertificate", false);
-}
-ResultCode CPrinterOperations::SendCaCertificate(const std::string&) { return NotBuiltYet("SendCaCertificate", false); }
-ResultCode CPrinterOperations::GetClientCertificates(std::string*) { return NotBuiltYet("GetClientCertificates", false); }
-ResultCode CPrinterOperations::GetCaCertificates(std::string*) { return NotBuiltYet("GetCaCertificates", false); }
-ResultCode CPrinterOperations::RemoveClientCertificate(std::string)
-{
-    return NotBuiltYet("RemoveClientCertificate", false);
-}
-ResultCode CPrinterOperations::RemoveCaCertificate(std::string) { return NotBuiltYet("RemoveCaCertificate", false); }
-
-ResultCode CPrinterOperations::SaveRpk(const std::string&, int) { return NotBuiltYet("SaveRpk", false); }
+bool CPrinterOperations::HttpTransferOn() const { return vireon != nullptr && vireon->IsHttpTransfer(); }

@@ -1,11 +1,18 @@
 #pragma once
 // The operations object: main creates it, hands it the connection objects of the
-// target and calls one of its operations per run. It only borrows what it is given.
+// target and calls one of its operations per run. It only borrows what it is given
+// and keeps nothing between operations but the label of the file last transferred.
 //
-// Only the readiness check is built so far: every device command below answers it
-// (200 without connection objects) and is completed in place as its operation is
-// built.
+// Every member is declared here once; the members live in files named after their
+// group: the frame and the device check (PrinterOperations.cpp, OperationFrame.cpp),
+// the readers (RpkReader.cpp, Tq3Reader.cpp), the transfer steps
+// (OperationsTransfer.cpp), the sends (OperationsSend.cpp), the queries
+// (OperationsQueries.cpp), fonts (OperationsFonts.cpp), certificates
+// (OperationsCertificates.cpp), package saving (OperationsSave.cpp) and the zipped,
+// CSV and multi-file sends (OperationsMultiSend.cpp). What is not built yet has a
+// stand-in in PendingOperations.cpp.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,21 +23,25 @@
 #include "frontend/ConsoleWriter.h"
 #include "frontend/MediaInfo.h"
 #include "frontend/ResultTable.h"
+#include "operations/DataBuffer.h"
+#include "operations/OperationFrame.h"
+#include "operations/Tq3HeaderInfo.h"
 
 class CPrinterOperations {
 public:
+    static constexpr uint32_t kTransferTimeoutMs = 600000;
+
     CPrinterOperations() = default;
+    ~CPrinterOperations() = default;
     CPrinterOperations(const CPrinterOperations&) = delete;
     CPrinterOperations& operator=(const CPrinterOperations&) = delete;
 
-    // Stores the five borrowed pointers; any of them may be null.
+    // Stores the five borrowed pointers; any of them may be null (the operations
+    // then answer 200, or skip the console and HTTPS client).
     void SetPortInstances(IPort* dataPort, IPort* firmwarePort, IStatus* status, IVireon* vireon,
                           CConsoleWriter* console);
 
-    // True when the target is a print queue on a USB port.
-    bool IsUsbConnection(const std::string& printer, const std::string& ip);
-
-    // Sends.
+    // ---- Sends --------------------------------------------------------------
     ResultCode SendBin(const std::string& path);
     ResultCode SendRpk(const std::string& path, bool checkCountry);
     ResultCode SendTq3(const std::string& path, bool checkCountry);
@@ -38,24 +49,28 @@ public:
     ResultCode SendCsv(const std::string& path, int language);
     ResultCode SendFiles(const std::vector<std::string>& paths, bool checkCountry, bool usbConnection);
 
-    // Information queries and the restart.
+    // ---- Information queries and the restart --------------------------------
     ResultCode GetMedia(MediaInfo* media);
     ResultCode GetDeviceName(std::string* name);
+    ResultCode GetDeviceCode(std::string* code);
     ResultCode GetFirmwareVersion(std::string* version);
     ResultCode GetCountryCode(std::string* country);
     ResultCode GetTotalPageCount(std::string* pages);
     ResultCode GetMDMStatus(std::string* text);
     ResultCode Restart();
     ResultCode GetMemory(uint32_t* bytes, bool total);
+    // *count: the number of bytes wanted on entry (the buffer holds at least that
+    // many), the number read on return.
     ResultCode ReadBuffer(uint8_t* buffer, uint32_t* count);
 
-    // User fonts.
+    // ---- User fonts -----------------------------------------------------------
+    // index -1 asks for the first free index.
     ResultCode SendFont(const std::string& path, int index, const std::string& name);
     ResultCode SaveBin(const std::string& path, unsigned index, const std::string& name);
     ResultCode GetFonts(std::vector<UserFontEntry>* fonts);
     ResultCode RemoveFont(const std::string& index);
 
-    // Certificates.
+    // ---- Certificates ---------------------------------------------------------
     ResultCode SendClientCertificate(const std::string& path, const std::string& password);
     ResultCode SendCaCertificate(const std::string& path);
     ResultCode GetClientCertificates(std::string* text);
@@ -63,21 +78,87 @@ public:
     ResultCode RemoveClientCertificate(std::string index);
     ResultCode RemoveCaCertificate(std::string index);
 
-    // Packages built on disk.
+    // ---- Packages built on disk -------------------------------------------------
     ResultCode SaveRpk(const std::string& path, int language);
+    ResultCode SaveBinRpk(const std::string& path);
+    ResultCode SaveCsvRpk(const std::string& path, int language);
+    ResultCode SaveTq3Rpk(const std::string& path);
+
+    // ---- Device check (also the key of the per-operation support rules) --------
+    // -1 when the printer is idle, its series and model are supported and the
+    // named operation is supported for them; otherwise a result code. Any failure
+    // clears the status cache.
+    ResultCode CheckStatusAndSupportedDevice(const char* operationName);
+
+    // ---- Readers of packages and template files ---------------------------------
+    // Every failure clears the status cache. See RpkReader.h and Tq3Reader.h.
+    ResultCode ReadRpkFile(const std::string& path, std::string* modelName,
+                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
+                           char* series, char* model, char* country);
+    // The record walk over the `size` bytes that follow the first lead-in.
+    ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records,
+                               int* restart, int* reconnect, char* series, char* model, char* country);
+    // Only the first header of the file is read; `series` and `model` may be null.
+    ResultCode ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,
+                                 int* restart, int* reconnect, char* series, char* model, char* country);
+
+    // ---- Transfer and verification steps ----------------------------------------
+    // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
+    ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* port, bool readReply);
+    ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply);
+    ResultCode SendFileCommon_TQ3(const std::string& path, IPort* port);
+    ResultCode VireonSendFile(std::string path);
+    ResultCode CheckVireonCommunication();
+    ResultCode VerifySeriesAndModelCode(char series, char model);
+    ResultCode VerifyCountryCode(char country);
+    // `restart` and `reconnect` are the readers' flags; `templateFile` is true for
+    // one template-data file, false for a package.
+    ResultCode SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
+                                           const std::vector<Tq3HeaderInfo>* records, bool templateFile);
+    // Connection kind: 2 network, 3 USB, 4 other.
+    ResultCode GetCurrentConnection(int* kind);
+    ResultCode WaitForConnect(int kind);
+    ResultCode VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind);
+    // True when the target is a print queue on a USB port.
+    bool IsUsbConnection(const std::string& printer, const std::string& ip);
+
+    // ---- Model-name check of a package ----------------------------------------
+    ResultCode VerifyDeviceCodeOrName(std::string modelName);
+
+    // ---- Conversion into a package (source ".csv" or ".bin") ---------------------
+    // Stores the temporary package path in *package before converting.
+    ResultCode ConvertFileToRPKFile(const std::string& source, std::string* package, int language);
+
+    // ---- Font steps ---------------------------------------------------------------
+    ResultCode checkIfFontSupported();
+    ResultCode removeFonts(const std::string& index);
+    ResultCode createFontBinaryFile(std::string* fontFilePath, const std::string& fontPath, int index,
+                                    const std::string& name, int* indexUsed, int16_t* checksum);
+
+    // ---- Certificate step (uses the transfer time limit) ----------------------------
+    ResultCode SendCertificateFile(const CDataBuffer& block, IPort* port);
 
 private:
     // -1 when the connection objects are set and the status object is ready (114
-    // accepted where `accept114`); else 200 or the status object's answer.
+    // accepted where `accept114`); otherwise 200 or the status object's answer,
+    // both logged as a missing SetPortInstances.
     ResultCode CheckReadiness(bool accept114);
-    // The body of an operation that is not built yet: its readiness result, or 0.
-    ResultCode NotBuiltYet(const char* name, bool accept114);
+
+    // Runs an operation inside the frame of every operation (OperationFrame.h).
+    ResultCode RunFrame(const OperationFrameSpec& spec, const std::function<ResultCode(OperationScope&)>& steps);
+
+    // The stand-in of an operation that is not built yet: the frame, then 0.
+    ResultCode NotBuiltYet(const OperationFrameSpec& spec);
+
+    // The console and the HTTPS client may be missing: these check before use.
+    void PrintLine(const std::string& text) const;
+    bool HttpTransferOn() const;
 
     IPort* port = nullptr;
     IPort* firmwarePort = nullptr;
     IStatus* status = nullptr;
     IVireon* vireon = nullptr;
     CConsoleWriter* console = nullptr;
-    uint32_t transferTimeout = 600000;  // ms
+    uint32_t transferTimeout = kTransferTimeoutMs;  // ms
     std::string fileLabel;
 };

@@ -1,0 +1,49 @@
+#include "operations/OperationFrame.h"
+
+#include "frontend/DebugLog.h"
+#include "operations/DeviceSupport.h"
+
+OperationScope::OperationScope(const FrameObjects& objects, const OperationFrameSpec& spec)
+    : objects_(objects), name_(spec.name), endPrefix_(spec.endPrefix)
+{
+}
+
+ResultCode OperationScope::CheckDevice()
+{
+    const ResultCode result = CheckStatusAndSupportedDevice(objects_.status, name_ != nullptr ? name_ : "");
+    if (result != kResultSuccess) {
+        WriteDebugLog("*ERR - Failed to CheckStatusAndSupportedDevice. %ld", static_cast<long>(result));
+    }
+    return result;
+}
+
+ResultCode CheckOperationReadiness(const FrameObjects& objects, bool accept114)
+{
+    if (objects.port == nullptr || objects.firmwarePort == nullptr || objects.status == nullptr) {
+        WriteDebugLog("*ERR - SetPortInstances is not called.");
+        return 200;
+    }
+    const ResultCode ready = objects.status->IsSnmpLibReady();
+    if (ready == kResultSuccess || (accept114 && ready == 114)) return kResultSuccess;
+    WriteDebugLog("*ERR - SetPortInstances is not called.");
+    return ready;
+}
+
+ResultCode RunOperationFrame(const FrameObjects& objects, const OperationFrameSpec& spec,
+                             const std::function<ResultCode(OperationScope&)>& steps)
+{
+    if (spec.startLine != nullptr) WriteDebugLog("%s", spec.startLine);
+
+    OperationScope scope(objects, spec);
+    ResultCode result = kResultSuccess;
+    if (spec.beforeReadiness) result = spec.beforeReadiness();
+    if (result == kResultSuccess) result = CheckOperationReadiness(objects, spec.accept114);
+    if (result == kResultSuccess && spec.deviceCheck == DeviceCheck::First) result = scope.CheckDevice();
+    if (result == kResultSuccess && steps) result = steps(scope);
+
+    if (result != kResultSuccess && spec.clearCacheOnFailure && objects.status != nullptr) {
+        objects.status->ClearStatusCache();
+    }
+    if (scope.EndPrefix() != nullptr) WriteDebugLog("%s%d)", scope.EndPrefix(), static_cast<int>(result));
+    return result;
+}

@@ -1,0 +1,198 @@
+#include "operations/RpkReader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/FileWrapper.h"
+#include "operations/PrinterOperations.h"
+
+namespace {
+
+bool IsRpkExtension(const std::string& extension)
+{
+    static const char kRpk[] = ".rpk";
+    if (extension.size() != sizeof kRpk - 1) return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kRpk[i]) return false;
+    }
+    return true;
+}
+
+bool StartsWithLeadIn(const uint8_t* data, uint64_t available)
+{
+    return available >= kRpkLeadIn.size() && std::memcmp(data, kRpkLeadIn.data(), kRpkLeadIn.size()) == 0;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+unsigned long long Wide(uint64_t v) { return static_cast<unsigned long long>(v); }
+
+}  // namespace
+
+ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string* modelName,
+                                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
+                                           char* series, char* model, char* country)
+{
+    const auto read = [&]() -> ResultCode {
+        if (path.empty() || modelName == nullptr || records == nullptr || restart == nullptr ||
+            reconnect == nullptr) {
+            WriteDebugLog("*ERR - The pointers are not initialized or the file path is empty.");
+            return 0;
+        }
+        *restart = 0;
+        *reconnect = 0;
+
+        if (!IsRpkExtension(GetFileExtension(path))) {
+            WriteDebugLog("*ERR - Failed to verify the rpk extension (%s). %x", path.c_str(), 106u);
+            return 106;
+        }
+
+        CFileWrapper file;
+        if (!file.Open(path, 0, "rb")) {
+            WriteDebugLog("*ERR: Failed to open RPK file. %x", static_cast<unsigned>(errno));
+            return 109;
+        }
+        FILE* f = file.GetFile();
+        const off_t end = (fseeko(f, 0, SEEK_END) == 0) ? ftello(f) : -1;
+        const int64_t length = end < 0 ? 0 : static_cast<int64_t>(end);
+        if (length < static_cast<int64_t>(kRpkMinimumFileSize)) {
+            WriteDebugLog("*ERR: File size is not enough. File = %lld", static_cast<long long>(length));
+            return 110;
+        }
+
+        const uint64_t size = static_cast<uint64_t>(length);
+        std::unique_ptr<uint8_t[]> data;
+        if (size <= SIZE_MAX) data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+        if (!data) {
+            WriteDebugLog("*ERR - Failed to alloc memory of size %llu.", Wide(size));
+            return 0;
+        }
+        errno = 0;
+        const uint64_t got =
+            fseeko(f, 0, SEEK_SET) == 0 ? std::fread(data.get(), 1, static_cast<size_t>(size), f) : 0;
+        if (got == 0) {
+            WriteDebugLog("*ERR: Failed to read RPK file. %x", static_cast<unsigned>(errno));
+            return 109;
+        }
+
+        // From here on only the bytes actually read count: the file may have
+        // shrunk since its length was taken.
+        const uint8_t* bytes = data.get();
+        if (got < kRpkPreamble.size() || std::memcmp(bytes, kRpkPreamble.data(), kRpkPreamble.size()) != 0) {
+            WriteDebugLog("*ERR: Failed to check rpk Header.");
+            return 110;
+        }
+
+        const uint64_t nameStart = kRpkPreamble.size();
+        const void* zero = std::memchr(bytes + nameStart, 0, static_cast<size_t>(got - nameStart));
+        if (zero == nullptr) {
+            WriteDebugLog("*ERR: no rpk data after the model name.");
+            return 110;
+        }
+        const uint64_t terminator = static_cast<uint64_t>(static_cast<const uint8_t*>(zero) - bytes);
+        modelName->assign(reinterpret_cast<const char*>(bytes + nameStart),
+                          static_cast<size_t>(terminator - nameStart));
+
+        uint64_t leadIn = terminator + 1;
+        while (leadIn < got && bytes[leadIn] == 0) ++leadIn;
+        if (leadIn >= got) leadIn = terminator;
+        if (!StartsWithLeadIn(bytes + leadIn, got - leadIn)) {
+            WriteDebugLog("*ERR: no rpk data not contain TQ3 writing command at offset %llu.", Wide(leadIn));
+            return 110;
+        }
+
+        const uint64_t first = leadIn + kRpkLeadIn.size();
+        return ParseRpkRecords(bytes + first, got - first, records, restart, reconnect, series, model, country);
+    };
+
+    const ResultCode result = read();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    return result;
+}
+
+ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t size,
+                                               std::vector<Tq3HeaderInfo>* records, int* restart,
+                                               int* reconnect, char* series, char* model, char* country)
+{
+    const auto walk = [&]() -> ResultCode {
+        if (records == nullptr || restart == nullptr || reconnect == nullptr || series == nullptr ||
+            model == nullptr || country == nullptr || (data == nullptr && size != 0)) {
+            WriteDebugLog("*ERR - One of the pointer is not initialized.");
+            return 0;
+        }
+
+        // Every step advances p by at least one 64-byte header, and p never passes
+        // the data by more than one header, its size field and 4 GiB of data, so
+        // the 64-bit sums below cannot wrap and the walk always ends.
+        uint64_t p = 0;
+        bool sizeMissing = false;
+        if (size != 0) {
+            uint64_t h = 0;
+            do {
+                if (StartsWithLeadIn(data + p, size - p)) p += kRpkLeadIn.size();
+
+                const uint8_t mark = p < size ? data[p] : 0;
+                const uint8_t headSize = p + 1 < size ? data[p + 1] : 0;
+                h = headSize;
+                if (mark != kTq3HeadMark || (headSize != kTq3HeadSize128 && headSize != kTq3HeadSize64) ||
+                    h > size - p) {
+                    WriteDebugLog("*ERR - Failed to validate TQ3 Header.");
+                    WriteDebugLog("       HeadMark = 0x%X HeadSize = 0x%X", static_cast<unsigned>(mark),
+                                  static_cast<unsigned>(headSize));
+                    return 110;
+                }
+
+                const uint8_t* header = data + p;
+                const uint64_t available = size - p;
+                const Tq3HeaderInfo info = headSize == kTq3HeadSize128 ? Tq3HeaderInfo::FromHeader128(header, available)
+                                                                       : Tq3HeaderInfo::FromHeader64(header, available);
+                *series = static_cast<char>(header[2]);
+                *model = static_cast<char>(header[3]);
+                const uint16_t type = static_cast<uint16_t>(header[6] | (header[7] << 8));
+                if (IsRestartRecordType(type)) {
+                    *restart = 1;
+                    *reconnect = header[29] == 0 ? 1 : 0;
+                    if (type == 0x0600 || type == 0x0610 || type == 0x0680) *country = static_cast<char>(header[4]);
+                }
+                if (headSize == kTq3HeadSize128 && (type == 0x0601 || type == 0x0681)) *country = '0';
+                records->push_back(info);
+
+                const uint64_t d = ReadU32(header + 16);
+                if (h + 4 <= size - p && ReadU32(header + h) == d) {
+                    p += h + 4 + d;
+                } else {
+                    sizeMissing = true;
+                    p += h + d;
+                }
+            } while (p + h < size);
+        }
+
+        if (sizeMissing) {
+            WriteDebugLog(
+                "*ERR - This TQ3 file (might be included in RPK file) requires data size information between TQ3 "
+                "header and native data.");
+            return 110;
+        }
+        p += p & 1;  // one pad byte may close the data
+        if (p == size) return kResultSuccess;
+        WriteDebugLog("*ERR - TQ3 is not much as expected result.");
+        WriteDebugLog("       Actual TQ3 Size = %llu", Wide(size));
+        WriteDebugLog("       Analized Result = %llu", Wide(p));
+        return 110;
+    };
+
+    const ResultCode result = walk();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    return result;
+}
