@@ -118,6 +118,16 @@ uint64_t TickCountMs() { return GetClock().NowMs(); }
 
 void SleepMs(uint32_t ms) { GetClock().SleepMs(ms); }
 
+void SleepRealMs(uint32_t ms)
+{
+    IClock* clock = g_override.load();
+    if (clock != nullptr) {
+        clock->SleepMs(ms);
+        return;
+    }
+    RealClock(1.0).SleepMs(ms);
+}
+
 ScopedClockOverride::ScopedClockOverride(IClock& clock) : previous_(g_override.exchange(&clock)) {}
 
 ScopedClockOverride::~ScopedClockOverride() { g_override.store(previous_); }

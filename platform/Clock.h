@@ -31,6 +31,11 @@ IClock& GetClock();
 uint64_t TickCountMs();
 void SleepMs(uint32_t ms);
 
+// Sleeps `ms` real milliseconds whatever the time scale, for waits that serve the
+// wall clock (two time-stamped file names a tick apart). An installed test clock
+// gets it as an ordinary sleep.
+void SleepRealMs(uint32_t ms);
+
 // The factor read once from ZENTAG_TIME_SCALE (1.0 when unset, empty, not a number,
 // not finite or not above 0).
 double TimeScale();

@@ -185,7 +185,8 @@ void DumpDebugData(const char* name, const void* data, int size)
     std::string folder = GetDebugFolder();
     if (folder.empty()) return;
     mkdir(folder.c_str(), 0777);
-    platform::SleepMs(10);
+    // Keeps the next dump's time-stamped name apart: a wall-clock wait, not scaled.
+    platform::SleepRealMs(10);
 
     int fd = open(platform::JoinPath(folder, fileName).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -167,10 +167,13 @@ std::string MakeLocaleKeyLocked()
     std::string country = ui.country.empty() ? DefaultCountry(language) : ui.country;
     g_localeKey = language + "_" + country;
 
-    // The streams and the C run-time follow the UI language when the system has
-    // a locale for it; otherwise both stay as they are.
+    // The streams and the C run-time follow the UI language when the system has a
+    // locale for it; otherwise both stay as they are. Here one C run-time serves the
+    // program and every library it loads, so its number conversions stay "C": a
+    // decimal comma must not reach a settings file, a printer command or a converter.
     try {
         std::locale::global(std::locale(g_localeKey + ".UTF-8"));
+        std::setlocale(LC_NUMERIC, "C");
     } catch (const std::runtime_error&) {
     }
     return g_localeKey;

@@ -11,7 +11,8 @@ const std::string& GetUsageText();
 
 // "<ISO 639>_<ISO 3166>" of the UI language (e.g. "en_US"), made once per process;
 // the first call also makes the language's locale the global one of the standard
-// streams and the C run-time (a locale the system lacks leaves both unchanged).
+// streams and the C run-time (a locale the system lacks leaves both unchanged; the
+// C run-time's number conversions stay "C").
 std::string GetUiLocaleKey();
 
 // Resource id of the open-source notice.

@@ -63,6 +63,18 @@ TEST(RealClock, IsMonotonicAtScaleOne)
     EXPECT_GE(b - a, 14u);
 }
 
+TEST(RealClock, WallClockSleepIsRealOrGoesToTheTestClock)
+{
+    auto start = std::chrono::steady_clock::now();
+    platform::SleepRealMs(10);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+
+    FakeClock fake(0);
+    platform::ScopedClockOverride use(fake);
+    platform::SleepRealMs(10);
+    EXPECT_EQ(fake.Sleeps(), (std::vector<uint32_t>{10}));
+}
+
 TEST(FakeClock, OverrideRecordsSleepsAndRestoresTheRealClock)
 {
     platform::IClock* before = &platform::GetClock();
