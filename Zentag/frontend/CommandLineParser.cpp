@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frontend/DebugLog.h"
@@ -248,9 +249,12 @@ void ApplyProgramName(const std::string& name, CommandArgs& args)
 
 std::string MaskSecretArgument(const std::string& argument)
 {
+    // Quotes or blanks left in front by a script are no reason to log the secret.
+    const std::size_t start = std::min(argument.find_first_not_of(kTrimChars), argument.size());
+    const std::string rest = argument.substr(start);
     for (const char* prefix : kSecretPrefixes) {
-        if (StartsWithIgnoringCase(argument, prefix)) {
-            return argument.substr(0, std::char_traits<char>::length(prefix)) + "***";
+        if (StartsWithIgnoringCase(rest, prefix)) {
+            return argument.substr(0, start + std::char_traits<char>::length(prefix)) + "***";
         }
     }
     return argument;

@@ -13,6 +13,7 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
                       ResultCode* result);
 
 // The argument as it may be logged: the value of /password: and
-// /secure_transfer_password: (their option text matched in any letter case, so a
-// mistyped option is masked too) becomes "***".
+// /secure_transfer_password: becomes "***". The option text is matched in any
+// letter case and behind leading quotes or blanks, so a mistyped option that the
+// parser refuses is masked too.
 std::string MaskSecretArgument(const std::string& argument);
