@@ -1,0 +1,51 @@
+#pragma once
+// The device tree of the system image, kept in HKLM like the rest of the machine:
+//   - device nodes: SYSTEM\CurrentControlSet\Enum\<instance id>, whose "Parent"
+//     value names the parent node's instance id;
+//   - device interfaces: SYSTEM\CurrentControlSet\Control\DeviceClasses\<class
+//     guid>\<key>, each with "DeviceInstance" (the node it belongs to) and
+//     "DevicePath";
+//   - endpoints: SOFTWARE\Zentag\Devices holds one value per device path (the name
+//     is the path, compared without case); its data is what opening the path
+//     reaches: a device node such as /dev/usb/lp0 or an AF_UNIX SOCK_SEQPACKET
+//     socket of a simulated printer (platform/DeviceFile.h).
+// An interface is present when its path has an endpoint that exists.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// GUID_DEVINTERFACE_USBPRINT, the interface class of USB printers.
+inline constexpr const char* kUsbPrintInterfaceClass = "{28D78FAD-5A12-11D1-AE5B-0000F803A8C2}";
+
+// "SYSTEM\CurrentControlSet\Enum", "...\Control\DeviceClasses", "SOFTWARE\Zentag\Devices"
+inline constexpr const char* kDeviceEnumKey = "SYSTEM\\CurrentControlSet\\Enum";
+inline constexpr const char* kDeviceClassesKey = "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses";
+inline constexpr const char* kDeviceEndpointsKey = "SOFTWARE\\Zentag\\Devices";
+
+struct DeviceInterfaceInfo {
+    std::string key;             // the interface's key name under its class
+    std::string deviceInstance;  // "DeviceInstance"
+    std::string devicePath;      // "DevicePath"
+};
+
+// True when the device node's key exists.
+bool DeviceNodeExists(std::string_view instanceId);
+
+// The node's "Parent" value. False when the node or the value is missing.
+bool GetDeviceNodeParent(std::string_view instanceId, std::string& parentId);
+
+// The present interfaces of the class that belong to the node `deviceInstance`
+// (compared without case), in the order of their keys. An interface without a
+// "DevicePath" or whose endpoint does not exist is not present.
+std::vector<DeviceInterfaceInfo> EnumPresentDeviceInterfaces(std::string_view classGuid,
+                                                             std::string_view deviceInstance);
+
+// The endpoint of a device path. False when the path has none.
+bool LookupDeviceEndpoint(std::string_view devicePath, std::string& endpoint);
+
+// True when the path has an endpoint and the endpoint exists.
+bool DeviceEndpointExists(std::string_view devicePath);
+
+} // namespace platform

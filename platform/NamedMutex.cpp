@@ -1,0 +1,134 @@
+#include "platform/NamedMutex.h"
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/SystemImage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// How often a waiter looks again, in program milliseconds.
+constexpr uint32_t kPollStepMs = 10;
+
+bool TryLock(int fd, bool& failed)
+{
+    failed = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) failed = true;
+        return false;
+    }
+}
+
+} // namespace
+
+uint64_t Fnv1a64(std::string_view bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string NamedMutex::LockFilePathFor(std::string_view name)
+{
+    char file[32];
+    std::snprintf(file, sizeof file, "%016llx.lock",
+                  static_cast<unsigned long long>(Fnv1a64(name)));
+    return JoinPath(SystemImage::LockFolder(), file);
+}
+
+std::unique_ptr<NamedMutex> NamedMutex::Open(std::string_view name)
+{
+    if (!SystemImage::EnsureLockFolder()) return nullptr;
+    std::string path = LockFilePathFor(name);
+
+    // The folder is shared by every user: never follow a planted link, and let the
+    // file be lockable and markable by everyone when we are the ones creating it.
+    bool writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EACCES) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) return nullptr;
+
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (st.st_uid == geteuid() && (st.st_mode & 0666) != 0666) fchmod(fd, 0666);
+
+    return std::unique_ptr<NamedMutex>(new NamedMutex(std::string(name), path, fd, writable));
+}
+
+NamedMutex::NamedMutex(std::string name, std::string path, int fd, bool writable)
+    : name_(std::move(name)), path_(std::move(path)), fd_(fd), writable_(writable)
+{
+}
+
+NamedMutex::~NamedMutex()
+{
+    Release();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+MutexWaitResult NamedMutex::Wait(uint32_t timeoutMs)
+{
+    if (held_) return MutexWaitResult::Acquired;
+
+    IClock& clock = GetClock();
+    const uint64_t start = clock.NowMs();
+    for (;;) {
+        bool failed = false;
+        if (TryLock(fd_, failed)) return TakeOver();
+        if (failed) return MutexWaitResult::Failed;
+        uint64_t elapsed = clock.NowMs() - start;
+        if (elapsed >= timeoutMs) return MutexWaitResult::TimedOut;
+        uint64_t left = timeoutMs - elapsed;
+        clock.SleepMs(static_cast<uint32_t>(std::min<uint64_t>(left, kPollStepMs)));
+    }
+}
+
+MutexWaitResult NamedMutex::TakeOver()
+{
+    held_ = true;
+    char mark[32];
+    ssize_t n = pread(fd_, mark, sizeof mark, 0);
+    bool abandoned = n > 0;
+    if (writable_) {
+        int len = std::snprintf(mark, sizeof mark, "%ld\n", static_cast<long>(getpid()));
+        if (ftruncate(fd_, 0) == 0 && len > 0) {
+            ssize_t w = pwrite(fd_, mark, static_cast<size_t>(len), 0);
+            (void)w;
+        }
+    }
+    return abandoned ? MutexWaitResult::Abandoned : MutexWaitResult::Acquired;
+}
+
+bool NamedMutex::Release()
+{
+    if (!held_) return false;
+    if (writable_) {
+        int r = ftruncate(fd_, 0);
+        (void)r;
+    }
+    flock(fd_, LOCK_UN);
+    held_ = false;
+    return true;
+}
+
+} // namespace platform

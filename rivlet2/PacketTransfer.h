@@ -1,0 +1,75 @@
+#pragma once
+// Moving bytes in packets on an open handle. Writes go out packet by packet; reads
+// take one device read at a time into a read buffer of the packet size (64 or 512
+// bytes) and deliver it byte by byte, so bytes left over by one call are delivered
+// by the next read of the same buffer, whichever handle it uses. Two older printer
+// models are read 16 bytes at a time, and a read of theirs that times out is
+// followed by the device's recovery control.
+#include "rivlet2/IUsbHandle.h"
+
+#include "platform/Clock.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace rivlet2 {
+
+constexpr uint32_t kSmallPacket = 64;
+constexpr uint32_t kLargePacket = 512;
+// How long one device read waits, and one packet of a longer write.
+constexpr uint32_t kReadWaitMs = 500;
+constexpr uint32_t kPacketWaitMs = 100;
+constexpr uint32_t kRecoveryPauseMs = 200;
+constexpr uint32_t kOlderModelRequest = 16;
+// The protocol the device is switched to before every transfer.
+constexpr uint32_t kBidirectionalProtocol = 2;
+
+class CPacketTransfer {
+public:
+    explicit CPacketTransfer(platform::IClock& clock);
+
+    // Reads count bytes through the P-byte buffer, for at most timeoutMs (at least
+    // one attempt). 1 when all came, else 0; *read gets the bytes stored.
+    int ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read,
+                 uint32_t timeoutMs, uint32_t packetSize);
+    // Writes size bytes in packets of at most P bytes. 1 when all went out, else 0;
+    // *written gets the bytes the device took.
+    int WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size, uint32_t* written,
+                     uint32_t timeoutMs, uint32_t packetSize);
+
+    // Forgets the bytes not yet delivered of both buffers.
+    void DropPending();
+    // Forgets them and zeroes both buffers.
+    void Reset();
+
+    void SetOlderModel(bool older) { olderModel_ = older; }
+    bool OlderModel() const { return olderModel_; }
+    // A port name longer than 15 characters whose characters 7 to 15 name one of
+    // the two older models.
+    static bool IsOlderModelPort(std::string_view port);
+
+private:
+    struct ReadBuffer {
+        std::array<uint8_t, kLargePacket> bytes{};
+        uint32_t size = 0;     // 64 or 512
+        uint32_t filled = 0;   // bytes the last device read brought
+        uint32_t pending = 0;  // of those, not yet delivered
+    };
+
+    ReadBuffer& BufferFor(uint32_t packetSize);
+    bool ReadBufferedByte(IUsbHandle& handle, ReadBuffer& buffer, uint8_t& byte);
+    void EnsureUsbProtocol(IUsbHandle& handle);
+    void ResetUsbDevice(IUsbHandle& handle);
+    // A request that fails at once is given its wait all the same where the caller
+    // tries again until its time-out, so a device that is gone costs time, not a
+    // busy loop.
+    void SitOutWait(const IoResult& result, uint32_t waitMs);
+
+    platform::IClock& clock_;
+    ReadBuffer small_;
+    ReadBuffer large_;
+    bool olderModel_ = false;
+};
+
+} // namespace rivlet2

@@ -1,0 +1,212 @@
+#include "rivlet2/RivletCore.h"
+
+#include "rivlet2/TextRules.h"
+
+#include "platform/Spooler.h"
+
+#include <cstring>
+
+namespace rivlet2 {
+
+namespace {
+
+constexpr char kNoSerial[] = "000000000";
+constexpr size_t kSerialLength = 9;
+
+uint32_t PacketSizeOf(uint32_t packetSize)
+{
+    return packetSize == kLargePacket ? kLargePacket : kSmallPacket;
+}
+
+} // namespace
+
+CRivletCore::CRivletCore(IUsbSystem& system, platform::IClock& clock,
+                         std::vector<std::string> devicePrefixes)
+    : system_(system), resolver_(system, std::move(devicePrefixes)), transfer_(clock)
+{
+}
+
+CRivletCore::~CRivletCore() { UnlockPort(); }
+
+std::string CRivletCore::MutexNameFor(const std::string& port)
+{
+    return "Global\\" + port + " OpenPort";
+}
+
+int CRivletCore::FileInit(const char* queue, char* serial)
+{
+    transfer_.DropPending();
+    if (serial != nullptr) std::memcpy(serial, kNoSerial, sizeof kNoSerial);
+    if (queue == nullptr || serial == nullptr) return 0;
+
+    int result = 0;
+    for (const platform::PrinterInfo& printer : platform::Spooler::EnumLocalPrinters()) {
+        if (printer.name != queue || !FitsTextBuffer(printer.name)) continue;
+        registeredQueue_ = printer.name;
+        const std::string& port = printer.port;
+        if (port.size() > 11) {
+            std::memcpy(serial, port.data() + port.size() - 11, kSerialLength);
+            serial[kSerialLength] = '\0';
+        } else {
+            std::memcpy(serial, kNoSerial, sizeof kNoSerial);
+        }
+        registered_ = true;
+        result = 1;
+    }
+    return result;
+}
+
+int CRivletCore::ResetPort()
+{
+    transfer_.Reset();
+    return 1;
+}
+
+bool CRivletCore::WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
+                              std::unique_ptr<IPortMutex>& mutex, std::string& portName,
+                              uint32_t& leftMs)
+{
+    if (queue != nullptr) {
+        std::string driver;
+        if (!CPortResolver::GetPrinterPortAndDriver(*queue, driver, portName)) return false;
+    } else {
+        if (!FitsTextBuffer(port)) return false;
+        portName = port;
+    }
+
+    std::unique_ptr<IPortMutex> taken = system_.OpenMutex(MutexNameFor(portName));
+    if (!taken) return false;
+    uint32_t left = budgetMs;
+    for (;;) {
+        MutexWaitResult r = taken->Wait(kMutexStepMs);
+        if (r == MutexWaitResult::Acquired || r == MutexWaitResult::Abandoned) break;
+        if (left <= kMutexStepMs) return false;
+        left -= kMutexStepMs;
+    }
+    mutex = std::move(taken);
+    leftMs = left;
+    return true;
+}
+
+int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutMs)
+{
+    if (locked_) return 0;
+    std::string queueName;
+    std::string portArg;
+    const std::string* byQueue = nullptr;
+    if (queue != nullptr) {
+        queueName = queue;
+        byQueue = &queueName;
+    } else if (port != nullptr) {
+        portArg = port;
+    } else {
+        return 0;
+    }
+
+    std::unique_ptr<IPortMutex> mutex;
+    std::string portName;
+    uint32_t left = 0;
+    if (!WaitForPort(byQueue, portArg, timeoutMs, mutex, portName, left)) return 0;
+
+    resolver_.OpenPortHandles(queueName, portName, handles_);
+    if (!handles_.Complete()) {
+        handles_.Close();
+        mutex->Release();
+        return 0;
+    }
+    mutex_ = std::move(mutex);
+    locked_ = true;
+    return 1;
+}
+
+int CRivletCore::UnlockPort()
+{
+    handles_.Close();
+    if (mutex_) {
+        mutex_->Release();
+        mutex_.reset();
+    }
+    locked_ = false;
+    return 1;
+}
+
+int CRivletCore::Run(IUsbHandle& handle, const Transfer& t, uint32_t timeoutMs)
+{
+    if (t.direction == Direction::Read)
+        return transfer_.ReadLoop(handle, t.buffer, t.count, t.moved, timeoutMs, t.packetSize);
+    return transfer_.WritePackets(handle, t.data, t.count, t.moved, timeoutMs, t.packetSize);
+}
+
+int CRivletCore::OnLockedHandles(const Transfer& t)
+{
+    IUsbHandle& handle = t.direction == Direction::Read ? *handles_.read : *handles_.write;
+    return Run(handle, t, t.timeoutMs);
+}
+
+int CRivletCore::Unlocked(const std::string* queue, const std::string& port, const Transfer& t)
+{
+    std::unique_ptr<IPortMutex> mutex;
+    std::string portName;
+    uint32_t left = 0;
+    if (!WaitForPort(queue, port, t.timeoutMs, mutex, portName, left)) return 0;
+
+    PortHandles handles;
+    resolver_.OpenPortHandles(queue != nullptr ? *queue : std::string(), portName, handles);
+    if (!handles.Complete()) {
+        handles.Close();
+        mutex->Release();
+        return 0;
+    }
+    if (t.direction == Direction::Read)
+        transfer_.SetOlderModel(CPacketTransfer::IsOlderModelPort(portName));
+    int result = Run(t.direction == Direction::Read ? *handles.read : *handles.write, t, left);
+    handles.Close();
+    mutex->Release();
+    return result;
+}
+
+int CRivletCore::Dispatch(const char* queue, const char* port, const Transfer& t)
+{
+    if (t.moved == nullptr) return 0;
+    *t.moved = 0;
+    bool noBytes = t.direction == Direction::Read ? t.buffer == nullptr : t.data == nullptr;
+    if (noBytes && t.count > 0) return 0;
+
+    if (locked_) return OnLockedHandles(t);
+    if (queue != nullptr) {
+        std::string queueName(queue);
+        return Unlocked(&queueName, std::string(), t);
+    }
+    if (port != nullptr) return Unlocked(nullptr, port, t);
+    return 0;
+}
+
+int CRivletCore::Write(const char* queue, const char* port, const uint8_t* data, uint32_t count,
+                       uint32_t* written, uint32_t timeoutMs, uint32_t packetSize)
+{
+    Transfer t{Direction::Write, nullptr, data, count, written, timeoutMs, PacketSizeOf(packetSize)};
+    return Dispatch(queue, port, t);
+}
+
+int CRivletCore::Read(const char* queue, const char* port, uint8_t* buffer, uint32_t count,
+                      uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
+{
+    Transfer t{Direction::Read, buffer, nullptr, count, read, timeoutMs, PacketSizeOf(packetSize)};
+    return Dispatch(queue, port, t);
+}
+
+int CRivletCore::WriteEz(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
+                         uint32_t packetSize)
+{
+    if (!registered_) return 0;
+    return Write(registeredQueue_.c_str(), nullptr, data, count, written, timeoutMs, packetSize);
+}
+
+int CRivletCore::ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
+                        uint32_t packetSize)
+{
+    if (!registered_) return 0;
+    return Read(registeredQueue_.c_str(), nullptr, buffer, count, read, timeoutMs, packetSize);
+}
+
+} // namespace rivlet2

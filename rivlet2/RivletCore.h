@@ -1,0 +1,90 @@
+#pragma once
+// The USB port library's process-wide state and its twelve operations: the
+// registered queue of the short ("Ez") forms, the port lock with its three kept
+// handles and its named mutex, and the read buffers. The exported C functions
+// (rivlet2/rivlet2.h) are a thin layer over one object of this class; tests make
+// their own with a fake machine and clock.
+//
+// Every operation returns 1 for success and 0 for failure; byte counts come back
+// through the count argument (0 when nothing moved). A port is waited for in steps
+// of 500 ms up to the caller's budget; what is left of the budget after the waits
+// is the time-out of an unlocked transfer.
+//
+// While a port is locked a second lock fails and changes nothing: the caller must
+// unlock first.
+#include "rivlet2/IUsbSystem.h"
+#include "rivlet2/PacketTransfer.h"
+#include "rivlet2/PortHandles.h"
+#include "rivlet2/PortResolver.h"
+
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rivlet2 {
+
+constexpr uint32_t kMutexStepMs = 500;
+
+class CRivletCore {
+public:
+    CRivletCore(IUsbSystem& system, platform::IClock& clock, std::vector<std::string> devicePrefixes);
+    ~CRivletCore();
+    CRivletCore(const CRivletCore&) = delete;
+    CRivletCore& operator=(const CRivletCore&) = delete;
+
+    int FileInit(const char* queue, char* serial);
+    int ResetPort();
+    int LockPort(const char* queue, const char* port, uint32_t timeoutMs);
+    int UnlockPort();
+
+    // packetSize 512 uses 512-byte packets, any other value 64-byte ones.
+    int Write(const char* queue, const char* port, const uint8_t* data, uint32_t count,
+              uint32_t* written, uint32_t timeoutMs, uint32_t packetSize);
+    int Read(const char* queue, const char* port, uint8_t* buffer, uint32_t count, uint32_t* read,
+             uint32_t timeoutMs, uint32_t packetSize);
+    int WriteEz(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
+                uint32_t packetSize);
+    int ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
+               uint32_t packetSize);
+
+    bool IsLocked() const { return locked_; }
+
+    static std::string MutexNameFor(const std::string& port);
+
+private:
+    enum class Direction { Read, Write };
+    struct Transfer {
+        Direction direction;
+        uint8_t* buffer;        // reads
+        const uint8_t* data;    // writes
+        uint32_t count;
+        uint32_t* moved;
+        uint32_t timeoutMs;
+        uint32_t packetSize;
+    };
+
+    int Dispatch(const char* queue, const char* port, const Transfer& t);
+    int OnLockedHandles(const Transfer& t);
+    int Unlocked(const std::string* queue, const std::string& port, const Transfer& t);
+    int Run(IUsbHandle& handle, const Transfer& t, uint32_t timeoutMs);
+
+    // Finds the port name and takes the port's mutex within the budget.
+    bool WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
+                     std::unique_ptr<IPortMutex>& mutex, std::string& portName, uint32_t& leftMs);
+
+    IUsbSystem& system_;
+    CPortResolver resolver_;
+    CPacketTransfer transfer_;
+
+    std::string registeredQueue_;
+    bool registered_ = false;
+
+    PortHandles handles_;
+    std::unique_ptr<IPortMutex> mutex_;
+    bool locked_ = false;
+};
+
+} // namespace rivlet2

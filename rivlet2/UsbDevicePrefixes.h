@@ -1,0 +1,22 @@
+#pragma once
+// The USB device ids the registry walk accepts: "Vid_" + the vendor id in four
+// hexadecimal digits + "&Pid_" + the first hexadecimal digit of the product id,
+// 14 characters, compared without case with the start of a device key's name.
+// The maker's vendor with product ids 2xxx, a second printer maker's with 2xxx and
+// a third's with 9xxx. The three vendor ids are build configuration
+// (RIVLET2_USB_VENDOR_IDS in rivlet2/CMakeLists.txt).
+#include <string>
+#include <vector>
+
+namespace rivlet2 {
+
+constexpr size_t kDevicePrefixLength = 14;
+
+// The prefixes this build was configured with, in list order.
+std::vector<std::string> ConfiguredDevicePrefixes();
+
+// "Vid_<vendor>&Pid_<firstDigit>"; empty when vendor is not four hexadecimal digits
+// or firstDigit is not one.
+std::string MakeDevicePrefix(const std::string& vendor, char firstDigit);
+
+} // namespace rivlet2

@@ -1,0 +1,187 @@
+// The built library itself, loaded from a copy of the program folder's rivlet2.so,
+// against a USB endpoint this test serves: its exports, a locked write and an
+// unlocked read the way the USB port drives them, a port held by someone else, and
+// what unloading leaves behind.
+#include "SeqpacketPeer.h"
+#include "SystemImageTest.h"
+
+#include "rivlet2/rivlet2.h"
+
+#include "platform/NamedMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dlfcn.h>
+#include <fstream>
+#include <thread>
+
+namespace rivlet2test {
+namespace {
+
+// The library's own placeholder vendor id of the maker, series 2.
+const char kRegistry[] =
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 1]\n"
+    "\"Port\"=\"USB001\"\n"
+    "\"Printer Driver\"=\"Tarvell HX-5170K\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 1\\PnPData]\n"
+    "\"DeviceInstanceId\"=\"USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009]\n"
+    "\"ParentIdPrefix\"=\"7&2a1b3c4d&0\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009\\Device Parameters]\n"
+    "\"SymbolicName\"=\"\\\\??\\\\usb#vid_0000&pid_2000#000000009#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\"\n"
+    "\n";
+
+const char* const kExports[] = {
+    "QMWriteFile",  "QMReadFile",   "QMFileInit",  "QMWriteFileEz",
+    "QMReadFileEz", "QMResetPort",  "QMLockPort",  "QMUnlockPort",
+    "QMWriteFileWithPacketSize",   "QMReadFileWithPacketSize",
+    "QMWriteFileWithPacketSizeEz", "QMReadFileWithPacketSizeEz",
+};
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return in.good() && out.good();
+}
+
+class Rivlet2ModuleTest : public SystemImageTest {
+protected:
+    void SetUp() override
+    {
+        SystemImageTest::SetUp();
+        std::string socket = Root().Path() + "/usb.sock";
+        WriteMachineRegistry(std::string(kRegistry) +
+                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n"
+                             "\"\\\\\\\\?\\\\usb#vid_0000&pid_2000#000000009#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\"=\"" +
+                             socket + "\"\n\n");
+        peer_ = std::make_unique<SeqpacketPeer>(socket);
+        ASSERT_TRUE(peer_->Listening());
+
+        std::string folder = Root().Path() + "/program";
+        ASSERT_TRUE(harness::MakeDirectories(folder));
+        library_ = folder + "/rivlet2.so";
+        ASSERT_TRUE(CopyFile(std::string(ZENTAG_BIN_DIR) + "/rivlet2.so", library_));
+        handle_ = ::dlopen(library_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << ::dlerror();
+    }
+    void TearDown() override
+    {
+        Unload();
+        peer_.reset();
+        SystemImageTest::TearDown();
+    }
+
+    void Unload()
+    {
+        if (handle_ != nullptr) ::dlclose(handle_);
+        handle_ = nullptr;
+    }
+
+    template <typename T>
+    T Bind(const char* name)
+    {
+        return reinterpret_cast<T>(::dlsym(handle_, name));
+    }
+
+    std::string library_;
+    void* handle_ = nullptr;
+    std::unique_ptr<SeqpacketPeer> peer_;
+};
+
+TEST_F(Rivlet2ModuleTest, ExportsTheTwelveFunctionsByNameAndNothingOfItsInside)
+{
+    for (const char* name : kExports) EXPECT_NE(::dlsym(handle_, name), nullptr) << name;
+    EXPECT_EQ(::dlsym(handle_, "_ZN8platform7Fnv1a64ESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
+    EXPECT_EQ(::dlsym(handle_, "_ZN7rivlet211CRivletCore11UnlockPortEv"), nullptr);
+}
+
+TEST_F(Rivlet2ModuleTest, LockedWriteAndUnlockedReadReachThePrinter)
+{
+    auto fileInit = Bind<PFN_QMFileInit>("QMFileInit");
+    auto reset = Bind<PFN_QMResetPort>("QMResetPort");
+    auto lock = Bind<PFN_QMLockPort>("QMLockPort");
+    auto unlock = Bind<PFN_QMUnlockPort>("QMUnlockPort");
+    auto writeEz = Bind<PFN_QMWriteFileWithPacketSizeEz>("QMWriteFileWithPacketSizeEz");
+    auto readEz = Bind<PFN_QMReadFileWithPacketSizeEz>("QMReadFileWithPacketSizeEz");
+    ASSERT_TRUE(fileInit && reset && lock && unlock && writeEz && readEz);
+
+    char serial[10] = {};
+    ASSERT_EQ(fileInit("Label 1", serial), 1);
+    EXPECT_STREQ(serial, "000000000");
+    EXPECT_EQ(reset(), 1);
+
+    std::vector<uint8_t> data(1000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    ASSERT_EQ(lock(nullptr, "USB001", 5000), 1);
+    uint32_t written = 0;
+    EXPECT_EQ(writeEz(data.data(), 1000, &written, 5000, 512), 1);
+    EXPECT_EQ(written, 1000u);
+    EXPECT_EQ(unlock(), 1);
+
+    ASSERT_TRUE(peer_->WaitForMessages(2, 5000));
+    auto messages = peer_->Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], std::vector<uint8_t>(data.begin(), data.begin() + 512));
+    EXPECT_EQ(messages[1], std::vector<uint8_t>(data.begin() + 512, data.end()));
+
+    // The printer answers after the port was unlocked; the next read still gets it.
+    std::vector<uint8_t> status(32, 0);
+    status[0] = 0x80;
+    status[1] = 0x20;
+    status[2] = 0x42;
+    status[3] = '7';
+    status[4] = 'E';
+    ASSERT_TRUE(peer_->Send(status));
+    uint8_t reply[32] = {};
+    uint32_t read = 0;
+    EXPECT_EQ(readEz(reply, 32, &read, 2000, 512), 1);
+    EXPECT_EQ(read, 32u);
+    EXPECT_EQ(std::vector<uint8_t>(reply, reply + 32), status);
+    EXPECT_EQ(peer_->Connections(), 1);
+}
+
+TEST_F(Rivlet2ModuleTest, PortHeldElsewhereIsRefusedAfterTheBudget)
+{
+    auto lock = Bind<PFN_QMLockPort>("QMLockPort");
+    auto unlock = Bind<PFN_QMUnlockPort>("QMUnlockPort");
+    ASSERT_TRUE(lock && unlock);
+
+    auto holder = platform::NamedMutex::Open("Global\\USB001 OpenPort");
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::Acquired);
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(lock(nullptr, "USB001", 1000), 0);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(990));  // two waits of 500 ms
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
+    EXPECT_EQ(peer_->Connections(), 0);
+
+    holder->Release();
+    EXPECT_EQ(lock(nullptr, "USB001", 1000), 1);
+    EXPECT_EQ(unlock(), 1);
+}
+
+TEST_F(Rivlet2ModuleTest, UnloadingReleasesALockedPortAndItsConnection)
+{
+    auto lock = Bind<PFN_QMLockPort>("QMLockPort");
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(lock(nullptr, "USB001", 1000), 1);
+
+    auto other = platform::NamedMutex::Open("Global\\USB001 OpenPort");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->Wait(0), platform::MutexWaitResult::TimedOut);
+
+    Unload();
+    EXPECT_TRUE(peer_->WaitForHangUps(1, 5000));
+    EXPECT_EQ(other->Wait(0), platform::MutexWaitResult::Acquired);
+}
+
+} // namespace
+} // namespace rivlet2test
