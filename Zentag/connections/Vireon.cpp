@@ -321,7 +321,8 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
     }
 
     // The host goes into the URL as a host part only, so no text of it can
-    // change the scheme, port or path.
+    // change the scheme, port or path. The URL's path is the request target as
+    // well: a Digest answer names the URL's path as the request's URI.
     CurlUrlPtr url(curl_url());
     {
         std::string hostPart = host;
@@ -332,7 +333,7 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
                   curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
                   curl_url_set(url.get(), CURLUPART_HOST, hostPart.c_str(), 0) == CURLUE_OK &&
                   curl_url_set(url.get(), CURLUPART_PORT, "443", 0) == CURLUE_OK &&
-                  curl_url_set(url.get(), CURLUPART_PATH, "/", 0) == CURLUE_OK;
+                  curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK;
         if (ok) {
             ok = curl_easy_setopt(h, CURLOPT_CURLU, url.get()) == CURLE_OK;
         }

@@ -6,7 +6,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -305,7 +308,19 @@ TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing) {
 }
 
 TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket) {
-    LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+    // A listener that never accepts: connections wait in its backlog, and no
+    // thread opens or closes descriptors while they are counted.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(9100);
+    inet_pton(AF_INET, Address().c_str(), &addr.sin_addr);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+
     CPort_Lan9100 port(Address());
     port.SetTimeout(1);
     auto openFds = [] {
@@ -328,6 +343,7 @@ TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket) {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(openFds(), before);
     EXPECT_TRUE(port.Close());  // closing twice is harmless
+    close(listener);
 }
 
 TEST_F(RawTcpPortTest, FailedOpenLeavesThePortClosed) {

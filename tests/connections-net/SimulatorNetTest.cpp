@@ -1,0 +1,272 @@
+// The raw TCP port and the HTTPS client against the printer simulator on the
+// test's own loopback address.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LoopbackAddress.h"
+#include "Simulator.h"
+#include "SystemImageFixture.h"
+#include "connections/CPort_Lan9100.h"
+#include "connections/Vireon.h"
+#include "frontend/DebugLog.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+namespace {
+
+constexpr const char* kPassword = "zentag-demo";  // the simulator's default login
+
+std::string Pattern(size_t size) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>('A' + (i * 31 + i / 97) % 26);  // text: no printer command
+    }
+    return s;
+}
+
+class SimulatorNetTest : public SystemImageTest {
+protected:
+    void SetUp() override {
+        SystemImageTest::SetUp();
+        address_ = std::make_unique<harness::LoopbackAddress>();
+        harness::SimulatorOptions options;
+        options.address = address_->Text();
+        options.stateDir = Root().PathOf("sim");
+        options.snmpPort = 0;
+        sim_ = std::make_unique<harness::Simulator>(options);
+        ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
+    }
+    void TearDown() override {
+        sim_.reset();
+        address_.reset();
+        SystemImageTest::TearDown();
+    }
+
+    harness::Simulator& Sim() { return *sim_; }
+    const std::string& Address() const { return address_->Text(); }
+
+    void TrustSimulatorCa() {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::CurrentUser, kProgramRegistryKey,
+                                                Vireon::kCaFileValue, Sim().CaFile()),
+                  platform::RegStatus::Ok);
+    }
+    // HTTPS requests the simulator saw, as event lines.
+    std::vector<std::string> Requests() const {
+        return sim_->EventsWith({"\"transport\":\"https\"", "\"event\":\"request\""});
+    }
+    std::vector<std::string> Responses() const {
+        return sim_->EventsWith({"\"transport\":\"https\"", "\"event\":\"response\""});
+    }
+
+private:
+    std::unique_ptr<harness::LoopbackAddress> address_;
+    std::unique_ptr<harness::Simulator> sim_;
+};
+
+TEST_F(SimulatorNetTest, RawWritesArriveIntact) {
+    for (size_t size : {size_t{1}, size_t{10000}, size_t{10001}, size_t{1} << 20}) {
+        const size_t before = Sim().Connections("tcp").size();
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0)) << size;
+        port.SetTimeout(60000);
+        const std::string data = Pattern(size);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(size), &written), -1) << size;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written, size);
+        port.Close();
+
+        ASSERT_TRUE(Sim().WaitForEvent({"\"transport\":\"tcp\"", "\"event\":\"close\"",
+                                        harness::Simulator::Field("bytes_in", static_cast<long long>(size))}))
+            << size;
+        const auto connections = Sim().Connections("tcp");
+        ASSERT_EQ(connections.size(), before + 1);
+        EXPECT_TRUE(Sim().Received(connections.back()) == data) << size << " bytes arrived changed";
+    }
+}
+
+TEST_F(SimulatorNetTest, PrinterClosingMidSendGives301) {
+    ASSERT_TRUE(Sim().Set(R"({"tcp":{"close_after":100000}})"));
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(60000);
+    const std::string data = Pattern(32u << 20);
+    uint32_t written = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), 301);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(written, 100000u);
+    EXPECT_LT(written, data.size());
+    port.Close();
+    // The process lives on, and the printer takes the next write.
+    ASSERT_TRUE(Sim().Set(R"({"tcp":{"close_after":null}})"));
+    ASSERT_TRUE(port.Open(0));
+    EXPECT_EQ(port.Write("again", 5, &written), -1);
+    port.Close();
+}
+
+TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit) {
+    ASSERT_TRUE(Sim().Set(R"({"tcp":{"stall_after":20000}})"));
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(1500);
+    const std::string data = Pattern(64u << 20);
+    uint32_t written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), 303);
+    testing::internal::GetCapturedStdout();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, 1500 * platform::TimeScale() + 1500);
+    EXPECT_GE(written, 20000u);
+    EXPECT_LT(written, data.size());
+    port.Close();
+}
+
+TEST_F(SimulatorNetTest, InquiryWithDigestLogin) {
+    TrustSimulatorCa();
+    Vireon client(Address(), kPassword, true);
+    EXPECT_EQ(client.InquireModelCode(), -1);
+    EXPECT_EQ(client.InquireModelCode(), -1);
+
+    // One inquiry: refused without credentials, then accepted with them.
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_NE(r.find(harness::Simulator::Field("method", "Post")), std::string::npos) << r;
+        EXPECT_NE(r.find(harness::Simulator::Field("target", "vireon/pjl")), std::string::npos) << r;
+        EXPECT_NE(r.find("\"content-type\":\"application/octet-stream\""), std::string::npos) << r;
+        EXPECT_NE(r.find("\"user-agent\":\"TVAdmin\""), std::string::npos) << r;
+        EXPECT_EQ(r.find("\"accept\""), std::string::npos) << r;
+    }
+    EXPECT_NE(requests[0].find(harness::Simulator::Field("auth", "missing")), std::string::npos);
+    EXPECT_NE(requests[1].find(harness::Simulator::Field("auth_scheme", "Digest")), std::string::npos);
+    EXPECT_NE(requests[1].find(harness::Simulator::Field("auth", "ok")), std::string::npos);
+
+    const std::string received = Sim().ReceivedAll("https");
+    const std::string inquiry = "\x1b%-12345X@PJL\r\n@PJL INQUIRE TVMODELCODE\r\n\x1b%-12345X";
+    EXPECT_NE(received.find("\r\n\r\n" + inquiry), std::string::npos);
+    EXPECT_NE(received.find("Post vireon/pjl HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(received.find("Content-Type:application/octet-stream\r\n"), std::string::npos);
+    EXPECT_EQ(received.find(kPassword), std::string::npos);  // never in the clear
+}
+
+TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause) {
+    TrustSimulatorCa();
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    Vireon client(Address(), kPassword, true);
+    const std::string data = Pattern(20000);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size())), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_NE(r.find(harness::Simulator::Field("target", "/vireon/firmware")), std::string::npos);
+        EXPECT_NE(r.find(harness::Simulator::Field("body_bytes", 20000)), std::string::npos);
+    }
+    // The 5 s pause before the answer of the resent body, then the completing
+    // progress steps of 100 ms.
+    const std::vector<uint32_t> sleeps = clock.Sleeps();
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps.front(), 5000u);
+    for (size_t i = 1; i < sleeps.size(); ++i) {
+        EXPECT_EQ(sleeps[i], 100u);
+    }
+    const std::string end = "\rTransfer progress: 100%\n";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end);
+    EXPECT_EQ(out.rfind("\rTransfer progress: 0%", 0), 0u);
+}
+
+TEST_F(SimulatorNetTest, NoPauseWithoutA401) {
+    TrustSimulatorCa();
+    ASSERT_TRUE(Sim().Set(R"({"https":{"auth":[]}})"));
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    Vireon client(Address(), "", true);
+    const std::string data = Pattern(20000);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size())), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Requests().size(), 1u);
+    for (uint32_t ms : clock.Sleeps()) {
+        EXPECT_EQ(ms, 100u);
+    }
+}
+
+struct HttpsCase {
+    const char* what;
+    const char* settings;  // simulator settings; empty: as it starts
+    const char* password;
+    bool trustCa;
+    bool relax;
+    int32_t result;
+    size_t requests;  // requests the simulator saw
+};
+
+const HttpsCase kHttpsCases[] = {
+    {"wrong password: two 401 in a row", "", "wrong", true, false, 301, 3},
+    {"Basic only: credentials never sent", R"({"https":{"auth":["Basic"]}})", kPassword, true, false, 301, 1},
+    {"Basic and Digest: Digest chosen", R"({"https":{"auth":["Basic","Digest"]}})", kPassword, true, false, -1, 2},
+    {"NTLM", R"({"https":{"auth":["NTLM"]}})", kPassword, true, false, -1, 3},
+    {"unknown CA refused", "", kPassword, false, false, 301, 0},
+    {"relaxed checks accept the unknown CA", "", kPassword, false, true, -1, 2},
+    {"status 5", R"({"https":{"json_status":5}})", kPassword, true, false, 309, 2},
+    {"status as the last member", R"({"https":{"body":"{\"modelcode\":\"4537\",\"status\":0}"}})",
+     kPassword, true, false, -1, 2},
+    {"status as text", R"({"https":{"body":"{\"status\":\"ok\",\"x\":1}"}})", kPassword, true, false, 301, 2},
+    {"server error", R"({"https":{"auth":[],"status":500}})", kPassword, true, false, 301, 1},
+};
+
+class SimulatorHttpsCaseTest : public SimulatorNetTest,
+                               public ::testing::WithParamInterface<HttpsCase> {};
+
+TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
+    const HttpsCase& c = GetParam();
+    if (*c.settings != '\0') {
+        ASSERT_TRUE(Sim().Set(c.settings));
+    }
+    if (c.trustCa) {
+        TrustSimulatorCa();
+    }
+    if (c.relax) {
+        ASSERT_EQ(platform::Registry::SetDword(platform::Hive::CurrentUser, kProgramRegistryKey,
+                                               Vireon::kRelaxChecksValue, 1),
+                  platform::RegStatus::Ok);
+    }
+    Vireon client(Address(), c.password, true);
+    EXPECT_EQ(client.InquireModelCode(), c.result) << c.what;
+    const auto requests = Requests();
+    EXPECT_EQ(requests.size(), c.requests) << c.what;
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.find(harness::Simulator::Field("auth_scheme", "Basic")), std::string::npos)
+            << c.what << ": " << r;
+    }
+    if (!c.trustCa && !c.relax) {
+        // Refused at the handshake, once per attempt.
+        EXPECT_EQ(Sim().EventsWith({"\"transport\":\"https\"", "tls_error"}).size(), 3u) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimulatorHttpsCaseTest, ::testing::ValuesIn(kHttpsCases),
+                         [](const ::testing::TestParamInfo<HttpsCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
+                                     name += *p;
+                                 }
+                             }
+                             return name;
+                         });
+
+}  // namespace
