@@ -98,7 +98,7 @@ TEST_F(Rivlet2ModuleTest, ExportsTheTwelveFunctionsByNameAndNothingOfItsInside)
 {
     for (const char* name : kExports) EXPECT_NE(::dlsym(handle_, name), nullptr) << name;
     EXPECT_EQ(::dlsym(handle_, "_ZN8platform7Fnv1a64ESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
-    EXPECT_EQ(::dlsym(handle_, "_ZN7rivlet211CRivletCore11UnlockPortEv"), nullptr);
+    EXPECT_EQ(::dlsym(handle_, "_ZN7rivlet211CRivletCore10UnlockPortEv"), nullptr);
 }
 
 TEST_F(Rivlet2ModuleTest, LockedWriteAndUnlockedReadReachThePrinter)
