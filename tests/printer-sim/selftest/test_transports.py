@@ -1,0 +1,89 @@
+"""The simulator as a process: one round trip per transport, and a restart."""
+import hashlib
+import http.client
+import os
+import socket
+import ssl
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from simproc import SimProcess  # noqa: E402
+from test_model import BODY, HEADER, LEAD_IN, PACKAGE, PREAMBLE  # noqa: E402
+
+
+class TransportTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = SimProcess(scale=0.01)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.close()
+
+    def setUp(self):
+        self.assertEqual(self.sim.control({"op": "reset"}), {"ok": True})
+        self.sim.mark()
+
+    def test_ready_line_names_the_address(self):
+        self.assertTrue(self.sim.ready_line.startswith("zentag-sim ready address=%s " % self.sim.address))
+        self.assertTrue(os.path.isfile(self.sim.info["ca_file"]))
+
+    def test_tcp_package_is_stored(self):
+        with socket.create_connection((self.sim.address, self.sim.ports["tcp"]), timeout=5) as sock:
+            sock.sendall(bytes.fromhex("1B 69 61 01") + PACKAGE + bytes.fromhex("1B 69 61 FF"))
+        stored = self.sim.wait_event(event="template_stored", transport="tcp")
+        self.assertEqual((stored["title"], stored["type"], stored["checksum"]), ("LABEL", 0x0100, 0x0105))
+        closed = self.sim.wait_event(event="close", transport="tcp", conn=stored["conn"])
+        self.assertEqual(closed["bytes_in"], 4 + len(PACKAGE) + 4)
+        with open(os.path.join(self.sim.info["record"], stored["conn"] + ".in"), "rb") as raw:
+            self.assertEqual(raw.read(), bytes.fromhex("1B 69 61 01") + PACKAGE + bytes.fromhex("1B 69 61 FF"))
+        headers = self.sim.control({"op": "state"})["state"]["printer"]["headers"]
+        self.assertEqual(headers[3], HEADER.hex())
+
+    def test_https_digest_challenge(self):
+        context = ssl.create_default_context(cafile=self.sim.info["ca_file"])
+        body = b"\x1b%-12345X@PJL\r\n@PJL INQUIRE TVMODELCODE\r\n\x1b%-12345X"
+        conn = http.client.HTTPSConnection(self.sim.address, self.sim.ports["https"], context=context, timeout=5)
+        conn.putrequest("Post", "vireon/pjl", skip_host=True, skip_accept_encoding=True)
+        conn.putheader("Content-Length", str(len(body)))
+        conn.endheaders(body)
+        first = conn.getresponse()
+        first.read()
+        self.assertEqual(first.status, 401)
+        challenge = first.getheader("WWW-Authenticate")
+        self.assertTrue(challenge.startswith("Digest "), challenge)
+        nonce = challenge.split('nonce="')[1].split('"')[0]
+
+        def md5(text):
+            return hashlib.md5(text.encode()).hexdigest()
+
+        for password, status, answer in (("wrong", 401, b'{"status": 1'), ("zentag-demo", 200, b'{"status": 0')):
+            ha1 = md5("admin:Tarvell Printer:" + password)
+            response = md5("%s:%s:00000001:c0ffee:auth:%s" % (ha1, nonce, md5("Post:vireon/pjl")))
+            conn.putrequest("Post", "vireon/pjl", skip_host=True, skip_accept_encoding=True)
+            conn.putheader("Authorization", 'Digest username="admin", realm="Tarvell Printer", nonce="%s", '
+                           'uri="vireon/pjl", qop=auth, nc=00000001, cnonce="c0ffee", response="%s"'
+                           % (nonce, response))
+            conn.putheader("Content-Length", str(len(body)))
+            conn.endheaders(body)
+            reply = conn.getresponse()
+            self.assertEqual(reply.status, status)
+            self.assertTrue(reply.read().startswith(answer))
+        conn.close()
+        self.sim.wait_event(event="pjl", transport="https", line="@PJL INQUIRE TVMODELCODE")
+
+    def test_restart_records_take_the_printer_down_and_back(self):
+        restart = bytearray(HEADER)
+        restart[6:8] = bytes.fromhex("00 06")
+        package = PREAMBLE + b"HX-5170K\0\0" + LEAD_IN + bytes(restart) + bytes.fromhex("04 00 00 00") + BODY
+        with socket.create_connection((self.sim.address, self.sim.ports["tcp"]), timeout=5) as sock:
+            sock.sendall(package)
+        self.sim.wait_event(event="restart_begin", reason="restart_records")
+        self.sim.wait_event(event="restart_end", reason="restart_records")
+        self.assertEqual(self.sim.control({"op": "state"})["state"]["printer"]["byte6"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main()

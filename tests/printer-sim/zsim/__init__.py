@@ -1,0 +1,1 @@
+"""An independent model of one Tarvell label printer for Zentag's end-to-end tests."""
