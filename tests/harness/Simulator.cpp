@@ -150,6 +150,7 @@ bool Simulator::Start()
         "--state", options_.stateDir,
         "--tcp-port", std::to_string(options_.tcpPort),
         "--https-port", std::to_string(options_.httpsPort),
+        "--snmp-port", std::to_string(options_.snmpPort),
         "--control", controlPath_,
         "--ready-file", readyFile,
         "--watch-parent",

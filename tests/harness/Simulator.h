@@ -20,6 +20,7 @@ struct SimulatorOptions {
     std::string stateDir;                   // made when missing; certificates, records, stored files
     int tcpPort = 9100;                     // 0: the transport is off
     int httpsPort = 443;
+    int snmpPort = 161;
     std::string configJson;                 // settings applied at start and on every reset, e.g.
                                             // R"({"printer":{"model":"F"},"https":{"auth":["NTLM"]}})"
     std::vector<std::string> extraEnv;      // "NAME=value" entries added to the simulator's environment

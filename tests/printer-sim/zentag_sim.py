@@ -3,8 +3,8 @@
 
     python3 tests/printer-sim/zentag_sim.py --address 127.0.0.2 --state /tmp/sim
 
-serves raw TCP 9100 and HTTPS 443 on that address, prints one "zentag-sim ready ..."
-line when it is up and stops cleanly on Ctrl-C or SIGTERM. See README.md beside this file for the control socket and the
+serves raw TCP 9100, HTTPS 443 and SNMP 161 on that address, prints one
+"zentag-sim ready ..." line when it is up and stops cleanly on Ctrl-C or SIGTERM. See README.md beside this file for the control socket and the
 recording format.
 """
 import argparse
@@ -28,6 +28,7 @@ def parse_arguments(argv):
     parser.add_argument("--state", required=True, help="folder for certificates, records and stored files")
     parser.add_argument("--tcp-port", type=int, default=9100, help="raw TCP port (0: off)")
     parser.add_argument("--https-port", type=int, default=443, help="HTTPS port (0: off)")
+    parser.add_argument("--snmp-port", type=int, default=161, help="SNMP UDP port (0: off)")
     parser.add_argument("--config", metavar="FILE", help="JSON settings applied before start (as a \"set\")")
     parser.add_argument("--control", metavar="PATH", help="control socket path (default <state>/control.sock)")
     parser.add_argument("--ready-file", metavar="FILE", help="JSON file written once the printer is ready")
@@ -35,7 +36,7 @@ def parse_arguments(argv):
                         "(default IP:<address>)")
     parser.add_argument("--watch-parent", action="store_true", help="stop when the starting process ends")
     args = parser.parse_args(argv)
-    for name in ("tcp_port", "https_port"):
+    for name in ("tcp_port", "https_port", "snmp_port"):
         if not 0 <= getattr(args, name) <= 65535:
             parser.error("--%s must be from 0 to 65535" % name.replace("_", "-"))
     return args
@@ -54,7 +55,7 @@ def main(argv):
         if isinstance(config, dict):
             config.pop("op", None)
     try:
-        sim = Simulator(args.address, args.state, args.tcp_port, args.https_port,
+        sim = Simulator(args.address, args.state, args.tcp_port, args.https_port, args.snmp_port,
                         config, args.control, args.tls_san)
         sim.start()
     except (StartError, SettingsError, TlsError, OSError) as error:

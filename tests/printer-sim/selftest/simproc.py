@@ -47,10 +47,11 @@ class SimProcess:
         self.root = tempfile.mkdtemp(prefix="zsim-test-")
         self.state = os.path.join(self.root, "state")
         root = os.geteuid() == 0
-        self.ports = {"tcp": 9100 if root else 19100, "https": 443 if root else 10443}
+        self.ports = {"tcp": 9100 if root else 19100, "https": 443 if root else 10443,
+                      "snmp": 161 if root else 10161}
         args = [sys.executable, SIMULATOR, "--address", self.address, "--state", self.state,
                 "--tcp-port", str(self.ports["tcp"]), "--https-port", str(self.ports["https"]),
-                "--ready-file", os.path.join(self.root, "ready.json"),
+                "--snmp-port", str(self.ports["snmp"]), "--ready-file", os.path.join(self.root, "ready.json"),
                 "--watch-parent"]
         if config is not None:
             path = os.path.join(self.root, "config.json")

@@ -97,7 +97,7 @@ class ModelTest(unittest.TestCase):
             {"printer": {"error_word": 70000}},
             {"printer": {"headers": ["9080"]}},
             {"tcp": {"close_after": -1}},
-            {"https": {"auth": ["Kerberos"]}},
+            {"snmp": {"objects": {"status": {"type": "float"}}}},
             {"nosuchsection": {}},
             {"printer": {"series": "6", "nosuchfield": 1}},
         ]

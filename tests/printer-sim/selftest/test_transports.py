@@ -12,11 +12,27 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from simproc import SimProcess  # noqa: E402
 from test_model import BODY, HEADER, LEAD_IN, PACKAGE, PREAMBLE  # noqa: E402
 
+ENTERPRISE = 32473  # the number set aside for examples
+
+# GET 1.3.6.1.4.1.32473.3.3.9.1.6.1.0 (the status block), v2c, "public", id 0x1234.
+STATUS_OID = bytes.fromhex("2B 06 01 04 01 81 FD 59 03 03 09 01 06 01 00")
+GET_STATUS = bytes.fromhex(
+    "30 2E 02 01 01 04 06 70 75 62 6C 69 63"
+    " A0 21 02 02 12 34 02 01 00 02 01 00"
+    " 30 15 30 13 06 0F") + STATUS_OID + bytes.fromhex("05 00")
+STATUS_BLOCK = bytes.fromhex(
+    "80 20 42 37 45 30 00 01 00 00 3E 0A 00 00 00 00"
+    " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")
+STATUS_ANSWER = bytes.fromhex(
+    "30 4E 02 01 01 04 06 70 75 62 6C 69 63"
+    " A2 41 02 02 12 34 02 01 00 02 01 00"
+    " 30 35 30 33 06 0F") + STATUS_OID + bytes.fromhex("04 20") + STATUS_BLOCK
+
 
 class TransportTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sim = SimProcess(scale=0.01)
+        cls.sim = SimProcess(config={"snmp": {"enterprise": ENTERPRISE}}, scale=0.01)
 
     @classmethod
     def tearDownClass(cls):
@@ -25,6 +41,15 @@ class TransportTest(unittest.TestCase):
     def setUp(self):
         self.assertEqual(self.sim.control({"op": "reset"}), {"ok": True})
         self.sim.mark()
+
+    def snmp(self, request, timeout=2.0):
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+            sock.settimeout(timeout)
+            sock.sendto(request, (self.sim.address, self.sim.ports["snmp"]))
+            try:
+                return sock.recv(65535)
+            except socket.timeout:
+                return None
 
     def test_ready_line_names_the_address(self):
         self.assertTrue(self.sim.ready_line.startswith("zentag-sim ready address=%s " % self.sim.address))
@@ -41,6 +66,19 @@ class TransportTest(unittest.TestCase):
             self.assertEqual(raw.read(), bytes.fromhex("1B 69 61 01") + PACKAGE + bytes.fromhex("1B 69 61 FF"))
         headers = self.sim.control({"op": "state"})["state"]["printer"]["headers"]
         self.assertEqual(headers[3], HEADER.hex())
+
+    def test_snmp_get_of_the_status_block(self):
+        self.assertEqual(self.snmp(GET_STATUS), STATUS_ANSWER)
+
+    def test_snmp_scripts(self):
+        # A wrong community, a silent agent: no answer. A scripted type: INTEGER 5.
+        wrong = GET_STATUS.replace(b"public", b"privat")
+        self.assertIsNone(self.snmp(wrong, 0.3))
+        self.sim.control({"op": "set", "snmp": {"objects": {"status": {"type": "integer", "value": 5}}}})
+        answer = self.snmp(GET_STATUS)
+        self.assertEqual(answer[-(2 + len(STATUS_OID) + 3):], bytes.fromhex("06 0F") + STATUS_OID + bytes.fromhex("02 01 05"))
+        self.sim.control({"op": "set", "snmp": {"silent": True}})
+        self.assertIsNone(self.snmp(GET_STATUS, 0.3))
 
     def test_https_digest_challenge(self):
         context = ssl.create_default_context(cafile=self.sim.info["ca_file"])
@@ -82,7 +120,7 @@ class TransportTest(unittest.TestCase):
             sock.sendall(package)
         self.sim.wait_event(event="restart_begin", reason="restart_records")
         self.sim.wait_event(event="restart_end", reason="restart_records")
-        self.assertEqual(self.sim.control({"op": "state"})["state"]["printer"]["byte6"], 1)
+        self.assertEqual(self.snmp(GET_STATUS)[-32 + 6], 1)  # byte 6 after the restart
 
 
 if __name__ == "__main__":

@@ -1,13 +1,13 @@
 """The one printer that every transport of the simulator serves.
 
 The model holds the printer's identity (series, model and country codes), the
-32-byte status block with its error word, media, firmware, memory, page count, the
-template headers, fonts and certificates it stores,
+32-byte status block with its error word, media, firmware, memory, page count and
+device-management values, the template headers, fonts and certificates it stores,
 and the restart window: after it has stored restart records, or on the restart
 command, it stops answering on every transport for a while and then comes back.
 
-It also holds the scripted behaviour of the transports (the "tcp" and "https"
-sections), because a test changes both through the same control request.
+It also holds the scripted behaviour of the transports (the "tcp", "https" and
+"snmp" sections), because a test changes both through the same control request.
 Everything is guarded by one lock; the transports run on their own threads.
 """
 import copy
@@ -142,6 +142,45 @@ def _certificate(value):
     }
 
 
+def _dict_of(check):
+    def run(value):
+        if not isinstance(value, dict):
+            raise SettingsError("expected an object")
+        return {str(key): check(item) for key, item in value.items()}
+    return run
+
+
+def _snmp_object(value):
+    if not isinstance(value, dict):
+        raise SettingsError("an SNMP object script is an object")
+    known = {"type", "value", "hex", "error_status", "exception", "drop", "delay", "times"}
+    unknown = set(value) - known
+    if unknown:
+        raise SettingsError("unknown SNMP object fields: " + ", ".join(sorted(unknown)))
+    script = {}
+    if "type" in value:
+        script["type"] = _choice("integer", "octets", "counter", "gauge", "timeticks",
+                                 "ipaddress", "null", "oid")(value["type"])
+    if "value" in value:
+        item = value["value"]
+        if isinstance(item, bool) or not isinstance(item, (int, str)):
+            raise SettingsError("an SNMP value is a number or a text")
+        script["value"] = item
+    if "hex" in value:
+        script["hex"] = _hex_bytes(value["hex"])
+    if "error_status" in value:
+        script["error_status"] = _int_range(0, 18)(value["error_status"])
+    if "exception" in value:
+        script["exception"] = _choice("noSuchObject", "noSuchInstance", "endOfMibView")(value["exception"])
+    if "drop" in value:
+        script["drop"] = _boolean(value["drop"])
+    if "delay" in value:
+        script["delay"] = _number(value["delay"])
+    if "times" in value:
+        script["times"] = _int_range(1, 1 << 30)(value["times"])
+    return script
+
+
 PRINTER_FIELDS = {
     "series": _char, "model": _char, "country": _char,
     "model_name": _text,
@@ -152,12 +191,21 @@ PRINTER_FIELDS = {
     "status_patch": _byte_patch,
     "paper_code": _int_range(0, 0xFFFF), "form_length": _int_range(0, 255),
     "bottom_margin": _int_range(0, 255),
-    "firmware": _text,
+    "firmware": _text, "firmware_snmp": _optional(_text),
     "config_key": _choice("general_info_program_version", "ProgVer"),
     "config_text": _optional(_text),
     "memory_total": _int_range(0, 0xFFFFFFFF), "memory_free": _optional(_int_range(0, 0xFFFFFFFF)),
     "page_count": _int_range(0, 0xFFFFFFFF),
     "node_name": _text,
+    "mdm_direct_mode": _int_range(-(1 << 31), (1 << 31) - 1),
+    "mdm_server": _text,
+    "mdm_port": _int_range(-(1 << 31), (1 << 31) - 1),
+    "sntp_state": _int_range(-(1 << 31), (1 << 31) - 1),
+    "mdm_mode_flags": _int_range(0, 0xFFFFFFFF),
+    "mdm_comm_state": _int_range(-128, 255),
+    "https_support": _boolean,
+    "login_mode": _int_range(-(1 << 31), (1 << 31) - 1),
+    "hr_printer_status": _optional(_int_range(-(1 << 31), (1 << 31) - 1)),
     "cert_result_client": _int_range(0, 255), "cert_result_ca": _int_range(0, 255),
     "restart_seconds": _number, "restart_delay": _number,
     "store": _choice("normal", "skip", "wrong_checksum", "wrong_title", "wrong_time"),
@@ -194,6 +242,13 @@ SECTION_FIELDS = {
         "drop": _boolean,
         "refuse": _boolean,
     },
+    "snmp": {
+        "community": _text,
+        "silent": _boolean,
+        "delay": _number,
+        "enterprise": _optional(_int_range(1, 0xFFFFFFFF)),
+        "objects": _dict_of(_snmp_object),
+    },
 }
 
 SECTION_DEFAULTS = {
@@ -202,6 +257,8 @@ SECTION_DEFAULTS = {
               "initial_password": False, "status": None, "statuses": [], "body": None,
               "json_status": None, "delay": 0.0, "close_after": None, "drop": False,
               "refuse": False},
+    "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": None,
+             "objects": {}},
 }
 
 PRINTER_DEFAULTS = {
@@ -210,11 +267,14 @@ PRINTER_DEFAULTS = {
     "media_width": 62, "media_length": 0, "media_type": 0x0A,
     "status_patch": {},
     "paper_code": 0x0898, "form_length": 0, "bottom_margin": 0,
-    "firmware": "1.05",
+    "firmware": "1.05", "firmware_snmp": None,
     "config_key": "general_info_program_version", "config_text": None,
     "memory_total": 8 * 1024 * 1024, "memory_free": None,
     "page_count": 1234,
     "node_name": "TVN0000001",
+    "mdm_direct_mode": 0, "mdm_server": "mdm.invalid", "mdm_port": 443,
+    "sntp_state": 1, "mdm_mode_flags": 0x00030000, "mdm_comm_state": 0,
+    "https_support": False, "login_mode": 0, "hr_printer_status": None,
     "cert_result_client": 0, "cert_result_ca": 0,
     "restart_seconds": 5.0, "restart_delay": 0.5,
     "store": "normal", "check_checksum": True,
@@ -245,8 +305,8 @@ def make_header(series, model, country, type_word, title, size=0, checksum=0,
 def default_headers(series, model, country):
     """The three records a printer holds from its factory: boot, main program, resources.
 
-    The second carries the model and series codes that make the device code and
-    version bytes ("01.05").
+    The second carries the model and series codes that make the device code and the
+    version bytes that the network firmware query forms "01.05" from.
     """
     return [
         make_header(series, model, country, 0x0601, "TVBOOT", size=0x4000, checksum=0x1A2B),
@@ -380,6 +440,9 @@ class Printer:
             printer["client_certificates"] = list(self.client_certs)
             printer["ca_certificates"] = list(self.ca_certs)
             sections = copy.deepcopy(self.sections)
+            for script in sections["snmp"]["objects"].values():
+                if "hex" in script:
+                    script["hex"] = script["hex"].hex()
             state = {"printer": printer}
             state.update(sections)
             state["restarting"] = self.is_down()
@@ -421,6 +484,12 @@ class Printer:
         with self.lock:
             return "%x%x" % (ord(self.cfg["model"]), ord(self.cfg["series"]))
 
+    def hr_printer_status(self):
+        with self.lock:
+            if self.cfg["hr_printer_status"] is not None:
+                return self.cfg["hr_printer_status"]
+            return 3 if self.cfg["error_word"] == 0 else 1
+
     def memory_total(self):
         with self.lock:
             return self.cfg["memory_total"]
@@ -432,6 +501,12 @@ class Printer:
             used = BASE_MEMORY_USED + sum(header_size(h) for h in self.headers)
             used += sum(font["size"] for font in self.fonts.values())
             return max(0, self.cfg["memory_total"] - used)
+
+    def firmware_snmp_text(self):
+        with self.lock:
+            if self.cfg["firmware_snmp"] is not None:
+                return self.cfg["firmware_snmp"]
+            return '"V%s"' % _digits(self.cfg["firmware"])
 
     def configuration_text(self):
         with self.lock:
@@ -495,6 +570,21 @@ class Printer:
                     return index
             self.headers.append(stored)
             return len(self.headers) - 1
+
+    def header_count_for_snmp(self):
+        """The count object: also rewinds the cursor of the next-header object."""
+        with self.lock:
+            self.header_cursor = 0
+            return len(self.headers)
+
+    def next_header_for_snmp(self):
+        with self.lock:
+            if self.header_cursor >= len(self.headers):
+                return bytes(128)
+            header = self.headers[self.header_cursor]
+            self.header_cursor += 1
+            data = bytes(header)
+            return data + bytes(128 - len(data)) if len(data) < 128 else data[:128]
 
     # --- fonts ------------------------------------------------------------------------
 

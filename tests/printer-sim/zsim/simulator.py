@@ -11,6 +11,7 @@ from .control import ControlServer
 from .https import HttpsServer
 from .printer import Printer
 from .recorder import Recorder
+from .snmp import SnmpAgent
 from .tcp9100 import Tcp9100
 from .tls import make_certificates
 
@@ -41,7 +42,7 @@ def _short_socket_path(state, name):
 
 
 class Simulator:
-    def __init__(self, address, state, tcp_port=9100, https_port=443,
+    def __init__(self, address, state, tcp_port=9100, https_port=443, snmp_port=161,
                  config=None, control_path=None, tls_san=None):
         self.address = check_loopback(address)
         self.state = os.path.abspath(state)
@@ -51,7 +52,7 @@ class Simulator:
         self.printer = Printer(self.recorder, config)
         self.store = os.path.join(self.state, "store")
         os.makedirs(self.store, exist_ok=True)
-        self.ports = {"tcp": tcp_port, "https": https_port}
+        self.ports = {"tcp": tcp_port, "https": https_port, "snmp": snmp_port}
         self.ca_file = None
         self.parts = []
         if tcp_port:
@@ -61,6 +62,8 @@ class Simulator:
             self.ca_file = tls["ca.pem"]
             self.parts.append(HttpsServer(self.printer, self.recorder, self.address, https_port, self.store,
                                           self.stop, tls["server.pem"], tls["server.key"]))
+        if snmp_port:
+            self.parts.append(SnmpAgent(self.printer, self.recorder, self.address, snmp_port, self.stop))
         self.own_folder = None
         if not control_path:
             control_path, self.own_folder = _short_socket_path(self.state, "control.sock")
@@ -91,7 +94,7 @@ class Simulator:
     def ready_info(self):
         return {
             "address": self.address,
-            "tcp_port": self.ports["tcp"], "https_port": self.ports["https"],
+            "tcp_port": self.ports["tcp"], "https_port": self.ports["https"], "snmp_port": self.ports["snmp"],
             "ca_file": self.ca_file,
             "control": self.control.path,
             "record": self.recorder.folder,
@@ -101,8 +104,8 @@ class Simulator:
 
     def ready_line(self):
         info = self.ready_info()
-        return ("zentag-sim ready address=%s tcp=%d https=%d ca=%s control=%s record=%s"
-                % (info["address"], info["tcp_port"], info["https_port"],
+        return ("zentag-sim ready address=%s tcp=%d https=%d snmp=%d ca=%s control=%s record=%s"
+                % (info["address"], info["tcp_port"], info["https_port"], info["snmp_port"],
                    info["ca_file"] or "-", info["control"], info["record"]))
 
     def write_ready_file(self, path):
