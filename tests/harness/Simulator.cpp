@@ -141,6 +141,12 @@ bool Simulator::Start()
         shortDir_ = pattern;
         controlPath_ = shortDir_ + "/control.sock";
     }
+    for (const std::string& endpoint : options_.usbEndpoints) {
+        if (endpoint.size() > kMaxSocketPath) {
+            Fail("USB endpoint path longer than a socket path can be: " + endpoint);
+            return false;
+        }
+    }
     const std::string readyFile = options_.stateDir + "/ready.json";
     fs::remove(readyFile, error);
 
@@ -155,6 +161,10 @@ bool Simulator::Start()
         "--ready-file", readyFile,
         "--watch-parent",
     };
+    for (const std::string& endpoint : options_.usbEndpoints) {
+        args.push_back("--usb");
+        args.push_back(endpoint);
+    }
     if (!options_.configJson.empty()) {
         const std::string configFile = options_.stateDir + "/config.json";
         std::ofstream(configFile, std::ios::binary | std::ios::trunc) << options_.configJson;

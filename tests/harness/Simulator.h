@@ -21,6 +21,7 @@ struct SimulatorOptions {
     int tcpPort = 9100;                     // 0: the transport is off
     int httpsPort = 443;
     int snmpPort = 161;
+    std::vector<std::string> usbEndpoints;  // socket paths to serve as USB endpoints (at most 107 bytes)
     std::string configJson;                 // settings applied at start and on every reset, e.g.
                                             // R"({"printer":{"model":"F"},"https":{"auth":["NTLM"]}})"
     std::vector<std::string> extraEnv;      // "NAME=value" entries added to the simulator's environment
@@ -42,6 +43,7 @@ public:
     const std::string& RecordDir() const { return recordDir_; }
     const std::string& CaFile() const { return caFile_; }  // the CA to trust; empty without HTTPS
     const std::string& ControlSocket() const { return controlPath_; }
+    const std::vector<std::string>& UsbEndpoints() const { return options_.usbEndpoints; }
 
     // One control request, a JSON object on one line (no newline), and its answer line;
     // "" (and a test failure) when the simulator cannot be reached in time.
@@ -64,7 +66,7 @@ public:
     static std::string Field(std::string_view name, std::string_view value);
     static std::string Field(std::string_view name, long long value);
 
-    // The connections of a transport ("tcp", "https") in the order they opened.
+    // The connections of a transport ("tcp", "https", "usb") in the order they opened.
     std::vector<std::string> Connections(std::string_view transport) const;
     // The raw bytes received / sent on one connection ("tcp-0003").
     std::string Received(std::string_view connection) const;

@@ -3,8 +3,9 @@
 
     python3 tests/printer-sim/zentag_sim.py --address 127.0.0.2 --state /tmp/sim
 
-serves raw TCP 9100, HTTPS 443 and SNMP 161 on that address, prints one
-"zentag-sim ready ..." line when it is up and stops cleanly on Ctrl-C or SIGTERM. See README.md beside this file for the control socket and the
+serves raw TCP 9100, HTTPS 443 and SNMP 161 on that address (and USB endpoints with
+--usb), prints one "zentag-sim ready ..." line when it is up and stops cleanly on
+Ctrl-C or SIGTERM. See README.md beside this file for the control socket and the
 recording format.
 """
 import argparse
@@ -20,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from zsim.printer import SettingsError  # noqa: E402
 from zsim.simulator import Simulator, StartError  # noqa: E402
 from zsim.tls import TlsError  # noqa: E402
+from zsim.usb import UsbError  # noqa: E402
 
 
 def parse_arguments(argv):
@@ -29,6 +31,8 @@ def parse_arguments(argv):
     parser.add_argument("--tcp-port", type=int, default=9100, help="raw TCP port (0: off)")
     parser.add_argument("--https-port", type=int, default=443, help="HTTPS port (0: off)")
     parser.add_argument("--snmp-port", type=int, default=161, help="SNMP UDP port (0: off)")
+    parser.add_argument("--usb", action="append", default=[], metavar="PATH",
+                        help="a USB endpoint socket to serve (repeatable)")
     parser.add_argument("--config", metavar="FILE", help="JSON settings applied before start (as a \"set\")")
     parser.add_argument("--control", metavar="PATH", help="control socket path (default <state>/control.sock)")
     parser.add_argument("--ready-file", metavar="FILE", help="JSON file written once the printer is ready")
@@ -56,9 +60,9 @@ def main(argv):
             config.pop("op", None)
     try:
         sim = Simulator(args.address, args.state, args.tcp_port, args.https_port, args.snmp_port,
-                        config, args.control, args.tls_san)
+                        args.usb, config, args.control, args.tls_san)
         sim.start()
-    except (StartError, SettingsError, TlsError, OSError) as error:
+    except (StartError, SettingsError, TlsError, UsbError, OSError) as error:
         print("zentag-sim: %s" % error, file=sys.stderr)
         return 2
 

@@ -27,6 +27,7 @@ harness::SimulatorOptions Options(const harness::LoopbackAddress& address, const
     if (::geteuid() != 0) {
         options.tcpPort = 19100;
         options.httpsPort = 10443;
+        options.snmpPort = 10161;
     }
     return options;
 }

@@ -41,7 +41,7 @@ class LoopbackLock:
 
 
 class SimProcess:
-    def __init__(self, config=None, scale=None):
+    def __init__(self, usb=False, config=None, scale=None):
         self.lock = LoopbackLock()
         self.address = self.lock.address
         self.root = tempfile.mkdtemp(prefix="zsim-test-")
@@ -53,6 +53,9 @@ class SimProcess:
                 "--tcp-port", str(self.ports["tcp"]), "--https-port", str(self.ports["https"]),
                 "--snmp-port", str(self.ports["snmp"]), "--ready-file", os.path.join(self.root, "ready.json"),
                 "--watch-parent"]
+        self.usb_path = os.path.join(self.root, "usb.sock") if usb else None
+        if usb:
+            args += ["--usb", self.usb_path]
         if config is not None:
             path = os.path.join(self.root, "config.json")
             with open(path, "w", encoding="utf-8") as out:

@@ -96,7 +96,7 @@ class ModelTest(unittest.TestCase):
             {"printer": {"series": "77"}},
             {"printer": {"error_word": 70000}},
             {"printer": {"headers": ["9080"]}},
-            {"tcp": {"close_after": -1}},
+            {"usb": {"replies": {"status": {"split": [0]}}}},
             {"snmp": {"objects": {"status": {"type": "float"}}}},
             {"nosuchsection": {}},
             {"printer": {"series": "6", "nosuchfield": 1}},

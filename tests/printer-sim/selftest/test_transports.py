@@ -4,7 +4,9 @@ import http.client
 import os
 import socket
 import ssl
+import struct
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -32,7 +34,7 @@ STATUS_ANSWER = bytes.fromhex(
 class TransportTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.sim = SimProcess(config={"snmp": {"enterprise": ENTERPRISE}}, scale=0.01)
+        cls.sim = SimProcess(usb=True, config={"snmp": {"enterprise": ENTERPRISE}}, scale=0.01)
 
     @classmethod
     def tearDownClass(cls):
@@ -111,6 +113,35 @@ class TransportTest(unittest.TestCase):
             self.assertTrue(reply.read().startswith(answer))
         conn.close()
         self.sim.wait_event(event="pjl", transport="https", line="@PJL INQUIRE TVMODELCODE")
+
+    def test_usb_status_and_file_transfer(self):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as usb:
+            usb.settimeout(5)
+            usb.connect(self.sim.usb_path)
+            usb.send(bytes.fromhex("1B 69 53"))
+            self.assertEqual(usb.recv(512), STATUS_BLOCK)
+            usb.send(bytes.fromhex("1B 69 46 44"))
+            usb.send(HEADER)
+            status = usb.recv(512)
+            self.assertEqual((status[0], status[18], status[24:28]), (0x81, 1, bytes.fromhex("04 00 00 00")))
+            usb.send(bytes.fromhex("04 00 00 00"))
+            usb.send(BODY)
+            complete = usb.recv(512)
+            self.assertEqual((complete[0], complete[8], complete[18], complete[24:28]),
+                             (0x81, 0, 1, bytes(4)))
+        self.sim.wait_event(event="template_stored", transport="usb", title="LABEL")
+
+    def test_usb_reply_waits_for_a_reader(self):
+        # A reply that one connection left unread is handed to the next one.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as first:
+            first.connect(self.sim.usb_path)
+            first.send(bytes.fromhex("1B 69 53"))
+            self.sim.wait_event(event="reply", transport="usb", name="status")
+            time.sleep(0.05)
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as second:
+            second.settimeout(5)
+            second.connect(self.sim.usb_path)
+            self.assertEqual(second.recv(512), STATUS_BLOCK)
 
     def test_restart_records_take_the_printer_down_and_back(self):
         restart = bytearray(HEADER)

@@ -6,8 +6,8 @@ device-management values, the template headers, fonts and certificates it stores
 and the restart window: after it has stored restart records, or on the restart
 command, it stops answering on every transport for a while and then comes back.
 
-It also holds the scripted behaviour of the transports (the "tcp", "https" and
-"snmp" sections), because a test changes both through the same control request.
+It also holds the scripted behaviour of the transports (the "tcp", "https", "snmp"
+and "usb" sections), because a test changes both through the same control request.
 Everything is guarded by one lock; the transports run on their own threads.
 """
 import copy
@@ -142,6 +142,37 @@ def _certificate(value):
     }
 
 
+def _reply_script(value):
+    if not isinstance(value, dict):
+        raise SettingsError("a reply script is an object")
+    known = {"drop", "bytes", "truncate", "split", "gap", "repeat", "delay", "patch", "prefix", "times"}
+    unknown = set(value) - known
+    if unknown:
+        raise SettingsError("unknown reply fields: " + ", ".join(sorted(unknown)))
+    script = {}
+    if "drop" in value:
+        script["drop"] = _boolean(value["drop"])
+    if "bytes" in value:
+        script["bytes"] = _hex_bytes(value["bytes"])
+    if "prefix" in value:
+        script["prefix"] = _hex_bytes(value["prefix"])
+    if "truncate" in value:
+        script["truncate"] = _int_range(0, 1 << 30)(value["truncate"])
+    if "split" in value:
+        script["split"] = _list_of(_int_range(1, 1 << 30))(value["split"])
+    if "repeat" in value:
+        script["repeat"] = _int_range(1, 100)(value["repeat"])
+    if "delay" in value:
+        script["delay"] = _number(value["delay"])
+    if "gap" in value:
+        script["gap"] = _number(value["gap"])
+    if "patch" in value:
+        script["patch"] = _byte_patch(value["patch"])
+    if "times" in value:
+        script["times"] = _int_range(1, 1 << 30)(value["times"])
+    return script
+
+
 def _dict_of(check):
     def run(value):
         if not isinstance(value, dict):
@@ -249,6 +280,12 @@ SECTION_FIELDS = {
         "enterprise": _optional(_int_range(1, 0xFFFFFFFF)),
         "objects": _dict_of(_snmp_object),
     },
+    "usb": {
+        "silent": _boolean,
+        "packet": _int_range(1, 65536),
+        "replies": _dict_of(_reply_script),
+        "unplug_after": _optional(_int_range(0, 1 << 62)),
+    },
 }
 
 SECTION_DEFAULTS = {
@@ -259,6 +296,7 @@ SECTION_DEFAULTS = {
               "refuse": False},
     "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": None,
              "objects": {}},
+    "usb": {"silent": False, "packet": 512, "replies": {}, "unplug_after": None},
 }
 
 PRINTER_DEFAULTS = {
@@ -342,6 +380,7 @@ class Printer:
         """initial: settings applied now and again on every reset (the start configuration)."""
         self.recorder = recorder
         self.lock = threading.RLock()
+        self._quiet_checks = []
         self.initial = None
         self.reset()
         if initial:
@@ -440,6 +479,12 @@ class Printer:
             printer["client_certificates"] = list(self.client_certs)
             printer["ca_certificates"] = list(self.ca_certs)
             sections = copy.deepcopy(self.sections)
+            for script in sections["usb"]["replies"].values():
+                for key in ("bytes", "prefix"):
+                    if key in script:
+                        script[key] = script[key].hex()
+                if "patch" in script:
+                    script["patch"] = {str(k): v for k, v in script["patch"].items()}
             for script in sections["snmp"]["objects"].values():
                 if "hex" in script:
                     script["hex"] = script["hex"].hex()
@@ -611,6 +656,10 @@ class Printer:
 
     # --- restart ----------------------------------------------------------------------
 
+    def add_quiet_check(self, check):
+        """check() is False while a transport still has replies to hand out first."""
+        self._quiet_checks.append(check)
+
     def schedule_restart(self, reason, transport):
         with self.lock:
             if self.restart_pending is None and self.down_until is None:
@@ -640,7 +689,8 @@ class Printer:
             now = time.monotonic()
             if self.restart_pending is not None:
                 reason, at = self.restart_pending
-                if now >= at:
+                quiet = all(check() for check in self._quiet_checks)
+                if now >= at and (quiet or now >= at + timescale.real_seconds(10)):
                     self.restart_pending = None
                     self._go_down(reason)
             if self.down_until is not None and now >= self.down_until:

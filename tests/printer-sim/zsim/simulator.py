@@ -14,8 +14,7 @@ from .recorder import Recorder
 from .snmp import SnmpAgent
 from .tcp9100 import Tcp9100
 from .tls import make_certificates
-
-MAX_SOCKET_PATH = 107
+from .usb import MAX_SOCKET_PATH, UsbDevice
 
 
 class StartError(RuntimeError):
@@ -42,7 +41,7 @@ def _short_socket_path(state, name):
 
 
 class Simulator:
-    def __init__(self, address, state, tcp_port=9100, https_port=443, snmp_port=161,
+    def __init__(self, address, state, tcp_port=9100, https_port=443, snmp_port=161, usb=(),
                  config=None, control_path=None, tls_san=None):
         self.address = check_loopback(address)
         self.state = os.path.abspath(state)
@@ -64,6 +63,11 @@ class Simulator:
                                           self.stop, tls["server.pem"], tls["server.key"]))
         if snmp_port:
             self.parts.append(SnmpAgent(self.printer, self.recorder, self.address, snmp_port, self.stop))
+        self.usb_paths = [os.path.abspath(path) for path in usb]
+        self.usb = None
+        if self.usb_paths:
+            self.usb = UsbDevice(self.printer, self.recorder, self.usb_paths, self.store, self.stop)
+            self.parts.append(self.usb)
         self.own_folder = None
         if not control_path:
             control_path, self.own_folder = _short_socket_path(self.state, "control.sock")
@@ -80,7 +84,8 @@ class Simulator:
         for part in self.parts:
             part.start()
         threading.Thread(target=self._tick, name="printer", daemon=True).start()
-        self.recorder.event("printer", "started", address=self.address, ports=self.ports)
+        self.recorder.event("printer", "started", address=self.address, ports=self.ports,
+                            usb=self.usb_paths)
 
     def _tick(self):
         while not self.stop.is_set():
@@ -99,14 +104,15 @@ class Simulator:
             "control": self.control.path,
             "record": self.recorder.folder,
             "state": self.state,
+            "usb": self.usb_paths,
             "pid": os.getpid(),
         }
 
     def ready_line(self):
         info = self.ready_info()
-        return ("zentag-sim ready address=%s tcp=%d https=%d snmp=%d ca=%s control=%s record=%s"
+        return ("zentag-sim ready address=%s tcp=%d https=%d snmp=%d ca=%s control=%s record=%s usb=%s"
                 % (info["address"], info["tcp_port"], info["https_port"], info["snmp_port"],
-                   info["ca_file"] or "-", info["control"], info["record"]))
+                   info["ca_file"] or "-", info["control"], info["record"], ",".join(info["usb"]) or "-"))
 
     def write_ready_file(self, path):
         folder = os.path.dirname(os.path.abspath(path))
@@ -117,6 +123,11 @@ class Simulator:
 
     def close(self):
         self.stop.set()
+        if self.usb is not None:
+            if self.usb.thread is not None:
+                self.usb.thread.join(2)
+            else:
+                self.usb.close()
         self.control.close()
         if self.own_folder is not None:
             shutil.rmtree(self.own_folder, ignore_errors=True)
