@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "frontend/DebugLog.h"
 #include "frontend/FileUtils.h"
@@ -12,6 +13,9 @@
 #include "operations/PrinterOperations.h"
 
 namespace {
+
+constexpr uint64_t kReserveLimit = 16u << 20;
+constexpr size_t kReadChunk = 1u << 20;
 
 bool IsRpkExtension(const std::string& extension)
 {
@@ -71,16 +75,29 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string*
             return 110;
         }
 
-        const uint64_t size = static_cast<uint64_t>(length);
-        std::unique_ptr<uint8_t[]> data;
-        if (size <= SIZE_MAX) data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-        if (!data) {
-            WriteDebugLog("*ERR - Failed to alloc memory of size %llu.", Wide(size));
+        // The length only decides whether the file can be a package at all; the
+        // bytes are read until the end, so a length that is not the truth (a
+        // folder reports the largest one) costs no memory.
+        std::vector<uint8_t> data;
+        uint64_t got = 0;
+        try {
+            data.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), kReserveLimit)));
+            errno = 0;
+            if (fseeko(f, 0, SEEK_SET) == 0) {
+                for (;;) {
+                    if (data.size() - got < kReadChunk) data.resize(static_cast<size_t>(got) + kReadChunk);
+                    const size_t n = std::fread(data.data() + got, 1, kReadChunk, f);
+                    if (n == 0) break;
+                    got += n;
+                }
+            }
+            // Exactly the bytes read, so that nothing can be read behind them.
+            data.resize(static_cast<size_t>(got));
+            data.shrink_to_fit();
+        } catch (const std::bad_alloc&) {
+            WriteDebugLog("*ERR - Failed to alloc memory of size %llu.", Wide(static_cast<uint64_t>(length)));
             return 0;
         }
-        errno = 0;
-        const uint64_t got =
-            fseeko(f, 0, SEEK_SET) == 0 ? std::fread(data.get(), 1, static_cast<size_t>(size), f) : 0;
         if (got == 0) {
             WriteDebugLog("*ERR: Failed to read RPK file. %x", static_cast<unsigned>(errno));
             return 109;
@@ -88,7 +105,7 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string*
 
         // From here on only the bytes actually read count: the file may have
         // shrunk since its length was taken.
-        const uint8_t* bytes = data.get();
+        const uint8_t* bytes = data.data();
         if (got < kRpkPreamble.size() || std::memcmp(bytes, kRpkPreamble.data(), kRpkPreamble.size()) != 0) {
             WriteDebugLog("*ERR: Failed to check rpk Header.");
             return 110;

@@ -1,0 +1,365 @@
+// The package and template-file readers on crafted files. Every file is built here
+// byte by byte from the documented layout; each case must give its result without
+// reading past the bytes present (the suite also runs under ASan).
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OperationsFixture.h"
+
+namespace {
+
+using PackageReadersTest = OperationsTest;
+
+// ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F"
+const std::string kPreamble = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b\r!12355F";
+// ESC i F I ESC i F D
+const std::string kLeadIn = "\x1b" "iFI" "\x1b" "iFD";
+
+std::string Le32(uint32_t v)
+{
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
+            static_cast<char>(v >> 24)};
+}
+
+struct HeaderFields {
+    uint8_t headSize = 0x80;
+    char series = '7';
+    char model = 'E';
+    char country = '1';
+    uint16_t type = 0x0100;
+    uint32_t dataSize = 0;
+    uint8_t reconnect = 1;
+    uint8_t mark = 0x90;
+    const char* title = "LABEL1";
+};
+
+// A template header of the given size with the fields the readers look at.
+std::string Header(const HeaderFields& f)
+{
+    std::string h(f.headSize == 0x40 ? 64 : 128, '\0');
+    h[0] = static_cast<char>(f.mark);
+    h[1] = static_cast<char>(f.headSize);
+    h[2] = f.series;
+    h[3] = f.model;
+    h[4] = f.country;
+    h[6] = static_cast<char>(f.type & 0xFF);
+    h[7] = static_cast<char>(f.type >> 8);
+    h[14] = '\x34';  // checksum 0x1234
+    h[15] = '\x12';
+    h.replace(16, 4, Le32(f.dataSize));
+    h.replace(20, 8, "\x01\x02\x03\x04\x05\x06\x07\x08");
+    h[29] = static_cast<char>(f.reconnect);
+    std::memcpy(&h[32], f.title, std::strlen(f.title));
+    return h;
+}
+
+std::string Data(size_t n) { return std::string(n, '\x5a'); }
+
+// Lead-in, header, the repeated size (unless left out) and the data.
+std::string Record(const HeaderFields& f, const std::string& data, bool repeatSize = true)
+{
+    return kLeadIn + Header(f) + (repeatSize ? Le32(f.dataSize) : "") + data;
+}
+
+// Preamble, model name, its 0 byte, the pad byte when 43 + L is odd, the records.
+std::string Package(const std::string& name, const std::string& records)
+{
+    std::string pad((43 + name.size()) % 2 == 1 ? 1 : 0, '\0');
+    return kPreamble + name + std::string(1, '\0') + pad + records;
+}
+
+HeaderFields Fields(uint16_t type, uint32_t dataSize, uint8_t headSize = 0x80, char country = '1',
+                    uint8_t reconnect = 1)
+{
+    HeaderFields f;
+    f.type = type;
+    f.dataSize = dataSize;
+    f.headSize = headSize;
+    f.country = country;
+    f.reconnect = reconnect;
+    return f;
+}
+
+struct RpkCase {
+    const char* name;
+    std::string bytes;
+    ResultCode expected;
+    size_t records = 0;
+    int restart = 0;
+    int reconnect = 0;
+    char country = 'X';           // 'X' is the caller's initial value
+    const char* modelName = nullptr;
+    std::vector<std::string> lines = {};  // lines the log must hold
+};
+
+std::vector<RpkCase> RpkCases()
+{
+    const std::string good = Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)));
+    HeaderFields badMark = Fields(0x0100, 4);
+    badMark.mark = 0x91;
+    HeaderFields otherCodes = Fields(0x0200, 4);
+    otherCodes.series = '5';
+    otherCodes.model = '8';
+    std::string firstOnly = Record(Fields(0x0100, 4), Data(4));
+    std::string cutHeader = Header(Fields(0x0100, 4)).substr(0, 125);
+
+    std::vector<RpkCase> cases = {
+        {"113 bytes", good.substr(0, 113), 110, 0, 0, 0, 'X', nullptr, {"*ERR: File size is not enough. File = 113"}},
+        {"preamble differs in its last byte", good.substr(0, 41) + "G" + good.substr(42), 110, 0, 0, 0, 'X',
+         nullptr, {"*ERR: Failed to check rpk Header."}},
+        {"converter-made package", good, -1, 1, 0, 0, 'X', "HX-5170K"},
+        {"record without the repeated size", Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000), false)),
+         110, 1, 0, 0, 'X', "HX-5170K",
+         {"*ERR - This TQ3 file (might be included in RPK file) requires data size information between TQ3 header "
+          "and native data."}},
+        {"two restart records, the last one decides",
+         Package("HX-5170K", Record(Fields(0x0600, 6, 0x80, '1', 0), Data(6)) +
+                                 Record(Fields(0x0600, 4, 0x80, '2', 1), Data(4))),
+         -1, 2, 1, 0, '2', "HX-5170K"},
+        {"the same records the other way round",
+         Package("HX-5170K", Record(Fields(0x0600, 4, 0x80, '2', 1), Data(4)) +
+                                 Record(Fields(0x0600, 6, 0x80, '1', 0), Data(6))),
+         -1, 2, 1, 1, '1', "HX-5170K"},
+        {"128-byte 0x0681 record: no country check",
+         Package("HX-5170K", Record(Fields(0x0681, 8, 0x80, '7', 0), Data(8))), -1, 1, 1, 1, '0', "HX-5170K"},
+        {"64-byte 0x0681 record keeps the country",
+         Package("HX-5170K", Record(Fields(0x0681, 8, 0x40, '7', 0), Data(8))), -1, 1, 1, 1, 'X', "HX-5170K"},
+        {"64-byte 0x0610 record gives its country",
+         Package("HX-5170K", Record(Fields(0x0610, 8, 0x40, '4', 1), Data(8))), -1, 1, 1, 0, '4', "HX-5170K"},
+        {"128-byte 0x0601 record: no country check, not restart country",
+         Package("HX-5170K", Record(Fields(0x0601, 8, 0x80, '4', 1), Data(8))), -1, 1, 1, 0, '0', "HX-5170K"},
+        {"a trailing pad byte after odd data",
+         Package("HX-5170K", Record(Fields(0x0100, 999), Data(999)) + std::string(1, '\0')), -1, 1, 0, 0, 'X',
+         "HX-5170K"},
+        {"a trailing byte after even data",
+         Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + std::string(1, '\0')), 110, 1, 0, 0, 'X',
+         "HX-5170K",
+         {"*ERR - TQ3 is not much as expected result.", "       Actual TQ3 Size = 1133",
+          "       Analized Result = 1132"}},
+        {"model name without its 0 byte", kPreamble + "HX-5170K" + std::string(100, 'A'), 110, 0, 0, 0, 'X', nullptr,
+         {"*ERR: no rpk data after the model name."}},
+        {"only zeros after the model name", kPreamble + "HX" + std::string(100, '\0'), 110, 0, 0, 0, 'X', "HX",
+         {"*ERR: no rpk data not contain TQ3 writing command at offset 44."}},
+        {"lead-in differs", Package("HX-5170K", "\x1b" "iFI" "\x1b" "iFE" + Header(Fields(0x0100, 4)) + Le32(4) + Data(4)),
+         110, 0, 0, 0, 'X', "HX-5170K", {"*ERR: no rpk data not contain TQ3 writing command at offset 52."}},
+        {"head mark 0x91", Package("HX-5170K", Record(badMark, Data(4))), 110, 0, 0, 0, 'X', "HX-5170K",
+         {"*ERR - Failed to validate TQ3 Header.", "       HeadMark = 0x91 HeadSize = 0x80"}},
+        {"head size 0x41", Package("HX-5170K", kLeadIn + "\x90\x41" + std::string(126, '\0') + Le32(0)), 110, 0, 0, 0,
+         'X', "HX-5170K", {"       HeadMark = 0x90 HeadSize = 0x41"}},
+        {"header cut short", Package("HX-5170K", kLeadIn + cutHeader), 110, 0, 0, 0, 'X', "HX-5170K",
+         {"*ERR - Failed to validate TQ3 Header."}},
+        {"second header cut short", Package("HX-5170K", firstOnly + kLeadIn + cutHeader), 110, 1, 0, 0, 'X',
+         "HX-5170K", {"*ERR - Failed to validate TQ3 Header."}},
+        {"data size far beyond the file, repeated",
+         Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0xFFFFFFFF)) + Le32(0xFFFFFFFF) + Data(10)), 110, 1,
+         0, 0, 'X', "HX-5170K",
+         {"       Actual TQ3 Size = 142", "       Analized Result = 4294967428"}},
+        {"data size far beyond the file, not repeated",
+         Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0xFFFFFFFF)) + Data(10)), 110, 1, 0, 0, 'X',
+         "HX-5170K",
+         {"*ERR - This TQ3 file (might be included in RPK file) requires data size information between TQ3 header "
+          "and native data."}},
+        {"size field cut short", Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0)) + std::string(2, '\0')), 110, 1, 0, 0, 'X',
+         "HX-5170K"},
+        {"lead-in followed by nothing", Package(std::string(63, 'N'), kLeadIn), -1, 0, 0, 0, 'X', nullptr},
+        {"records of two printers: the last one's codes",
+         Package("HX-5170K", Record(Fields(0x0100, 4), Data(4)) + Record(otherCodes, Data(4))), -1, 2, 0, 0, 'X',
+         "HX-5170K"},
+    };
+    return cases;
+}
+
+TEST_F(PackageReadersTest, RpkFilesCrafted)
+{
+    for (const RpkCase& c : RpkCases()) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        status.clears = 0;
+        const std::string path = WriteBytes("case.rpk", c.bytes);
+        std::string modelName;
+        std::vector<Tq3HeaderInfo> records;
+        int restart = 7, reconnect = 7;
+        char series = 0, model = 0, country = 'X';
+        const ResultCode result =
+            ops.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country);
+        EXPECT_EQ(result, c.expected) << Log();
+        EXPECT_EQ(records.size(), c.records);
+        EXPECT_EQ(restart, c.restart);
+        EXPECT_EQ(reconnect, c.reconnect);
+        EXPECT_EQ(country, c.country);
+        if (c.modelName != nullptr) {
+            EXPECT_EQ(modelName, c.modelName);
+        }
+        for (const std::string& line : c.lines) EXPECT_TRUE(Logged(line)) << line << "\n" << Log();
+        EXPECT_EQ(status.clears > 0, c.expected != -1);
+    }
+}
+
+TEST_F(PackageReadersTest, RpkRecordsKeepTheirHeaders)
+{
+    HeaderFields second = Fields(0x0200, 60, 0x40);
+    second.series = '5';
+    second.model = '8';
+    second.title = "DB";
+    const std::string path = WriteBytes(
+        "two.rpk", Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + Record(second, Data(60))));
+    std::string modelName;
+    std::vector<Tq3HeaderInfo> records;
+    int restart = 0, reconnect = 0;
+    char series = 0, model = 0, country = 'X';
+    ASSERT_EQ(ops.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country), -1);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].headSize, 0x80);
+    EXPECT_EQ(records[0].type, 0x0100);
+    EXPECT_EQ(records[0].dataSize, 1000u);
+    EXPECT_EQ(records[0].checksum, 0x1234);
+    EXPECT_EQ(records[0].lastWriteLow, 0x04030201u);
+    EXPECT_EQ(records[0].lastWriteHigh, 0x08070605u);
+    EXPECT_EQ(records[0].Title(), "LABEL1");
+    EXPECT_EQ(records[1].headSize, 0x40);
+    EXPECT_EQ(records[1].type, 0x0200);
+    EXPECT_EQ(records[1].Title(), "DB");
+    // Series and model come from the last header read.
+    EXPECT_EQ(series, '5');
+    EXPECT_EQ(model, '8');
+    EXPECT_EQ(status.clears, 0);
+}
+
+TEST_F(PackageReadersTest, RpkPathOutputsAndExtension)
+{
+    const std::string good = Package("HX-5170K", Record(Fields(0x0100, 4), Data(4)));
+    std::string modelName;
+    std::vector<Tq3HeaderInfo> records;
+    int restart = 0, reconnect = 0;
+    char series = 0, model = 0, country = 'X';
+
+    EXPECT_EQ(ops.ReadRpkFile(WriteBytes("UPPER.RPK", good), &modelName, &records, &restart, &reconnect, &series,
+                              &model, &country),
+              -1);
+
+    const std::string wrong = WriteBytes("good.rpk.bak", good);
+    EXPECT_EQ(ops.ReadRpkFile(wrong, &modelName, &records, &restart, &reconnect, &series, &model, &country), 106);
+    EXPECT_TRUE(Logged("*ERR - Failed to verify the rpk extension (" + wrong + "). 6a")) << Log();
+
+    EXPECT_EQ(ops.ReadRpkFile(RootPath() + "/none.rpk", &modelName, &records, &restart, &reconnect, &series,
+                              &model, &country),
+              109);
+    EXPECT_TRUE(Logged("*ERR: Failed to open RPK file. 2")) << Log();
+
+    // A folder opens but cannot be read.
+    WriteBytes("dir.rpk/inner", "x");
+    EXPECT_NE(ops.ReadRpkFile(RootPath() + "/files/dir.rpk", &modelName, &records, &restart, &reconnect, &series,
+                              &model, &country),
+              -1);
+
+    const std::string path = WriteBytes("ok.rpk", good);
+    EXPECT_EQ(ops.ReadRpkFile("", &modelName, &records, &restart, &reconnect, &series, &model, &country), 0);
+    EXPECT_EQ(ops.ReadRpkFile(path, nullptr, &records, &restart, &reconnect, &series, &model, &country), 0);
+    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, nullptr, &restart, &reconnect, &series, &model, &country), 0);
+    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, &records, nullptr, &reconnect, &series, &model, &country), 0);
+    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, &records, &restart, nullptr, &series, &model, &country), 0);
+    EXPECT_TRUE(Logged("*ERR - The pointers are not initialized or the file path is empty."));
+    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, nullptr, &model, &country), 0);
+    EXPECT_TRUE(Logged("*ERR - One of the pointer is not initialized."));
+}
+
+TEST_F(PackageReadersTest, RecordWalkOnItsOwn)
+{
+    std::vector<Tq3HeaderInfo> records;
+    int restart = 5, reconnect = 5;
+    char series = 0, model = 0, country = 'X';
+    // Nothing after the lead-in: accepted, nothing found.
+    const uint8_t none[1] = {0};
+    EXPECT_EQ(ops.ParseRpkRecords(none, 0, &records, &restart, &reconnect, &series, &model, &country), -1);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(ops.ParseRpkRecords(nullptr, 10, &records, &restart, &reconnect, &series, &model, &country), 0);
+    EXPECT_EQ(ops.ParseRpkRecords(none, 0, &records, &restart, &reconnect, &series, &model, nullptr), 0);
+
+    // A record whose own lead-in was taken by the caller, then one with its lead-in.
+    const std::string bytes = Header(Fields(0x0100, 2)) + Le32(2) + Data(2) + Record(Fields(0x0200, 2), Data(2));
+    EXPECT_EQ(ops.ParseRpkRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &records, &restart,
+                                  &reconnect, &series, &model, &country),
+              -1);
+    EXPECT_EQ(records.size(), 2u);
+}
+
+struct Tq3Case {
+    const char* name;
+    std::string bytes;
+    ResultCode expected;
+    int restart;
+    int reconnect;
+    char country;
+    const char* line;
+};
+
+TEST_F(PackageReadersTest, Tq3FilesCrafted)
+{
+    const std::string h128 = Header(Fields(0x0100, 4));
+    const std::vector<Tq3Case> cases = {
+        {"63 bytes", h128.substr(0, 63), 110, 9, 9, 'X', "*ERR - Invalid TQ3 header.size:63, data:90"},
+        {"second byte 0x41", "\x90\x41" + h128.substr(2), 110, 9, 9, 'X',
+         "*ERR - Invalid TQ3 header.headMark:144, headSize:65"},
+        {"head mark 0x91", "\x91" + h128.substr(1), 110, 9, 9, 'X',
+         "*ERR - Invalid TQ3 header.headMark:145, headSize:128"},
+        {"64-byte header alone", Header(Fields(0x0100, 0, 0x40)), -1, 9, 9, 'X', nullptr},
+        {"128-byte header announced, 64 bytes there", h128.substr(0, 64), -1, 9, 9, 'X', nullptr},
+        {"restart record that waits for the printer", Header(Fields(0x0600, 4, 0x80, '3', 0)) + Data(4), -1, 1, 1,
+         '3', nullptr},
+        {"restart record without country", Header(Fields(0x0601, 4, 0x80, '3', 1)) + Data(4), -1, 1, 0, 'X', nullptr},
+        {"0x0680 in the 64-byte form", Header(Fields(0x0680, 4, 0x40, '5', 1)) + Data(4), -1, 1, 0, '5', nullptr},
+        {"empty file", "", 110, 9, 9, 'X', "*ERR - Invalid TQ3 header.size:0, data:0"},
+    };
+    for (const Tq3Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLog();
+        status.clears = 0;
+        const std::string path = WriteBytes("case.tq3", c.bytes);
+        std::vector<Tq3HeaderInfo> records;
+        int restart = 9, reconnect = 9;  // kept unless a restart record says otherwise
+        char series = 0, model = 0, country = 'X';
+        EXPECT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country), c.expected);
+        EXPECT_EQ(records.size(), c.expected == -1 ? 1u : 0u);
+        EXPECT_EQ(restart, c.restart);
+        EXPECT_EQ(reconnect, c.reconnect);
+        EXPECT_EQ(country, c.country);
+        if (c.expected == -1) {
+            EXPECT_EQ(series, '7');
+            EXPECT_EQ(model, 'E');
+        }
+        if (c.line != nullptr) {
+            EXPECT_TRUE(Logged(c.line)) << Log();
+        }
+        EXPECT_EQ(status.clears > 0, c.expected != -1);
+    }
+}
+
+TEST_F(PackageReadersTest, Tq3ReadsOnlyTheFirstHeader)
+{
+    // Two templates in one file, the first in the 64-byte form: one record, made
+    // from the 128 bytes at the start of the file.
+    const std::string first = Header(Fields(0x0100, 64, 0x40)) + std::string(64, '\x11');
+    const std::string path = WriteBytes("two.tq3", first + Header(Fields(0x0600, 4, 0x80, '2', 0)) + Data(4));
+    std::vector<Tq3HeaderInfo> records;
+    int restart = 0, reconnect = 0;
+    char country = 'X';
+    // Series and model outputs are optional.
+    ASSERT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, nullptr, nullptr, &country), -1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, 0x0100);
+    EXPECT_EQ(std::memcmp(records[0].raw128, first.data(), 128), 0);
+    EXPECT_EQ(restart, 0);
+    EXPECT_EQ(country, 'X');
+
+    EXPECT_EQ(ops.ReadTq3FileHeader("", &records, &restart, &reconnect, nullptr, nullptr, &country), 110);
+    EXPECT_TRUE(Logged("*ERR - Invalid TQ3 header.size:0, data:0"));
+    EXPECT_EQ(ops.ReadTq3FileHeader(RootPath() + "/none.tq3", &records, &restart, &reconnect, nullptr, nullptr,
+                                    &country),
+              110);
+    EXPECT_EQ(ops.ReadTq3FileHeader(path, nullptr, &restart, &reconnect, nullptr, nullptr, &country), 0);
+    EXPECT_EQ(records.size(), 1u);
+}
+
+}  // namespace
