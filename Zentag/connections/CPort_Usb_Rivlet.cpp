@@ -1,0 +1,449 @@
+#include "connections/CPort_Usb_Rivlet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "frontend/ConsoleWriter.h"
+#include "frontend/DebugLog.h"
+#include "frontend/PrinterQueueUtils.h"
+#include "frontend/Settings.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint8_t kTransferModeCommand[4] = {0x1B, 0x69, 0x46, 0x44};  // ESC i F D
+constexpr size_t kStatusTypeOffset = 18;
+constexpr size_t kExpectedSizeOffset = 24;
+
+const char kBadArguments[] =
+    "*ERR - The pointers are not initialized, the buffer size is 0, or the printer port is "
+    "empty(check GetPortNameFromPrinterName).";
+
+unsigned Percent(uint64_t done, uint64_t total) {
+    return static_cast<unsigned>(done * 100 / total);
+}
+
+uint32_t LittleEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool Passed(uint64_t deadline) {
+    return platform::TickCountMs() > deadline;
+}
+
+// Releases the library's port lock on every way out of a locked transfer.
+class PortLock {
+public:
+    explicit PortLock(PFN_QMUnlockPort unlock) : unlock_(unlock) {}
+    ~PortLock() { unlock_(); }
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+private:
+    PFN_QMUnlockPort unlock_;
+};
+
+}  // namespace
+
+CPort_Usb_Rivlet::CPort_Usb_Rivlet(std::string queue)
+    : CPort_Usb_Rivlet(std::move(queue), std::make_unique<DlModuleLoader>()) {}
+
+CPort_Usb_Rivlet::CPort_Usb_Rivlet(std::string queue, std::unique_ptr<IModuleLoader> loader)
+    : queue_(std::move(queue)), loader_(std::move(loader)) {
+    if (loader_) {
+        LoadRivlet2Dll(*loader_, &dll_);
+    }
+}
+
+CPort_Usb_Rivlet::~CPort_Usb_Rivlet() {
+    if (loader_) {
+        FreeRivlet2Dll(*loader_, &dll_);
+    }
+}
+
+uint32_t CPort_Usb_Rivlet::GetUsbTimeout() {
+    int64_t timeout = kDefaultUsbTimeoutMs;
+    CJsonPtr settings(LoadSettings());
+    if (settings) {
+        const cJSON* item = cJSON_GetObjectItem(settings.get(), "usb_timeout");
+        if (cJSON_IsNumber(item)) {
+            const double value = item->valuedouble;
+            if (std::isnan(value)) {
+                timeout = kMinUsbTimeoutMs;
+            } else if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+                timeout = std::numeric_limits<int32_t>::max();
+            } else if (value < static_cast<double>(kMinUsbTimeoutMs)) {
+                timeout = kMinUsbTimeoutMs;
+            } else {
+                timeout = static_cast<int64_t>(value);  // truncated
+            }
+        } else {
+            WriteDebugLog("ERR - usb_timeout type is not number.");
+        }
+    }
+    WriteDebugLog("GetUsbTimeout - nUsbTimeout = %d", static_cast<int>(timeout));
+    return static_cast<uint32_t>(timeout);
+}
+
+bool CPort_Usb_Rivlet::Open(int /*reserved*/) {
+    WriteDebugLog("CPort_Usb_Rivlet::Open - Start.");
+    timeLimitMs_ = kDefaultTimeLimitMs;
+    usbTimeoutMs_ = GetUsbTimeout();
+
+    WriteDebugLog("GetPortNameFromPrinterName - %s", queue_.c_str());
+    std::string port;
+    if (!GetPortNameFromPrinterName(queue_, port)) {
+        WriteDebugLog("*ERR: Failed to GetPortNameFromPrinterName");
+        return false;
+    }
+    portName_ = port;
+
+    if (dll_.module == nullptr) {
+        WriteDebugLog("*ERR - Failed to load Rivlet DLL.");
+        return false;
+    }
+    if (dll_.QMFileInit == nullptr || dll_.QMResetPort == nullptr) {
+        WriteDebugLog("*ERR - Failed to load function.");
+        return false;
+    }
+    std::fill(std::begin(serial_), std::end(serial_), '\0');
+    const int ok = dll_.QMFileInit(queue_.c_str(), serial_);
+    serial_[sizeof serial_ - 1] = '\0';
+    if (ok == 0) {
+        WriteDebugLog("*ERR - Failed to fileInit - PrinterName='%s' SerialNum='%s'\n",
+                      queue_.c_str(), serial_);
+        return false;
+    }
+    registered_ = true;
+    dll_.QMResetPort();
+    WriteDebugLog("CPort_Usb_Rivlet::Open - Succeeded.");
+    return true;
+}
+
+bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read) {
+    WriteDebugLog("CPort_Usb_Rivlet::Read Called.");
+    if (read == nullptr) {
+        return false;
+    }
+    *read = 0;
+    if (buffer == nullptr || size == 0 || portName_.empty()) {
+        return false;
+    }
+    if (dll_.module == nullptr) {
+        WriteDebugLog("*ERR - Failed to load Rivlet DLL.");
+        return false;
+    }
+    if (dll_.QMReadFileWithPacketSizeEz == nullptr || dll_.QMResetPort == nullptr) {
+        WriteDebugLog("*ERR - Failed to load QMReadFileWithPacketSize.");
+        return false;
+    }
+    if (!registered_) {
+        WriteDebugLog("*ERR - Not do fileInit.");
+        return false;
+    }
+
+    WriteDebugLog("QMReadFileWithPacketSizeEz");
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    uint32_t total = 0;
+    const uint64_t start = platform::TickCountMs();
+    while (platform::TickCountMs() - start < kReadWindowMs && total < size) {
+        const uint32_t wanted = size - total;
+        uint32_t got = 0;
+        const int ok =
+            dll_.QMReadFileWithPacketSizeEz(bytes + total, wanted, &got, kReadCallMs, kPacketSize);
+        total += std::min(got, wanted);
+        if (ok == 0 && total > 0) {
+            break;
+        }
+        if (!readUntilTimeout_ && total == 0) {
+            break;
+        }
+    }
+    WriteDebugLog("Read - %d byte.", static_cast<int>(total));
+    DumpDebugData("FromUSBPrinter.bin", bytes, static_cast<int>(total));
+    *read = total;
+    return true;
+}
+
+bool CPort_Usb_Rivlet::CheckTransferArguments(const void* data, uint32_t size,
+                                              const uint32_t* written) const {
+    if (data == nullptr || size == 0 || written == nullptr || portName_.empty()) {
+        WriteDebugLog("%s", kBadArguments);
+        return false;
+    }
+    return true;
+}
+
+int32_t CPort_Usb_Rivlet::CheckTransferReady(bool needsRead) const {
+    if (dll_.module == nullptr) {
+        WriteDebugLog("*ERR - Failed to load Rivlet DLL.");
+        return PortResult::LibraryNotBound;
+    }
+    if (dll_.QMWriteFileWithPacketSizeEz == nullptr ||
+        (needsRead && dll_.QMReadFileWithPacketSizeEz == nullptr) ||
+        dll_.QMResetPort == nullptr || dll_.QMUnlockPort == nullptr ||
+        dll_.QMLockPort == nullptr) {
+        WriteDebugLog("*ERR - Failed to load function.");
+        return PortResult::LibraryNotBound;
+    }
+    if (!registered_) {
+        WriteDebugLog("*ERR - Not do fileInit.");
+        return PortResult::BadArguments;
+    }
+    return PortResult::Success;
+}
+
+int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* written) {
+    WriteDebugLog("CPort_Usb_Rivlet::Write Called.");
+    if (!CheckTransferArguments(data, size, written)) {
+        return PortResult::BadArguments;
+    }
+    const int32_t ready = CheckTransferReady(false);
+    if (ready != PortResult::Success) {
+        return ready;
+    }
+
+    dll_.QMResetPort();
+    if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == 0) {
+        WriteDebugLog("*ERR - Failed to QMLockPort.Error code:%u", static_cast<unsigned>(errno));
+        return PortResult::NoPort;
+    }
+    int32_t result;
+    {
+        PortLock lock(dll_.QMUnlockPort);
+        WriteDebugLog("QMWriteFileWithPacketSizeEz");
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        const CConsoleWriter console;
+        uint32_t done = 0;
+        *written = 0;
+        progress_ = size > kChunkSize;
+        const uint64_t start = platform::TickCountMs();
+
+        while (platform::TickCountMs() - start < timeLimitMs_) {
+            const uint32_t chunk = std::min(size - done, kChunkSize);
+            uint32_t got = 0;
+            const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes + done, chunk, &got,
+                                                            usbTimeoutMs_, kPacketSize);
+            got = std::min(got, chunk);
+            if (ok != 0 && got > 0) {
+                if (progress_) {
+                    console.PrintProgress(Percent(done, size), false);
+                }
+                WriteDebugLog("WrittenEz - %d byte.", static_cast<int>(got));
+                DumpDebugData("ToUSBPrinter.bin", bytes + done, static_cast<int>(got));
+                done += got;
+                *written = done;
+                if (done == size) {
+                    break;
+                }
+            } else {
+                WriteDebugLog("bResult = %d ,WrittenEz - %d byte.", ok, static_cast<int>(done));
+                // The next call goes on after what a failed call did get out.
+                done += got;
+                *written = done;
+                if (done == size) {
+                    break;
+                }
+            }
+            platform::SleepMs(kChunkPauseMs);
+        }
+
+        if (progress_) {
+            console.PrintProgress(Percent(done, size), true);
+        }
+        if (done == size) {
+            result = PortResult::Success;
+        } else if (done == 0) {
+            result = PortResult::NothingWritten;
+        } else {
+            result = PortResult::PartlyWritten;
+        }
+    }
+    WriteDebugLog("CPort_Usb_Rivlet::Write - End. lResult = %d", static_cast<int>(result));
+    return result;
+}
+
+uint32_t CPort_Usb_Rivlet::ReadFileStatus(uint8_t* status, uint32_t timeoutMs, uint64_t deadline,
+                                          bool* lastOk) {
+    uint32_t have = 0;
+    while (have < kFileStatusSize && !Passed(deadline)) {
+        const uint32_t wanted = kFileStatusSize - have;
+        uint32_t got = 0;
+        *lastOk = dll_.QMReadFileWithPacketSizeEz(status + have, wanted, &got, timeoutMs,
+                                                  kPacketSize) != 0;
+        have += std::min(got, wanted);
+    }
+    return have;
+}
+
+int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, const void* data,
+                                   uint32_t size, uint32_t* written) {
+    WriteDebugLog("CPort_Usb_Rivlet::SendFile Called.");
+    if (header == nullptr || headerSize == 0) {
+        WriteDebugLog("%s", kBadArguments);
+        return PortResult::BadArguments;
+    }
+    if (!CheckTransferArguments(data, size, written)) {
+        return PortResult::BadArguments;
+    }
+    int32_t result = CheckTransferReady(true);
+    if (result != PortResult::Success) {
+        return result;
+    }
+
+    dll_.QMResetPort();
+    *written = 0;
+    const uint64_t deadline = platform::TickCountMs() + timeLimitMs_;
+    bool lastOk = false;
+    if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == 0) {
+        WriteDebugLog("*ERR - Timeout with QMLockPort.");
+        result = PortResult::NoPort;
+    } else {
+        lastOk = true;
+        PortLock lock(dll_.QMUnlockPort);
+        result = SendFileLocked(static_cast<const uint8_t*>(header), headerSize,
+                                static_cast<const uint8_t*>(data), size, written, deadline,
+                                &lastOk);
+    }
+    WriteDebugLog("CPort_Usb_Rivlet::SendFile - End. bResult = %d, lResult = %ld", lastOk ? 1 : 0,
+                  static_cast<long>(result));
+    return result;
+}
+
+int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerSize,
+                                         const uint8_t* data, uint32_t size, uint32_t* written,
+                                         uint64_t deadline, bool* lastOk) {
+    const CConsoleWriter console;
+    uint32_t got = 0;
+
+    *lastOk = dll_.QMWriteFileWithPacketSizeEz(kTransferModeCommand, sizeof kTransferModeCommand,
+                                               &got, usbTimeoutMs_, kPacketSize) != 0;
+    if (!*lastOk || got < sizeof kTransferModeCommand) {
+        WriteDebugLog("*ERR - Wirte transferModeCommand..");
+        return PortResult::PartlyWritten;
+    }
+    if (Passed(deadline)) {
+        WriteDebugLog("*ERR - Timeout with wirte transferModeCommand.");
+        return PortResult::PartlyWritten;
+    }
+
+    got = 0;
+    *lastOk = dll_.QMWriteFileWithPacketSizeEz(header, headerSize, &got, usbTimeoutMs_,
+                                               kPacketSize) != 0;
+    if (!*lastOk || got < headerSize) {
+        WriteDebugLog("*ERR - Wirte file Header.");
+        return PortResult::PartlyWritten;
+    }
+    uint8_t status[kFileStatusSize] = {};
+    got = 0;
+    *lastOk = dll_.QMReadFileWithPacketSizeEz(status, kFileStatusSize, &got, usbTimeoutMs_,
+                                              kPacketSize) != 0;
+    if (!*lastOk || got < kFileStatusSize) {
+        WriteDebugLog("*ERR - No Read file status.");
+        return PortResult::PartlyWritten;
+    }
+    if (status[kStatusTypeOffset] != 1) {
+        WriteDebugLog("*ERR - Read illegal file status.");
+        return PortResult::NothingWritten;
+    }
+    uint32_t batch = LittleEndian32(status + kExpectedSizeOffset);
+    bool last = batch == size;
+    batch = std::min(batch, size);
+
+    uint32_t done = 0;
+    for (;;) {
+        progress_ = batch > kChunkSize;
+        while (batch > 0) {
+            if (Passed(deadline)) {
+                WriteDebugLog("*ERR - Timeout with read FileStatusInfo.");
+                return PortResult::PartlyWritten;
+            }
+            const uint32_t chunk = std::min(batch, kChunkSize);
+            const uint8_t length[4] = {
+                static_cast<uint8_t>(chunk), static_cast<uint8_t>(chunk >> 8),
+                static_cast<uint8_t>(chunk >> 16), static_cast<uint8_t>(chunk >> 24)};
+            got = 0;
+            *lastOk = dll_.QMWriteFileWithPacketSizeEz(length, sizeof length, &got, usbTimeoutMs_,
+                                                       kPacketSize) != 0;
+            if (!*lastOk || got < sizeof length) {
+                WriteDebugLog("*ERR - Write with PacketSize.");
+                return PortResult::PartlyWritten;
+            }
+            got = 0;
+            *lastOk = dll_.QMWriteFileWithPacketSizeEz(data + done, chunk, &got, usbTimeoutMs_,
+                                                       kPacketSize) != 0;
+            got = std::min(got, chunk);
+            WriteDebugLog("WrittenEz - %d byte. Timeout - %d ms.", static_cast<int>(got),
+                          static_cast<int>(usbTimeoutMs_));
+            if (progress_) {
+                console.PrintProgress(Percent(done, size), false);
+            }
+            if (!*lastOk || got == 0) {
+                WriteDebugLog("*ERR - Write with Packet.");
+                return PortResult::PartlyWritten;
+            }
+            batch -= got;
+            done += got;
+            *written = done;
+            platform::SleepMs(kChunkPauseMs);
+        }
+        if (Passed(deadline)) {
+            WriteDebugLog("*ERR - Timeout with Write Packet.");
+            return PortResult::PartlyWritten;
+        }
+        if (last) {
+            if (progress_) {
+                console.PrintProgress(Percent(done, size), true);
+            }
+            return done == size ? PortResult::Success : PortResult::PartlyWritten;
+        }
+
+        WriteDebugLog("Start to read status response from the device.");
+        last = true;
+        // Once everything is out the printer may take a while to store it:
+        // 1.5 ms per thousand bytes.
+        const uint64_t storeMs = static_cast<uint64_t>(size) * 1500 / 1000000;
+        const uint32_t timeout =
+            done < size ? usbTimeoutMs_
+                        : static_cast<uint32_t>(std::max<uint64_t>(usbTimeoutMs_, storeMs));
+        std::fill(std::begin(status), std::end(status), 0);
+        if (ReadFileStatus(status, timeout, deadline, lastOk) < kFileStatusSize) {
+            WriteDebugLog("*ERR - No Read file status.");
+            return PortResult::PartlyWritten;
+        }
+        if (status[kStatusTypeOffset] != 1) {
+            WriteDebugLog("*ERR - Read illegal file status.");
+            return PortResult::NothingWritten;
+        }
+        batch = LittleEndian32(status + kExpectedSizeOffset);
+        if (batch == 0 || done == size) {
+            // The printer expects nothing more, or nothing is left to give it.
+            if (progress_) {
+                console.PrintProgress(Percent(done, size), true);
+            }
+            return PortResult::Success;
+        }
+        batch = std::min(batch, size - done);
+    }
+}
+
+bool CPort_Usb_Rivlet::Close() {
+    return true;
+}
+
+bool CPort_Usb_Rivlet::SetTimeout(uint32_t ms) {
+    timeLimitMs_ = ms;
+    return true;
+}
+
+bool CPort_Usb_Rivlet::IsDllLoaded() {
+    return dll_.module != nullptr;
+}
+
+void CPort_Usb_Rivlet::SetReadUntilTimeout(bool on) {
+    readUntilTimeout_ = on;
+}

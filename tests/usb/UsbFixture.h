@@ -1,0 +1,74 @@
+#pragma once
+// In-process tests of the USB port and status object: a fresh system image and
+// user folders applied to the test process, a program folder inside the test
+// root, and a fake clock so that every wait runs at once and can be measured.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestRoot.h"
+#include "frontend/DebugLog.h"
+#include "frontend/ProgramFolder.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+
+namespace usbtest {
+
+inline constexpr const char* kQueue = "Label 1";
+inline constexpr const char* kPrintersKey = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+
+class UsbFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = std::make_unique<harness::TestRoot>();
+        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
+        programFolder_ = root_->Path() + "/program/";
+        harness::MakeDirectories(root_->Path() + "/program");
+        SetProgramFolderForTesting(&programFolder_);
+        ResetDebugLogPathForTesting();
+        clockOverride_ = std::make_unique<platform::ScopedClockOverride>(clock_);
+    }
+
+    void TearDown() override {
+        clockOverride_.reset();
+        SetProgramFolderForTesting(nullptr);
+        ResetDebugLogPathForTesting();
+        env_.reset();
+        root_.reset();
+    }
+
+    harness::TestRoot& Root() { return *root_; }
+    const std::string& ProgramFolder() const { return programFolder_; }
+    platform::FakeClock& Clock() { return clock_; }
+
+    // A print queue on `port` with `driver`.
+    void AddQueue(const std::string& queue, const std::string& port,
+                  const std::string& driver = "Tarvell HX-5170K") {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine,
+                                                std::string(kPrintersKey) + queue, "Port", port),
+                  platform::RegStatus::Ok);
+        if (!driver.empty()) {
+            ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine,
+                                                    std::string(kPrintersKey) + queue,
+                                                    "Printer Driver", driver),
+                      platform::RegStatus::Ok);
+        }
+    }
+
+    void WriteSettings(const std::string& json) {
+        root_->WriteFile(root_->DataDir() + "/Tarvell/Zentag/Zentag_Settings.json", json);
+    }
+
+    void EnableDebugLog() { ASSERT_EQ(SetDebugMode("Enable"), 1); }
+    std::string DebugLog() const { return root_->ReadFile(programFolder_ + "Zentag_debug/log.txt"); }
+
+private:
+    std::unique_ptr<harness::TestRoot> root_;
+    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
+    std::string programFolder_;
+    platform::FakeClock clock_;
+    std::unique_ptr<platform::ScopedClockOverride> clockOverride_;
+};
+
+} // namespace usbtest
