@@ -1,0 +1,711 @@
+#include "connections/CStatus_snmp.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "connections/ModelNames.h"
+#include "connections/PrinterState.h"
+#include "connections/SnmpBinding.h"
+#include "connections/SnmpValueParsers.h"
+#include "frontend/DebugLog.h"
+#include "frontend/MediaInfo.h"
+#include "frontend/ResultFormatting.h"
+#include "frontend/Settings.h"
+#include "operations/Tq3HeaderInfo.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int32_t kSuccess = -1;
+constexpr int32_t kInvalid = 0;
+constexpr int32_t kNotServed = 107;
+constexpr int32_t kUnsupportedPrinter = 105;
+constexpr int32_t kNoLibrary = 114;
+constexpr int32_t kCertificatesRefused = 117;
+constexpr int32_t kCountryReadFailed = 202;
+constexpr int32_t kNotAvailable = 300;
+constexpr int32_t kAllAttemptsFailed = 303;
+constexpr int32_t kHeaderInvalid = 110;
+
+constexpr uint16_t kHeaderSize = 128;
+constexpr uint16_t kTextSize = 128;
+constexpr uint16_t kCommunicationStateSize = 255;
+constexpr uint16_t kFeatureListSize = 128;
+constexpr uint32_t kHeaderReadDelayMs = 200;
+constexpr uint32_t kPassDelayMs = 200;
+constexpr uint32_t kListSettleMs = 4000;
+constexpr uint64_t kMsPerHeader = 10000;
+constexpr unsigned kMaxHeaderFailures = 10;
+constexpr uint64_t kFileStatusTimeoutMs = 60000;
+
+int g_mibTryCount = kDefaultSnmpTryCount;
+
+int32_t LittleEndian32(const uint8_t* bytes) {
+    const uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                           uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+    int32_t result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+uint16_t HeaderType(const uint8_t* header) {
+    return static_cast<uint16_t>(header[6] | header[7] << 8);
+}
+
+void LogInvalidArguments() {
+    WriteDebugLog("*ERR: Invalid arguments.");
+}
+
+void LogWrongStatusSize(uint16_t read) {
+    WriteDebugLog("*ERR: status data size is not enough. read out=%u, size=%u",
+                  static_cast<unsigned>(read), static_cast<unsigned>(StatusBlock::kSize));
+}
+
+}  // namespace
+
+int CStatus_snmp::MibTryCount() {
+    return g_mibTryCount;
+}
+
+void CStatus_snmp::SetMibTryCount(int count) {
+    g_mibTryCount = count;
+}
+
+CStatus_snmp::CStatus_snmp(const std::string& address) : address_(address) {
+    BindLibrary(std::make_unique<DlSnmpBinding>(SnmpLibraryPath()));
+}
+
+CStatus_snmp::CStatus_snmp(const std::string& address, std::unique_ptr<ISnmpBinding> binding)
+    : address_(address) {
+    BindLibrary(std::move(binding));
+}
+
+CStatus_snmp::~CStatus_snmp() = default;
+
+void CStatus_snmp::BindLibrary(std::unique_ptr<ISnmpBinding> binding) {
+    // A library without its functions stays held until the object ends.
+    binding_ = std::move(binding);
+    if (binding_ && binding_->IsBound()) {
+        SetMibTryCount(GetSnmpTryCount());
+        readyCode_ = kSuccess;
+    } else {
+        readyCode_ = kNoLibrary;
+    }
+}
+
+int32_t CStatus_snmp::LibraryCheck() {
+    if (readyCode_ != kSuccess) {
+        WriteDebugLog("*ERR: SNMP library pointer NULL.");
+        return kNoLibrary;
+    }
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::Checks(bool argumentsPresent) {
+    if (address_.empty() || !argumentsPresent) {
+        LogInvalidArguments();
+        return kInvalid;
+    }
+    return LibraryCheck();
+}
+
+int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifiers, uint16_t count,
+                                 void* buffer, uint16_t size, uint16_t* read) {
+    WriteDebugLog("CStatus_snmp::GetMIBData Called.");
+    if (address == nullptr || identifiers == nullptr || buffer == nullptr || read == nullptr) {
+        LogInvalidArguments();
+        return kNotAvailable;
+    }
+    *read = 0;
+    std::memset(buffer, 0, size);
+    if (readyCode_ != kSuccess || !binding_) {
+        WriteDebugLog("*ERR: Failed to IsSnmpLibReady - %x", static_cast<unsigned>(IsSnmpLibReady()));
+        return kNoLibrary;
+    }
+
+    // The records live for this one request.
+    std::array<uint8_t, kTvlSnmpValueCapacity> reply{};
+    TvlSnmpObjectId idRecord{};
+    idRecord.count = count;
+    idRecord.countAgain = count;
+    idRecord.ids = identifiers;
+    TvlSnmpValue valueRecord{};
+    valueRecord.length = 0;
+    valueRecord.capacity = kTvlSnmpValueCapacity;
+    valueRecord.buffer = reply.data();
+    TvlSnmpRequest request{};
+    request.objectId = &idRecord;
+    request.valueType = kTvlSnmpRequestValueType;
+    request.integer = 0;
+    request.value = &valueRecord;
+    TvlSnmpContext context{};
+    binding_->SnmpInit(&context, 1);
+    context.objectId = &idRecord;
+    context.valueCapacity = kTvlSnmpValueCapacity;
+
+    WriteDebugLog("m_pfgMain2 - %s", FormatObjectId(identifiers, count).c_str());
+    WriteDebugLog("MibTryCount - %s", std::to_string(g_mibTryCount).c_str());
+
+    int failed = 0;
+    while (binding_->GMain2(&context, &request, 1, address) != 0) {
+        ++failed;
+        // At least one attempt, even for a try count of 0 or less.
+        if (failed >= g_mibTryCount) {
+            WriteDebugLog("*ERR: Failed to m_pfgMain2 - %x", static_cast<unsigned>(IsSnmpLibReady()));
+            return kAllAttemptsFailed;
+        }
+    }
+    WriteDebugLog("MibActualDoCount - %s", std::to_string(failed).c_str());
+
+    auto* out = static_cast<uint8_t*>(buffer);
+    switch (context.replyType) {
+    case kTvlSnmpTypeBoolean:
+    case kTvlSnmpTypeInteger:
+    case kTvlSnmpTypeCounter32:
+        WriteDebugLog("Read - mess_type = %d, Size = %d", context.replyType, 4);
+        if (size < 4) {
+            WriteDebugLog("*ERR: Buffer size is not enough. buff=%d, size=%d", size, 4);
+            return kNotAvailable;
+        }
+        *read = 4;
+        std::memcpy(out, &request.integer, 4);
+        break;
+    case kTvlSnmpTypeIpAddress:
+        WriteDebugLog("Read - mess_type = MIB_TYPE_IP, Size = 4");
+        if (size < 4) {
+            WriteDebugLog("*ERR: Buffer size is not enough. buff=%d, size=4", size);
+            return kNotAvailable;
+        }
+        *read = 4;
+        std::memcpy(out, reply.data(), 4);
+        break;
+    default: {
+        // The library's count is trusted no further than its own buffer.
+        const uint16_t length = std::min<uint16_t>(valueRecord.length, kTvlSnmpValueCapacity);
+        *read = std::min(size, length);
+        WriteDebugLog("Read - mess_type = MIB_TYPE_STRING, Size = %d", *read);
+        std::memcpy(out, reply.data(), *read);
+        break;
+    }
+    }
+    DumpDebugData("FromMIB.bin", out, *read);
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read) {
+    const std::vector<uint32_t> id = SnmpObjectId(object);
+    return GetMIBData(address_.c_str(), id.data(), static_cast<uint16_t>(id.size()), buffer, size,
+                      read);
+}
+
+int32_t CStatus_snmp::FillCache(bool* wrongSize) {
+    *wrongSize = false;
+    return cache_.Fill([this, wrongSize](StatusBlock& block) {
+        // Read into the library's whole buffer so that a block too long shows too.
+        std::array<uint8_t, kTvlSnmpValueCapacity> data{};
+        uint16_t read = 0;
+        const int32_t result = ReadObject(SnmpObject::StatusBlock, data.data(), data.size(), &read);
+        if (result != kSuccess) {
+            return result;
+        }
+        if (read != StatusBlock::kSize) {
+            LogWrongStatusSize(read);
+            *wrongSize = true;
+            return kNotAvailable;
+        }
+        block.Assign(data.data(), StatusBlock::kSize);
+        return kSuccess;
+    });
+}
+
+int32_t CStatus_snmp::QueryStatus(int32_t* state) {
+    if (address_.empty() || state == nullptr) {
+        LogInvalidArguments();
+        return kInvalid;
+    }
+    if (!cache_.IsValid()) {
+        const int32_t ready = LibraryCheck();
+        if (ready != kSuccess) {
+            return ready;
+        }
+        bool wrongSize = false;
+        const int32_t result = FillCache(&wrongSize);
+        if (result != kSuccess) {
+            if (wrongSize) {
+                *state = kWrongSizeState;
+            }
+            return result;
+        }
+    }
+    *state = PrinterState::FromStatusBlock(cache_.Block());
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryTrStatus(uint8_t* status) {
+    const int32_t checked = Checks(status != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    // The file-status block first, then the status block; the cache stays out of it.
+    std::array<uint8_t, kTvlSnmpValueCapacity> data{};
+    uint16_t read = 0;
+    int32_t result = ReadObject(SnmpObject::FileStatusBlock, data.data(), data.size(), &read);
+    std::memcpy(status, data.data(), StatusBlock::kSize);
+    if (result == kSuccess && read == StatusBlock::kSize && data[0] != 0) {
+        return kSuccess;
+    }
+    result = ReadObject(SnmpObject::StatusBlock, data.data(), data.size(), &read);
+    std::memcpy(status, data.data(), StatusBlock::kSize);
+    if (result != kSuccess) {
+        return result;
+    }
+    if (read == StatusBlock::kSize && data[0] != 0) {
+        return kSuccess;
+    }
+    LogWrongStatusSize(read);
+    return kNotAvailable;
+}
+
+int32_t CStatus_snmp::QueryMediaInfo(MediaInfo* info) {
+    if (address_.empty() || info == nullptr) {
+        LogInvalidArguments();
+        return kInvalid;
+    }
+    *info = MediaInfo{};
+    info->name.clear();
+    if (!cache_.IsValid()) {
+        const int32_t ready = LibraryCheck();
+        if (ready != kSuccess) {
+            return ready;
+        }
+        bool wrongSize = false;
+        const int32_t result = FillCache(&wrongSize);
+        if (result != kSuccess) {
+            return result;
+        }
+    }
+    const StatusBlock& block = cache_.Block();
+    if (block.SeriesCode() == '6') {
+        return kNotServed;
+    }
+    info->width = block.MediaWidth();
+    info->length = block.MediaLength();
+    info->mediaType = block.MediaType();
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QuerySeriesAndModelCode(char* series, char* model) {
+    if (address_.empty() || series == nullptr || model == nullptr) {
+        LogInvalidArguments();
+        return kInvalid;
+    }
+    if (!cache_.IsValid()) {
+        const int32_t ready = LibraryCheck();
+        if (ready != kSuccess) {
+            return ready;
+        }
+        bool wrongSize = false;
+        const int32_t result = FillCache(&wrongSize);
+        if (result != kSuccess) {
+            return result;
+        }
+    }
+    *series = cache_.Block().SeriesCode();
+    *model = cache_.Block().ModelCode();
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryFontList(std::vector<UserFontEntry>* fonts) {
+    const int32_t checked = Checks(fonts != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    fonts->clear();
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
+    if (address_.empty() || headers == nullptr) {
+        LogInvalidArguments();
+        return kInvalid;
+    }
+    headers->clear();
+    const int32_t ready = LibraryCheck();
+    if (ready != kSuccess) {
+        return ready;
+    }
+
+    const uint64_t start = platform::TickCountMs();
+    auto elapsed = [start] { return platform::TickCountMs() - start; };
+    unsigned failuresInRow = 0;  // kept from pass to pass
+    for (;;) {
+        uint8_t countBytes[2] = {};
+        uint16_t read = 0;
+        int32_t result = ReadObject(SnmpObject::TemplateHeaderCount, countBytes, sizeof countBytes, &read);
+        if (result != kSuccess || read != sizeof countBytes) {
+            // A printer that answers its status but not the count does not list headers.
+            ClearStatusCache();
+            int32_t state = 0;
+            const int32_t status = QueryStatus(&state);
+            if (status != kSuccess) {
+                return status;
+            }
+            WriteDebugLog("*ERR: Unsupported function QueryTq3Headers for the printer.");
+            return kUnsupportedPrinter;
+        }
+        const uint32_t expected = static_cast<uint32_t>(countBytes[0] | countBytes[1] << 8);
+        const uint64_t limitMs =
+            (uint64_t{std::min(expected, kMaxListedHeaders)} + 3) * kMsPerHeader;
+        headers->clear();
+
+        do {
+            platform::SleepMs(kHeaderReadDelayMs);
+            uint8_t header[kHeaderSize] = {};
+            result = ReadObject(SnmpObject::NextTemplateHeader, header, sizeof header, &read);
+            if (result != kSuccess) {
+                if (++failuresInRow >= kMaxHeaderFailures) {
+                    break;
+                }
+                continue;
+            }
+            failuresInRow = 0;
+            if (HeaderType(header) == 0) {
+                break;
+            }
+            headers->push_back(Tq3HeaderInfo::FromHeader128(header, read));
+        } while (elapsed() < limitMs);
+
+        if (headers->size() == expected) {
+            break;
+        }
+        platform::SleepMs(kPassDelayMs);
+        if (elapsed() >= limitMs) {
+            WriteDebugLog("*ERR: QueryTq3Headers timeout. TQ3 header count=%u, tq3 headers in list=%u.",
+                          static_cast<unsigned>(expected), static_cast<unsigned>(headers->size()));
+            return kNotAvailable;
+        }
+    }
+    platform::SleepMs(kListSettleMs);
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryDeviceName(std::string* name) {
+    return GetDeviceNameFromCode(cache_.Block().SeriesCode(), cache_.Block().ModelCode(), name);
+}
+
+int32_t CStatus_snmp::QueryFirmwareVersion(std::string* version) {
+    const int32_t checked = Checks(version != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t text[kTextSize] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::FirmwareVersion, text, sizeof text, &read);
+    if (result != kSuccess || read == 0) {
+        return QueryFirmwareVersionFromTq3(version);
+    }
+    *version += FirmwareVersionFromText(SnmpText(text, read));
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryFirmwareVersionFromTq3(std::string* version) {
+    if (address_.empty() || version == nullptr) {
+        return kInvalid;
+    }
+    if (readyCode_ != kSuccess) {
+        return kNoLibrary;
+    }
+    std::vector<Tq3HeaderInfo> headers;
+    const int32_t result = QueryTq3Headers(&headers);
+    if (result != kSuccess) {
+        return result;
+    }
+    if (headers.size() < 3) {
+        return kInvalid;
+    }
+    const Tq3HeaderInfo& second = headers[1];
+    if (headers[0].type != 0x0601 && second.type != 0x0600 && second.type != 0x0610) {
+        return kHeaderInvalid;
+    }
+    // Bytes 64 and 66, a dot, bytes 67 and 68 of the second header, up to the
+    // first zero byte among them.
+    const uint32_t dword = second.versionDword;
+    const char parts[5] = {static_cast<char>(dword & 0xFF), static_cast<char>((dword >> 16) & 0xFF), '.',
+                           static_cast<char>((dword >> 24) & 0xFF), static_cast<char>(second.versionByte)};
+    std::string text;
+    for (char c : parts) {
+        if (c == '\0') {
+            break;
+        }
+        text += c;
+    }
+    *version = text;
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryCountryCode(std::string* country) {
+    if (address_.empty() || country == nullptr) {
+        LogInvalidArguments();
+        return kInvalid;
+    }
+    if (!cache_.IsValid()) {
+        const int32_t ready = LibraryCheck();
+        if (ready != kSuccess) {
+            return ready;
+        }
+        bool wrongSize = false;
+        const int32_t result = FillCache(&wrongSize);
+        if (result != kSuccess) {
+            return wrongSize ? kNotAvailable : kCountryReadFailed;
+        }
+    }
+    *country = GetCountryCodeString(cache_.Block().CountryCode());
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryDecimal(SnmpObject object, std::string* value) {
+    const int32_t checked = Checks(value != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[4] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(object, bytes, sizeof bytes, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *value = std::to_string(LittleEndian32(bytes));
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryText(SnmpObject object, std::string* text, uint16_t* read) {
+    const int32_t checked = Checks(text != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[kTextSize] = {};
+    const int32_t result = ReadObject(object, bytes, sizeof bytes, read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *text = SnmpText(bytes, *read);
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryMDMDirectMode(std::string* value) {
+    return QueryDecimal(SnmpObject::MdmDirectMode, value);
+}
+
+int32_t CStatus_snmp::QueryMDMServerName(std::string* value) {
+    const int32_t checked = Checks(value != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[kTextSize] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::MdmServerName, bytes, sizeof bytes, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    if (read == 0) {
+        WriteDebugLog("*ERR: got empty server name.");
+        return kNotAvailable;
+    }
+    *value = SnmpText(bytes, read);
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryMDMServerPort(std::string* value) {
+    return QueryDecimal(SnmpObject::MdmServerPort, value);
+}
+
+int32_t CStatus_snmp::QuerySntpServerState(std::string* value) {
+    return QueryDecimal(SnmpObject::SntpServerState, value);
+}
+
+int32_t CStatus_snmp::QueryMDMModeState(std::string* value) {
+    const int32_t checked = Checks(value != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[4] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::MdmModeFlags, bytes, sizeof bytes, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *value = ModeFlagsText(static_cast<uint32_t>(LittleEndian32(bytes)));
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryMDMCommunicationState(std::string* value) {
+    const int32_t checked = Checks(value != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[kCommunicationStateSize] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::MdmCommunicationState, bytes, sizeof bytes, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *value = std::to_string(static_cast<int>(static_cast<int8_t>(bytes[0])));
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryTotalPageCount(std::string* value) {
+    const int32_t checked = Checks(value != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[4] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::TotalPageCount, bytes, sizeof bytes, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *value = "Print Page Count      " + std::to_string(LittleEndian32(bytes));
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryNodeName(std::string* name) {
+    uint16_t read = 0;
+    return QueryText(SnmpObject::NodeName, name, &read);
+}
+
+int32_t CStatus_snmp::QueryFontSupportStatus(uint8_t* status) {
+    (void)status;
+    return kNotServed;
+}
+
+int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind) {
+    const int32_t checked = Checks(bytes != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    SnmpObject object;
+    if (kind == 1) {
+        object = SnmpObject::StorageSize;
+    } else if (kind == 0) {
+        object = SnmpObject::StorageUsed;
+    } else {
+        *bytes = 0;
+        return kSuccess;
+    }
+    uint8_t value[4] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(object, value, sizeof value, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *bytes = static_cast<uint32_t>(LittleEndian32(value));
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::ReadBuffer(uint8_t* buffer, uint32_t* count) {
+    (void)buffer;
+    const int32_t checked = Checks(true);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    // Nothing is read over this channel, and the count says so.
+    if (count != nullptr) {
+        *count = 0;
+    }
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs) {
+    (void)status;
+    (void)timeoutMs;
+    return Checks(true);
+}
+
+int32_t CStatus_snmp::ReadFileStatusInfoDefault(uint8_t* status) {
+    return ReadFileStatusInfo(status, kFileStatusTimeoutMs);
+}
+
+int32_t CStatus_snmp::QueryClientCertificates(int* count, std::vector<std::string>* names,
+                                              std::vector<std::string>* validity) {
+    (void)count;
+    (void)names;
+    (void)validity;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::QueryCaCertificates(int* count, std::vector<std::string>* names,
+                                          std::vector<std::string>* validity) {
+    (void)count;
+    (void)names;
+    (void)validity;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::RemoveClientCertificate(std::string index) {
+    (void)index;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::RemoveCaCertificate(std::string index) {
+    (void)index;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::QueryClientCertificateStatus(int* result) {
+    (void)result;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::QueryCaCertificateStatus(int* result) {
+    (void)result;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::QueryHttpSupport(int* supported) {
+    const int32_t checked = Checks(supported != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t list[kFeatureListSize] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::FeatureList, list, sizeof list, &read);
+    if (result != kSuccess) {
+        return result;
+    }
+    *supported = FeatureListSupportsHttps(list, read) ? 1 : 0;
+    return kSuccess;
+}
+
+int32_t CStatus_snmp::QueryHttpLoginMode(int* mode) {
+    const int32_t checked = Checks(mode != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t value[4] = {};
+    uint16_t read = 0;
+    // A failed read counts as any value but 1.
+    (void)ReadObject(SnmpObject::LoginMode, value, sizeof value, &read);
+    *mode = LittleEndian32(value) == 1 ? 0 : 1;
+    return kSuccess;
+}
+
+void CStatus_snmp::ClearStatusCache() {
+    cache_.Clear();
+}
+
+int32_t CStatus_snmp::IsSnmpLibReady() {
+    return readyCode_;
+}
+
+int32_t CStatus_snmp::QueryHrPrinterStatus(int* value) {
+    const int32_t checked = Checks(value != nullptr);
+    if (checked != kSuccess) {
+        return checked;
+    }
+    uint8_t bytes[4] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(SnmpObject::PrinterStatus, bytes, sizeof bytes, &read);
+    *value = LittleEndian32(bytes);
+    return result;
+}

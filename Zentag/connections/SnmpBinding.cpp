@@ -1,0 +1,54 @@
+#include "connections/SnmpBinding.h"
+
+#include <dlfcn.h>
+
+#include "frontend/ProgramFolder.h"
+#include "platform/ModuleName.h"
+
+namespace {
+
+constexpr size_t kMaxLibraryPath = 259;
+
+}  // namespace
+
+std::string SnmpLibraryPath() {
+    std::string folder;
+    if (!GetProgramFolder(folder)) {
+        return {};
+    }
+    // The folder ends with its separator.
+    std::string path = folder + platform::ModuleFileName("TvlSNMP.dll");
+    if (path.size() > kMaxLibraryPath) {
+        return {};
+    }
+    return path;
+}
+
+void DlSnmpBinding::ModuleCloser::operator()(void* module) const {
+    dlclose(module);
+}
+
+DlSnmpBinding::DlSnmpBinding(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    module_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!module_) {
+        return;
+    }
+    init_ = reinterpret_cast<TvlSnmpInitFn>(dlsym(module_.get(), kTvlSnmpInitName));
+    get_ = reinterpret_cast<TvlSnmpGetFn>(dlsym(module_.get(), kTvlSnmpGetName));
+}
+
+bool DlSnmpBinding::IsBound() const {
+    return module_ != nullptr && init_ != nullptr && get_ != nullptr;
+}
+
+int DlSnmpBinding::SnmpInit(TvlSnmpContext* context, int flag) {
+    return IsBound() ? init_(context, flag) : -1;
+}
+
+int DlSnmpBinding::GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag,
+                          const char* address) {
+    return IsBound() ? get_(context, request, flag, address) : -1;
+}

@@ -1,0 +1,407 @@
+// The status operations of the SNMP status object against a scripted library: the
+// cache, the value queries, what the channel does not serve, and the common checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "SnmpTestFixture.h"
+#include "frontend/MediaInfo.h"
+#include "operations/Tq3HeaderInfo.h"
+
+namespace snmptest {
+namespace {
+
+using SnmpStatus = SnmpStatusTest;
+
+TEST_F(SnmpStatus, StatusIsReadOnceAndAgainAfterClearing) {
+    agent_.Script(kStatusOid, {Bytes(StatusBytes(0x00, 0x20)), Bytes(StatusBytes(0x20, 0x00))});
+    CStatus_snmp& status = Make();
+
+    int32_t state = -5;
+    EXPECT_EQ(-1, status.QueryStatus(&state));
+    EXPECT_EQ(0x3013, state);
+    char series = 0, model = 0;
+    EXPECT_EQ(-1, status.QuerySeriesAndModelCode(&series, &model));
+    EXPECT_EQ('7', series);
+    EXPECT_EQ('E', model);
+    std::string country;
+    EXPECT_EQ(-1, status.QueryCountryCode(&country));
+    EXPECT_EQ("USA", country);
+    MediaInfo media;
+    EXPECT_EQ(-1, status.QueryMediaInfo(&media));
+    EXPECT_EQ(1, agent_.CallsOf(kStatusOid)) << "later queries answer from the cache";
+
+    status.ClearStatusCache();
+    EXPECT_EQ(-1, status.QueryStatus(&state));
+    EXPECT_EQ(3, state);
+    EXPECT_EQ(2, agent_.CallsOf(kStatusOid));
+}
+
+TEST_F(SnmpStatus, FailedReadLeavesTheCacheEmpty) {
+    agent_.Script(kStatusOid, {Fail(), Fail(), Bytes(StatusBytes())});
+    CStatus_snmp& status = Make(2);
+    int32_t state = 77;
+    EXPECT_EQ(303, status.QueryStatus(&state));
+    EXPECT_EQ(77, state);
+    EXPECT_EQ(-1, status.QueryStatus(&state));
+    EXPECT_EQ(0, state);
+    EXPECT_EQ(3, agent_.CallsOf(kStatusOid));
+}
+
+struct WrongBlockCase {
+    const char* name;
+    FakeReply reply;
+};
+void PrintTo(const WrongBlockCase& c, std::ostream* os) { *os << c.name; }
+
+class SnmpWrongStatusBlock : public SnmpStatusTest, public ::testing::WithParamInterface<WrongBlockCase> {};
+
+TEST_P(SnmpWrongStatusBlock, GivesThreeHundredAndTheWrongSizeState) {
+    agent_.Script(kStatusOid, {GetParam().reply});
+    CStatus_snmp& status = Make(1);
+    int32_t state = 0;
+    EXPECT_EQ(300, status.QueryStatus(&state));
+    EXPECT_EQ(0x3005, state);
+    std::string country = "unchanged";
+    EXPECT_EQ(300, status.QueryCountryCode(&country));
+    EXPECT_EQ("unchanged", country);
+    char series = 0, model = 0;
+    EXPECT_EQ(300, status.QuerySeriesAndModelCode(&series, &model));
+    std::string name = "kept";
+    EXPECT_EQ(0, status.QueryDeviceName(&name)) << "nothing was cached";
+    EXPECT_EQ("kept", name);
+}
+
+std::vector<uint8_t> Resized(size_t n) {
+    std::vector<uint8_t> b = StatusBytes();
+    b.resize(n, 0x00);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SnmpWrongStatusBlock,
+                         ::testing::Values(WrongBlockCase{"ThirtyOneBytes", Bytes(Resized(31))},
+                                           WrongBlockCase{"ThirtyThreeBytes", Bytes(Resized(33))},
+                                           WrongBlockCase{"Empty", Bytes({})},
+                                           WrongBlockCase{"IntegerReply", Integer(0x80)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnmpStatus, CountryReadFailureIsTwoHundredTwo) {
+    CStatus_snmp& status = Make(1);
+    std::string country;
+    EXPECT_EQ(202, status.QueryCountryCode(&country));
+}
+
+TEST_F(SnmpStatus, MediaOfSeriesSixIsRefusedWithTheRecordReset) {
+    std::vector<uint8_t> block = StatusBytes();
+    block[3] = '6';
+    agent_.Script(kStatusOid, {Bytes(block)});
+    CStatus_snmp& status = Make();
+    MediaInfo media;
+    media.name = "old";
+    media.width = 5;
+    media.formLength = 9;
+    media.series = '4';
+    EXPECT_EQ(107, status.QueryMediaInfo(&media));
+    EXPECT_EQ("", media.name);
+    EXPECT_EQ(0, media.width);
+    EXPECT_EQ(0, media.length);
+    EXPECT_EQ(0, media.mediaType);
+    EXPECT_EQ(0, media.formLength);
+    EXPECT_EQ(0, media.bottomMargin);
+    EXPECT_EQ(0, media.series);
+}
+
+TEST_F(SnmpStatus, MediaComesFromBytesTenSeventeenAndEleven) {
+    agent_.Script(kStatusOid, {Bytes(StatusBytes())});
+    CStatus_snmp& status = Make();
+    MediaInfo media;
+    EXPECT_EQ(-1, status.QueryMediaInfo(&media));
+    EXPECT_EQ(62, media.width);
+    EXPECT_EQ(29, media.length);
+    EXPECT_EQ(0x0A, media.mediaType);
+    std::string name;
+    EXPECT_EQ(-1, status.QueryDeviceName(&name));
+    EXPECT_EQ("Tarvell HX-5170K", name);
+}
+
+TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache) {
+    std::vector<uint8_t> fileStatus = StatusBytes();
+    fileStatus[0] = 0x81;
+    fileStatus[18] = 1;
+    agent_.Script(kFileStatusOid, {Bytes(fileStatus), Bytes(std::vector<uint8_t>(32, 0)), Bytes(Resized(20))});
+    agent_.Script(kStatusOid, {Bytes(StatusBytes())});
+    CStatus_snmp& status = Make(1);
+
+    uint8_t block[32] = {};
+    EXPECT_EQ(-1, status.QueryTrStatus(block));
+    EXPECT_EQ(fileStatus, std::vector<uint8_t>(block, block + 32));
+    EXPECT_EQ(0, agent_.CallsOf(kStatusOid));
+
+    // A file-status block with byte 0 zero falls back to the status block.
+    EXPECT_EQ(-1, status.QueryTrStatus(block));
+    EXPECT_EQ(StatusBytes(), std::vector<uint8_t>(block, block + 32));
+    EXPECT_EQ(1, agent_.CallsOf(kStatusOid));
+
+    // The cache was not filled by either.
+    int32_t state = 0;
+    EXPECT_EQ(-1, status.QueryStatus(&state));
+    EXPECT_EQ(2, agent_.CallsOf(kStatusOid));
+}
+
+TEST_F(SnmpStatus, TransferStatusWithBothBlocksWrongIsThreeHundred) {
+    std::vector<uint8_t> zeroHead = StatusBytes();
+    zeroHead[0] = 0;
+    agent_.Script(kFileStatusOid, {Bytes(Resized(31))});
+    agent_.Script(kStatusOid, {Bytes(zeroHead), Fail()});
+    CStatus_snmp& status = Make(1);
+    uint8_t block[32];
+    EXPECT_EQ(300, status.QueryTrStatus(block));
+    EXPECT_EQ(303, status.QueryTrStatus(block)) << "the status block's failure is the result";
+}
+
+struct ValueCase {
+    const char* name;
+    std::string oid;
+    FakeReply reply;
+    std::function<int32_t(CStatus_snmp&, std::string*)> query;
+    int32_t expectedResult;
+    std::string expectedText;
+};
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+class SnmpValueQueries : public SnmpStatusTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(SnmpValueQueries, ReplyBecomesTheText) {
+    const ValueCase& c = GetParam();
+    agent_.Script(c.oid, {c.reply});
+    CStatus_snmp& status = Make(1);
+    std::string text = "before";
+    EXPECT_EQ(c.expectedResult, c.query(status, &text));
+    EXPECT_EQ(c.expectedText, text);
+    EXPECT_EQ(1, agent_.CallsOf(c.oid));
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+const auto kDirect = [](CStatus_snmp& s, std::string* t) { return s.QueryMDMDirectMode(t); };
+const auto kServer = [](CStatus_snmp& s, std::string* t) { return s.QueryMDMServerName(t); };
+const auto kPort = [](CStatus_snmp& s, std::string* t) { return s.QueryMDMServerPort(t); };
+const auto kSntp = [](CStatus_snmp& s, std::string* t) { return s.QuerySntpServerState(t); };
+const auto kMode = [](CStatus_snmp& s, std::string* t) { return s.QueryMDMModeState(t); };
+const auto kComm = [](CStatus_snmp& s, std::string* t) { return s.QueryMDMCommunicationState(t); };
+const auto kPages = [](CStatus_snmp& s, std::string* t) { return s.QueryTotalPageCount(t); };
+const auto kNode = [](CStatus_snmp& s, std::string* t) { return s.QueryNodeName(t); };
+const auto kFirmware = [](CStatus_snmp& s, std::string* t) { return s.QueryFirmwareVersion(t); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SnmpValueQueries,
+    ::testing::Values(
+        ValueCase{"DirectMode", Private(".3.3.9.1.2.20.1.0"), Integer(1), kDirect, -1, "1"},
+        ValueCase{"ServerPort", Private(".3.3.9.1.2.20.3.0"), Integer(8443), kPort, -1, "8443"},
+        ValueCase{"SntpNegative", Private(".2.4.3." + std::to_string(kMakerEnterpriseNumber) + ".5.29.7.0"),
+                  Integer(-3), kSntp, -1, "-3"},
+        ValueCase{"PortFromShortString", Private(".3.3.9.1.2.20.3.0"), Bytes({0x50, 0x00}), kPort, -1, "80"},
+        ValueCase{"ModeFlagsFive", Private(".3.3.9.1.2.20.20.0"), Integer(5), kMode, -1,
+                  Repeat('0', 29) + "101"},
+        ValueCase{"ModeFlagsTopBit", Private(".3.3.9.1.2.20.20.0"), Integer(INT32_MIN), kMode, -1,
+                  "1" + Repeat('0', 31)},
+        ValueCase{"CommunicationSigned", Private(".3.3.9.1.2.20.21.0"), Bytes({0xFE, 0x07}), kComm, -1, "-2"},
+        ValueCase{"CommunicationEmpty", Private(".3.3.9.1.2.20.21.0"), Bytes({}), kComm, -1, "0"},
+        ValueCase{"PageCount", "1.3.6.1.2.1.43.10.2.1.4.1.1", Integer(123456, 65), kPages, -1,
+                  "Print Page Count      123456"},
+        ValueCase{"PageCountSigned", "1.3.6.1.2.1.43.10.2.1.4.1.1", Integer(-1, 65), kPages, -1,
+                  "Print Page Count      -1"},
+        ValueCase{"ServerName", Private(".3.3.9.1.2.20.2.0"), Text(std::string("mdm.example\0junk", 16)),
+                  kServer, -1, "mdm.example"},
+        ValueCase{"ServerNameEmpty", Private(".3.3.9.1.2.20.2.0"), Text(""), kServer, 300, "before"},
+        ValueCase{"ServerNameCutAt128", Private(".3.3.9.1.2.20.2.0"), Text(Repeat('s', 200)), kServer, -1,
+                  Repeat('s', 128)},
+        ValueCase{"NodeName", Private(".2.4.3.1240.1.1.0"), Text("LBL-0042"), kNode, -1, "LBL-0042"},
+        ValueCase{"NodeNameEmpty", Private(".2.4.3.1240.1.1.0"), Text(""), kNode, -1, ""},
+        ValueCase{"NodeNameWithoutZeroByte", Private(".2.4.3.1240.1.1.0"), Text(Repeat('n', 128)), kNode, -1,
+                  Repeat('n', 128)},
+        ValueCase{"NodeNameFailure", Private(".2.4.3.1240.1.1.0"), Fail(), kNode, 303, "before"},
+        ValueCase{"FirmwareAppends", kFirmwareOid, Text("\"V123\""), kFirmware, -1, "beforeMain V1.23"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnmpStatus, MemoryKinds) {
+    agent_.Script("1.3.6.1.2.1.25.2.3.1.5.1", {Integer(8388608)});
+    agent_.Script("1.3.6.1.2.1.25.2.3.1.6.1", {Integer(1024)});
+    CStatus_snmp& status = Make();
+    uint32_t bytes = 1;
+    EXPECT_EQ(-1, status.QueryMemory(&bytes, 1));
+    EXPECT_EQ(8388608u, bytes);
+    EXPECT_EQ(-1, status.QueryMemory(&bytes, 0));
+    EXPECT_EQ(1024u, bytes);
+    bytes = 5;
+    EXPECT_EQ(-1, status.QueryMemory(&bytes, 2));
+    EXPECT_EQ(0u, bytes);
+    EXPECT_EQ(2u, agent_.calls.size()) << "kind 2 makes no request";
+}
+
+struct FlagCase {
+    const char* name;
+    FakeReply reply;
+    int expected;
+};
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
+class SnmpHttpSupport : public SnmpStatusTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(SnmpHttpSupport, FeatureListDecides) {
+    agent_.Script(Private(".2.4.3." + std::to_string(kMakerEnterpriseNumber) + ".5.39.6.0"), {GetParam().reply});
+    CStatus_snmp& status = Make(1);
+    int supported = 7;
+    EXPECT_EQ(-1, status.QueryHttpSupport(&supported));
+    EXPECT_EQ(GetParam().expected, supported);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SnmpHttpSupport,
+                         ::testing::Values(FlagCase{"Supported", Bytes({0x01, 0x01, 0x00, 0x0B, 0x01, 0x01}), 1},
+                                           FlagCase{"ValueTwo", Bytes({0x0B, 0x01, 0x02}), 0},
+                                           FlagCase{"EndMarkFirst", Bytes({0xFF, 0x00, 0x0B, 0x01, 0x01}), 0},
+                                           FlagCase{"Empty", Bytes({}), 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SnmpLoginMode : public SnmpStatusTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(SnmpLoginMode, OneMeansZeroAndEverythingElseOne) {
+    agent_.Script(Private(".3.3.9.1.46.1.1.0"), {GetParam().reply});
+    CStatus_snmp& status = Make(1);
+    int mode = 7;
+    EXPECT_EQ(-1, status.QueryHttpLoginMode(&mode));
+    EXPECT_EQ(GetParam().expected, mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SnmpLoginMode,
+                         ::testing::Values(FlagCase{"ValueOne", Integer(1), 0},
+                                           FlagCase{"ValueTwo", Integer(2), 1},
+                                           FlagCase{"ValueZero", Integer(0), 1},
+                                           FlagCase{"RequestFailed", Fail(), 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnmpStatus, PrinterStatusObject) {
+    agent_.Script("1.3.6.1.2.1.25.3.5.1.1.1", {Integer(3), Fail()});
+    CStatus_snmp& status = Make(1);
+    int value = 0;
+    EXPECT_EQ(-1, status.QueryHrPrinterStatus(&value));
+    EXPECT_EQ(3, value);
+    IStatus& asInterface = status;
+    EXPECT_EQ(303, asInterface.QueryHrPrinterStatus(&value));
+}
+
+TEST_F(SnmpStatus, WhatTheChannelDoesNotServe) {
+    CStatus_snmp& status = Make();
+    uint8_t block[32];
+    std::memset(block, 0x5A, sizeof block);
+    uint8_t buffer[100];
+    uint32_t count = 100;
+    EXPECT_EQ(-1, status.ReadBuffer(buffer, &count));
+    EXPECT_EQ(0u, count) << "nothing is read over SNMP";
+    EXPECT_EQ(-1, status.ReadFileStatusInfo(block, 1000));
+    EXPECT_EQ(-1, status.ReadFileStatusInfoDefault(block));
+    EXPECT_EQ(std::vector<uint8_t>(32, 0x5A), std::vector<uint8_t>(block, block + 32));
+    EXPECT_EQ(107, status.QueryFontSupportStatus(block));
+    std::vector<UserFontEntry> fonts(2);
+    EXPECT_EQ(-1, status.QueryFontList(&fonts));
+    EXPECT_TRUE(fonts.empty());
+
+    int n = 0;
+    std::vector<std::string> names, validity;
+    EXPECT_EQ(117, status.QueryClientCertificates(&n, &names, &validity));
+    EXPECT_EQ(117, status.QueryCaCertificates(&n, &names, &validity));
+    EXPECT_EQ(117, status.RemoveClientCertificate("*"));
+    EXPECT_EQ(117, status.RemoveCaCertificate("1"));
+    EXPECT_EQ(117, status.QueryClientCertificateStatus(&n));
+    EXPECT_EQ(117, status.QueryCaCertificateStatus(&n));
+    EXPECT_TRUE(agent_.calls.empty());
+}
+
+// Every operation that uses the library: its answer with an empty address and
+// without the library, and that neither makes a request.
+struct CheckCase {
+    const char* name;
+    std::function<int32_t(CStatus_snmp&)> call;
+    int32_t emptyAddress;
+    int32_t noLibrary;
+};
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class SnmpCommonChecks : public SnmpStatusTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(SnmpCommonChecks, EmptyAddressAndMissingLibrary) {
+    const CheckCase& c = GetParam();
+    CStatus_snmp& empty = Make(2, "");
+    EXPECT_EQ(-1, empty.IsSnmpLibReady());
+    EXPECT_EQ(c.emptyAddress, c.call(empty));
+
+    agent_.bound = false;
+    CStatus_snmp unbound(kAddress, std::make_unique<FakeBinding>(agent_));
+    EXPECT_EQ(c.noLibrary, c.call(unbound));
+    EXPECT_TRUE(agent_.calls.empty());
+}
+
+std::string g_text;
+int g_int = 0;
+int32_t g_state = 0;
+uint8_t g_block[32];
+uint32_t g_bytes = 0;
+char g_series = 0, g_model = 0;
+MediaInfo g_media;
+std::vector<Tq3HeaderInfo> g_headers;
+std::vector<UserFontEntry> g_fonts;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SnmpCommonChecks,
+    ::testing::Values(
+        CheckCase{"QueryStatus", [](CStatus_snmp& s) { return s.QueryStatus(&g_state); }, 0, 114},
+        CheckCase{"QueryTrStatus", [](CStatus_snmp& s) { return s.QueryTrStatus(g_block); }, 0, 114},
+        CheckCase{"QueryMediaInfo", [](CStatus_snmp& s) { return s.QueryMediaInfo(&g_media); }, 0, 114},
+        CheckCase{"QuerySeriesAndModelCode",
+                  [](CStatus_snmp& s) { return s.QuerySeriesAndModelCode(&g_series, &g_model); }, 0, 114},
+        CheckCase{"QueryFontList", [](CStatus_snmp& s) { return s.QueryFontList(&g_fonts); }, 0, 114},
+        CheckCase{"QueryTq3Headers", [](CStatus_snmp& s) { return s.QueryTq3Headers(&g_headers); }, 0, 114},
+        CheckCase{"QueryFirmwareVersion", [](CStatus_snmp& s) { return s.QueryFirmwareVersion(&g_text); }, 0, 114},
+        CheckCase{"QueryFirmwareVersionFromTq3",
+                  [](CStatus_snmp& s) { return s.QueryFirmwareVersionFromTq3(&g_text); }, 0, 114},
+        CheckCase{"QueryCountryCode", [](CStatus_snmp& s) { return s.QueryCountryCode(&g_text); }, 0, 114},
+        CheckCase{"QueryMDMDirectMode", [](CStatus_snmp& s) { return s.QueryMDMDirectMode(&g_text); }, 0, 114},
+        CheckCase{"QueryMDMServerName", [](CStatus_snmp& s) { return s.QueryMDMServerName(&g_text); }, 0, 114},
+        CheckCase{"QueryMDMServerPort", [](CStatus_snmp& s) { return s.QueryMDMServerPort(&g_text); }, 0, 114},
+        CheckCase{"QuerySntpServerState", [](CStatus_snmp& s) { return s.QuerySntpServerState(&g_text); }, 0, 114},
+        CheckCase{"QueryMDMModeState", [](CStatus_snmp& s) { return s.QueryMDMModeState(&g_text); }, 0, 114},
+        CheckCase{"QueryMDMCommunicationState",
+                  [](CStatus_snmp& s) { return s.QueryMDMCommunicationState(&g_text); }, 0, 114},
+        CheckCase{"QueryTotalPageCount", [](CStatus_snmp& s) { return s.QueryTotalPageCount(&g_text); }, 0, 114},
+        CheckCase{"QueryNodeName", [](CStatus_snmp& s) { return s.QueryNodeName(&g_text); }, 0, 114},
+        CheckCase{"QueryMemory", [](CStatus_snmp& s) { return s.QueryMemory(&g_bytes, 1); }, 0, 114},
+        CheckCase{"ReadBuffer", [](CStatus_snmp& s) { return s.ReadBuffer(g_block, &g_bytes); }, 0, 114},
+        CheckCase{"ReadFileStatusInfo", [](CStatus_snmp& s) { return s.ReadFileStatusInfo(g_block, 5); }, 0, 114},
+        CheckCase{"ReadFileStatusInfoDefault",
+                  [](CStatus_snmp& s) { return s.ReadFileStatusInfoDefault(g_block); }, 0, 114},
+        CheckCase{"QueryHttpSupport", [](CStatus_snmp& s) { return s.QueryHttpSupport(&g_int); }, 0, 114},
+        CheckCase{"QueryHttpLoginMode", [](CStatus_snmp& s) { return s.QueryHttpLoginMode(&g_int); }, 0, 114},
+        CheckCase{"QueryHrPrinterStatus", [](CStatus_snmp& s) { return s.QueryHrPrinterStatus(&g_int); }, 0, 114},
+        CheckCase{"IsSnmpLibReady", [](CStatus_snmp& s) { return s.IsSnmpLibReady(); }, -1, 114}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SnmpStatus, MissingPointersGiveZeroWithoutRequest) {
+    CStatus_snmp& status = Make();
+    EXPECT_EQ(0, status.QueryStatus(nullptr));
+    EXPECT_EQ(0, status.QueryTrStatus(nullptr));
+    EXPECT_EQ(0, status.QueryMediaInfo(nullptr));
+    char c = 0;
+    EXPECT_EQ(0, status.QuerySeriesAndModelCode(&c, nullptr));
+    EXPECT_EQ(0, status.QuerySeriesAndModelCode(nullptr, &c));
+    EXPECT_EQ(0, status.QueryTq3Headers(nullptr));
+    EXPECT_EQ(0, status.QueryFirmwareVersion(nullptr));
+    EXPECT_EQ(0, status.QueryDeviceName(nullptr));
+    EXPECT_EQ(0, status.QueryMemory(nullptr, 1));
+    EXPECT_EQ(0, status.QueryHttpSupport(nullptr));
+    EXPECT_EQ(0, status.QueryHttpLoginMode(nullptr));
+    EXPECT_EQ(0, status.QueryHrPrinterStatus(nullptr));
+    EXPECT_TRUE(agent_.calls.empty());
+}
+
+}  // namespace
+}  // namespace snmptest
