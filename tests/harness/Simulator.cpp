@@ -372,12 +372,18 @@ std::vector<std::string> Simulator::EventsWith(std::initializer_list<std::string
 
 bool Simulator::WaitForEvent(std::initializer_list<std::string_view> texts, std::chrono::milliseconds timeout) const
 {
+    return WaitForEvents(texts, 1, timeout);
+}
+
+bool Simulator::WaitForEvents(std::initializer_list<std::string_view> texts, std::size_t count,
+                              std::chrono::milliseconds timeout) const
+{
     const auto deadline = Clock::now() + timeout;
     do {
-        if (!EventsWith(texts).empty()) return true;
+        if (EventsWith(texts).size() >= count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < deadline);
-    return !EventsWith(texts).empty();
+    return EventsWith(texts).size() >= count;
 }
 
 std::string Simulator::Field(std::string_view name, std::string_view value)

@@ -62,6 +62,11 @@ public:
     // Waits until such an event has been recorded.
     bool WaitForEvent(std::initializer_list<std::string_view> texts,
                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
+    // Waits until at least `count` such events have been recorded. The simulator
+    // records an event when it has handled what caused it, which may be a moment
+    // after the program saw the outcome: count events with this, not EventsWith().
+    bool WaitForEvents(std::initializer_list<std::string_view> texts, std::size_t count,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
     // The member `"name":"value"` / `"name":number` as it appears in an event line.
     static std::string Field(std::string_view name, std::string_view value);
     static std::string Field(std::string_view name, long long value);

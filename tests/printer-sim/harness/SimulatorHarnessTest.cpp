@@ -68,11 +68,14 @@ TEST(SimulatorHarness, StartsRecordsAndTakesSettings)
 
     const std::string status("\x1b\x69\x53", 3);
     ASSERT_TRUE(SendTcp(sim.Address(), options.tcpPort, status + "raw"));
-    ASSERT_TRUE(sim.WaitForEvent({sim.Field("transport", "tcp"), sim.Field("event", "close")}));
+    ASSERT_TRUE(SendTcp(sim.Address(), options.tcpPort, "second!"));
+    ASSERT_TRUE(sim.WaitForEvents({sim.Field("transport", "tcp"), sim.Field("event", "close")}, 2));
+    EXPECT_FALSE(sim.WaitForEvents({sim.Field("transport", "tcp"), sim.Field("event", "close")}, 3,
+                                   std::chrono::milliseconds(100)));
     const std::vector<std::string> connections = sim.Connections("tcp");
-    ASSERT_EQ(connections.size(), 1u);
+    ASSERT_EQ(connections.size(), 2u);
     EXPECT_EQ(sim.Received(connections[0]), status + "raw");
-    EXPECT_EQ(sim.ReceivedAll("tcp"), status + "raw");
+    EXPECT_EQ(sim.ReceivedAll("tcp"), status + "rawsecond!");
     EXPECT_EQ(sim.EventsWith({sim.Field("name", "status"), sim.Field("conn", connections[0])}).size(), 1u);
     EXPECT_EQ(sim.EventsWith({sim.Field("bytes_in", 6)}).size(), 1u);
 
