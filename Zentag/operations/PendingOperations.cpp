@@ -42,24 +42,6 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>&, bool, 
     return NotBuiltYet(Pending("SendFiles", false, DeviceCheck::None));
 }
 
-// ---- Information queries and the restart ----
-ResultCode CPrinterOperations::GetMedia(MediaInfo*) { return NotBuiltYet(Pending("GetMedia", false)); }
-ResultCode CPrinterOperations::GetDeviceName(std::string*) { return NotBuiltYet(Pending("GetDeviceName", false)); }
-ResultCode CPrinterOperations::GetDeviceCode(std::string*) { return NotBuiltYet(Pending("GetDeviceCode", false)); }
-ResultCode CPrinterOperations::GetFirmwareVersion(std::string*)
-{
-    return NotBuiltYet(Pending("GetFirmwareVersion", false));
-}
-ResultCode CPrinterOperations::GetCountryCode(std::string*) { return NotBuiltYet(Pending("GetCountryCode", false)); }
-ResultCode CPrinterOperations::GetTotalPageCount(std::string*)
-{
-    return NotBuiltYet(Pending("GetTotalPageCount", false));
-}
-ResultCode CPrinterOperations::GetMDMStatus(std::string*) { return NotBuiltYet(Pending("GetMDMStatus", false)); }
-ResultCode CPrinterOperations::Restart() { return NotBuiltYet(Pending("Restart", false)); }
-ResultCode CPrinterOperations::GetMemory(uint32_t*, bool) { return NotBuiltYet(Pending("GetMemory", false)); }
-ResultCode CPrinterOperations::ReadBuffer(uint8_t*, uint32_t*) { return NotBuiltYet(Pending("ReadBuffer", true)); }
-
 // ---- User fonts ----
 ResultCode CPrinterOperations::SendFont(const std::string&, int, const std::string&)
 {
@@ -145,8 +127,7 @@ bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::
     return port != nullptr && !port->IsLanPort() && portName.rfind("USB", 0) == 0;
 }
 
-// ---- Model-name check, conversion, font and certificate steps ----
-ResultCode CPrinterOperations::VerifyDeviceCodeOrName(std::string) { return NotAvailable("VerifyDeviceCodeOrName"); }
+// ---- Conversion, font and certificate steps ----
 ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string&, std::string*, int)
 {
     return NotAvailable("ConvertFileToRPKFile");

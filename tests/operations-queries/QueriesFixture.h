@@ -1,0 +1,83 @@
+#pragma once
+// The queries in-process: a fresh test root applied to the process, the debug log on
+// so its lines can be read back, a fake clock, and the printer model wired into an
+// operations object. Print-queue target by default; UseAddressTarget() switches the
+// data and firmware ports to a network target.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "QueryFakes.h"
+#include "TestRoot.h"
+#include "frontend/DebugLog.h"
+#include "frontend/ProgramFolder.h"
+#include "operations/PrinterOperations.h"
+#include "platform/Clock.h"
+
+namespace queries_test {
+
+class QueriesTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        root_ = std::make_unique<harness::TestRoot>();
+        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
+        programFolder_ = root_->Path() + "/program/";
+        harness::MakeDirectories(root_->Path() + "/program");
+        SetProgramFolderForTesting(&programFolder_);
+        ResetDebugLogPathForTesting();
+        root_->WriteFile(root_->SystemDir() + "/HKCU.reg",
+                         "Windows Registry Editor Version 5.00\n\n"
+                         "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command "
+                         "Line Tool]\n\"EnableDebug\"=dword:00000001\n");
+        Connect();
+    }
+
+    void TearDown() override
+    {
+        SetProgramFolderForTesting(nullptr);
+        ResetDebugLogPathForTesting();
+        env_.reset();
+        root_.reset();
+    }
+
+    void UseAddressTarget()
+    {
+        dataPort = std::make_unique<FakeDataPort>(true);
+        firmwarePort = std::make_unique<FakeFirmwarePort>(printer, true);
+        Connect();
+    }
+    void Connect()
+    {
+        ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console);
+    }
+
+    std::string Log() const { return root_->ReadFile(programFolder_ + "Zentag_debug/log.txt"); }
+    // A whole line of the log (after its time stamp).
+    bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
+
+    // True when the operation asked the printer anything or sent it anything.
+    bool PrinterTouched() const
+    {
+        return !status.calls.empty() || !firmwarePort->calls.empty() || dataPort->traffic != 0 ||
+               !vireon.calls.empty() || !printer.received.empty();
+    }
+
+    platform::FakeClock clock;
+    platform::ScopedClockOverride clockOverride{clock};
+    FakePrinter printer{clock};
+    std::unique_ptr<FakeDataPort> dataPort = std::make_unique<FakeDataPort>(false);
+    std::unique_ptr<FakeFirmwarePort> firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
+    FakeStatus status{printer};
+    FakeVireon vireon{printer};
+    CConsoleWriter console;
+    CPrinterOperations ops;
+
+private:
+    std::unique_ptr<harness::TestRoot> root_;
+    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
+    std::string programFolder_;
+};
+
+}  // namespace queries_test
