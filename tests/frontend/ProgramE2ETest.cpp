@@ -56,13 +56,15 @@ TEST_F(ProgramE2ETest, DeviceCommandWithoutTargetGives104)
     Expect({"/send_rpk:/data/a.rpk", "/get_fonts"}, 104, kNoTargetLine);
 }
 
-TEST_F(ProgramE2ETest, DeviceCommandWithTargetStopsAtTheMissingConnection)
+TEST_F(ProgramE2ETest, DeviceCommandWithAnUnreachableTargetGives300)
 {
-    // No connection objects are built for a target yet.
-    Expect({"/printer:Q", "/get_devicename"}, 200, "0200\tCannot open a port, please check usb connection.\n");
-    Expect({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"}, 200,
-           std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") +
-               "0200\tCannot open a port, please check usb connection.\n");
+    // A queue that does not exist has no printer behind it; no printer answers SNMP
+    // on the test's own loopback address.
+    const std::string unreachable =
+        "0300\tCannot get printer information, please check whether printer screen is home.\n";
+    Expect({"/printer:Q", "/get_devicename"}, 300 & 0xFF, unreachable);
+    Expect({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"}, 300 & 0xFF,
+           std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") + unreachable);
 }
 
 TEST_F(ProgramE2ETest, TargetAloneDoesNothing)
@@ -130,7 +132,9 @@ TEST_F(ProgramE2ETest, ProgramNameGivesTheTarget)
     }
     harness::ZentagRunOptions asAddress;
     asAddress.programName = addressName;
-    Expect({"/get_devicename"}, 200, "0200\tCannot open a port, please check usb connection.\n", asAddress);
+    // The address in the name is the target: nothing answers there.
+    Expect({"/get_devicename"}, 300 & 0xFF,
+           "0300\tCannot get printer information, please check whether printer screen is home.\n", asAddress);
 
     // Under another letter case of its own name and without arguments it neither
     // shows the usage text nor finds a target.

@@ -123,12 +123,22 @@ TEST_F(RunSequenceTest, TargetCheckAlsoEndsARunWithoutCommand)
     EXPECT_EQ(bare.trace.result, 104);
     EXPECT_EQ(bare.out, kNoTargetLine);
 
-    for (const std::string& target : {std::string("/printer:Q"), "/ip:" + address_.Text()}) {
-        Outcome alone = Run({target});
-        EXPECT_FALSE(alone.trace.dispatchRow.has_value()) << target;
-        EXPECT_EQ(alone.trace.result, -1) << target;
-        EXPECT_EQ(alone.out, "") << target;
-        EXPECT_EQ(alone.exitStatus, 0) << target;
+    // A target alone prints nothing; an address keeps its status object's answer,
+    // and the SNMP library does not lie beside this test program (114).
+    const struct {
+        std::string target;
+        ResultCode result;
+        int exitStatus;
+    } alone[] = {
+        {"/printer:Q", -1, 0},
+        {"/ip:" + address_.Text(), 114, 114},
+    };
+    for (const auto& c : alone) {
+        Outcome o = Run({c.target});
+        EXPECT_FALSE(o.trace.dispatchRow.has_value()) << c.target;
+        EXPECT_EQ(o.trace.result, c.result) << c.target;
+        EXPECT_EQ(o.out, "") << c.target;
+        EXPECT_EQ(o.exitStatus, c.exitStatus) << c.target;
     }
 }
 
@@ -287,16 +297,42 @@ TEST_F(RunSequenceTest, WarningLineComesBeforeTheWritingCommandsOnly)
     }
 }
 
-TEST_F(RunSequenceTest, DeviceCommandsFailCleanlyWithoutConnectionObjects)
+TEST_F(RunSequenceTest, DeviceCommandsStopAtATargetThatCannotWork)
 {
-    // No connection objects can be built yet: every device command stops at the
-    // operations object's readiness check.
+    // Every device command reaches its operation, which stops at the status object's
+    // readiness: a queue that does not exist is not available (300); an address's
+    // SNMP object finds no library beside this test program (114). The settings rows
+    // and the two saves need no printer, the file list is checked before its
+    // operation, and the operations that go on without the SNMP library refuse an
+    // address on their own.
     for (const RowArgument& row : kRowArguments) {
-        if (row.row == DispatchRow::UsbTimeout || row.row == DispatchRow::MibTryCount) continue;
+        switch (row.row) {
+        case DispatchRow::UsbTimeout:
+        case DispatchRow::MibTryCount:
+        case DispatchRow::SaveBin:
+        case DispatchRow::SaveRpk:
+        case DispatchRow::SendMultipleFiles:
+            continue;
+        default:
+            break;
+        }
         SCOPED_TRACE(row.argument);
-        Outcome o = Run({"/ip:" + address_.Text(), row.argument});
-        EXPECT_EQ(o.trace.result, 200);
-        EXPECT_EQ(o.exitStatus, 200);
+        Outcome queue = Run({"/printer:NoSuchQueue", row.argument});
+        EXPECT_TRUE(queue.trace.operationCalled);
+        EXPECT_EQ(queue.trace.result, 300);
+        EXPECT_EQ(queue.exitStatus, 300 & 0xFF);
+
+        const bool goesOnWithout114 =
+            row.row == DispatchRow::SendTqz || row.row == DispatchRow::SendTq3 || row.row == DispatchRow::SendFont ||
+            row.row == DispatchRow::RemoveFont || row.row == DispatchRow::GetFonts ||
+            row.row == DispatchRow::SendClientCertificate || row.row == DispatchRow::SendCaCertificate ||
+            row.row == DispatchRow::RemoveClientCertificate || row.row == DispatchRow::RemoveCaCertificate ||
+            row.row == DispatchRow::GetClientCertificates || row.row == DispatchRow::GetCaCertificates ||
+            row.row == DispatchRow::ReadBuffer;
+        if (goesOnWithout114) continue;
+        Outcome address = Run({"/ip:" + address_.Text(), row.argument});
+        EXPECT_EQ(address.trace.result, 114);
+        EXPECT_EQ(address.exitStatus, 114);
     }
 }
 

@@ -1,0 +1,285 @@
+// The forwarding status object of a print queue: the inner object it makes for the
+// queue's port (the same channel the firmware port takes), the tests it makes before
+// it forwards, and the unsupported object that refuses everything.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Fakes.h"
+#include "QueueImage.h"
+#include "connections/CPort_Firm.h"
+#include "connections/CStatus_printer.h"
+#include "connections/CStatus_unsupported.h"
+#include "frontend/MediaInfo.h"
+#include "operations/Tq3HeaderInfo.h"
+
+namespace {
+
+class ForwardingStatusTest : public QueueImageTest {
+protected:
+    // Makers that note what they make and hand out fakes answering 4000
+    // (null instead while `failMaking_` is set).
+    CStatus_printer::StatusMakers Makers()
+    {
+        CStatus_printer::StatusMakers makers;
+        makers.snmp = [this](const std::string& address) { return Make("make snmp " + address); };
+        makers.usb = [this](const std::string& queue) { return Make("make usb " + queue); };
+        makers.unsupported = [this]() { return Make("make unsupported"); };
+        return makers;
+    }
+    std::unique_ptr<IStatus> Make(const std::string& what)
+    {
+        journal_.push_back(what);
+        if (failMaking_) return nullptr;
+        return std::make_unique<FakeStatus>(&journal_);
+    }
+
+    Journal journal_;
+    bool failMaking_ = false;
+};
+
+TEST_F(ForwardingStatusTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoes)
+{
+    AddTcpPort("IP_127.0.0.9", "127.0.0.9");
+    AddTcpPort("IP_noaddress", "");
+    AddTcpPort("USB_NET", "127.0.0.7");
+    const struct {
+        const char* port;  // null: no such queue
+        const char* status;
+        const char* firmware;  // what the firmware port makes on Open
+    } cases[] = {
+        {"USB001", "make usb Label", "make usb Label"},
+        {"IP_127.0.0.9", "make snmp 127.0.0.9", "make lan 127.0.0.9"},
+        {"IP_noaddress", "make snmp ", "make lan "},
+        {"USB_NET", "make snmp 127.0.0.7", "make lan 127.0.0.7"},
+        {"usb001", "make unsupported", nullptr},
+        {"LPT1:", "make unsupported", nullptr},
+        {nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port == nullptr ? "(no queue)" : c.port);
+        const std::string queue = c.port == nullptr ? "Missing" : "Label";
+        if (c.port != nullptr) AddQueue("Label", c.port);
+
+        journal_.clear();
+        CStatus_printer status(queue, Makers());
+        EXPECT_EQ(status.IsAvailable(), c.status != nullptr);
+        EXPECT_EQ(journal_, c.status == nullptr ? Journal{} : Journal{c.status});
+
+        Journal firmJournal;
+        CPort_Firm::PortMakers portMakers;
+        portMakers.usb = [&](const std::string& q) -> std::unique_ptr<IPort> {
+            firmJournal.push_back("make usb " + q);
+            return std::make_unique<FakePort>("usb", &firmJournal);
+        };
+        portMakers.lan = [&](const std::string& a) -> std::unique_ptr<IPort> {
+            firmJournal.push_back("make lan " + a);
+            return std::make_unique<FakePort>("lan", &firmJournal);
+        };
+        CPort_Firm firm(queue, portMakers);
+        firm.Open(0);
+        EXPECT_EQ(firmJournal.empty() ? std::string() : firmJournal.front(),
+                  c.firmware == nullptr ? "" : c.firmware);
+    }
+}
+
+// One operation of IStatus called with usable arguments, and (where it tests one)
+// with its argument missing.
+struct Operation {
+    const char* forwardedAs;  // the fake's journal entry
+    std::function<int32_t(IStatus&)> call;
+    std::function<int32_t(IStatus&)> callWithoutArgument;  // empty: no argument test
+    int32_t missingArgumentResult;
+    int32_t unavailableResult;
+    bool argumentTestedFirst;
+};
+
+std::vector<Operation> Operations()
+{
+    static int32_t state;
+    static uint8_t block[32];
+    static MediaInfo media;
+    static char series, model;
+    static std::vector<UserFontEntry> fonts;
+    static std::vector<Tq3HeaderInfo> headers;
+    static std::string text;
+    static uint32_t bytes;
+    static int number;
+    static std::vector<std::string> names, periods;
+    using S = IStatus&;
+    auto text1 = [](int32_t (IStatus::*member)(std::string*), const char* name) {
+        return Operation{name, [member](S s) { return (s.*member)(&text); },
+                         [member](S s) { return (s.*member)(nullptr); }, 0, 300, false};
+    };
+    return {
+        {"QueryStatus", [](S s) { return s.QueryStatus(&state); }, [](S s) { return s.QueryStatus(nullptr); }, 0,
+         300, false},
+        {"QueryTrStatus", [](S s) { return s.QueryTrStatus(block); }, [](S s) { return s.QueryTrStatus(nullptr); },
+         0, 300, false},
+        {"QueryMediaInfo", [](S s) { return s.QueryMediaInfo(&media); },
+         [](S s) { return s.QueryMediaInfo(nullptr); }, 0, 300, false},
+        {"QuerySeriesAndModelCode", [](S s) { return s.QuerySeriesAndModelCode(&series, &model); },
+         [](S s) { return s.QuerySeriesAndModelCode(&series, nullptr); }, 0, 300, true},
+        {"QueryFontList", [](S s) { return s.QueryFontList(&fonts); }, [](S s) { return s.QueryFontList(nullptr); },
+         0, 300, false},
+        {"QueryTq3Headers", [](S s) { return s.QueryTq3Headers(&headers); },
+         [](S s) { return s.QueryTq3Headers(nullptr); }, 0, 300, false},
+        // The device name has no argument test of its own.
+        {"QueryDeviceName", [](S s) { return s.QueryDeviceName(&text); }, {}, 0, 300, false},
+        text1(&IStatus::QueryFirmwareVersion, "QueryFirmwareVersion"),
+        text1(&IStatus::QueryFirmwareVersionFromTq3, "QueryFirmwareVersionFromTq3"),
+        text1(&IStatus::QueryCountryCode, "QueryCountryCode"),
+        text1(&IStatus::QueryMDMDirectMode, "QueryMDMDirectMode"),
+        text1(&IStatus::QueryMDMServerName, "QueryMDMServerName"),
+        text1(&IStatus::QueryMDMServerPort, "QueryMDMServerPort"),
+        text1(&IStatus::QuerySntpServerState, "QuerySntpServerState"),
+        text1(&IStatus::QueryMDMModeState, "QueryMDMModeState"),
+        text1(&IStatus::QueryMDMCommunicationState, "QueryMDMCommunicationState"),
+        text1(&IStatus::QueryTotalPageCount, "QueryTotalPageCount"),
+        text1(&IStatus::QueryNodeName, "QueryNodeName"),
+        {"QueryFontSupportStatus", [](S s) { return s.QueryFontSupportStatus(block); },
+         [](S s) { return s.QueryFontSupportStatus(nullptr); }, 0, 300, false},
+        // The kind is passed unchanged, whatever it is.
+        {"QueryMemory 7", [](S s) { return s.QueryMemory(&bytes, 7); }, [](S s) { return s.QueryMemory(nullptr, 1); },
+         0, 300, false},
+        {"ReadBuffer", [](S s) { return s.ReadBuffer(nullptr, nullptr); }, {}, 0, 300, false},
+        {"ReadFileStatusInfo 1234", [](S s) { return s.ReadFileStatusInfo(nullptr, 1234); }, {}, 0, 300, false},
+        {"ReadFileStatusInfoDefault", [](S s) { return s.ReadFileStatusInfoDefault(nullptr); }, {}, 0, 300, false},
+        {"QueryClientCertificates", [](S s) { return s.QueryClientCertificates(&number, &names, &periods); },
+         [](S s) { return s.QueryClientCertificates(&number, &names, nullptr); }, 101, 300, false},
+        {"QueryCaCertificates", [](S s) { return s.QueryCaCertificates(&number, &names, &periods); },
+         [](S s) { return s.QueryCaCertificates(nullptr, &names, &periods); }, 101, 300, false},
+        {"RemoveClientCertificate 3", [](S s) { return s.RemoveClientCertificate("3"); },
+         [](S s) { return s.RemoveClientCertificate(""); }, 101, 300, false},
+        {"RemoveCaCertificate *", [](S s) { return s.RemoveCaCertificate("*"); },
+         [](S s) { return s.RemoveCaCertificate(""); }, 101, 300, false},
+        {"QueryClientCertificateStatus", [](S s) { return s.QueryClientCertificateStatus(&number); },
+         [](S s) { return s.QueryClientCertificateStatus(nullptr); }, 101, 300, false},
+        {"QueryCaCertificateStatus", [](S s) { return s.QueryCaCertificateStatus(&number); },
+         [](S s) { return s.QueryCaCertificateStatus(nullptr); }, 101, 300, false},
+        // Without an inner object the two HTTPS queries answer 0; they test no argument.
+        {"QueryHttpSupport", [](S s) { return s.QueryHttpSupport(nullptr); }, {}, 0, 0, false},
+        {"QueryHttpLoginMode", [](S s) { return s.QueryHttpLoginMode(nullptr); }, {}, 0, 0, false},
+        {"IsSnmpLibReady", [](S s) { return s.IsSnmpLibReady(); }, {}, 0, 300, false},
+        {"QueryHrPrinterStatus", [](S s) { return s.QueryHrPrinterStatus(&number); }, {}, 0, 300, false},
+    };
+}
+
+TEST_F(ForwardingStatusTest, AvailableObjectTestsItsArgumentsAndForwardsTheRest)
+{
+    AddQueue("Label", "USB001");
+    CStatus_printer status("Label", Makers());
+    ASSERT_TRUE(status.IsAvailable());
+    for (const Operation& op : Operations()) {
+        SCOPED_TRACE(op.forwardedAs);
+        journal_.clear();
+        EXPECT_EQ(op.call(status), 4000);
+        EXPECT_EQ(journal_, Journal{op.forwardedAs});
+        if (op.callWithoutArgument) {
+            journal_.clear();
+            EXPECT_EQ(op.callWithoutArgument(status), op.missingArgumentResult);
+            EXPECT_TRUE(journal_.empty()) << "forwarded without its argument";
+        }
+    }
+    journal_.clear();
+    status.ClearStatusCache();
+    EXPECT_EQ(journal_, Journal{"ClearStatusCache"});
+}
+
+TEST_F(ForwardingStatusTest, UnavailableObjectRefusesEverythingWithoutAnInnerObject)
+{
+    // A queue that does not exist, and a port whose inner object could not be made.
+    AddQueue("Label", "USB001");
+    for (const char* queue : {"Missing", "Label"}) {
+        SCOPED_TRACE(queue);
+        failMaking_ = true;
+        CStatus_printer status(queue, Makers());
+        EXPECT_FALSE(status.IsAvailable());
+        for (const Operation& op : Operations()) {
+            SCOPED_TRACE(op.forwardedAs);
+            EXPECT_EQ(op.call(status), op.unavailableResult);
+            // Only the pair of codes tests its pointers before availability.
+            if (op.callWithoutArgument) {
+                EXPECT_EQ(op.callWithoutArgument(status),
+                          op.argumentTestedFirst ? op.missingArgumentResult : op.unavailableResult);
+            }
+        }
+        status.ClearStatusCache();
+    }
+}
+
+TEST_F(ForwardingStatusTest, DeletingTheForwardingObjectDeletesItsInnerObject)
+{
+    AddQueue("Label", "USB001");
+    std::unique_ptr<IStatus> status = std::make_unique<CStatus_printer>("Label", Makers());
+    journal_.clear();
+    status.reset();
+    EXPECT_EQ(journal_, Journal{"delete"});
+}
+
+TEST_F(ForwardingStatusTest, RealInnerObjectsAnswerThroughTheForwardingObject)
+{
+    AddTcpPort("IP_printer", "127.0.0.9");
+    const struct {
+        const char* port;
+        int32_t ready;
+    } cases[] = {
+        {"USB001", -1},
+        // The SNMP library does not lie beside this test program.
+        {"IP_printer", 114},
+        {"usb001", 105},
+        {"LPT1:", 105},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        AddQueue("Label", c.port);
+        CStatus_printer status("Label");
+        ASSERT_TRUE(status.IsAvailable());
+        EXPECT_EQ(status.IsSnmpLibReady(), c.ready);
+    }
+}
+
+TEST(UnsupportedStatusTest, RefusesEverythingAndTouchesNothing)
+{
+    CStatus_unsupported status;
+    int32_t state = 77;
+    std::string text = "kept";
+    uint8_t block[32] = {0x5A};
+    uint32_t bytes = 12;
+    int number = 5;
+    std::vector<std::string> names{"n"};
+    const struct {
+        const char* name;
+        int32_t result;
+        std::function<int32_t()> call;
+    } cases[] = {
+        {"QueryStatus", 0, [&] { return status.QueryStatus(&state); }},
+        {"QueryTrStatus", 0, [&] { return status.QueryTrStatus(block); }},
+        {"QueryCountryCode", 0, [&] { return status.QueryCountryCode(&text); }},
+        {"QueryDeviceName", 0, [&] { return status.QueryDeviceName(&text); }},
+        {"QueryNodeName", 0, [&] { return status.QueryNodeName(&text); }},
+        {"QueryMemory", 0, [&] { return status.QueryMemory(&bytes, 1); }},
+        {"ReadBuffer", 0, [&] { return status.ReadBuffer(block, &bytes); }},
+        {"ReadFileStatusInfoDefault", 0, [&] { return status.ReadFileStatusInfoDefault(block); }},
+        {"QueryClientCertificates", 107, [&] { return status.QueryClientCertificates(&number, &names, &names); }},
+        {"RemoveCaCertificate", 107, [&] { return status.RemoveCaCertificate("1"); }},
+        {"QueryCaCertificateStatus", 107, [&] { return status.QueryCaCertificateStatus(&number); }},
+        {"QueryHttpSupport", 107, [&] { return status.QueryHttpSupport(&number); }},
+        {"QueryHttpLoginMode", 107, [&] { return status.QueryHttpLoginMode(&number); }},
+        {"IsSnmpLibReady", 105, [&] { return status.IsSnmpLibReady(); }},
+        {"QueryHrPrinterStatus", 0, [&] { return status.QueryHrPrinterStatus(&number); }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.name;
+    status.ClearStatusCache();
+    EXPECT_EQ(state, 77);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(block[0], 0x5A);
+    EXPECT_EQ(bytes, 12u);
+    EXPECT_EQ(number, 5);
+    EXPECT_EQ(names, std::vector<std::string>{"n"});
+}
+
+} // namespace
