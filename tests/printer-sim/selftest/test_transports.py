@@ -4,7 +4,6 @@ import http.client
 import os
 import socket
 import ssl
-import struct
 import sys
 import time
 import unittest

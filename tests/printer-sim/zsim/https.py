@@ -9,7 +9,6 @@ a "status" member first: 0 accepted, 1 content refused, 5 the login password is
 still the initial one.
 """
 import json
-import os
 import socket
 import ssl
 import time
