@@ -253,7 +253,9 @@ TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
             << c.what << ": " << r;
     }
     if (!c.trustCa && !c.relax) {
-        // Refused at the handshake, once per attempt.
+        // Refused at the handshake, once per attempt. The simulator records a
+        // refusal a moment after the client has seen it.
+        EXPECT_TRUE(Sim().WaitForEvents({"\"transport\":\"https\"", "tls_error"}, 3)) << c.what;
         EXPECT_EQ(Sim().EventsWith({"\"transport\":\"https\"", "tls_error"}).size(), 3u) << c.what;
     }
 }
