@@ -133,7 +133,7 @@ int FakeRivlet::Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint
     }
     Step& step = reads.front();
     const uint32_t moved = static_cast<uint32_t>(std::min<size_t>(step.bytes.size(), count));
-    std::memcpy(buffer, step.bytes.data(), moved);
+    if (moved > 0) std::memcpy(buffer, step.bytes.data(), moved);
     *read = moved;
     const int result = step.result == Step::kAuto ? (moved == count ? 1 : 0) : step.result;
     if (clock != nullptr) clock->Advance(step.advanceMs);
