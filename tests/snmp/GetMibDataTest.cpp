@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+
+#include "frontend/DebugLog.h"
+#include "frontend/ProgramFolder.h"
 
 #include "SnmpTestFixture.h"
 
@@ -164,6 +168,72 @@ TEST_F(SnmpGetMibData, MissingArgumentsAndMissingLibrary) {
     CStatus_snmp none(kAddress, nullptr);
     EXPECT_EQ(114, none.IsSnmpLibReady());
     EXPECT_EQ(114, none.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
+}
+
+// With the debug switch on: the log lines of one value and the dump of its bytes.
+class SnmpGetMibDataLog : public SnmpStatusTest {
+protected:
+    void SetUp() override {
+        programFolder_ = root_.Path() + "/program/";
+        harness::MakeDirectories(programFolder_);
+        SetProgramFolderForTesting(&programFolder_);
+        ResetDebugLogPathForTesting();
+        root_.WriteFile(root_.SystemDir() + "/HKCU.reg",
+                        "Windows Registry Editor Version 5.00\n\n"
+                        "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command "
+                        "Line Tool]\n\"EnableDebug\"=dword:00000001\n");
+    }
+    void TearDown() override {
+        SetProgramFolderForTesting(nullptr);
+        ResetDebugLogPathForTesting();
+        SnmpStatusTest::TearDown();
+    }
+    bool Logged(const std::string& line) const {
+        return root_.ReadFile(programFolder_ + "Zentag_debug/log.txt").find(" " + line + "\r\n") != std::string::npos;
+    }
+    std::vector<std::string> Dumps() const {
+        std::vector<std::string> contents;
+        for (const auto& entry : std::filesystem::directory_iterator(programFolder_ + "Zentag_debug")) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 12 && name.compare(name.size() - 12, 12, "_FromMIB.bin") == 0)
+                contents.push_back(root_.ReadFile(entry.path().string()));
+        }
+        return contents;
+    }
+    std::string programFolder_;
+};
+
+TEST_F(SnmpGetMibDataLog, RetriedValueIsLoggedAndDumped) {
+    agent_.Script(kPageCountOid, {Fail(), Integer(0x04030201, 65)});
+    CStatus_snmp& status = Make(2);
+    uint8_t buffer[4];
+    uint16_t read = 0;
+    ASSERT_EQ(-1, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
+    EXPECT_TRUE(Logged("CStatus_snmp::GetMIBData Called."));
+    EXPECT_TRUE(Logged("m_pfgMain2 - 1.3.6.1.2.1.43.10.2.1.4.1.1"));
+    EXPECT_TRUE(Logged("MibTryCount - 2"));
+    EXPECT_TRUE(Logged("MibActualDoCount - 1"));
+    EXPECT_TRUE(Logged("Read - mess_type = 65, Size = 4"));
+    EXPECT_EQ(std::vector<std::string>{std::string("\x01\x02\x03\x04", 4)}, Dumps());
+}
+
+TEST_F(SnmpGetMibDataLog, FailuresAreLogged) {
+    agent_.Script(kPageCountOid, {Fail()});
+    CStatus_snmp& status = Make(1);
+    uint8_t buffer[4];
+    uint16_t read = 0;
+    EXPECT_EQ(303, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
+    EXPECT_TRUE(Logged("*ERR: Failed to m_pfgMain2 - ffffffff"));
+    agent_.Script(kPageCountOid, {Integer(1)});
+    EXPECT_EQ(300, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 2, &read));
+    EXPECT_TRUE(Logged("*ERR: Buffer size is not enough. buff=2, size=4"));
+    agent_.Script(kPageCountOid, {Text("xyz")});
+    EXPECT_EQ(-1, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 2, &read));
+    EXPECT_TRUE(Logged("Read - mess_type = MIB_TYPE_STRING, Size = 2"));
+
+    CStatus_snmp none(kAddress, nullptr);
+    EXPECT_EQ(114, none.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
+    EXPECT_TRUE(Logged("*ERR: Failed to IsSnmpLibReady - 72"));
 }
 
 }  // namespace
