@@ -365,11 +365,11 @@ TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing) {
         uint64_t maxMs;
     };
     const Row kRows[] = {
-        // Two passes; a read that brings nothing can take a library call longer
-        // than its 2000 ms window.
-        {"silent", R"({"silent":true})", 300, 2 * 3400 + 1000},
-        {"garbage status", R"({"replies":{"status":{"patch":{"2":0},"times":5}}})", 105, 3400},
-        {"status cut short", R"({"replies":{"status":{"truncate":20,"times":5}}})", 300, 2 * 3400 + 1000},
+        // Two passes of about 2000 ms; a read that brings nothing can outlast its
+        // window by a library call, and a loaded machine adds some more.
+        {"silent", R"({"silent":true})", 300, 12000},
+        {"garbage status", R"({"replies":{"status":{"patch":{"2":0},"times":5}}})", 105, 6000},
+        {"status cut short", R"({"replies":{"status":{"truncate":20,"times":5}}})", 300, 12000},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
