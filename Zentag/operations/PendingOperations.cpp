@@ -4,7 +4,6 @@
 // reports that it is not available with result 0. Whoever builds a member deletes
 // its entry here in the same commit.
 #include "frontend/DebugLog.h"
-#include "frontend/PrinterQueueUtils.h"
 #include "operations/PrinterOperations.h"
 
 namespace {
@@ -32,9 +31,6 @@ ResultCode CPrinterOperations::NotBuiltYet(const OperationFrameSpec& spec)
 }
 
 // ---- Sends ----
-ResultCode CPrinterOperations::SendBin(const std::string&) { return NotBuiltYet(Pending("SendBin", false)); }
-ResultCode CPrinterOperations::SendRpk(const std::string&, bool) { return NotBuiltYet(Pending("SendRpk", false)); }
-ResultCode CPrinterOperations::SendTq3(const std::string&, bool) { return NotBuiltYet(Pending("SendTq3", true)); }
 ResultCode CPrinterOperations::SendTqz(const std::string&, bool) { return NotBuiltYet(Pending("SendTqz", true)); }
 ResultCode CPrinterOperations::SendCsv(const std::string&, int) { return NotBuiltYet(Pending("SendCsv", false)); }
 ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>&, bool, bool)
@@ -88,44 +84,6 @@ ResultCode CPrinterOperations::SaveRpk(const std::string&, int)
 ResultCode CPrinterOperations::SaveBinRpk(const std::string&) { return NotBuiltYet(Pending("SaveBinRpk", false)); }
 ResultCode CPrinterOperations::SaveCsvRpk(const std::string&, int) { return NotBuiltYet(Pending("SaveCsvRpk", false)); }
 ResultCode CPrinterOperations::SaveTq3Rpk(const std::string&) { return NotBuiltYet(Pending("SaveTq3Rpk", false)); }
-
-// ---- Transfer and verification steps ----
-ResultCode CPrinterOperations::SendDataCommon(const void*, uint32_t, IPort*, bool)
-{
-    return NotAvailable("SendDataCommon");
-}
-ResultCode CPrinterOperations::SendFileCommon(const std::string&, IPort*, bool) { return NotAvailable("SendFileCommon"); }
-ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string&, IPort*)
-{
-    return NotAvailable("SendFileCommon_TQ3");
-}
-ResultCode CPrinterOperations::VireonSendFile(std::string) { return NotAvailable("VireonSendFile"); }
-ResultCode CPrinterOperations::CheckVireonCommunication() { return NotAvailable("CheckVireonCommunication"); }
-ResultCode CPrinterOperations::VerifySeriesAndModelCode(char, char) { return NotAvailable("VerifySeriesAndModelCode"); }
-ResultCode CPrinterOperations::VerifyCountryCode(char) { return NotAvailable("VerifyCountryCode"); }
-ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string&, int, int,
-                                                           const std::vector<Tq3HeaderInfo>*, bool)
-{
-    return NotAvailable("SendFirmDataAndVerifyResult");
-}
-ResultCode CPrinterOperations::GetCurrentConnection(int*) { return NotAvailable("GetCurrentConnection"); }
-ResultCode CPrinterOperations::WaitForConnect(int) { return NotAvailable("WaitForConnect"); }
-ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>*, int)
-{
-    return NotAvailable("VerifyTQ3Headers");
-}
-
-// Built already; it moves to the transfer steps' file together with them.
-bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::string& ip)
-{
-    if (printer.empty() || !ip.empty()) return false;
-    std::string portName;
-    if (!GetPortNameFromPrinterName(printer, portName)) {
-        WriteDebugLog("Cannot get printer port for %s.", printer.c_str());
-        return port != nullptr && !port->IsLanPort();
-    }
-    return port != nullptr && !port->IsLanPort() && portName.rfind("USB", 0) == 0;
-}
 
 // ---- Conversion, font and certificate steps ----
 ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string&, std::string*, int)

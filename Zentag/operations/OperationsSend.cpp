@@ -1,0 +1,240 @@
+// The sends of one file unchanged: a raw data file, a transfer package and one
+// template-data file. Each checks its file, verifies it against the printer where
+// the format allows, puts the printer into raster mode and hands the file to the
+// transfer (OperationsTransfer.cpp).
+//
+// A package that carries no country code of its own (a restart record that names
+// none) starts from the character '0', as a template-data file does, so that the
+// country check skips it instead of comparing the printer's code with a 0 byte.
+#include <string>
+#include <vector>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/FileWrapper.h"
+#include "operations/DataBuffer.h"
+#include "operations/DeviceSupport.h"
+#include "operations/PrinterOperations.h"
+
+namespace {
+
+// ESC i a 0x01: raster mode. ESC i F t 0x01 0x3C: longer time-out, for files whose
+// records make the printer restart.
+constexpr uint8_t kRasterMode[] = {0x1B, 0x69, 0x61, 0x01};
+constexpr uint8_t kTimeoutExtension[] = {0x1B, 0x69, 0x46, 0x74, 0x01, 0x3C};
+
+constexpr int kVireonFirmwarePath = 0;
+constexpr int kVireonOctetStream = 1;
+
+bool HasExtension(const std::string& path, const char* wanted)
+{
+    const std::string extension = GetFileExtension(path);
+    std::string::size_type i = 0;
+    for (; wanted[i] != '\0'; ++i) {
+        if (i >= extension.size()) return false;
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != wanted[i]) return false;
+    }
+    return i == extension.size();
+}
+
+// The command block sent before a package or template-data file; false when it
+// could not be built.
+bool BuildCommandBlock(bool restart, CDataBuffer* block)
+{
+    if (!block->Append(kRasterMode, sizeof kRasterMode)) return false;
+    return !restart || block->Append(kTimeoutExtension, sizeof kTimeoutExtension);
+}
+
+unsigned Hex(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+ResultCode CPrinterOperations::SendBin(const std::string& path)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SendBin;
+        s.startLine = "Start - SendBin.";
+        s.endPrefix = "End - SendBin (lResult = ";
+        s.deviceCheck = DeviceCheck::InSteps;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        if (!FileExists(path)) return 108;
+        if (!HasExtension(path, ".bin")) {
+            WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(), 106u);
+            return 106;
+        }
+        if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+
+        PrintLine("Transferring " + GetFileBaseName(path) + GetFileExtension(path));
+        if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));
+            return r;
+        }
+        return HttpTransferOn() ? VireonSendFile(path) : SendFileCommon(path, firmwarePort, false);
+    });
+}
+
+ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountry)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SendRpk;
+        s.startLine = "Enter - SendRpk";
+        s.endPrefix = "Exit - SendRpk.(lResult = ";
+        s.deviceCheck = DeviceCheck::First;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        if (!FileExists(path)) {
+            WriteDebugLog("*ERR - RPK file is not found.");
+            WriteDebugLog("       Path = %s", path.c_str());
+            return 108;
+        }
+        if (!HasExtension(path, ".rpk")) {
+            WriteDebugLog("*ERR - The file extension is not rpk.");
+            WriteDebugLog("       Path = %s", path.c_str());
+            return 106;
+        }
+
+        std::string modelName;
+        std::vector<Tq3HeaderInfo> records;
+        int restart = 0;
+        int reconnect = 0;
+        char series = 0;
+        char model = 0;
+        char country = '0';
+        if (const ResultCode r =
+                ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country);
+            r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to analyze RPK.");
+            WriteDebugLog("       Path = %s", path.c_str());
+            return r;
+        }
+        if (const ResultCode r = VerifyDeviceCodeOrName(modelName); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to VerifyDeviceCodeOrName.(RPK:%s)", modelName.c_str());
+            return r;
+        }
+        if (const ResultCode r = VerifySeriesAndModelCode(series, model); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to VerifySeriesAndModelCode.(S:%d,M:%d)", series, model);
+            return r;
+        }
+        if (restart != 0 && checkCountry) {
+            if (const ResultCode r = VerifyCountryCode(country); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to VerifyCountryCode.(RPK Code: %x)", Hex(country));
+                return r;
+            }
+        }
+        if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));
+            return r;
+        }
+
+        CDataBuffer block;
+        if (!BuildCommandBlock(restart != 0, &block)) return 0;
+        WriteDebugLog("Start to send Raster Mode Command%s.", restart != 0 ? " and Timeout Extension Command" : "");
+        const ResultCode sent = HttpTransferOn()
+                                    ? vireon->Send(kVireonFirmwarePath, kVireonOctetStream, block.Data(), block.Size())
+                                    : SendDataCommon(block.Data(), block.Size(), firmwarePort, false);
+        if (sent != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendDataCommon.");
+            return sent;
+        }
+
+        WriteDebugLog("Start to send and verify a rpk file.");
+        if (const ResultCode r = SendFirmDataAndVerifyResult(path, restart, reconnect, &records, false);
+            r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendFirmDataAndVerifyResult.");
+            return r;
+        }
+        return kResultSuccess;
+    });
+}
+
+ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountry)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SendTq3;
+        s.endPrefix = "Exit - SendTq3.(lResult = ";
+        s.accept114 = true;
+        s.deviceCheck = DeviceCheck::InSteps;
+        return s;
+    }();
+    WriteDebugLog("Enter - SendTq3");
+    WriteDebugLog("  Path = %s", path.c_str());
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        char country = '0';
+        int restart = 0;
+        int reconnect = 0;
+
+        // Template-data files go only through a print queue.
+        if (port->IsLanPort()) {
+            WriteDebugLog("*ERR - Tq3 file not support Lan.");
+            return 107;
+        }
+        if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+
+        char deviceSeries = 0;
+        char deviceModel = 0;
+        if (const ResultCode r = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode. %x", static_cast<unsigned>(r));
+            return r;
+        }
+        if (!FileExists(path)) {
+            WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
+            return 108;
+        }
+        // Held open until the operation ends.
+        CFileWrapper file;
+        if (!file.Open(path, 0, "rb")) {
+            WriteDebugLog("*ERR - Failed to open the file.");
+            return 109;
+        }
+        if (!HasExtension(path, ".tq3")) {
+            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
+            return 106;
+        }
+
+        std::vector<Tq3HeaderInfo> records;
+        char series = 0;
+        char model = 0;
+        if (const ResultCode r = ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country);
+            r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to validate TQ3 Header. %x", static_cast<unsigned>(r));
+            return r;
+        }
+        if (series != deviceSeries || model != deviceModel) {
+            WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
+            WriteDebugLog("       DEV: S=%d, M=%d", deviceSeries, deviceModel);
+            WriteDebugLog("       TQ3: S=%d, M=%d", series, model);
+            return 111;
+        }
+        if (restart != 0 && checkCountry) {
+            if (const ResultCode r = VerifyCountryCode(country); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to VerifyCountryCode.(TQ3 Code: %x)", Hex(country));
+                return r;
+            }
+        }
+
+        CDataBuffer block;
+        if (!BuildCommandBlock(restart != 0, &block)) return 0;
+        WriteDebugLog("Start to send Raster Mode Command%s.", restart != 0 ? " and Timeout Extension Command" : "");
+        // Never through the HTTPS client: this file goes only to a print queue.
+        if (const ResultCode r = SendDataCommon(block.Data(), block.Size(), firmwarePort, false); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendDataCommon.");
+            return r;
+        }
+
+        WriteDebugLog("Start to send and verify a Tq3 file.");
+        if (const ResultCode r = SendFirmDataAndVerifyResult(path, restart, reconnect, &records, true);
+            r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendFirmDataAndVerifyResult.");
+            return r;
+        }
+        return kResultSuccess;
+    });
+}

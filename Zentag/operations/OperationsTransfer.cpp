@@ -1,0 +1,701 @@
+// The transfer steps that every send shares: writing a block, a file or a
+// template-data file through the firmware port (or the HTTPS client), the checks of
+// a file against the printer, and the protocol that waits for the printer to store
+// what it was sent and then proves that it did.
+//
+// Every wait runs on the program's clock (platform/Clock.h), so tests and the time
+// scale of end-to-end runs shorten them all alike.
+//
+// Decisions of our own:
+// - A file is read whole before it is sent. Its length is taken in 64 bits; a file
+//   that cannot be held in memory, or that a port (32-bit counts) cannot carry in
+//   one write, is refused as not loadable (0), never truncated.
+// - After the last writing reply a package whose printer keeps announcing further
+//   bytes is not waited for without end: the further replies are read for at most
+//   the transfer time limit, after which the transfer fails with 304 like any other
+//   reply that never says "complete".
+// - When the fresh status read of the country check fails with 301 or 304, the
+//   check falls back on a re-read status block and compares its country code
+//   instead of letting the package pass unchecked.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "connections/StatusBlock.h"
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/FileWrapper.h"
+#include "frontend/PrinterQueueUtils.h"
+#include "frontend/ResultFormatting.h"
+#include "operations/DataBuffer.h"
+#include "operations/PrinterOperations.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// Connection kinds of GetCurrentConnection.
+constexpr int kConnectionNetwork = 2;
+constexpr int kConnectionUsb = 3;
+constexpr int kConnectionOther = 4;
+
+// ESC i a 0xFF: leaves raster mode.
+constexpr uint8_t kLeaveRasterMode[] = {0x1B, 0x69, 0x61, 0xFF};
+
+// The HTTPS client's firmware path and its octet-stream POST.
+constexpr int kVireonFirmwarePath = 0;
+constexpr int kVireonOctetStream = 1;
+
+constexpr uint32_t kReplySize = 5;
+constexpr uint64_t kReplyWaitMs = 300000;
+constexpr uint32_t kReplyReadPauseMs = 100;
+
+constexpr uint64_t kWritingReplyWaitMs = 120000;
+constexpr uint32_t kNetworkRestartWaitMs = 45000;
+constexpr uint32_t kUsbReconnectPauseMs = 5000;
+constexpr uint32_t kRevertPauseMs = 3000;
+
+constexpr uint64_t kConnectWaitMs = 60000;
+constexpr uint32_t kConnectPollMs = 3000;
+constexpr uint64_t kStatusPollWaitMs = 60000;
+constexpr uint32_t kStatusPollMs = 3000;
+constexpr uint64_t kHeaderQueryWaitMs = 300000;
+constexpr uint32_t kHeaderQueryPollMs = 1000;
+
+// hrPrinterStatus "idle".
+constexpr int kHrPrinterIdle = 3;
+
+// The smallest template-data file: the 64 bytes that both header forms share.
+constexpr uint64_t kTq3MinimumBytes = 64;
+
+uint64_t Now() { return platform::GetClock().NowMs(); }
+void Sleep(uint32_t ms) { platform::GetClock().SleepMs(ms); }
+
+long long Wide(uint64_t v) { return static_cast<long long>(v); }
+
+// A whole file in memory.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    uint64_t size = 0;  // bytes actually read
+};
+
+enum class LoadResult { Loaded, NoMemory, NothingRead };
+
+// Reads the open file from its start to its end. `length` receives the length the
+// file reported, for the log line of a failed allocation.
+LoadResult LoadOpenFile(FILE* file, FileBytes* out, uint64_t* length)
+{
+    *length = 0;
+    out->data.reset();
+    out->size = 0;
+    if (file == nullptr) return LoadResult::NothingRead;
+
+    const off_t end = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+    const uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    *length = size;
+    if (size == 0) return LoadResult::NothingRead;
+    // The ports count bytes in 32 bits: a longer file cannot be sent in one piece.
+    if (size > UINT32_MAX || size > SIZE_MAX) return LoadResult::NoMemory;
+
+    out->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!out->data) return LoadResult::NoMemory;
+
+    errno = 0;
+    if (fseeko(file, 0, SEEK_SET) != 0) return LoadResult::NothingRead;
+    uint64_t got = 0;
+    while (got < size) {
+        const size_t n = std::fread(out->data.get() + got, 1, static_cast<size_t>(size - got), file);
+        if (n == 0) break;
+        got += n;
+    }
+    out->size = got;
+    return got == 0 ? LoadResult::NothingRead : LoadResult::Loaded;
+}
+
+// Loads a file for one of the whole-file senders, with their log lines.
+// -1 on success, else 0 (no memory) or 109 (nothing read).
+ResultCode LoadForSending(FILE* file, FileBytes* out)
+{
+    uint64_t length = 0;
+    switch (LoadOpenFile(file, out, &length)) {
+    case LoadResult::Loaded:
+        return kResultSuccess;
+    case LoadResult::NoMemory:
+        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                      Wide(length));
+        return 0;
+    case LoadResult::NothingRead:
+        break;
+    }
+    WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
+    return 109;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int KindFromNodeName(const std::string& name)
+{
+    if (name.size() < 3) return kConnectionOther;
+    const std::string head = name.substr(0, 3);
+    if (head == "TVW" || head == "TVN") return kConnectionNetwork;
+    if (head == "USB") return kConnectionUsb;
+    return kConnectionOther;
+}
+
+// The printer's country byte behind the status object's country text (the texts
+// are one to one with the bytes). False for a text no byte gives.
+bool CountryByteFromText(const std::string& text, char* code)
+{
+    for (int c = 0; c < 256; ++c) {
+        if (GetCountryCodeString(static_cast<char>(c)) == text) {
+            *code = static_cast<char>(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The comparison of the country check once the printer's code is known.
+ResultCode CompareCountry(char fileCode, char deviceCode)
+{
+    if (deviceCode == '0') {
+        WriteDebugLog("CountryCode verification was skipped because the device's code is zero.");
+        return kResultSuccess;
+    }
+    if (deviceCode == fileCode) return kResultSuccess;
+    WriteDebugLog("*ERR - Failed to compare country code.");
+    WriteDebugLog("       Arg = %x, Device = %x.", static_cast<unsigned>(static_cast<unsigned char>(fileCode)),
+                  static_cast<unsigned>(static_cast<unsigned char>(deviceCode)));
+    return 112;
+}
+
+bool SameStoredHeader(const Tq3HeaderInfo& file, const Tq3HeaderInfo& stored)
+{
+    return file.Title() == stored.Title() && file.type == stored.type && file.checksum == stored.checksum &&
+           file.lastWriteLow == stored.lastWriteLow && file.lastWriteHigh == stored.lastWriteHigh;
+}
+
+}  // namespace
+
+ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply)
+{
+    WriteDebugLog("Start - SendDataCommon");
+    ResultCode result = kResultSuccess;
+    if (target == nullptr || !target->Open(0)) {
+        WriteDebugLog("*ERR - Port is not ready.");
+        result = 200;
+    } else {
+        WriteDebugLog("Start to write data to the port.");
+        target->SetTimeout(transferTimeout);
+        uint32_t written = 0;
+        const int32_t writeResult = target->Write(bytes, count, &written);
+        if (writeResult != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                          static_cast<int>(count));
+            result = writeResult;
+        } else {
+            WriteDebugLog("Finished to write data to the port.");
+            if (readReply) {
+                // The printer's answer is the fifth byte; a reply that never comes
+                // leaves it 0 (the callers verify what was stored afterwards).
+                uint8_t reply[kReplySize] = {};
+                uint32_t got = 0;
+                const uint64_t start = Now();
+                while (got < kReplySize && Now() - start < kReplyWaitMs) {
+                    const uint32_t missing = kReplySize - got;
+                    uint32_t n = 0;
+                    if (target->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
+                    if (got < kReplySize) Sleep(kReplyReadPauseMs);
+                }
+                if (reply[4] != 0) {
+                    WriteDebugLog("*ERR - Reply error byte %02x", static_cast<unsigned>(reply[4]));
+                    result = 304;
+                }
+            }
+        }
+    }
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    if (target != nullptr) target->Close();
+    WriteDebugLog("End - SendDataCommon");
+    return result;
+}
+
+ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply)
+{
+    WriteDebugLog("Start - SendFileCommon.");
+    const auto send = [&]() -> ResultCode {
+        if (!FileExists(path)) {
+            WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
+            return 108;
+        }
+        if (target == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            return 200;
+        }
+        CFileWrapper file;
+        if (!file.Open(path, 0, "rb")) {
+            WriteDebugLog("*ERR - Failed to open the file.");
+            return 109;
+        }
+        FileBytes bytes;
+        if (const ResultCode loaded = LoadForSending(file.GetFile(), &bytes); loaded != kResultSuccess) return loaded;
+        return SendDataCommon(bytes.data.get(), static_cast<uint32_t>(bytes.size), target, readReply);
+    };
+    const ResultCode result = send();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    if (target != nullptr) target->Close();
+    WriteDebugLog("End - SendFileCommon.");
+    return result;
+}
+
+ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort* target)
+{
+    WriteDebugLog("Start - SendFileCommon_TQ3.");
+    const auto send = [&]() -> ResultCode {
+        if (path.empty() || !FileExists(path)) {
+            WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
+            return 108;
+        }
+        FileBytes bytes;
+        {
+            CFileWrapper file;
+            uint64_t length = 0;
+            // A file that does not open reads as nothing and is refused below.
+            if (file.Open(path, 0, "rb") && LoadOpenFile(file.GetFile(), &bytes, &length) == LoadResult::NoMemory) {
+                WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                              Wide(length));
+                return 0;
+            }
+        }
+        if (bytes.size < kTq3MinimumBytes) {
+            WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.size), 0u);
+            return 110;
+        }
+        const uint8_t* data = bytes.data.get();
+        const uint64_t headSize = data[1];
+        const uint64_t dataSize = ReadU32(data + 16);
+        if (headSize + dataSize > bytes.size) {
+            WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.size),
+                          static_cast<unsigned>(dataSize));
+            return 110;
+        }
+        if (target == nullptr || !target->Open(0)) {
+            WriteDebugLog("*ERR - Port is not ready.");
+            return 200;
+        }
+        WriteDebugLog("Start to write tq3 data to the port.");
+        target->SetTimeout(transferTimeout);
+        uint32_t written = 0;
+        const int32_t sent = target->SendFile(data, static_cast<uint32_t>(headSize), data + headSize,
+                                              static_cast<uint32_t>(dataSize), &written);
+        if (sent != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to write tq3 data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                          static_cast<int>(dataSize));
+        }
+        return sent;
+    };
+    const ResultCode result = send();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    if (target != nullptr) target->Close();
+    WriteDebugLog("End - SendFileCommon_TQ3.");
+    return result;
+}
+
+ResultCode CPrinterOperations::VireonSendFile(std::string path)
+{
+    const auto send = [&]() -> ResultCode {
+        if (!FileExists(path)) {
+            WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
+            return 108;
+        }
+        CFileWrapper file;
+        if (!file.Open(path, 0, "rb")) {
+            WriteDebugLog("*ERR - Failed to open the file.");
+            return 109;
+        }
+        FileBytes bytes;
+        if (const ResultCode loaded = LoadForSending(file.GetFile(), &bytes); loaded != kResultSuccess) return loaded;
+        if (vireon == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            return 200;
+        }
+        return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.data.get(),
+                            static_cast<uint32_t>(bytes.size));
+    };
+    const ResultCode result = send();
+    WriteDebugLog("End - VireonSendFile.");
+    return result;
+}
+
+ResultCode CPrinterOperations::CheckVireonCommunication()
+{
+    if (vireon != nullptr) vireon->SetHttpTransfer(false);
+    // HTTPS serves only targets given by address.
+    if (port == nullptr || !port->IsLanPort()) return kResultSuccess;
+    if (status == nullptr || vireon == nullptr) {
+        WriteDebugLog("*ERR - SetPortInstances is not called.");
+        return 200;
+    }
+
+    int mode = -1;
+    int supported = 0;
+    const int32_t modeResult = status->QueryHttpLoginMode(&mode);
+    const int32_t supportResult = status->QueryHttpSupport(&supported);
+    const bool modeRead = modeResult == kResultSuccess;
+
+    if (supportResult == kResultSuccess && supported != 0) {
+        if (!modeRead) return 311;
+        if (mode != 0) return kResultSuccess;
+        // The printer wants its login password for every transfer.
+        if (vireon->GetPassword().empty()) return 308;
+        const int32_t inquired = vireon->InquireModelCode();
+        if (inquired != kResultSuccess) return inquired;
+        vireon->SetHttpTransfer(true);
+        return kResultSuccess;
+    }
+    return modeRead && mode == 0 ? 301 : kResultSuccess;
+}
+
+ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
+{
+    WriteDebugLog("Start - VerifySeriesAndModelCode.");
+    ResultCode result = kResultSuccess;
+    char deviceSeries = 0;
+    char deviceModel = 0;
+    if (status == nullptr) {
+        WriteDebugLog("*ERR - SetPortInstances is not called.");
+        result = 200;
+    } else if (const int32_t queried = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel);
+               queried != kResultSuccess) {
+        WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode.");
+        result = queried;
+    } else if (deviceSeries != series || deviceModel != model) {
+        const auto hex = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
+        WriteDebugLog("*ERR - Failed to compare model/series code.");
+        WriteDebugLog("       Rpk Series = %x, Model = %x", hex(series), hex(model));
+        WriteDebugLog("       Dev Series = %x, Model = %x", hex(deviceSeries), hex(deviceModel));
+        result = 111;
+    }
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    WriteDebugLog("Exit - VerifySeriesAndModelCode.(lResult = %d)", static_cast<int>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::VerifyCountryCode(char country)
+{
+    WriteDebugLog("Start - VerifyCountryCode.");
+    const auto verify = [&]() -> ResultCode {
+        if (country == '0') {
+            WriteDebugLog("CountryCode verification was skipped because the file's countryCode is zero.");
+            return kResultSuccess;
+        }
+        if (status == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            return 200;
+        }
+        StatusBlock block;
+        const int32_t fresh = status->QueryTrStatus(block.data());
+        if (fresh == kResultSuccess) return CompareCountry(country, block.CountryCode());
+
+        WriteDebugLog("*ERR - Failed to QueryTrStatus.(%d)", static_cast<int>(fresh));
+        if (fresh != 301 && fresh != 304) return fresh;
+        // The printer did not give a fresh block: read its status anew and take
+        // the country code from that block.
+        status->ClearStatusCache();
+        int32_t state = 0;
+        if (const int32_t reread = status->QueryStatus(&state); reread != kResultSuccess) return reread;
+        std::string text;
+        if (const int32_t queried = status->QueryCountryCode(&text); queried != kResultSuccess) return queried;
+        char deviceCode = 0;
+        if (!CountryByteFromText(text, &deviceCode)) {
+            WriteDebugLog("*ERR - Failed to compare country code.");
+            return 112;
+        }
+        return CompareCountry(country, deviceCode);
+    };
+    const ResultCode result = verify();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    WriteDebugLog("Exit - VerifyCountryCode.(lResult = %d)", static_cast<int>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
+{
+    if (kind == nullptr) {
+        WriteDebugLog("*ERR - The pointer is not initialized.");
+        return 0;
+    }
+    ResultCode result = CheckReadiness(false);
+    if (result == kResultSuccess) {
+        std::string name;
+        result = status->QueryNodeName(&name);
+        if (result == kResultSuccess) *kind = KindFromNodeName(name);
+    }
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    return result;
+}
+
+ResultCode CPrinterOperations::WaitForConnect(int kind)
+{
+    WriteDebugLog("Start - WaitForConnect.");
+    ResultCode result = kind == kConnectionNetwork ? 306 : 305;
+    if (status == nullptr) {
+        WriteDebugLog("*ERR - SetPortInstances is not called.");
+        result = 200;
+    } else {
+        // Forget the block of before the restart, so that each query asks the printer.
+        status->ClearStatusCache();
+        WriteDebugLog("Start to check status response from the device.");
+        const uint64_t start = Now();
+        while (Now() - start < kConnectWaitMs) {
+            int32_t state = 0;
+            if (status->QueryStatus(&state) == kResultSuccess) {
+                WriteDebugLog("Device responded.");
+                result = kResultSuccess;
+                break;
+            }
+            WriteDebugLog("Not responded. Try again after 3 sec.");
+            Sleep(kConnectPollMs);
+        }
+        if (result != kResultSuccess) WriteDebugLog("*ERR - Device didn't response within timeout.");
+    }
+    WriteDebugLog("End - WaitForConnect (lResult = %d)", static_cast<int>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
+                                                           const std::vector<Tq3HeaderInfo>* records,
+                                                           bool templateFile)
+{
+    const auto transfer = [&]() -> ResultCode {
+        int kind = kConnectionOther;
+        if (const ResultCode r = GetCurrentConnection(&kind); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to GetCurrentConnection. %x", static_cast<unsigned>(r));
+            return r;
+        }
+        if (fileLabel.empty()) fileLabel = GetFileBaseName(path) + GetFileExtension(path);
+
+        WriteDebugLog("Start - SendFirmDataAndVerifyResult.");
+        if (path.empty() || records == nullptr) {
+            WriteDebugLog("*ERR - The TQ3 header pointer is not initialized or the file path is empty.");
+            return 0;
+        }
+
+        // Sending.
+        PrintLine("Transferring " + fileLabel);
+        WriteDebugLog("Start to send file data to the device.");
+        ResultCode r = kResultSuccess;
+        if (templateFile) {
+            r = SendFileCommon_TQ3(path, firmwarePort);
+        } else if (HttpTransferOn()) {
+            r = VireonSendFile(path);
+        } else {
+            r = SendFileCommon(path, firmwarePort, false);
+        }
+        if (r != kResultSuccess) return r;
+
+        if (kind == kConnectionNetwork) {
+            // A network printer sends no file status; after restart records it restarts.
+            if (restart != 0) {
+                PrintLine("Waiting for Connection");
+                WriteDebugLog("Start to wait for the machine to reboot.");
+                Sleep(kNetworkRestartWaitMs);
+                WriteDebugLog("Wait finished.");
+            }
+        } else {
+            StatusBlock reply;
+            if (!templateFile) {
+                PrintLine("Waiting for receiving completion " + fileLabel);
+                WriteDebugLog("Start to read status response from the device.");
+                r = status->ReadFileStatusInfoDefault(reply.data());
+                if (r != kResultSuccess) {
+                    WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
+                    return r;
+                }
+                if (!reply.IsFileStatusReply()) {
+                    WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when receiving. "
+                                  "HeadMark(%d),Size(%d),StatusType(%d)",
+                                  reply.HeadMark(), reply.BlockSize(), reply.StatusType());
+                    return 304;
+                }
+                if (reply.HasError()) {
+                    WriteDebugLog("*ERR - ReadFileStatusInfo data has error when receiving. Error1(%d),Error2(%d)",
+                                  reply.ErrorByte1(), reply.ErrorByte2());
+                    return 304;
+                }
+            }
+
+            PrintLine("Waiting for writing completion " + fileLabel);
+            const auto invalidWhenWriting = [&reply]() {
+                WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when writing. "
+                              "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
+                              reply.HeadMark(), reply.BlockSize(), reply.StatusType(),
+                              static_cast<int>(reply.ExpectedSize()));
+                return 304;
+            };
+            reply = StatusBlock();
+            r = status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs);
+            if (r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
+                return r;
+            }
+            if (reply.ExpectedSize() != 0) {
+                // A template-data file is sent whole by the port's file transfer:
+                // a printer still waiting for bytes has lost some.
+                if (templateFile) return invalidWhenWriting();
+                const uint64_t start = Now();
+                while (reply.ExpectedSize() != 0) {
+                    if (Now() - start >= transferTimeout) return invalidWhenWriting();
+                    reply = StatusBlock();
+                    r = status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs);
+                    if (r != kResultSuccess) {
+                        WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
+                        return r;
+                    }
+                }
+            }
+            if (!reply.IsFileStatusReply()) return invalidWhenWriting();
+            if (reply.HasError()) {
+                WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
+                              reply.ErrorByte1(), reply.ErrorByte2());
+                return 304;
+            }
+        }
+
+        // Reconnecting, or leaving raster mode.
+        if (reconnect != 0) {
+            PrintLine("Reconnecting");
+            if (kind == kConnectionNetwork) {
+                WriteDebugLog("Start to Wait. LAN_TIMEOUT_FOR_TRY_RECONNECTING");
+            } else {
+                Sleep(kUsbReconnectPauseMs);
+                WriteDebugLog("Start to Wait. USB_TIMEOUT_FOR_TRY_RECONNECTING");
+            }
+            r = WaitForConnect(kind);
+            if (r != kResultSuccess) {
+                WriteDebugLog("*ERR - Device didn't response within timeout.");
+                return r;
+            }
+        } else {
+            WriteDebugLog("Start to send Revert Command Mode Command.");
+            // Whether the printer took it or not, the polling below tells.
+            if (HttpTransferOn()) {
+                vireon->Send(kVireonFirmwarePath, kVireonOctetStream, kLeaveRasterMode, sizeof kLeaveRasterMode);
+            } else {
+                SendDataCommon(kLeaveRasterMode, sizeof kLeaveRasterMode, firmwarePort, false);
+            }
+            Sleep(kRevertPauseMs);
+        }
+        WriteDebugLog("Wait finished.");
+
+        // Polling until the printer answers with a fresh status block.
+        StatusBlock block;
+        const uint64_t pollStart = Now();
+        r = 0;
+        while (Now() - pollStart < kStatusPollWaitMs) {
+            block = StatusBlock();
+            if (kind == kConnectionNetwork) {
+                int printerStatus = 0;
+                if (status->QueryHrPrinterStatus(&printerStatus) == kResultSuccess && printerStatus == kHrPrinterIdle) {
+                    r = status->QueryTrStatus(block.data());
+                } else {
+                    r = 0;
+                }
+            } else {
+                r = status->QueryTrStatus(block.data());
+            }
+            if (r == kResultSuccess) break;
+            WriteDebugLog("Not responded. Try again after 3 sec.");
+            Sleep(kStatusPollMs);
+        }
+        if (r != kResultSuccess) {
+            WriteDebugLog("Not responded. (%d)", static_cast<int>(r));
+            return r;
+        }
+
+        // Verifying; after restart records the printer says by byte 6 whether its
+        // stored headers can be compared yet.
+        if (block.HeaderCheckByte() != 0 || restart == 0) {
+            PrintLine("Verifying " + fileLabel);
+            WriteDebugLog("VerifyTQ3Headers");
+            return VerifyTQ3Headers(records, kind);
+        }
+        WriteDebugLog("Not responded. (%d)", static_cast<int>(kResultSuccess));
+        return kResultSuccess;
+    };
+
+    const ResultCode result = transfer();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    WriteDebugLog("End - SendFirmDataAndVerifyResult.(%d)", static_cast<int>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind)
+{
+    WriteDebugLog("Start - VerifyTQ3Headers.");
+    WriteDebugLog("Start to query TQ3 headers.");
+    const auto verify = [&]() -> ResultCode {
+        if (records == nullptr || status == nullptr) {
+            WriteDebugLog("*ERR - The pointer is not initialized.");
+            return 0;
+        }
+        std::vector<Tq3HeaderInfo> stored;
+        const uint64_t start = Now();
+        bool answered = false;
+        while (Now() - start < kHeaderQueryWaitMs) {
+            const int32_t r = status->QueryTq3Headers(&stored);
+            if (r == kResultSuccess || r == 105) {
+                answered = true;
+                break;
+            }
+            Sleep(kHeaderQueryPollMs);
+        }
+        if (!answered) {
+            WriteDebugLog("*Failed to query TQ3 headers due to timeout.");
+            return kind == kConnectionNetwork ? 306 : 305;
+        }
+        WriteDebugLog("Succeeded to query TQ3 headers.(Count=%d)", static_cast<int>(stored.size()));
+
+        for (size_t i = 0; i < records->size(); ++i) {
+            const Tq3HeaderInfo& record = (*records)[i];
+            if (!IsVerifiedRecordType(record.type)) continue;
+            bool found = false;
+            for (const Tq3HeaderInfo& entry : stored) {
+                if (SameStoredHeader(record, entry)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                WriteDebugLog("*Failed to validate TQ3 headers.(Record No.=%d)", static_cast<int>(i));
+                return 304;
+            }
+        }
+        return kResultSuccess;
+    };
+    const ResultCode result = verify();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    WriteDebugLog("End - VerifyTQ3Headers.(%d)", static_cast<int>(result));
+    return result;
+}
+
+bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::string& ip)
+{
+    if (printer.empty() || !ip.empty()) return false;
+    const bool notNetwork = port != nullptr && !port->IsLanPort();
+    std::string portName;
+    if (!GetPortNameFromPrinterName(printer, portName)) {
+        WriteDebugLog("Cannot get printer port for %s.", printer.c_str());
+        return notNetwork;
+    }
+    return notNetwork && portName.compare(0, 3, "USB") == 0;
+}
