@@ -1,6 +1,8 @@
 #include "ConverterSeams.h"
 
 #include "ConverterError.h"
+#include "ModelDataFile.h"
+#include "PaperTbl.h"
 #include "Tq3File.h"
 
 #include <cstdio>
@@ -44,11 +46,12 @@ void WriteLayoutBody(const std::u16string& /*copyPath*/, const std::u16string& /
 
 void LoadPaperTable()
 {
-    LogConverterLine("Paper table: not available in this build");
+    LoadModelDataFiles();
 }
 
 void ResetSeamState()
 {
+    CPaperTbl::ResetTable();
 }
 
 void LogConverterLine(const char* text)
