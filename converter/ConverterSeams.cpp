@@ -1,6 +1,9 @@
 #include "ConverterSeams.h"
 
+#include "CnvBin.h"
+#include "CnvBmp.h"
 #include "ConverterError.h"
+#include "Dib.h"
 #include "ModelDataFile.h"
 #include "PaperTbl.h"
 #include "Tq3File.h"
@@ -23,14 +26,14 @@ void WriteCsvBody(const std::u16string& /*textPath*/, bool /*sourceWasUnicode*/,
     NotAvailable("CSV conversion");
 }
 
-int WriteBitmapBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
+int WriteBitmapBody(const std::u16string& sourcePath, CTq3File& file)
 {
-    NotAvailable("BMP conversion");
+    return WriteBitmapTemplate(sourcePath, file);
 }
 
-void WriteBinBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
+void WriteBinBody(const std::u16string& sourcePath, CTq3File& file)
 {
-    NotAvailable("BIN conversion");
+    const CCnvBin bin(sourcePath, file);
 }
 
 void WriteMessageBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
@@ -51,6 +54,7 @@ void LoadPaperTable()
 
 void ResetSeamState()
 {
+    CDib::ResetPolarity();
     CPaperTbl::ResetTable();
 }
 
