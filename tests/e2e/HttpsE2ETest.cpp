@@ -1,0 +1,139 @@
+// Transfers over the printer's HTTPS management interface: taken only for a printer
+// given by address that offers HTTPS transfers and asks for its login password, and
+// only with that password.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Packages.h"
+#include "TargetE2ETest.h"
+
+namespace e2e {
+namespace {
+
+using harness::Simulator;
+
+const std::string kRaster("\x1b\x69\x61\x01", 4);
+const std::string kLeaveRaster("\x1b\x69\x61\xff", 4);
+
+TemplateSpec Layout()
+{
+    TemplateSpec t;
+    t.title = "LABEL";
+    t.body = Body(20000);  // more than one progress step
+    return t;
+}
+
+class HttpsE2ETest : public TargetE2ETest {
+protected:
+    // The bodies of the HTTPS requests to the firmware path that passed the login.
+    std::vector<std::string> FirmwareBodies()
+    {
+        Settle();
+        std::vector<std::string> bodies;
+        for (const std::string& line :
+             Printer().EventsWith({Simulator::Field("event", "request"), Simulator::Field("target", "/vireon/firmware"),
+                                   Simulator::Field("auth", "ok")})) {
+            const std::string key = "\"body_file\":\"";
+            const size_t at = line.find(key);
+            if (at == std::string::npos) continue;
+            const size_t end = line.find('"', at + key.size());
+            bodies.push_back(Root().ReadFile(line.substr(at + key.size(), end - at - key.size())));
+        }
+        return bodies;
+    }
+    size_t Requests()
+    {
+        Settle();
+        return Events("request");
+    }
+};
+
+// The printer offers HTTPS transfers (feature list) and its login-mode value 1 asks
+// for the password.
+constexpr const char* kLoginForTransfers = R"({"printer":{"https_support":true,"login_mode":1}})";
+
+TEST_F(HttpsE2ETest, PackageGoesOverHttpsWithThePrintersPassword)
+{
+    StartPrinter(kLoginForTransfers);
+    const std::string package = Package("HX-5170K", {Layout()});
+    const std::string path = WriteData("label.rpk", package);
+    const harness::RunResult r =
+        RunOn(Channel::Address, {"/send_rpk:" + path, std::string("/secure_transfer_password:") + kPrinterPassword});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << harness::Describe(r);
+    // The progress line of the long request ends at 100 %.
+    EXPECT_EQ(r.out.rfind(kWarning + "Transferring label.rpk\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Transfer progress: 100%\n"), std::string::npos) << r.out;
+    const std::string end = "\nVerifying label.rpk\nSucceeded.\n";
+    EXPECT_TRUE(r.out.size() > end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0)
+        << r.out;
+
+    EXPECT_EQ(FirmwareBodies(), (std::vector<std::string>{kRaster, package, kLeaveRaster}));
+    EXPECT_EQ(Printer().EventsWith({Simulator::Field("event", "request"), Simulator::Field("target", "vireon/pjl"),
+                                    Simulator::Field("auth", "ok")})
+                  .size(),
+              1u);
+    EXPECT_EQ(Stored("LABEL", 1), 1u);
+    EXPECT_EQ(ReceivedOverTcp(0), "");
+}
+
+TEST_F(HttpsE2ETest, WithoutTheRightPasswordNothingIsSent)
+{
+    StartPrinter(kLoginForTransfers);
+    const std::string path = WriteData("label.rpk", Package("HX-5170K", {Layout()}));
+    Expect(Channel::Address, {"/send_rpk:" + path}, 308 & 0xFF, kWarning + ResultLine(308));
+    EXPECT_EQ(Requests(), 0u);
+    // A wrong password fails the model-code inquiry, before any transfer.
+    Expect(Channel::Address, {"/send_rpk:" + path, "/secure_transfer_password:wrong"}, 301 & 0xFF,
+           kWarning + ResultLine(301));
+    EXPECT_TRUE(FirmwareBodies().empty());
+    EXPECT_EQ(ReceivedOverTcp(0), "");
+    EXPECT_EQ(Stored("LABEL", 0), 0u);
+}
+
+TEST_F(HttpsE2ETest, RawDataAndRestartGoOverHttpsToo)
+{
+    StartPrinter(kLoginForTransfers);
+    const std::string password = std::string("/secure_transfer_password:") + kPrinterPassword;
+    const std::string data = "\x1b@HELLO\r\n";
+    Expect(Channel::Address, {"/send_bin:" + WriteData("hello.bin", data), password}, 0,
+           "Transferring hello.bin\nSucceeded.\n");
+    Expect(Channel::Address, {"/reboot", password}, 0, "Succeeded.\n");
+    EXPECT_EQ(FirmwareBodies(), (std::vector<std::string>{data, std::string("\x1b\x69\x61\x01\x1b\x69\x55\x78", 8)}));
+    EXPECT_EQ(ReceivedOverTcp(0), "");
+}
+
+TEST_F(HttpsE2ETest, OtherTargetsAndLoginModesKeepToRawTcp)
+{
+    const std::string data = "\x1b@HELLO\r\n";
+    const struct {
+        const char* config;
+        Channel channel;
+        int exitStatus;
+        std::string out;
+        bool overTcp;
+    } cases[] = {
+        // A print queue never uses HTTPS, whatever the printer offers.
+        {kLoginForTransfers, Channel::LanQueue, 0, "Transferring hello.bin\nSucceeded.\n", true},
+        // A login mode that does not ask for the password keeps transfers on port 9100.
+        {R"({"printer":{"https_support":true,"login_mode":0}})", Channel::Address, 0,
+         "Transferring hello.bin\nSucceeded.\n", true},
+        // A printer that wants its password but offers no HTTPS transfer cannot be served.
+        {R"({"printer":{"https_support":false,"login_mode":1}})", Channel::Address, 301 & 0xFF,
+         "Transferring hello.bin\n" + ResultLine(301), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        StartPrinter(c.config);
+        Expect(c.channel, {"/send_bin:" + WriteData("hello.bin", data),
+                           std::string("/secure_transfer_password:") + kPrinterPassword},
+               c.exitStatus, c.out);
+        EXPECT_EQ(ReceivedOverTcp(c.overTcp ? 1 : 0), c.overTcp ? data : "");
+        EXPECT_EQ(Requests(), 0u);
+    }
+}
+
+} // namespace
+} // namespace e2e

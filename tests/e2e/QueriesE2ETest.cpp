@@ -1,0 +1,141 @@
+// Every information query from the command line over every channel, against the
+// simulator's default printer (HX-5170K, country '0', firmware 1.05, 8 MiB of which
+// 4 MiB are free, 1234 pages, 62 mm continuous tape).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Packages.h"
+#include "TargetE2ETest.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kPrinterConfig = R"({"printer":{"memory_total":8388608,"memory_free":4194304}})";
+
+struct Answer {
+    int exitStatus;
+    std::string out;
+};
+
+struct QueryRow {
+    std::vector<std::string> arguments;
+    Answer address, usbQueue, lanQueue;
+};
+
+const Answer& For(const QueryRow& row, Channel channel)
+{
+    switch (channel) {
+    case Channel::Address: return row.address;
+    case Channel::UsbQueue: return row.usbQueue;
+    case Channel::LanQueue: break;
+    }
+    return row.lanQueue;
+}
+
+class QueriesE2ETest : public TargetE2ETest, public ::testing::WithParamInterface<Channel> {};
+
+TEST_P(QueriesE2ETest, EveryQueryPrintsItsAnswer)
+{
+    StartPrinter(kPrinterConfig);
+    const Answer notServed = {107, ResultLine(107)};
+    const Answer nothingRead = {0, "Read length: 0\nRead Content: \n"};
+    const QueryRow rows[] = {
+        {{"/get_devicename"}, {0, "Tarvell HX-5170K\n"}, {0, "Tarvell HX-5170K\n"}, {0, "Tarvell HX-5170K\n"}},
+        // SNMP forms the version from the printer's "V105"; USB reads it from the
+        // configuration text.
+        {{"/get_firmwarever"}, {0, "Main V1.05\n"}, {0, "Main 1.05\n"}, {0, "Main V1.05\n"}},
+        {{"/get_countrycode"}, {0, "USA\n"}, {0, "USA\n"}, {0, "USA\n"}},
+        {{"/get_total_memory"},
+         {0, "All Storage Space       8,192KB\n"},
+         {0, "All Storage Space       8,192KB\n"},
+         {0, "All Storage Space       8,192KB\n"}},
+        {{"/get_free_memory"},
+         {0, "Storage Available       4,096KB\n"},
+         {0, "Storage Available       4,096KB\n"},
+         {0, "Storage Available       4,096KB\n"}},
+        {{"/get_totalpage"},
+         {0, "Print Page Count      1234\n"},
+         {0, "Print Page Count      1234\n"},
+         {0, "Print Page Count      1234\n"}},
+        // Device management is read only from a printer given by address.
+        {{"/get_mdm_status"}, {0, "Direct Mode : OFF\n"}, notServed, notServed},
+        {{"/get_current_mediainfo"},
+         {0, "Continuous Length Tape, 62mm\n"},
+         {0, "Continuous Length Tape, 62mm\n"},
+         {0, "Continuous Length Tape, 62mm\n"}},
+        // Nothing waits to be read; an address never reads the buffer.
+        {{"/read_buffer"}, notServed, nothingRead, nothingRead},
+    };
+    for (const QueryRow& row : rows) {
+        SCOPED_TRACE(row.arguments[0]);
+        const Answer& expected = For(row, GetParam());
+        Expect(GetParam(), row.arguments, expected.exitStatus, expected.out);
+    }
+    // A query changes nothing in the printer: no raster command, no transfer.
+    Settle();
+    EXPECT_EQ(Commands("file_transfer"), 0u);
+    EXPECT_EQ(Events("template_stored"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, QueriesE2ETest,
+                         ::testing::Values(Channel::Address, Channel::UsbQueue, Channel::LanQueue),
+                         [](const ::testing::TestParamInfo<Channel>& info) { return ChannelName(info.param); });
+
+class QueryDetailsE2ETest : public TargetE2ETest {};
+
+TEST_F(QueryDetailsE2ETest, DeviceManagementStatusShowsEveryValue)
+{
+    // Direct mode on, time server "Sync failed" (3), mode 1 in the top 16 bits of the
+    // flags, communication state -85.
+    StartPrinter(R"({"printer":{"mdm_direct_mode":1,"mdm_server":"mdm.example.invalid","sntp_state":3,)"
+                 R"("mdm_mode_flags":65536,"mdm_comm_state":-85}})");
+    Expect(Channel::Address, {"/get_mdm_status"}, 0,
+           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Sync failed\r\n"
+           "State : Check connection(-85)\r\n\n");
+    // Mode 3 is shown without the code; an unknown time-server state as "Not yet"; a
+    // communication state outside 0 and -80 to -99 as -100 (not shown while running).
+    ASSERT_TRUE(Printer().Set(R"({"printer":{"sntp_state":7,"mdm_mode_flags":196608,"mdm_comm_state":5}})"));
+    Expect(Channel::Address, {"/get_mdm_status"}, 0,
+           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Not yet\r\nState : Running\r\n\n");
+    ASSERT_TRUE(Printer().Set(R"({"printer":{"mdm_mode_flags":0,"mdm_comm_state":5}})"));
+    Expect(Channel::Address, {"/get_mdm_status"}, 0,
+           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Not yet\r\nState : Non-activated(-100)\r\n\n");
+}
+
+TEST_F(QueryDetailsE2ETest, ReadBufferShowsWhatThePrinterSent)
+{
+    StartPrinter(R"({"printer":{"media_type":74,"media_length":0}})");
+    // A raw file that asks for the status: its 32-byte answer waits in the device.
+    const std::string ask = WriteData("status.bin", "\x1biS");
+    Expect(Channel::UsbQueue, {"/send_bin:" + ask}, 0, "Transferring status.bin\nSucceeded.\n");
+    Expect(Channel::UsbQueue, {"/read_buffer"}, 0,
+           "Read length: 32\nRead Content: 0x80, 0x20, 0x42, 0x37, 0x45, 0x30, 0x0, 0x1, 0x0, 0x0, 0x3e, 0x4a, "
+           "0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0\n");
+    // The count bounds the read.
+    Expect(Channel::UsbQueue, {"/send_bin:" + ask}, 0, "Transferring status.bin\nSucceeded.\n");
+    Expect(Channel::UsbQueue, {"/read_buffer", "/read_byte_count:5"}, 0,
+           "Read length: 5\nRead Content: 0x80, 0x20, 0x42, 0x37, 0x45\n");
+}
+
+TEST_F(QueryDetailsE2ETest, UnsupportedModelAndBusyPrinterAreRefused)
+{
+    StartPrinter();
+    // Series '7' model 'C' does not count its pages.
+    ASSERT_TRUE(Printer().Set(R"({"printer":{"model":"C"}})"));
+    for (Channel channel : {Channel::Address, Channel::UsbQueue}) {
+        SCOPED_TRACE(ChannelName(channel));
+        Expect(channel, {"/get_totalpage"}, 117,
+               "0117\tThe printer model is not supported by this command.\n");
+    }
+    // A printer that is not idle (error word 0x0010) answers nothing: 0.
+    ASSERT_TRUE(Printer().Set(R"({"printer":{"model":"E","error_word":16}})"));
+    for (Channel channel : {Channel::Address, Channel::UsbQueue, Channel::LanQueue}) {
+        SCOPED_TRACE(ChannelName(channel));
+        Expect(channel, {"/get_devicename"}, 1, ResultLine(0));
+    }
+}
+
+} // namespace
+} // namespace e2e
