@@ -1,9 +1,14 @@
 // Helpers of the paper table and layout reader tests: a private folder per test,
-// files written byte for byte, an environment variable set for one scope, and
-// paper records and model data files put together from their documented layout.
+// files written byte for byte, an environment variable set for one scope, paper
+// records, model data files and 1-bit BMPs put together from their documented
+// layout, and a fixture that opens a layout written as text.
 #pragma once
 
+#include "LyfFile.h"
+#include "MyIniFile.h"
+
 #include "platform/CodePage.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
 
@@ -146,5 +151,47 @@ inline std::vector<Paper> Papers(std::initializer_list<uint16_t> ids, uint8_t ta
                             static_cast<uint16_t>(id + 3), static_cast<uint16_t>(id + 4), tag});
     return out;
 }
+
+// A 1-bit BMP of width x height pixels, all of colour 0: the 14-byte file header,
+// the 40-byte info header, a palette of black and white, rows of
+// (width + 31) / 32 * 4 bytes.
+inline Bytes MonoBmp(uint32_t width, uint32_t height)
+{
+    const uint32_t stride = (width + 31) / 32 * 4;
+    const uint32_t bits = stride * height;
+    const uint32_t offset = 14 + 40 + 8;
+    const uint32_t size = offset + bits;
+    auto dword = [](uint32_t v) {
+        return Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 24)};
+    };
+    return Concat({{'B', 'M'}, dword(size), dword(0), dword(offset),
+                   dword(40), dword(width), dword(height), {1, 0, 1, 0}, dword(0), dword(bits),
+                   dword(2835), dword(2835), dword(2), dword(0),
+                   {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, Bytes(bits, 0)});
+}
+
+// A layout written as plain text; the reader is opened on it as on its UTF-16 copy.
+class LayoutFixture : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        CMyIniFile::ResetPaths();
+        platform::ForgetProfileCache();
+    }
+    // Writes `text` as a new layout file and opens a reader on it.
+    CLyfFile Open(const std::string& text, const std::string& name = "")
+    {
+        const std::string file = name.empty() ? "layout" + std::to_string(++count_) + ".lyf" : name;
+        WriteText(dir.File(file), text);
+        platform::ForgetProfileCache();
+        return CLyfFile(dir.WideFile(file), dir.WideFile(file));
+    }
+
+    ScratchFolder dir;
+
+private:
+    int count_ = 0;
+};
 
 } // namespace lyftest
