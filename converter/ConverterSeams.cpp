@@ -2,6 +2,7 @@
 
 #include "CnvBin.h"
 #include "CnvBmp.h"
+#include "CnvCsv.h"
 #include "ConverterError.h"
 #include "Dib.h"
 #include "ModelDataFile.h"
@@ -21,9 +22,9 @@ namespace {
 
 } // namespace
 
-void WriteCsvBody(const std::u16string& /*textPath*/, bool /*sourceWasUnicode*/, CTq3File& /*file*/)
+void WriteCsvBody(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)
 {
-    NotAvailable("CSV conversion");
+    ConvertCsvDatabase(textPath, sourceWasUnicode, file);
 }
 
 int WriteBitmapBody(const std::u16string& sourcePath, CTq3File& file)

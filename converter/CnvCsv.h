@@ -1,0 +1,57 @@
+#pragma once
+// CCnvCsv: writes the body of a CSV database's template-data file (type 0x200)
+// after a blank header:
+//
+//   code page (2)  the system's ANSI code page at conversion time, low 16 bits
+//   lines (2)      N' (at most 65000)
+//   fields (2)     F' (at most 100)
+//   time (8)       local time of the conversion, whole seconds, FILETIME, low dword first
+//   index size (4) byte length of the index section
+//   index          per line: key (field 0 up to its first CR or LF), 09,
+//                  record offset (4, from the start of the records), 0E F7
+//   records        per line: fields 0..F'-1 (a first CR becomes LF) joined by 09, 0E F7
+//
+// Text goes out as printer bytes: the units 0x0009, 0x000E and 0xFFF7 as the single
+// bytes 09, 0E and F7, every other unit as its bytes in the printer code page of
+// the language mode. The export appends the title trailer.
+//
+// Lines without a single field among them (only an unclosed quotation mark can do
+// that) are refused with InvalidArgumentError: there is no key to index them by.
+// Record offsets are 32-bit; a database whose records would lie beyond 4 GiB is
+// refused (InvalidArgumentError) rather than written with offsets that wrap.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCsvFile;
+class CTq3File;
+
+class CCnvCsv {
+public:
+    // Writes the blank header and the whole body.
+    CCnvCsv(const CCsvFile& csv, CTq3File& file);
+    virtual ~CCnvCsv();
+    CCnvCsv(const CCnvCsv&) = delete;
+    CCnvCsv& operator=(const CCnvCsv&) = delete;
+
+    void WriteIndex(const CCsvFile& csv, CTq3File& file);
+    void WriteRecords(const CCsvFile& csv, CTq3File& file);
+    // The record text of a line into `record` (replacing what it held).
+    void BuildRecord(const CCsvFile& csv, int32_t line, std::u16string& record) const;
+    // The byte length of that record in printer bytes.
+    uint64_t RecordLength(const CCsvFile& csv, int32_t line);
+    // Writes a text as printer bytes.
+    void WriteText(const std::u16string& text, CTq3File& file);
+
+    // The printer bytes of a text appended to `out`.
+    static void AppendPrinterBytes(const std::u16string& text, std::vector<uint8_t>& out);
+    static uint64_t PrinterByteLength(const std::u16string& text);
+
+private:
+    std::u16string record_;       // reused for every record
+    std::vector<uint8_t> bytes_;  // reused for every write
+};
+
+// The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and
+// writes the header and body into `file`.
+void ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file);
