@@ -12,7 +12,10 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kPrinterConfig = R"({"printer":{"memory_total":8388608,"memory_free":4194304}})";
+constexpr const char* kPrinterConfig =
+    R"({"printer":{"memory_total":8388608,"memory_free":4194304,)"
+    R"("fonts":[{"index":3,"name":"MyFont","checksum":4660,"size":204800},)"
+    R"({"index":1,"name":"Sans Bold","checksum":22136,"size":1536}]}})";
 
 struct Answer {
     int exitStatus;
@@ -67,6 +70,19 @@ TEST_P(QueriesE2ETest, EveryQueryPrintsItsAnswer)
          {0, "Continuous Length Tape, 62mm\n"}},
         // Nothing waits to be read; an address never reads the buffer.
         {{"/read_buffer"}, notServed, nothingRead, nothingRead},
+        // Fonts by index; an address is refused, and the SNMP status object behind
+        // a TCP/IP queue does not serve the font-support test.
+        {{"/get_fonts"},
+         notServed,
+         // "%3d   %s %sKB": the name padded to 15, the size in KB in 7 places.
+         {0, "Index Font                 Size\n"
+             "  1   " "Sans Bold      " " " "      1" "KB\n"
+             "  3   " "MyFont         " " " "    200" "KB\n"},
+         notServed},
+        // HX-5170K keeps no certificates; an address is refused before the printer
+        // is asked.
+        {{"/get_client_certificates"}, notServed, {117, ResultLine(117)}, {117, ResultLine(117)}},
+        {{"/get_ca_certificates"}, notServed, {117, ResultLine(117)}, {117, ResultLine(117)}},
     };
     for (const QueryRow& row : rows) {
         SCOPED_TRACE(row.arguments[0]);
@@ -126,8 +142,7 @@ TEST_F(QueryDetailsE2ETest, UnsupportedModelAndBusyPrinterAreRefused)
     ASSERT_TRUE(Printer().Set(R"({"printer":{"model":"C"}})"));
     for (Channel channel : {Channel::Address, Channel::UsbQueue}) {
         SCOPED_TRACE(ChannelName(channel));
-        Expect(channel, {"/get_totalpage"}, 117,
-               "0117\tThe printer model is not supported by this command.\n");
+        Expect(channel, {"/get_totalpage"}, 117, ResultLine(117));
     }
     // A printer that is not idle (error word 0x0010) answers nothing: 0.
     ASSERT_TRUE(Printer().Set(R"({"printer":{"model":"E","error_word":16}})"));

@@ -23,6 +23,7 @@ const CodeText kTexts[] = {
     {110, "File header is invalid, please check the file."},
     {111, "The file does not match the printer's series and model."},
     {112, "The file does not match the printer's country code."},
+    {117, "The printer model is not supported by this command."},
     {300, "Cannot get printer information, please check whether printer screen is home."},
     {301, "Send file/command is failed."},
     {302, "Send file/command is failed. Please try to use /usb_timeout command."},
