@@ -1,0 +1,99 @@
+#include "operations/UnzipBridge.h"
+
+#include <dlfcn.h>
+
+#include <memory>
+#include <new>
+
+#include "frontend/DebugLog.h"
+#include "frontend/ProgramFolder.h"
+#include "platform/ModuleName.h"
+#include "platform/unzip/UnzipRecords.h"
+
+namespace {
+
+struct ModuleCloser {
+    void operator()(void* module) const { dlclose(module); }
+};
+using Module = std::unique_ptr<void, ModuleCloser>;
+
+// The callbacks do nothing: the program asks for no messages and no passwords,
+// and replaces every file.
+int32_t PrintNothing(char*, uint32_t length)
+{
+    return static_cast<int32_t>(length);
+}
+int32_t ReplaceAlways(char*)
+{
+    return 1;
+}
+int32_t NoPassword(char*, int32_t, const char*, const char*)
+{
+    return 1;
+}
+void IgnoreMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, char,
+                   const char*, const char*, uint32_t, char)
+{
+}
+
+Module Load(const std::string& path)
+{
+    return Module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+}
+
+} // namespace
+
+bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* libraryLoaded)
+{
+    const std::string fileName = platform::ModuleFileName(kUnzipLibraryName);
+    const std::string programFolder = GetProgramFolderString();  // ends with its separator
+    const std::string firstPath = programFolder.empty() ? std::string() : programFolder + fileName;
+
+    std::string loadedPath = firstPath;
+    Module module;
+    if (!firstPath.empty()) module = Load(firstPath);
+    if (!module) {
+        module = Load(fileName);
+        loadedPath = fileName;
+    }
+    if (!module) {
+        WriteDebugLog("*ERR - Failed to load Unzip32.dll.");
+        WriteDebugLog("       Path = %s", firstPath.c_str());
+        if (libraryLoaded != nullptr) *libraryLoaded = false;
+        return false;
+    }
+    if (libraryLoaded != nullptr) *libraryLoaded = true;
+
+    auto unzip = reinterpret_cast<UnzipSingleEntryFn>(dlsym(module.get(), kUnzipEntryPointName));
+    if (unzip == nullptr) {
+        WriteDebugLog("*ERR - Failed to GetProcAddress of Unzip32.dll.");
+        WriteDebugLog("       Path = %s", loadedPath.c_str());
+        return false;
+    }
+
+    std::unique_ptr<UnzipOptions> options(new (std::nothrow) UnzipOptions{});
+    if (!options) return false;
+    options->quietLevel = kUnzipQuietNoMessages;
+    options->keepFolders = 1;
+    options->overwriteAll = 1;
+    options->zipPath = zipPath.c_str();
+    options->folder = folder.c_str();
+
+    UnzipCallbacks callbacks{};
+    callbacks.print = PrintNothing;
+    callbacks.replace = ReplaceAlways;
+    callbacks.password = NoPassword;
+    callbacks.message = IgnoreMessage;
+
+    const int answer = unzip(0, nullptr, 0, nullptr, options.get(), &callbacks);
+    options.reset();
+
+    if (answer == 0) {
+        WriteDebugLog("Unzip operation was succeeded.");
+    } else {
+        WriteDebugLog("*ERR - Failed to unzip. (UnzipResult = %d)", answer);
+    }
+    WriteDebugLog("       ZipPath = %s", zipPath.c_str());
+    WriteDebugLog("       DstPath = %s", folder.c_str());
+    return answer == 0;
+}
