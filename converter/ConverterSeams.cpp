@@ -3,11 +3,13 @@
 #include "CnvBin.h"
 #include "CnvBmp.h"
 #include "CnvCsv.h"
+#include "CnvVmt.h"
 #include "ConverterError.h"
 #include "Dib.h"
 #include "ModelDataFile.h"
 #include "PaperTbl.h"
 #include "Tq3File.h"
+#include "VmtFile.h"
 
 #include <cstdio>
 #include <string>
@@ -37,9 +39,10 @@ void WriteBinBody(const std::u16string& sourcePath, CTq3File& file)
     const CCnvBin bin(sourcePath, file);
 }
 
-void WriteMessageBody(const std::u16string& /*sourcePath*/, CTq3File& /*file*/)
+void WriteMessageBody(const std::u16string& sourcePath, CTq3File& file)
 {
-    NotAvailable("Message conversion");
+    CVmtFile vmt(sourcePath);
+    const CCnvVmt cnv(vmt, file);
 }
 
 void WriteLayoutBody(const std::u16string& /*copyPath*/, const std::u16string& /*sourcePath*/,
