@@ -355,9 +355,12 @@ int CCnvChar::DisplayCode(char16_t unit, DisplayCodePair& pair) const
         pair = Pair(0x20);
         break;
     case Japanese: {
-        uint16_t k = 0;
-        ToPrinterCode(unit, k);
-        pair = JapaneseDisplay(k);
+        // Display codes are the same in both families: the second family's
+        // pass-through of units on a 1251 system stops at the printer codes, so
+        // kana and kanji still find their display codes there.
+        uint8_t b[4] = {0, 0, 0, 0};
+        WideCharToBytes(unit, b, 4);
+        pair = JapaneseDisplay(JapanesePrinterCode(b));
         break;
     }
     default:
