@@ -1,0 +1,124 @@
+// The raw-data and bitmap conversions through the conversion frame: a raw-data body
+// is the source's bytes unchanged, an unreadable one is an empty body reported as
+// last error 4, and a bitmap that cannot be loaded is last error 2.
+#include "MonoFixtures.h"
+
+#include "ConversionFrame.h"
+#include "MessageSink.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+
+class RecordingSink : public IMessageSink {
+public:
+    void Show(std::u16string_view text) override { texts.emplace_back(text); }
+    std::vector<std::u16string> texts;
+};
+
+class FrameTest : public ConverterBitmapTest {
+protected:
+    void SetUp() override
+    {
+        ConverterBitmapTest::SetUp();
+        MessageSink::Set(&sink_);
+    }
+    void TearDown() override
+    {
+        MessageSink::Set(nullptr);
+        ConverterBitmapTest::TearDown();
+    }
+
+    RecordingSink sink_;
+};
+
+Bytes Field(const Bytes& file, size_t at, size_t n)
+{
+    return file.size() >= at + n ? Bytes(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + n))
+                                 : Bytes{};
+}
+
+Bytes AllByteValues()
+{
+    Bytes b;
+    for (int i = 0; i < 256; ++i)
+        b.push_back(static_cast<uint8_t>(i));
+    return b;
+}
+
+TEST_F(FrameTest, RawDataBodyIsTheSourceUnchanged)
+{
+    struct Case {
+        const char* name;
+        Bytes source;
+        Bytes body;
+        Bytes checksum;
+        Bytes size;
+    };
+    const Case cases[] = {
+        {"odd length, padded", {0x01, 0x02, 0x03}, {0x01, 0x02, 0x03, 0x00}, {0x06, 0x00}, {0x04, 0, 0, 0}},
+        {"every byte value", AllByteValues(), AllByteValues(), {0x80, 0x7F}, {0x00, 0x01, 0, 0}},
+        {"starts like UTF-16", {0xFF, 0xFE, 0x41, 0x00}, {0xFF, 0xFE, 0x41, 0x00}, {0x3E, 0x02}, {0x04, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("in.bin"), c.source);
+        ASSERT_EQ(1, ConvertBinToTq3(WPath("in.bin"), WPath("out.tq3")));
+        EXPECT_EQ(0, ConverterLastError());
+        const Bytes tq3 = ReadBytes(Path("out.tq3"));
+        ASSERT_EQ(128 + c.body.size(), tq3.size());
+        EXPECT_EQ(Bytes({0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x0B}), Field(tq3, 0, 8));
+        EXPECT_EQ(c.checksum, Field(tq3, 14, 2));
+        EXPECT_EQ(c.size, Field(tq3, 16, 4));
+        EXPECT_EQ(c.body, Field(tq3, 128, c.body.size()));
+        EXPECT_TRUE(sink_.texts.empty());
+    }
+}
+
+TEST_F(FrameTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
+{
+    WriteBytes(Path("empty.bin"), {});
+    for (const char* name : {"missing.bin", "empty.bin"}) {
+        SCOPED_TRACE(name);
+        sink_.texts.clear();
+        EXPECT_EQ(0, ConvertBinToTq3(WPath(name), WPath("out.tq3")));
+        EXPECT_EQ(4, ConverterLastError());
+        Bytes blank(128, 0);
+        blank[0] = 0x90;
+        blank[1] = 0x80;
+        blank[2] = 0x37;
+        blank[3] = 0x45;
+        blank[4] = 0x30;
+        EXPECT_EQ(blank, ReadBytes(Path("out.tq3")));
+        const std::u16string message = u"ファイル " + WPath(name) + u" が開けません";
+        EXPECT_NE(sink_.texts.end(), std::find(sink_.texts.begin(), sink_.texts.end(), message));
+    }
+}
+
+TEST_F(FrameTest, BitmapThatCannotBeLoadedIsLastErrorTwo)
+{
+    const std::string text = "not a bitmap at all, only text";
+    WriteBytes(Path("text.bmp"), Bytes(text.begin(), text.end()));
+    BmpFile crafted;
+    crafted.width = 8;
+    crafted.height = 1;
+    crafted.palette = {kWhite, kBlack};
+    crafted.pixels = {0, 0, 0, 0};
+    crafted.offBits = 0xFFFFFF00;
+    WriteBytes(Path("crafted.bmp"), crafted.Build());
+    ASSERT_EQ(0, ::mkdir(Path("folder.bmp").c_str(), 0700));
+
+    for (const char* name : {"missing.bmp", "text.bmp", "crafted.bmp", "folder.bmp"}) {
+        SCOPED_TRACE(name);
+        ::unlink(Path("out.tq3").c_str());
+        EXPECT_EQ(0, ConvertBmpToTq3(WPath(name), WPath("out.tq3")));
+        EXPECT_EQ(2, ConverterLastError());
+        // The template file was created before the bitmap was loaded, and holds nothing.
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(Path("out.tq3").c_str(), &st));
+        EXPECT_EQ(0, st.st_size);
+    }
+}
+
+} // namespace
