@@ -76,20 +76,7 @@ ResultCode CPrinterOperations::RemoveCaCertificate(std::string)
     return NotBuiltYet(Pending("RemoveCaCertificate", true));
 }
 
-// ---- Packages built on disk ----
-ResultCode CPrinterOperations::SaveRpk(const std::string&, int)
-{
-    return NotBuiltYet(Pending("SaveRpk", false, DeviceCheck::None));
-}
-ResultCode CPrinterOperations::SaveBinRpk(const std::string&) { return NotBuiltYet(Pending("SaveBinRpk", false)); }
-ResultCode CPrinterOperations::SaveCsvRpk(const std::string&, int) { return NotBuiltYet(Pending("SaveCsvRpk", false)); }
-ResultCode CPrinterOperations::SaveTq3Rpk(const std::string&) { return NotBuiltYet(Pending("SaveTq3Rpk", false)); }
-
-// ---- Conversion, font and certificate steps ----
-ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string&, std::string*, int)
-{
-    return NotAvailable("ConvertFileToRPKFile");
-}
+// ---- Font and certificate steps ----
 ResultCode CPrinterOperations::checkIfFontSupported() { return NotAvailable("checkIfFontSupported"); }
 ResultCode CPrinterOperations::removeFonts(const std::string&) { return NotAvailable("removeFonts"); }
 ResultCode CPrinterOperations::createFontBinaryFile(std::string*, const std::string&, int, const std::string&, int*,

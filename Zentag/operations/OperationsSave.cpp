@@ -1,0 +1,237 @@
+// Packages built on disk for the user: a CSV database or a raw data file converted
+// through the printer's converter build, or a template-data file packed by the
+// build or, without one, by the program itself. Every package is built in the
+// temporary folder and then copied into the program folder.
+//
+// A temporary package gets its own unique "beb<unique>.rpk" name, created
+// exclusively in the temporary folder, rather than a ".tmp" placeholder renamed by
+// text: no empty placeholder is left behind, and no folder name that happens to
+// hold ".tmp" is rewritten. Whether the package already is the program-folder file
+// is judged by the file itself, not by comparing folder names without case, which
+// on this file system can name two different folders.
+#include <string>
+#include <vector>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/FileWrapper.h"
+#include "frontend/ProgramFolder.h"
+#include "operations/ConversionFlows.h"
+#include "operations/DeviceSupport.h"
+#include "operations/PrinterOperations.h"
+#include "platform/Paths.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+bool HasExtension(const std::string& path, const char* wanted)
+{
+    const std::string extension = GetFileExtension(path);
+    std::string::size_type i = 0;
+    for (; wanted[i] != '\0'; ++i) {
+        if (i >= extension.size()) return false;
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != wanted[i]) return false;
+    }
+    return i == extension.size();
+}
+
+// A new empty package file in the temporary folder; empty on failure.
+std::string NewTemporaryPackage() { return platform::CreateUniqueFile(platform::GetTempFolder(), "beb", ".rpk"); }
+
+// How a package ended up.
+enum class Placement { AlreadyThere, Copied, Failed };
+
+// Copies the temporary package into the program folder. The temporary file is
+// removed afterwards unless it is the program-folder file itself.
+Placement PlacePackage(platform::TempFile& package)
+{
+    bool copied = false;
+    const bool ok = CopyFileToProgramFolder(package.Path(), &copied);
+    if (ok && !copied) {
+        package.Release();
+        return Placement::AlreadyThere;
+    }
+    package.Remove();
+    return ok ? Placement::Copied : Placement::Failed;
+}
+
+ResultCode PlacementResult(Placement placement) { return placement == Placement::Failed ? 0 : kResultSuccess; }
+
+unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
+unsigned Code(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+ResultCode CPrinterOperations::SaveRpk(const std::string& path, int language)
+{
+    WriteDebugLog("Start - SaveRpk.");
+    ResultCode result = 106;
+    if (HasExtension(path, ".csv")) {
+        result = SaveCsvRpk(path, language);
+    } else if (HasExtension(path, ".bin")) {
+        result = SaveBinRpk(path);
+    } else if (HasExtension(path, ".tq3")) {
+        result = SaveTq3Rpk(path);
+    }
+    WriteDebugLog("End - SaveRpk (lResult = %ld)", static_cast<long>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::SaveBinRpk(const std::string& path)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SaveBinRpk;
+        s.startLine = "Start - SaveBinRpk.";
+        s.endPrefix = "End - SaveBinRpk (lResult = ";
+        s.deviceCheck = DeviceCheck::First;
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        if (!FileExists(path)) return 108;
+        if (!HasExtension(path, ".bin")) return 106;
+
+        PrintLine("Prepairing RPK file.");
+        std::string packagePath;
+        const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, 0);
+        platform::TempFile package(packagePath);
+        if (converted != kResultSuccess) return converted;
+        return PlacementResult(PlacePackage(package));
+    });
+}
+
+ResultCode CPrinterOperations::SaveCsvRpk(const std::string& path, int language)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SaveCsvRpk;
+        s.endPrefix = "Exit - SaveCsvRpk (lResult = ";
+        s.deviceCheck = DeviceCheck::First;
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    WriteDebugLog("Enter - SaveCsvRpk.(%s)", path.c_str());
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        if (!FileExists(path)) return 108;
+        if (!HasExtension(path, ".csv")) return 106;
+
+        std::string packagePath;
+        const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, language);
+        platform::TempFile package(packagePath);
+        if (converted != kResultSuccess) return converted;
+        PrintLine("Prepairing RPK file.");
+
+        const Placement placement = PlacePackage(package);
+        if (placement == Placement::AlreadyThere) scope.SetEndPrefix("End - SaveCsvRpk (lResult = ");
+        return PlacementResult(placement);
+    });
+}
+
+ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SaveTq3Rpk;
+        s.endPrefix = "Exit - SaveTq3Rpk.(lResult = ";
+        s.deviceCheck = DeviceCheck::First;
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    WriteDebugLog("Enter - SaveTq3Rpk");
+    WriteDebugLog("  Path = %s", path.c_str());
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        char deviceSeries = 0;
+        char deviceModel = 0;
+        if (const ResultCode r = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode. %x", Hex(r));
+            return r;
+        }
+        std::string deviceName;
+        if (const ResultCode r = status->QueryDeviceName(&deviceName); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to QueryDeviceName. %x", Hex(r));
+            return r;
+        }
+        if (!FileExists(path)) {
+            WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
+            return 108;
+        }
+        if (!HasExtension(path, ".tq3")) {
+            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
+            return 106;
+        }
+
+        std::vector<Tq3HeaderInfo> records;
+        int restart = 0;
+        int reconnect = 0;
+        char series = 0;
+        char model = 0;
+        char country = '0';
+        if (const ResultCode r = ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country);
+            r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to validate TQ3 Header. %x", Hex(r));
+            return r;
+        }
+        if (series != deviceSeries || model != deviceModel) {
+            WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
+            WriteDebugLog("       DEV: S=%u, M=%u", Code(deviceSeries), Code(deviceModel));
+            WriteDebugLog("       TQ3: S=%u, M=%u", Code(series), Code(model));
+            return 111;
+        }
+
+        PrintLine("Prepairing RPK file.");
+        platform::TempFile package(NewTemporaryPackage());
+        if (package.Empty()) {
+            WriteDebugLog("*ERR - Failed to create a temporary file.");
+            return 0;
+        }
+        if (const ResultCode r = TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, series, model);
+            r != kResultSuccess) {
+            return r;
+        }
+
+        const Placement placement = PlacePackage(package);
+        if (placement == Placement::AlreadyThere) scope.SetEndPrefix("End - SaveTq3Rpk.(lResult = ");
+        return PlacementResult(placement);
+    });
+}
+
+ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, std::string* package, int language)
+{
+    WriteDebugLog("Start - ConvertFileToRPKFile.");
+    const ResultCode result = [&]() -> ResultCode {
+        {
+            CFileWrapper file;
+            if (!file.Open(source, 0, "rb")) {
+                WriteDebugLog("*ERR - Failed to open the file.");
+                return 109;
+            }
+            off_t end = -1;
+            if (fseeko(file.GetFile(), 0, SEEK_END) == 0) end = ftello(file.GetFile());
+            if (end <= 2) {
+                WriteDebugLog("*ERR - The file size is too small to convert.(Size=%d)",
+                              static_cast<int>(end < 0 ? 0 : end));
+                return 206;
+            }
+        }
+        if (status == nullptr || package == nullptr) return 200;
+
+        char series = 0;
+        char model = 0;
+        if (const ResultCode r = status->QuerySeriesAndModelCode(&series, &model); r != kResultSuccess) return r;
+
+        *package = NewTemporaryPackage();
+        if (package->empty()) {
+            WriteDebugLog("*ERR - Failed to create a temporary file.");
+            return 0;
+        }
+        if (HasExtension(source, ".csv")) return CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+        if (HasExtension(source, ".bin")) return BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+        return 106;
+    }();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    WriteDebugLog("End - ConvertFileToRPKFile (lResult = %d)", static_cast<int>(result));
+    return result;
+}

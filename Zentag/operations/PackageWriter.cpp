@@ -1,0 +1,161 @@
+// The body size is taken from the header and trusted only once the file is seen to
+// hold that many bytes behind the header: a shorter file is refused rather than
+// packed into a record that would promise the printer bytes it never gets.
+//
+// An odd body is followed by one 0 byte, as the converter's packer does: the
+// program's own package reader accepts a single pad byte at the end and refuses a
+// package whose data end at an odd offset without it.
+#include "operations/PackageWriter.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileWrapper.h"
+#include "operations/RpkReader.h"
+#include "operations/Tq3HeaderInfo.h"
+#include "operations/Tq3Reader.h"
+
+namespace {
+
+unsigned LastError() { return static_cast<unsigned>(errno); }
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int LogSize(uint64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+void Dump(const char* name, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() <= INT_MAX) DumpDebugData(name, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The model name the package carries: the device name after its first space.
+std::string ModelNameOf(const std::string& deviceName)
+{
+    const std::string::size_type space = deviceName.find(' ');
+    return space == std::string::npos ? deviceName : deviceName.substr(space + 1);
+}
+
+ResultCode WritePackage(const std::string& tq3Path, const std::string& package, const std::string& deviceName)
+{
+    if (tq3Path.empty() || package.empty() || deviceName.empty()) {
+        WriteDebugLog("*ERR - The files' path are empty, or the device name is empty.");
+        return 0;
+    }
+
+    WriteDebugLog("Start to read TQ3 file. %s", tq3Path.c_str());
+    std::vector<uint8_t> tq3;
+    {
+        CFileWrapper file;
+        if (!file.Open(tq3Path, 0, "rb")) {
+            WriteDebugLog("*ERR: Failed to open TQ3 file. %x", LastError());
+            return 109;
+        }
+        FILE* stream = file.GetFile();
+        off_t end = -1;
+        if (fseeko(stream, 0, SEEK_END) == 0) end = ftello(stream);
+        const uint64_t length = end > 0 ? static_cast<uint64_t>(end) : 0;
+        if (length < kTq3MinimumHeaderBytes) {
+            WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(length));
+            return 110;
+        }
+        try {
+            if (length > SIZE_MAX) throw std::bad_alloc();
+            tq3.resize(static_cast<size_t>(length));
+        } catch (const std::bad_alloc&) {
+            WriteDebugLog("*ERR: Failed to allocate memory for loading TQ3 file. %x", static_cast<unsigned>(ENOMEM));
+            return 0;
+        }
+        size_t read = 0;
+        if (fseeko(stream, 0, SEEK_SET) == 0) read = std::fread(tq3.data(), 1, tq3.size(), stream);
+        if (read == 0) {
+            WriteDebugLog("*ERR: Failed to read TQ3 file. %x", LastError());
+            return 109;
+        }
+        tq3.resize(read);
+    }
+    WriteDebugLog("Completed reading TQ3 - %s", tq3Path.c_str());
+    Dump("OriginalTQ3.bin", tq3);
+
+    const uint64_t size = tq3.size();
+    const uint64_t at =
+        size >= kRpkLeadIn.size() && std::memcmp(tq3.data(), kRpkLeadIn.data(), kRpkLeadIn.size()) == 0
+            ? kRpkLeadIn.size()
+            : 0;
+    const uint8_t top = at < size ? tq3[at] : 0;
+    const uint8_t headSize = at + 1 < size ? tq3[at + 1] : 0;
+    if (top != kTq3HeadMark || (headSize != kTq3HeadSize128 && headSize != kTq3HeadSize64)) {
+        WriteDebugLog("*ERR: Failed to compare TQ3 Header. Top is not 0x90 or Size is not expected.(Top=%x, Size=%x)",
+                      static_cast<unsigned>(top), static_cast<unsigned>(headSize));
+        return 110;
+    }
+    if (size - at < headSize) {
+        WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(size));
+        return 110;
+    }
+    const uint8_t* header = tq3.data() + at;
+    const uint64_t bodySize = ReadU32(header + 16);
+    if (size - at - headSize < bodySize) {
+        WriteDebugLog("*ERR: TQ3 data is shorter than its header says.(Size=%llu, Data=%llu)",
+                      static_cast<unsigned long long>(size - at - headSize),
+                      static_cast<unsigned long long>(bodySize));
+        return 110;
+    }
+
+    const std::string modelName = ModelNameOf(deviceName);
+    WriteDebugLog("Converted DeviceName is %s.", modelName.c_str());
+
+    std::vector<uint8_t> rpk;
+    try {
+        rpk.reserve(kRpkPreamble.size() + modelName.size() + 2 + kRpkLeadIn.size() + headSize + 4 + bodySize + 1);
+        rpk.insert(rpk.end(), kRpkPreamble.begin(), kRpkPreamble.end());
+        rpk.insert(rpk.end(), modelName.begin(), modelName.end());
+        // The name's terminator, and one more 0 byte when that alone would leave the
+        // lead-in at an odd offset.
+        rpk.push_back(0);
+        if (rpk.size() % 2 != 0) rpk.push_back(0);
+        rpk.insert(rpk.end(), kRpkLeadIn.begin(), kRpkLeadIn.end());
+        rpk.insert(rpk.end(), header, header + headSize);
+        rpk.insert(rpk.end(), header + 16, header + 20);
+        rpk.insert(rpk.end(), header + headSize, header + headSize + bodySize);
+        if (bodySize % 2 != 0) rpk.push_back(0);
+    } catch (const std::bad_alloc&) {
+        WriteDebugLog("*ERR: Failed to allocate memory for loading TQ3 file. %x", static_cast<unsigned>(ENOMEM));
+        return 0;
+    }
+    WriteDebugLog("Completed buliding RPK data in memory. Size = %d.", LogSize(rpk.size()));
+    Dump("ResultRPK.bin", rpk);
+
+    WriteDebugLog("Start to write RPK file. %s", package.c_str());
+    CFileWrapper out;
+    if (!out.Open(package, 0, "wb")) {
+        WriteDebugLog("*ERR: Failed to open a RPK file. %x", LastError());
+        return 109;
+    }
+    if (std::fwrite(rpk.data(), 1, rpk.size(), out.GetFile()) != rpk.size() || std::fflush(out.GetFile()) != 0) {
+        WriteDebugLog("*ERR: Failed to write a RPK file. %x", LastError());
+        return 109;
+    }
+    WriteDebugLog("Completed writing data to a RPK file. Size = %d.", LogSize(rpk.size()));
+    WriteDebugLog("TQ3_to_RPK  (Manually add header) Succeeded.");
+    return kResultSuccess;
+}
+
+}  // namespace
+
+ResultCode TQ3_to_RPK(const std::string& tq3Path, const std::string& package, const std::string& deviceName)
+{
+    WriteDebugLog("Enter - TQ3_to_RPK.  (Manually)");
+    const ResultCode result = WritePackage(tq3Path, package, deviceName);
+    WriteDebugLog("Exit - TQ3_to_RPK (Manually add header) (lResult = %d)", static_cast<int>(result));
+    return result;
+}
