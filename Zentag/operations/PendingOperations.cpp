@@ -38,18 +38,6 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>&, bool, 
     return NotBuiltYet(Pending("SendFiles", false, DeviceCheck::None));
 }
 
-// ---- User fonts ----
-ResultCode CPrinterOperations::SendFont(const std::string&, int, const std::string&)
-{
-    return NotBuiltYet(Pending("SendFont", true));
-}
-ResultCode CPrinterOperations::SaveBin(const std::string&, unsigned, const std::string&)
-{
-    return NotBuiltYet(Pending("SaveBin", false, DeviceCheck::None));
-}
-ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>*) { return NotBuiltYet(Pending("GetFonts", true)); }
-ResultCode CPrinterOperations::RemoveFont(const std::string&) { return NotBuiltYet(Pending("RemoveFont", true)); }
-
 // ---- Certificates ----
 ResultCode CPrinterOperations::SendClientCertificate(const std::string&, const std::string&)
 {
@@ -77,13 +65,6 @@ ResultCode CPrinterOperations::RemoveCaCertificate(std::string)
 }
 
 // ---- Font and certificate steps ----
-ResultCode CPrinterOperations::checkIfFontSupported() { return NotAvailable("checkIfFontSupported"); }
-ResultCode CPrinterOperations::removeFonts(const std::string&) { return NotAvailable("removeFonts"); }
-ResultCode CPrinterOperations::createFontBinaryFile(std::string*, const std::string&, int, const std::string&, int*,
-                                                    int16_t*)
-{
-    return NotAvailable("createFontBinaryFile");
-}
 ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer&, IPort*)
 {
     return NotAvailable("SendCertificateFile");

@@ -251,8 +251,11 @@ TEST_F(OperationFrameTest, Only114AcceptingOperationsGoOnWithoutTheSnmpLibrary)
         firmwarePort.calls.clear();
         const ResultCode result = c.call();
         if (c.accepts114) {
-            // It went past readiness: whatever stopped it later, it was not the 114.
-            EXPECT_NE(result, 114);
+            // It went past readiness: whatever stopped it later, it was not the 114 of
+            // the readiness check. (GetFonts and RemoveFont meet the 114 again in their
+            // font-support check, which takes only a ready status object; by then
+            // they have asked the printer for its status.)
+            EXPECT_TRUE(result != 114 || withoutLibrary.Queried());
         } else {
             EXPECT_EQ(result, 114);
             EXPECT_FALSE(withoutLibrary.Queried());

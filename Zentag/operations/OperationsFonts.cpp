@@ -1,0 +1,411 @@
+// The user-font operations: building the printer's font file from a TrueType or
+// OpenType file, saving it beside the program, sending it, listing the printer's
+// fonts and removing them. Fonts travel only through a print queue; a target given
+// by address is refused before anything is built or sent.
+//
+// Decisions of our own:
+// - The font file is built in a folder of its own made in the temporary folder
+//   (created exclusively, readable by its owner only), under the font's base name
+//   with ".bin", so the name the printer tools expect survives without ever opening
+//   a name in the shared folder that someone else could have planted. The file and
+//   its folder go together when the operation ends.
+// - A font file that cannot be read whole is a failure (109), and one whose length
+//   does not fit the 32-bit size field, or memory, is refused as not loadable (0):
+//   neither is ever sent or saved as an empty or truncated font. An empty file still
+//   gives the 45-byte head alone.
+// - A font file that is not written completely (a failed close included) is a
+//   failure (0) and is deleted.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/FileWrapper.h"
+#include "frontend/ProgramFolder.h"
+#include "operations/DeviceSupport.h"
+#include "operations/FontFile.h"
+#include "operations/PrinterOperations.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+constexpr uint8_t kRasterModeCommand[] = {0x1B, 0x69, 0x61, 0x01};       // ESC i a 0x01
+constexpr uint8_t kLeaveRasterModeCommand[] = {0x1B, 0x69, 0x61, 0xFF};  // ESC i a 0xFF
+
+constexpr uint32_t kRemoveReplySize = 5;
+constexpr uint8_t kRemoveFailed = 1;
+constexpr uint64_t kRemoveReplyWaitMs = 300000;
+constexpr uint32_t kRemoveReplyPauseMs = 100;
+
+// Byte 7 of the font-support status block, bit 0: user fonts accepted.
+constexpr size_t kFontSupportByte = 7;
+
+unsigned LastError() { return static_cast<unsigned>(errno); }
+
+OperationFrameSpec Spec(const char* name, const char* startLine, const char* endPrefix, bool accept114,
+                        DeviceCheck check)
+{
+    OperationFrameSpec spec;
+    spec.name = name;
+    spec.startLine = startLine;
+    spec.endPrefix = endPrefix;
+    spec.accept114 = accept114;
+    spec.deviceCheck = check;
+    return spec;
+}
+
+// The font file of one operation: deleted, with the folder made for it, when the
+// operation is done with it.
+class TemporaryFontFile {
+public:
+    TemporaryFontFile() = default;
+    ~TemporaryFontFile() { Remove(); }
+    TemporaryFontFile(const TemporaryFontFile&) = delete;
+    TemporaryFontFile& operator=(const TemporaryFontFile&) = delete;
+
+    std::string* PathOut() { return &path_; }
+    const std::string& Path() const { return path_; }
+    // The file stays where it is (it turned out to be someone else's file).
+    void Keep() { path_.clear(); }
+
+    void Remove()
+    {
+        if (path_.empty()) return;
+        std::remove(path_.c_str());
+        std::string folder = GetFileFolder(path_);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        // The folder held only this file; a folder with anything else in it stays.
+        if (!folder.empty()) rmdir(folder.c_str());
+        path_.clear();
+    }
+
+private:
+    std::string path_;
+};
+
+// The bytes of the font, read whole from the open file.
+struct FontData {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+
+ResultCode ReadFontData(FILE* file, FontData* out)
+{
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        // A device or a pipe under a font's name has no length to trust.
+        const unsigned error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        WriteDebugLog("*ERR: Failed to read the file. %x", error);
+        return 109;
+    }
+    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    if (size == 0) return kResultSuccess;
+    // The font file carries the size in 32 bits.
+    if (size > UINT32_MAX || size > SIZE_MAX) {
+        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                      static_cast<long long>(size));
+        return 0;
+    }
+    out->bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!out->bytes) {
+        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                      static_cast<long long>(size));
+        return 0;
+    }
+    errno = 0;
+    uint64_t got = 0;
+    if (fseeko(file, 0, SEEK_SET) == 0) {
+        while (got < size) {
+            const size_t n = std::fread(out->bytes.get() + got, 1, static_cast<size_t>(size - got), file);
+            if (n == 0) break;
+            got += n;
+        }
+    }
+    if (got != size) {
+        // A read error, or a file that shrank while it was read.
+        WriteDebugLog("*ERR: Failed to read the file. %x", LastError());
+        return 109;
+    }
+    out->size = static_cast<size_t>(size);
+    return kResultSuccess;
+}
+
+// Writes the head and the data into a new file. -1, 109 (not created) or 0.
+ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, FontFile::kHeadSize>& head,
+                         const FontData& data)
+{
+    const int fd = platform::CreateFileExclusive(path);
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (out == nullptr) {
+        const unsigned error = LastError();
+        if (fd >= 0) close(fd);
+        WriteDebugLog("*ERR: Failed to open a BIN file. %x", error);
+        return 109;
+    }
+    bool written = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+    if (written && data.size > 0) written = std::fwrite(data.bytes.get(), 1, data.size, out) == data.size;
+    written = std::fclose(out) == 0 && written;
+    return written ? kResultSuccess : 0;
+}
+
+bool HasFontExtension(const std::string& path)
+{
+    const std::string extension = GetFileExtension(path);
+    return strcasecmp(extension.c_str(), ".ttf") == 0 || strcasecmp(extension.c_str(), ".otf") == 0;
+}
+
+}  // namespace
+
+ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, const std::string& fontPath, int index,
+                                                    const std::string& name, int* indexUsed, int16_t* checksum)
+{
+    WriteDebugLog("Start - createFontBinaryFile.");
+    TemporaryFontFile built;
+    const auto build = [&]() -> ResultCode {
+        if (!FileExists(fontPath)) {
+            WriteDebugLog("*ERR - Specified file was not found.(%s)", fontPath.c_str());
+            return 108;
+        }
+        CFileWrapper font;
+        if (!font.Open(fontPath, 0, "rb")) {
+            WriteDebugLog("*ERR - Failed to open the file.");
+            return 109;
+        }
+        if (!HasFontExtension(fontPath)) {
+            WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(), 106u);
+            return 106;
+        }
+        if (!FontFile::IsValidName(name)) {
+            WriteDebugLog("*ERR - Font name contain invalid character.");
+            return 205;
+        }
+
+        FontData data;
+        if (const ResultCode r = ReadFontData(font.GetFile(), &data); r != kResultSuccess) return r;
+        const uint16_t sum = FontFile::Checksum(data.bytes.get(), data.size);
+
+        uint8_t slot = static_cast<uint8_t>(index & 0xFF);
+        if (index == -1) {
+            std::vector<UserFontEntry> fonts;
+            if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) return r;
+            if (!FontFile::FirstFreeIndex(fonts, &slot)) {
+                WriteDebugLog("*ERR - Font list size >= 256.");
+                return 205;
+            }
+        }
+
+        const std::string folder = platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-font-");
+        if (folder.empty()) {
+            WriteDebugLog("*ERR - Failed to get the system template folder path. %x", LastError());
+            return 108;
+        }
+        *built.PathOut() = platform::JoinPath(folder, GetFileBaseName(fontPath) + ".bin");
+        if (fontFilePath != nullptr) *fontFilePath = built.Path();
+
+        const ResultCode written =
+            WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, static_cast<uint32_t>(data.size)), data);
+        if (written != kResultSuccess) {
+            // `built` removes what there is of the file, and its folder.
+            if (written == 0) WriteDebugLog("*ERR: Failed to write a BIN file. %x", LastError());
+            return written;
+        }
+        if (indexUsed != nullptr) *indexUsed = slot;
+        if (checksum != nullptr) *checksum = static_cast<int16_t>(sum);
+        built.Keep();
+        return kResultSuccess;
+    };
+    const ResultCode result = build();
+    built.Remove();
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    WriteDebugLog("End - createFontBinaryFile (lResult = %d)", static_cast<int>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::checkIfFontSupported()
+{
+    static const OperationFrameSpec spec =
+        Spec("checkIfFontSupported", "Start - checkIfFontSupported.", "End - checkIfFontSupported (lResult = ",
+             false, DeviceCheck::None);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        uint8_t block[StatusBlock::kSize] = {};
+        if (const ResultCode r = status->QueryFontSupportStatus(block); r != kResultSuccess) return r;
+        if ((block[kFontSupportByte] & 0x01) == 0) {
+            WriteDebugLog("*ERR - The printer don't support functions for user setting fonts.");
+            return 117;
+        }
+        return kResultSuccess;
+    });
+}
+
+ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>* fonts)
+{
+    static const OperationFrameSpec spec = Spec(OperationName::GetFonts, "Start - GetFonts.",
+                                                "End - GetFonts (lResult = ", true, DeviceCheck::InSteps);
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        if (fonts == nullptr) {
+            WriteDebugLog("*ERR: Invalid arguments.");
+            return 0;
+        }
+        if (port->IsLanPort()) {
+            WriteDebugLog("*ERR - Not support GetFonts by LAN.");
+            return 107;
+        }
+        if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+        if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
+        const ResultCode r = status->QueryFontList(fonts);
+        std::stable_sort(fonts->begin(), fonts->end(), CompareFontIndex);
+        return r;
+    });
+}
+
+ResultCode CPrinterOperations::SendFont(const std::string& path, int index, const std::string& name)
+{
+    static const OperationFrameSpec spec = Spec(OperationName::SendFont, "Start - SendFont.",
+                                                "End - SendFont (lResult = ", true, DeviceCheck::InSteps);
+    const std::string displayName = GetFileBaseName(path) + GetFileExtension(path);
+    TemporaryFontFile fontFile;
+    const ResultCode result = RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        if (port->IsLanPort()) {
+            WriteDebugLog("*ERR - Not support SendFont by LAN.");
+            return 107;
+        }
+        if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+        if (index < -1 || index > FontFile::kMaxIndex) {
+            WriteDebugLog("*ERR - The font index %d >%d or <-1.", index, FontFile::kMaxIndex);
+            return 118;
+        }
+        int indexUsed = 0;
+        int16_t checksum = 0;
+        if (const ResultCode r = createFontBinaryFile(fontFile.PathOut(), path, index, name, &indexUsed, &checksum);
+            r != kResultSuccess) {
+            return r;
+        }
+        if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
+
+        PrintLine("Transferring " + displayName);
+        if (const ResultCode r = SendFileCommon(fontFile.Path(), firmwarePort, true); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendFileCommon. %ld", static_cast<long>(r));
+            return r;
+        }
+
+        PrintLine("Verifying " + displayName);
+        std::vector<UserFontEntry> fonts;
+        if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to GetFonts. %ld", static_cast<long>(r));
+            return 304;
+        }
+        if (fonts.empty()) {
+            WriteDebugLog("*ERR - Failed to Verify font, font list is empty.");
+            return 304;
+        }
+        for (const UserFontEntry& font : fonts) {
+            if (font.Index() == indexUsed && font.Checksum() == static_cast<uint16_t>(checksum)) return kResultSuccess;
+        }
+        WriteDebugLog("*ERR - Failed to Verify font, font %s not found.", name.c_str());
+        return 304;
+    });
+    fontFile.Remove();
+    return result;
+}
+
+ResultCode CPrinterOperations::SaveBin(const std::string& path, unsigned index, const std::string& name)
+{
+    WriteDebugLog("Start - SaveBin.");
+    ResultCode result = kResultSuccess;
+    TemporaryFontFile fontFile;
+    if (index > static_cast<unsigned>(FontFile::kMaxIndex)) {
+        WriteDebugLog("*ERR - The font index %d >%d or <0.", static_cast<int>(index), FontFile::kMaxIndex);
+        result = 118;
+    } else {
+        result = createFontBinaryFile(fontFile.PathOut(), path, static_cast<int>(index), name, nullptr, nullptr);
+    }
+    if (result == kResultSuccess) {
+        bool copied = true;
+        if (!CopyFileToProgramFolder(fontFile.Path(), &copied)) result = 0;
+        // The file already in the program folder is the one to keep.
+        if (!copied) fontFile.Keep();
+    }
+    fontFile.Remove();
+    WriteDebugLog("End - SaveBin (lResult = %ld)", static_cast<long>(result));
+    return result;
+}
+
+ResultCode CPrinterOperations::RemoveFont(const std::string& index)
+{
+    static const OperationFrameSpec spec = Spec(OperationName::RemoveFont, "Start - RemoveFont.",
+                                                "End - RemoveFont (lResult = ", true, DeviceCheck::InSteps);
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        if (port->IsLanPort()) {
+            WriteDebugLog("*ERR - Not support RemoveFont by LAN.");
+            return 107;
+        }
+        if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+        if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
+        return removeFonts(index);
+    });
+}
+
+ResultCode CPrinterOperations::removeFonts(const std::string& index)
+{
+    WriteDebugLog("Start - removeFonts.");
+    ResultCode result = kResultSuccess;
+    bool portOpened = false;
+    CDataBuffer command;
+    if (!IsValidIndexText(index)) {
+        WriteDebugLog("*ERR - Invalid font index %-.50s", index.c_str());
+        result = 118;
+    } else if (!command.Append(kRasterModeCommand, sizeof kRasterModeCommand) ||
+               !GenerateRemoveFontCommand(&command, index)) {
+        result = 0;
+    } else if (firmwarePort == nullptr || !firmwarePort->Open(0)) {
+        WriteDebugLog("*ERR - SetPortInstances is not called.");
+        result = 200;
+    } else {
+        portOpened = true;
+        WriteDebugLog("Start to write data to the port.");
+        firmwarePort->SetTimeout(transferTimeout);
+        uint32_t written = 0;
+        const int32_t writeResult = firmwarePort->Write(command.Data(), command.Size(), &written);
+        if (writeResult != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                          static_cast<int>(command.Size()));
+            result = writeResult;
+        } else {
+            WriteDebugLog("Finished to write data to the port.");
+            // A reply that never comes leaves the outcome byte 0: the printer did not
+            // report a failure.
+            uint8_t reply[kRemoveReplySize] = {};
+            uint32_t got = 0;
+            const uint64_t start = platform::GetClock().NowMs();
+            while (got < kRemoveReplySize && platform::GetClock().NowMs() - start < kRemoveReplyWaitMs) {
+                const uint32_t missing = kRemoveReplySize - got;
+                uint32_t n = 0;
+                if (firmwarePort->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
+                if (got < kRemoveReplySize) platform::GetClock().SleepMs(kRemoveReplyPauseMs);
+            }
+            firmwarePort->Close();
+            if (reply[4] == kRemoveFailed) result = 307;
+        }
+    }
+    if (portOpened) {
+        WriteDebugLog("Start to send Revert Command Mode Command.");
+        SendDataCommon(kLeaveRasterModeCommand, sizeof kLeaveRasterModeCommand, firmwarePort, false);
+    }
+    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
+    if (firmwarePort != nullptr) firmwarePort->Close();
+    WriteDebugLog("End - removeFonts (lResult = %d)", static_cast<int>(result));
+    return result;
+}
