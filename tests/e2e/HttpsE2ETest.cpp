@@ -27,6 +27,12 @@ TemplateSpec Layout()
 
 class HttpsE2ETest : public TargetE2ETest {
 protected:
+    void SetUp() override
+    {
+        if (!HttpsAvailable()) GTEST_SKIP() << "the printer's HTTPS port 443 needs a root test run";
+        TargetE2ETest::SetUp();
+    }
+
     // The bodies of the HTTPS requests to the firmware path that passed the login.
     std::vector<std::string> FirmwareBodies()
     {

@@ -1,5 +1,7 @@
 #include "TargetE2ETest.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -9,6 +11,15 @@
 namespace e2e {
 
 namespace {
+
+// Without root the simulator cannot take the privileged ports: its SNMP agent then
+// listens here (the system image tells the SNMP library so) and HTTPS stays off.
+constexpr int kUserSnmpPort = 16100;
+
+bool Privileged()
+{
+    return ::geteuid() == 0;
+}
 
 // The texts of the result codes these tests meet.
 struct CodeText {
@@ -96,7 +107,13 @@ void TargetE2ETest::WriteMachineRegistry()
     text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_" +
             address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
     // Room for a loaded test machine: half a real second per SNMP request.
-    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\n\"TimeoutMs\"=dword:00001388\n\n";
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\n\"TimeoutMs\"=dword:00001388\n";
+    if (!Privileged()) {
+        char port[32];
+        std::snprintf(port, sizeof port, "\"Port\"=dword:%08x\n", kUserSnmpPort);
+        text += port;
+    }
+    text += "\n";
     Root().WriteFile(Root().SystemDir() + "/HKLM.reg", text);
 }
 
@@ -107,6 +124,10 @@ void TargetE2ETest::StartPrinter(const std::string& configJson)
     options.address = Loopback().Text();
     options.stateDir = Root().PathOf("sim");
     options.usbEndpoints = {usbSocket_};
+    if (!Privileged()) {
+        options.snmpPort = kUserSnmpPort;
+        options.httpsPort = 0;
+    }
     options.configJson = configJson;
     options.extraEnv = {"ZENTAG_TIME_SCALE=" + *Root().GetEnv("ZENTAG_TIME_SCALE")};
     sim_ = std::make_unique<harness::Simulator>(options);
@@ -116,6 +137,11 @@ void TargetE2ETest::StartPrinter(const std::string& configJson)
                      "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command Line "
                      "Tool]\n\"HttpsCaFile\"=\"" +
                          sim_->CaFile() + "\"\n\n");
+}
+
+bool TargetE2ETest::HttpsAvailable()
+{
+    return Privileged();
 }
 
 std::string TargetE2ETest::Target(Channel channel)

@@ -38,6 +38,8 @@ protected:
     // trusts its certificate authority for HTTPS.
     void StartPrinter(const std::string& configJson = "");
     harness::Simulator& Printer() { return *sim_; }
+    // The program asks HTTPS on port 443, which only root can serve.
+    static bool HttpsAvailable();
 
     // "/ip:<address>" or "/printer:<queue>".
     std::string Target(Channel channel);
