@@ -37,35 +37,3 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>&, bool, 
 {
     return NotBuiltYet(Pending("SendFiles", false, DeviceCheck::None));
 }
-
-// ---- Certificates ----
-ResultCode CPrinterOperations::SendClientCertificate(const std::string&, const std::string&)
-{
-    return NotBuiltYet(Pending("SendClientCertificate", true));
-}
-ResultCode CPrinterOperations::SendCaCertificate(const std::string&)
-{
-    return NotBuiltYet(Pending("SendCaCertificate", true));
-}
-ResultCode CPrinterOperations::GetClientCertificates(std::string*)
-{
-    return NotBuiltYet(Pending("GetClientCertificates", true));
-}
-ResultCode CPrinterOperations::GetCaCertificates(std::string*)
-{
-    return NotBuiltYet(Pending("GetCaCertificates", true));
-}
-ResultCode CPrinterOperations::RemoveClientCertificate(std::string)
-{
-    return NotBuiltYet(Pending("RemoveClientCertificate", true));
-}
-ResultCode CPrinterOperations::RemoveCaCertificate(std::string)
-{
-    return NotBuiltYet(Pending("RemoveCaCertificate", true));
-}
-
-// ---- Font and certificate steps ----
-ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer&, IPort*)
-{
-    return NotAvailable("SendCertificateFile");
-}

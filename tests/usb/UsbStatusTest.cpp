@@ -742,8 +742,6 @@ TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe) {
     auto status = MakeStatus();
     std::string text;
     int value = 0;
-    int count = 0;
-    std::vector<std::string> names, validity;
     EXPECT_EQ(status->QueryFirmwareVersionFromTq3(&text), 0);
     EXPECT_EQ(status->QueryMDMDirectMode(&text), 0);
     EXPECT_EQ(status->QueryMDMServerName(&text), 0);
@@ -751,12 +749,6 @@ TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe) {
     EXPECT_EQ(status->QuerySntpServerState(&text), 0);
     EXPECT_EQ(status->QueryMDMModeState(&text), 0);
     EXPECT_EQ(status->QueryMDMCommunicationState(&text), 0);
-    EXPECT_EQ(status->QueryClientCertificates(&count, &names, &validity), 0);
-    EXPECT_EQ(status->QueryCaCertificates(&count, &names, &validity), 0);
-    EXPECT_EQ(status->RemoveClientCertificate("*"), 0);
-    EXPECT_EQ(status->RemoveCaCertificate("1"), 0);
-    EXPECT_EQ(status->QueryClientCertificateStatus(&value), 0);
-    EXPECT_EQ(status->QueryCaCertificateStatus(&value), 0);
     EXPECT_EQ(status->QueryHttpSupport(&value), 107);
     EXPECT_EQ(status->QueryHttpLoginMode(&value), 107);
     EXPECT_EQ(status->IsSnmpLibReady(), -1);

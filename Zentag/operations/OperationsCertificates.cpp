@@ -1,0 +1,257 @@
+// The certificate operations: uploads of a client certificate (PKCS#12 with its
+// password) or a CA certificate (PEM), the two lists and the two removals. The
+// upload is packed and written here; listing and removal are the status object's.
+// Certificates travel only through a print queue, so a target given by address is
+// refused before anything else happens.
+//
+// The block that carries the password is written with dumps switched off, and
+// neither it nor the password reaches the debug log. None of these operations
+// drops the status cache itself; the device check still does when it fails.
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/ResultFormatting.h"
+#include "operations/CertificateListText.h"
+#include "operations/CertificateRecords.h"
+#include "operations/DeviceSupport.h"
+#include "operations/PrinterOperations.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr uint32_t kResultPauseMs = 500;
+
+// One kind of upload.
+struct UploadKind {
+    const char* extension;  // lower case, with its dot
+    bool client;
+    const char* statusQuery;  // named in the log when it fails
+    int32_t (IStatus::*queryResult)(int*);
+};
+
+const UploadKind kClientUpload{".p12", true, "QueryClientCertificateStatus", &IStatus::QueryClientCertificateStatus};
+const UploadKind kCaUpload{".pem", false, "QueryCaCertificateStatus", &IStatus::QueryCaCertificateStatus};
+
+// What the steps of an operation borrow from the operations object.
+struct Borrowed {
+    IPort* dataPort;
+    IPort* firmwarePort;
+    IStatus* status;
+    CConsoleWriter* console;
+};
+
+OperationFrameSpec Spec(const char* name, const char* startLine, const char* endPrefix)
+{
+    OperationFrameSpec spec;
+    spec.name = name;
+    spec.startLine = startLine;
+    spec.endPrefix = endPrefix;
+    spec.accept114 = true;
+    spec.deviceCheck = DeviceCheck::InSteps;
+    spec.clearCacheOnFailure = false;
+    return spec;
+}
+
+bool HasExtension(const std::string& path, const char* wanted)
+{
+    std::string extension = GetFileExtension(path);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == wanted;
+}
+
+void ConsoleLine(CConsoleWriter* console, const std::string& text)
+{
+    if (console != nullptr) console->PrintResult(kResultSuccess, text);
+}
+
+// Dumps stay off while the block is written: the block may carry a password.
+class DumpsOff {
+public:
+    DumpsOff() { SuppressDumps(true); }
+    ~DumpsOff() { SuppressDumps(false); }
+    DumpsOff(const DumpsOff&) = delete;
+    DumpsOff& operator=(const DumpsOff&) = delete;
+};
+
+ResultCode Upload(CPrinterOperations& ops, const Borrowed& with, OperationScope& scope, const UploadKind& kind,
+                  const std::string& path, const std::string& password)
+{
+    if (with.dataPort->IsLanPort()) {
+        WriteDebugLog("*ERR - Certificate file not support Lan.");
+        return 107;
+    }
+    if (!FileExists(path)) return 108;
+    if (!HasExtension(path, kind.extension)) return 106;
+    if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+
+    CDataBuffer block;
+    if (const ResultCode r = GetCertificateFileData(path, &block, kind.client ? password : std::string(), kind.client);
+        r != kResultSuccess) {
+        WriteDebugLog("*ERR - Failed to GetCertificateFileData. %x", static_cast<unsigned>(r));
+        return r;
+    }
+    const std::string label = GetFileBaseName(path) + GetFileExtension(path);
+    ConsoleLine(with.console, "Transferring " + label);
+    {
+        DumpsOff dumpsOff;
+        if (const ResultCode r = ops.SendCertificateFile(block, with.firmwarePort); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendCertificateFile. %x", static_cast<unsigned>(r));
+            return r;
+        }
+    }
+    platform::SleepMs(kResultPauseMs);
+    ConsoleLine(with.console, "Verifying " + label);
+
+    int code = 0;
+    if (const ResultCode r = (with.status->*kind.queryResult)(&code); r != kResultSuccess) {
+        WriteDebugLog("*ERR - Failed to %s. %x", kind.statusQuery, static_cast<unsigned>(r));
+        return r;
+    }
+    std::string name;
+    const ResultCode result = GetEapResultString(code, &name);
+    WriteDebugLog("Got status code(0x%02X %s) from device.", static_cast<unsigned>(code), name.c_str());
+    return result;
+}
+
+// One kind of list.
+struct ListKind {
+    const char* heading;
+    const char* lanLine;
+    int32_t (IStatus::*query)(int*, std::vector<std::string>*, std::vector<std::string>*);
+};
+
+const ListKind kClientList{kClientCertificateHeading, "*ERR - Get Client Certificates not support Lan.",
+                           &IStatus::QueryClientCertificates};
+const ListKind kCaList{kCaCertificateHeading, "*ERR - Get Ca Certificates not support Lan.",
+                       &IStatus::QueryCaCertificates};
+
+ResultCode List(const Borrowed& with, OperationScope& scope, const ListKind& kind, std::string* text)
+{
+    if (text == nullptr) return 101;
+    if (with.dataPort->IsLanPort()) {
+        WriteDebugLog("%s", kind.lanLine);
+        return 107;
+    }
+    if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+    int count = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> validity;
+    const ResultCode result = (with.status->*kind.query)(&count, &names, &validity);
+    if (result == kResultSuccess) *text = FormatCertificateList(kind.heading, count, names, validity);
+    return result;
+}
+
+// One kind of removal.
+struct RemovalKind {
+    const char* lanLine;
+    int32_t (IStatus::*remove)(std::string);
+};
+
+const RemovalKind kClientRemoval{"*ERR - Remove Client Certificates not support Lan.",
+                                 &IStatus::RemoveClientCertificate};
+const RemovalKind kCaRemoval{"*ERR - Remove Ca Certificates not support Lan.", &IStatus::RemoveCaCertificate};
+
+ResultCode Remove(const Borrowed& with, OperationScope& scope, const RemovalKind& kind, const std::string& index)
+{
+    if (index.empty()) return 101;
+    if (!IsValidIndexText(index)) {
+        WriteDebugLog("*ERR - Invalid index %-.50s", index.c_str());
+        return 118;
+    }
+    if (with.dataPort->IsLanPort()) {
+        WriteDebugLog("%s", kind.lanLine);
+        return 107;
+    }
+    if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+    return (with.status->*kind.remove)(index);
+}
+
+}  // namespace
+
+ResultCode CPrinterOperations::SendClientCertificate(const std::string& path, const std::string& password)
+{
+    static const OperationFrameSpec spec = Spec(OperationName::SendClientCertificate, "Start - SendClientCertificate.",
+                                                "End - SendClientCertificates (lResult = ");
+    return RunFrame(spec, [&](OperationScope& scope) {
+        return Upload(*this, Borrowed{port, firmwarePort, status, console}, scope, kClientUpload, path, password);
+    });
+}
+
+ResultCode CPrinterOperations::SendCaCertificate(const std::string& path)
+{
+    static const OperationFrameSpec spec =
+        Spec(OperationName::SendCaCertificate, "Start - SendCaCertificate.", "End - SendCaCertificate (lResult = ");
+    return RunFrame(spec, [&](OperationScope& scope) {
+        return Upload(*this, Borrowed{port, firmwarePort, status, console}, scope, kCaUpload, path, std::string());
+    });
+}
+
+ResultCode CPrinterOperations::GetClientCertificates(std::string* text)
+{
+    static const OperationFrameSpec spec = Spec(OperationName::GetClientCertificates, "Start - GetClientCertificates.",
+                                                "End - GetClientCertificates (lResult = ");
+    return RunFrame(spec, [&](OperationScope& scope) {
+        return List(Borrowed{port, firmwarePort, status, console}, scope, kClientList, text);
+    });
+}
+
+ResultCode CPrinterOperations::GetCaCertificates(std::string* text)
+{
+    static const OperationFrameSpec spec =
+        Spec(OperationName::GetCaCertificates, "Start - GetCaCertificates.", "End - GetCaCertificates (lResult = ");
+    return RunFrame(spec, [&](OperationScope& scope) {
+        return List(Borrowed{port, firmwarePort, status, console}, scope, kCaList, text);
+    });
+}
+
+ResultCode CPrinterOperations::RemoveClientCertificate(std::string index)
+{
+    static const OperationFrameSpec spec =
+        Spec(OperationName::RemoveClientCertificate, "Start - RemoveClientCertificate.", nullptr);
+    return RunFrame(spec, [&](OperationScope& scope) {
+        return Remove(Borrowed{port, firmwarePort, status, console}, scope, kClientRemoval, index);
+    });
+}
+
+ResultCode CPrinterOperations::RemoveCaCertificate(std::string index)
+{
+    static const OperationFrameSpec spec =
+        Spec(OperationName::RemoveCaCertificate, "Start - RemoveCaCertificate.", nullptr);
+    return RunFrame(spec, [&](OperationScope& scope) {
+        return Remove(Borrowed{port, firmwarePort, status, console}, scope, kCaRemoval, index);
+    });
+}
+
+ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer& block, IPort* target)
+{
+    WriteDebugLog("Start - SendCertificateFile");
+    ResultCode result = kResultSuccess;
+    if (target == nullptr) {
+        WriteDebugLog("*ERR - Port is not ready.");
+        result = 200;
+    } else {
+        if (!target->Open(0)) {
+            WriteDebugLog("*ERR - Port is not ready.");
+            result = 200;
+        } else {
+            WriteDebugLog("Start to write data to the port.");
+            target->SetTimeout(transferTimeout);
+            uint32_t written = 0;
+            const int32_t writeResult = target->Write(block.Data(), block.Size(), &written);
+            if (writeResult == kResultSuccess && written == block.Size()) {
+                WriteDebugLog("Finished to write data to the port.");
+            } else {
+                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                              static_cast<int>(block.Size()));
+                // A write that claims success for part of the block did not deliver it.
+                result = writeResult == kResultSuccess ? 302 : writeResult;
+            }
+        }
+        target->Close();
+    }
+    WriteDebugLog("End - SendCertificateFile");
+    return result;
+}
