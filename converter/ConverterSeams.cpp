@@ -3,9 +3,11 @@
 #include "CnvBin.h"
 #include "CnvBmp.h"
 #include "CnvCsv.h"
+#include "CnvLyf.h"
 #include "CnvVmt.h"
 #include "ConverterError.h"
 #include "Dib.h"
+#include "LayoutState.h"
 #include "ModelDataFile.h"
 #include "PaperTbl.h"
 #include "Tq3File.h"
@@ -13,16 +15,6 @@
 
 #include <cstdio>
 #include <string>
-
-namespace {
-
-[[noreturn]] void NotAvailable(const char* step)
-{
-    LogConverterLine((std::string(step) + ": not available in this build").c_str());
-    throw NotAvailableError(step);
-}
-
-} // namespace
 
 void WriteCsvBody(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)
 {
@@ -45,10 +37,9 @@ void WriteMessageBody(const std::u16string& sourcePath, CTq3File& file)
     const CCnvVmt cnv(vmt, file);
 }
 
-void WriteLayoutBody(const std::u16string& /*copyPath*/, const std::u16string& /*sourcePath*/,
-                     CTq3File& /*file*/)
+void WriteLayoutBody(const std::u16string& copyPath, const std::u16string& sourcePath, CTq3File& file)
 {
-    NotAvailable("Layout conversion");
+    WriteLayoutTemplate(copyPath, sourcePath, file);
 }
 
 void LoadPaperTable()
@@ -60,6 +51,7 @@ void ResetSeamState()
 {
     CDib::ResetPolarity();
     CPaperTbl::ResetTable();
+    CLayoutState::Reset();
 }
 
 void LogConverterLine(const char* text)
