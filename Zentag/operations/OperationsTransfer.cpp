@@ -27,11 +27,11 @@
 
 #include <sys/types.h>
 
+#include "connections/QueuePortChannel.h"
 #include "connections/StatusBlock.h"
 #include "frontend/DebugLog.h"
 #include "frontend/FileUtils.h"
 #include "frontend/FileWrapper.h"
-#include "frontend/PrinterQueueUtils.h"
 #include "frontend/ResultFormatting.h"
 #include "operations/DataBuffer.h"
 #include "operations/PrinterOperations.h"
@@ -692,10 +692,12 @@ bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::
 {
     if (printer.empty() || !ip.empty()) return false;
     const bool notNetwork = port != nullptr && !port->IsLanPort();
-    std::string portName;
-    if (!GetPortNameFromPrinterName(printer, portName)) {
+    // The same decision the firmware port and the status object take, so a
+    // standard TCP/IP port whose name happens to begin with "USB" is not USB here.
+    const QueuePort queuePort = ResolveQueuePort(printer);
+    if (queuePort.channel == QueueChannel::NoPort) {
         WriteDebugLog("Cannot get printer port for %s.", printer.c_str());
         return notNetwork;
     }
-    return notNetwork && portName.compare(0, 3, "USB") == 0;
+    return notNetwork && queuePort.channel == QueueChannel::Usb;
 }

@@ -118,7 +118,11 @@ TEST_F(ConnectionTest, UsbConnectionOnlyForAPrintQueueOnAPortNamedUsb)
                      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label lower]\n"
                      "\"Port\"=\"usb001\"\n\n"
                      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label IP]\n"
-                     "\"Port\"=\"IP_127.0.0.9\"\n");
+                     "\"Port\"=\"IP_127.0.0.9\"\n\n"
+                     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label USB on TCP]\n"
+                     "\"Port\"=\"USB_LAN\"\n\n"
+                     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\USB_LAN]\n"
+                     "\"IPAddress\"=\"127.0.0.9\"\n");
     const struct {
         const char* queue;
         const char* ip;
@@ -128,6 +132,8 @@ TEST_F(ConnectionTest, UsbConnectionOnlyForAPrintQueueOnAPortNamedUsb)
         {"Label USB", "", false, true},
         {"Label lower", "", false, false},
         {"Label IP", "", false, false},
+        // A standard TCP/IP port is networked whatever its name says.
+        {"Label USB on TCP", "", false, false},
         {"Label USB", "127.0.0.1", false, false},
         {"", "", false, false},
         {"Label USB", "", true, false},
