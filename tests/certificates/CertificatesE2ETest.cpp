@@ -36,8 +36,11 @@ protected:
         harness::SimulatorOptions options;
         options.address = Loopback().Text();
         options.stateDir = Root().PathOf("sim");
+        // Raw TCP stays on to show that nothing reaches it; the privileged ports
+        // (SNMP, HTTPS) are not needed.
         options.tcpPort = 9100;
         options.httpsPort = 0;
+        options.snmpPort = 0;
         options.usbEndpoints = {socket_};
         options.configJson = kPrinterConfig;
         options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + kTimeScale};
