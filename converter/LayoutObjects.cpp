@@ -1,11 +1,7 @@
 #include "LayoutObjects.h"
 
-#include "CnvLyfImg.h"
-#include "CnvLyfText.h"
 #include "ConverterError.h"
 #include "ConverterSeams.h"
-#include "LayoutObjectHeads.h"
-#include "SecondFamilyPaper.h"
 
 #include <string>
 
@@ -19,34 +15,35 @@ namespace {
 
 } // namespace
 
-void CLayoutObjects::WriteTextHead(CLyfFile& layout, CTq3File& file, int32_t index)
+void CLayoutObjects::WriteTextHead(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
 {
-    WriteTextObjectHead(layout, file, index);
+    NotAvailable("Layout text block and line/font records");
 }
 
-void CLayoutObjects::WriteBarcodeHead(CLyfFile& layout, CTq3File& file, int32_t index)
+void CLayoutObjects::WriteBarcodeHead(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
 {
-    WriteBarcodeObjectHead(layout, file, index);
+    NotAvailable("Layout barcode block and line/font records");
 }
 
-void CLayoutObjects::Write2dBarcodeHead(CLyfFile& layout, CTq3File& file, int32_t index)
+void CLayoutObjects::Write2dBarcodeHead(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
 {
-    Write2dBarcodeObjectHead(layout, file, index);
+    NotAvailable("Layout 2D barcode block and line/font records");
 }
 
-void CLayoutObjects::WriteImageHead(CTq3File& file)
+void CLayoutObjects::WriteImageHead(CTq3File& /*file*/)
 {
-    WriteImageObjectHead(file);
+    NotAvailable("Layout image block and line/font records");
 }
 
-void CLayoutObjects::WriteTextRecords(CLyfFile& layout, CTq3File& file, int32_t index, uint64_t sectionStart)
+void CLayoutObjects::WriteTextRecords(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/,
+                                      uint64_t /*sectionStart*/)
 {
-    CCnvLyfText::WriteText(layout, file, index, sectionStart);
+    NotAvailable("Layout text records");
 }
 
-bool CLayoutObjects::HasNumField(const std::u16string& text)
+bool CLayoutObjects::HasNumField(const std::u16string& /*text*/)
 {
-    return CCnvLyfText::ParseNumFields(text).HasField();
+    NotAvailable("Layout Num fields");
 }
 
 void CLayoutObjects::WriteBarcodeRecords(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
@@ -59,12 +56,12 @@ void CLayoutObjects::Write2dBarcodeRecords(CLyfFile& /*layout*/, CTq3File& /*fil
     NotAvailable("Layout 2D barcode records");
 }
 
-void CLayoutObjects::WriteImagesSection(CLyfFile& layout, CTq3File& file)
+void CLayoutObjects::WriteImagesSection(CLyfFile& /*layout*/, CTq3File& /*file*/)
 {
-    const CCnvLyfImg images(layout, file);
+    NotAvailable("Layout images section");
 }
 
-LayoutPaper SecondFamilyLayoutPaper(const CLyfFile& layout)
+LayoutPaper SecondFamilyLayoutPaper(const CLyfFile& /*layout*/)
 {
-    return SecondFamilyPaperOf(layout);
+    NotAvailable("Second-family layout paper");
 }
