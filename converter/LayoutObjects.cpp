@@ -1,7 +1,9 @@
 #include "LayoutObjects.h"
 
+#include "CnvLyfImg.h"
 #include "ConverterError.h"
 #include "ConverterSeams.h"
+#include "SecondFamilyPaper.h"
 
 #include <string>
 
@@ -56,12 +58,12 @@ void CLayoutObjects::Write2dBarcodeRecords(CLyfFile& /*layout*/, CTq3File& /*fil
     NotAvailable("Layout 2D barcode records");
 }
 
-void CLayoutObjects::WriteImagesSection(CLyfFile& /*layout*/, CTq3File& /*file*/)
+void CLayoutObjects::WriteImagesSection(CLyfFile& layout, CTq3File& file)
 {
-    NotAvailable("Layout images section");
+    const CCnvLyfImg images(layout, file);
 }
 
-LayoutPaper SecondFamilyLayoutPaper(const CLyfFile& /*layout*/)
+LayoutPaper SecondFamilyLayoutPaper(const CLyfFile& layout)
 {
-    NotAvailable("Second-family layout paper");
+    return SecondFamilyPaperOf(layout);
 }

@@ -1,5 +1,9 @@
 #include "PaperTbl.h"
 
+#include "LyfFile.h"
+#include "SecondFamilyPaper.h"
+#include "profiles/BuildProfile.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -51,8 +55,22 @@ CPaperTbl::CPaperTbl(int32_t paperId)
     }
 }
 
+CPaperTbl::CPaperTbl(const CLyfFile& layout) : computed_(true)
+{
+    const SecondFamilyPaperValues values = SecondFamilyPaperFor(layout.GetTemplateInt(u"PaperID"),
+                                                                ActiveProfile().resolution);
+    topMargin_ = values.topMargin;
+    bottomMargin_ = values.bottomMargin;
+    printWidth_ = values.printWidth;
+    offset_ = values.offset;
+}
+
 void CPaperTbl::CopyRecord(std::span<uint8_t, kRecordSize> buffer) const
 {
+    if (computed_) {
+        std::fill(buffer.begin(), buffer.end(), uint8_t{0xFF});
+        return;
+    }
     const Record& entry = TheTable().entries[static_cast<size_t>(index_)];
     std::copy(entry.begin(), entry.end(), buffer.begin());
 }

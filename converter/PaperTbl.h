@@ -13,11 +13,17 @@
 // A CPaperTbl is one looked-up paper: the values of the entry found, all 0 when the
 // id is not in the table. The record it copies out is the entry it found (the first
 // entry when none was), as the table holds it at the time of the copy.
+//
+// The second family has no table: its CPaperTbl is made from the layout and
+// computed from the layout's PaperID (SecondFamilyPaper.h); it never reads the
+// table, and its record is 126 bytes of 0xFF.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+class CLyfFile;
 
 class CPaperTbl {
 public:
@@ -37,6 +43,8 @@ public:
     // Looks `paperId` up: the first entry whose key, an unsigned 16-bit word, equals
     // it (so an id outside 0..65535 never matches).
     explicit CPaperTbl(int32_t paperId);
+    // The second family's entry for the layout's PaperID, at this build's resolution.
+    explicit CPaperTbl(const CLyfFile& layout);
     virtual ~CPaperTbl() = default;
 
     int32_t GetTopMargin() const { return topMargin_; }
@@ -67,4 +75,5 @@ private:
     int32_t bottomMargin_ = 0;
     int32_t printWidth_ = 0;
     int32_t offset_ = 0;
+    bool computed_ = false;   // the second family's entry: not in the table
 };
