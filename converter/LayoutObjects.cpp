@@ -1,8 +1,10 @@
 #include "LayoutObjects.h"
 
 #include "CnvLyfImg.h"
+#include "CnvLyfText.h"
 #include "ConverterError.h"
 #include "ConverterSeams.h"
+#include "LayoutObjectHeads.h"
 #include "SecondFamilyPaper.h"
 
 #include <string>
@@ -17,35 +19,34 @@ namespace {
 
 } // namespace
 
-void CLayoutObjects::WriteTextHead(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
+void CLayoutObjects::WriteTextHead(CLyfFile& layout, CTq3File& file, int32_t index)
 {
-    NotAvailable("Layout text block and line/font records");
+    WriteTextObjectHead(layout, file, index);
 }
 
-void CLayoutObjects::WriteBarcodeHead(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
+void CLayoutObjects::WriteBarcodeHead(CLyfFile& layout, CTq3File& file, int32_t index)
 {
-    NotAvailable("Layout barcode block and line/font records");
+    WriteBarcodeObjectHead(layout, file, index);
 }
 
-void CLayoutObjects::Write2dBarcodeHead(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
+void CLayoutObjects::Write2dBarcodeHead(CLyfFile& layout, CTq3File& file, int32_t index)
 {
-    NotAvailable("Layout 2D barcode block and line/font records");
+    Write2dBarcodeObjectHead(layout, file, index);
 }
 
-void CLayoutObjects::WriteImageHead(CTq3File& /*file*/)
+void CLayoutObjects::WriteImageHead(CTq3File& file)
 {
-    NotAvailable("Layout image block and line/font records");
+    WriteImageObjectHead(file);
 }
 
-void CLayoutObjects::WriteTextRecords(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/,
-                                      uint64_t /*sectionStart*/)
+void CLayoutObjects::WriteTextRecords(CLyfFile& layout, CTq3File& file, int32_t index, uint64_t sectionStart)
 {
-    NotAvailable("Layout text records");
+    CCnvLyfText::WriteText(layout, file, index, sectionStart);
 }
 
-bool CLayoutObjects::HasNumField(const std::u16string& /*text*/)
+bool CLayoutObjects::HasNumField(const std::u16string& text)
 {
-    NotAvailable("Layout Num fields");
+    return CCnvLyfText::ParseNumFields(text).HasField();
 }
 
 void CLayoutObjects::WriteBarcodeRecords(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)

@@ -1,0 +1,107 @@
+// The fixture of the layout object tests: a private folder per test, a layout
+// written as its UTF-16 copy and opened with the layout reader, a font list the
+// test chooses, a language mode set for the test, and the words a step writes into
+// a fresh template-data file.
+#pragma once
+
+#include "ObjectsTestFiles.h"
+
+#include "CnvChar.h"
+#include "ConverterFile.h"
+#include "FontInfo.h"
+#include "LyfFile.h"
+#include "MyIniFile.h"
+#include "Tq3File.h"
+
+#include "platform/IFontList.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace objtest {
+
+class FakeFontList : public platform::IFontList {
+public:
+    void Enumerate(const std::function<bool(const platform::FontFace&)>& onFace) override
+    {
+        for (const auto& face : faces)
+            if (!onFace(face))
+                break;
+    }
+    std::vector<platform::FontFace> faces;
+};
+
+class ObjectsFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = platform::TempDir(platform::CreateUniqueFolder(platform::GetTempFolder(), "lyfobj-"));
+        ASSERT_FALSE(dir_.Empty());
+        CCnvChar::ResetState();
+        CCnvChar::State().systemCodePage = 1252;
+        FontInfo::Reset();
+        FontInfo::SetSource(&fonts_);
+    }
+    void TearDown() override
+    {
+        FontInfo::SetSource(nullptr);
+        FontInfo::Reset();
+        CCnvChar::ResetState();
+        CMyIniFile::ResetPaths();
+        platform::ForgetProfileCache();
+    }
+
+    std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
+    std::u16string WPath(const std::string& name) const { return platform::Utf8ToUtf16(Path(name)); }
+
+    // The system's fonts as the test lists them.
+    void SetFonts(std::vector<platform::FontFace> faces)
+    {
+        fonts_.faces = std::move(faces);
+        FontInfo::Reset();
+        FontInfo().Enumerate();
+    }
+
+    void SetMode(CCnvChar::LanguageMode mode, uint16_t codePage = 1252)
+    {
+        CCnvChar::State().languageMode = mode;
+        CCnvChar::State().systemCodePage = codePage;
+    }
+
+    // Writes `text` (UTF-8) as a new layout and opens the reader on it.
+    CLyfFile Open(const std::string& text)
+    {
+        const std::string file = "layout" + std::to_string(++count_) + ".lyf";
+        WriteBytes(Path(file), Utf16File(text));
+        platform::ForgetProfileCache();
+        return CLyfFile(WPath(file), WPath(file));
+    }
+
+    // The words `write` puts into a fresh template-data file from byte `at` on (the
+    // file is positioned there first, the bytes before are not looked at).
+    Words Written(const std::function<void(CTq3File&)>& write, uint64_t at = 0)
+    {
+        const std::string file = "out" + std::to_string(++count_) + ".tq3";
+        {
+            CTq3File tq3(WPath(file), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+            tq3.Seek(static_cast<int64_t>(at), ConverterFile::begin);
+            write(tq3);
+            tq3.Close();
+        }
+        return AsWords(ReadBytes(Path(file)), static_cast<size_t>(at));
+    }
+
+private:
+    platform::TempDir dir_;
+    FakeFontList fonts_;
+    int count_ = 0;
+};
+
+} // namespace objtest
