@@ -81,6 +81,21 @@ TEST_F(ImagesSectionTest, EachImageIsTwoZeroWordsAndItsRasterLinkedFromItsRecord
     EXPECT_EQ(0, ConverterLastError());
 }
 
+TEST_F(ImagesSectionTest, EachImageIsConvertedUnderItsOwnPalette)
+{
+    // The same picture twice, once with black as colour 0 (a clear bit prints) and
+    // once with white as colour 0 (a set bit prints): the same raster both times.
+    imgtest::WriteBytes(File("a0.bmp"), imgtest::MonoBmp({"X..", ".XX"}, true));
+    imgtest::WriteBytes(File("a1.bmp"), imgtest::MonoBmp({"X..", ".XX"}));
+    CLyfFile layout = OpenLayout("[Template]\nUnit=203\nImageNum=3\n"
+                                 "[Image1]\nRect=10,20,13,22\nImageFile=a0.bmp\n"
+                                 "[Image2]\nRect=10,40,13,42\nImageFile=a1.bmp\n"
+                                 "[Image3]\nRect=10,60,13,62\nImageFile=a0.bmp\n");
+    const Bytes out = WriteSection(layout, {});
+    const Bytes zeros(4, 0);
+    EXPECT_EQ(imgtest::Concat({Bytes(kLead, 0x11), zeros, kRasterA, zeros, kRasterA, zeros, kRasterA}), out);
+}
+
 TEST_F(ImagesSectionTest, NoImagesNoSection)
 {
     CLyfFile layout = OpenLayout("[Template]\nUnit=203\nTextNum=1\n[Text1]\nRect=0,0,10,10\n");

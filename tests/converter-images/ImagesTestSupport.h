@@ -78,7 +78,8 @@ inline Bytes ReadBytes(const std::string& path)
 // A 1-bit BMP drawn from rows of 'X' (black) and '.' (white), top row first: the
 // 14-byte file header, the 40-byte info header, the palette white then black (so a
 // set bit is black and printed), and the rows bottom-up, each padded to 4 bytes.
-inline Bytes MonoBmp(const std::vector<std::string>& rows)
+// With `blackFirst` the palette is black then white and black pixels are clear bits.
+inline Bytes MonoBmp(const std::vector<std::string>& rows, bool blackFirst = false)
 {
     const uint32_t height = static_cast<uint32_t>(rows.size());
     const uint32_t width = rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size());
@@ -86,7 +87,7 @@ inline Bytes MonoBmp(const std::vector<std::string>& rows)
     Bytes bits(size_t{stride} * height, 0);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x)
-            if (rows[y][x] == 'X')
+            if ((rows[y][x] == 'X') != blackFirst)
                 bits[(height - 1 - y) * stride + x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
     const uint32_t dataAt = 14 + 40 + 8;
     Bytes out = {'B', 'M'};
@@ -104,7 +105,9 @@ inline Bytes MonoBmp(const std::vector<std::string>& rows)
     PutLe(out, 2835, 4);
     PutLe(out, 2, 4);       // colours used
     PutLe(out, 0, 4);
-    out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00});
+    const Bytes white = {0xFF, 0xFF, 0xFF, 0x00}, black = {0x00, 0x00, 0x00, 0x00};
+    const Bytes palette = blackFirst ? Concat({black, white}) : Concat({white, black});
+    out.insert(out.end(), palette.begin(), palette.end());
     out.insert(out.end(), bits.begin(), bits.end());
     return out;
 }
