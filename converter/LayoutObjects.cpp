@@ -1,5 +1,7 @@
 #include "LayoutObjects.h"
 
+#include "CnvLyf2dBc.h"
+#include "CnvLyfBc.h"
 #include "CnvLyfImg.h"
 #include "CnvLyfText.h"
 #include "ConverterError.h"
@@ -8,16 +10,6 @@
 #include "SecondFamilyPaper.h"
 
 #include <string>
-
-namespace {
-
-[[noreturn]] void NotAvailable(const char* step)
-{
-    LogConverterLine((std::string(step) + ": not available in this build").c_str());
-    throw NotAvailableError(step);
-}
-
-} // namespace
 
 void CLayoutObjects::WriteTextHead(CLyfFile& layout, CTq3File& file, int32_t index)
 {
@@ -49,14 +41,14 @@ bool CLayoutObjects::HasNumField(const std::u16string& text)
     return CCnvLyfText::ParseNumFields(text).HasField();
 }
 
-void CLayoutObjects::WriteBarcodeRecords(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
+void CLayoutObjects::WriteBarcodeRecords(CLyfFile& layout, CTq3File& file, int32_t index)
 {
-    NotAvailable("Layout barcode records");
+    CCnvLyfBc().WriteBarcode(layout, file, index);
 }
 
-void CLayoutObjects::Write2dBarcodeRecords(CLyfFile& /*layout*/, CTq3File& /*file*/, int32_t /*index*/)
+void CLayoutObjects::Write2dBarcodeRecords(CLyfFile& layout, CTq3File& file, int32_t index)
 {
-    NotAvailable("Layout 2D barcode records");
+    CCnvLyf2dBc().WriteBarcode(layout, file, index);
 }
 
 void CLayoutObjects::WriteImagesSection(CLyfFile& layout, CTq3File& file)
