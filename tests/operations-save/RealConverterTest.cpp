@@ -2,6 +2,8 @@
 // folder: the packages it makes, byte for byte.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include "SaveFixture.h"
@@ -10,6 +12,15 @@ namespace {
 
 class RealConverterTest : public SaveTest {
 protected:
+    static void SetUpTestSuite()
+    {
+        // The build lists the fonts through fontconfig, whose caches live as long as
+        // the process. Unloading the build would unload fontconfig too and leave the
+        // leak checker with caches it can no longer name, and so not suppress.
+        static void* const fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
+        (void)fontconfig;
+    }
+
     void SetUp() override
     {
         SaveTest::SetUp();
