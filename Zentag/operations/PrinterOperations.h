@@ -9,8 +9,7 @@
 // (OperationsTransfer.cpp), the sends (OperationsSend.cpp), the queries
 // (OperationsQueries.cpp), fonts (OperationsFonts.cpp), certificates
 // (OperationsCertificates.cpp), package saving (OperationsSave.cpp) and the zipped,
-// CSV and multi-file sends (OperationsMultiSend.cpp). What is not built yet has a
-// stand-in in PendingOperations.cpp.
+// CSV and multi-file sends (OperationsMultiSend.cpp).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -146,9 +145,6 @@ private:
 
     // Runs an operation inside the frame of every operation (OperationFrame.h).
     ResultCode RunFrame(const OperationFrameSpec& spec, const std::function<ResultCode(OperationScope&)>& steps);
-
-    // The stand-in of an operation that is not built yet: the frame, then 0.
-    ResultCode NotBuiltYet(const OperationFrameSpec& spec);
 
     // The console and the HTTPS client may be missing: these check before use.
     void PrintLine(const std::string& text) const;

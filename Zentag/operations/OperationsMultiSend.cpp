@@ -1,0 +1,261 @@
+// The sends that unpack, convert or combine files before they hand them to the sends
+// of one file: a zipped set of template files (unzipped into a private folder of the
+// temporary folder and sent one by one), a CSV database (converted into a package
+// by the printer's converter build) and a list of files of mixed kinds (all checked
+// first, then sent one after another).
+//
+// The extraction folder takes its unique name from an empty "beb<unique>.tmp" file
+// made in the temporary folder: only that file name's own ".tmp" becomes "_tmp", so
+// a temporary folder whose path happens to hold ".tmp" is not rewritten. The folder
+// is created exclusively (never one that someone planted under that name) and is
+// removed with everything in it when the operation ends; the empty name-giving file
+// stays, as it always has.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "connections/StatusBlock.h"
+#include "frontend/DebugLog.h"
+#include "frontend/FileUtils.h"
+#include "frontend/FileWrapper.h"
+#include "operations/DeviceSupport.h"
+#include "operations/PrinterOperations.h"
+#include "operations/UnzipBridge.h"
+#include "platform/Clock.h"
+#include "platform/TempFile.h"
+
+namespace {
+
+// Between two files of a list the printer gets up to a minute to answer again.
+constexpr uint64_t kReadyWaitMs = 60000;
+constexpr uint32_t kReadyPollMs = 3000;
+
+bool HasExtension(const std::string& path, const char* wanted)
+{
+    const std::string extension = GetFileExtension(path);
+    std::string::size_type i = 0;
+    for (; wanted[i] != '\0'; ++i) {
+        if (i >= extension.size()) return false;
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != wanted[i]) return false;
+    }
+    return i == extension.size();
+}
+
+bool HasAnyExtension(const std::string& path, std::initializer_list<const char*> wanted)
+{
+    for (const char* extension : wanted) {
+        if (HasExtension(path, extension)) return true;
+    }
+    return false;
+}
+
+std::string FileName(const std::string& path) { return GetFileBaseName(path) + GetFileExtension(path); }
+
+// The extraction folder named after a new empty temporary file: "<tmp>/bebX.tmp"
+// gives "<tmp>/bebX_tmp". Empty when no temporary file could be made.
+std::string ExtractionFolderName()
+{
+    const std::string placeholder = GetTempFilePath();
+    static const std::string kSuffix = ".tmp";
+    if (placeholder.size() < kSuffix.size() ||
+        placeholder.compare(placeholder.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+        return {};
+    }
+    return placeholder.substr(0, placeholder.size() - kSuffix.size()) + "_tmp";
+}
+
+// The kinds of file that go only through a print queue on a USB port.
+bool NeedsUsbQueue(const std::string& path) { return HasAnyExtension(path, {".tqz", ".tq3", ".ttf", ".otf"}); }
+
+// Asks the printer for a fresh status until it answers, for at most a minute; the
+// caller goes on either way.
+void WaitUntilPrinterAnswers(IStatus& status)
+{
+    const uint64_t start = platform::TickCountMs();
+    uint8_t block[StatusBlock::kSize] = {};
+    while (status.QueryTrStatus(block) != kResultSuccess && platform::TickCountMs() - start < kReadyWaitMs) {
+        WriteDebugLog("Not responded. Try again after 3 sec.");
+        platform::SleepMs(kReadyPollMs);
+    }
+}
+
+}  // namespace
+
+ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountry)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SendTqz;
+        s.endPrefix = "Exit - SendTqz (lResult = ";
+        s.accept114 = true;
+        s.deviceCheck = DeviceCheck::InSteps;
+        return s;
+    }();
+    WriteDebugLog("Enter - SendTqz.(%s)", path.c_str());
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        // Template files go only through a print queue.
+        if (port->IsLanPort()) {
+            WriteDebugLog("*ERR - Tqz file not support Lan.");
+            return 107;
+        }
+        if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
+
+        if (!FileExists(path)) {
+            WriteDebugLog("*ERR - Tqz file not found.(%s)", path.c_str());
+            return 108;
+        }
+        // Held open until the operation ends.
+        CFileWrapper archive;
+        if (!archive.Open(path, 0, "rb")) {
+            WriteDebugLog("*ERR - Failed to open the file.");
+            return 109;
+        }
+        if (!HasExtension(path, ".tqz")) {
+            WriteDebugLog("*ERR - File extension is not tqz.(%s)", path.c_str());
+            return 106;
+        }
+
+        const std::string folderPath = ExtractionFolderName();
+        if (!platform::CreateFolderExclusive(folderPath)) {
+            WriteDebugLog("*ERR - Failed to create a directory to extract.(%s)", folderPath.c_str());
+            return 201;
+        }
+        // Removed with its content whatever happens from here on.
+        const platform::TempDir folder(folderPath);
+
+        bool libraryLoaded = false;
+        if (!UnzipToFolder(path, folder.Path(), &libraryLoaded)) {
+            WriteDebugLog("*ERR - Failed to unzip.(%s)", folder.Path().c_str());
+            return libraryLoaded ? 201 : 116;
+        }
+
+        const std::vector<std::string> templates = FindFilesByExtension(folder.Path(), "tq3");
+        const int count = static_cast<int>(templates.size());
+        const std::string archiveName = FileName(path);
+        for (int i = 0; i < count; ++i) {
+            const std::string& name = templates[static_cast<size_t>(i)];
+            WriteDebugLog("SendTq3 File - %d/%d", i, count);
+            fileLabel = archiveName + "  ---  " + GetFileBaseName(name);
+            if (const ResultCode r = SendTq3(folder.Path() + "/" + name, checkCountry); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to SendTq3.(%d)", static_cast<int>(r));
+                status->ClearStatusCache();
+                return r;
+            }
+        }
+        WriteDebugLog("Succeeded.");
+        return kResultSuccess;
+    });
+}
+
+ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
+{
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = OperationName::SendCsv;
+        s.endPrefix = "Exit - SendCsv (lResult = ";
+        s.deviceCheck = DeviceCheck::First;
+        return s;
+    }();
+    WriteDebugLog("Enter - SendCsv.(%s)", path.c_str());
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        if (!FileExists(path)) return 108;
+        {
+            CFileWrapper file;
+            if (!file.Open(path, 0, "rb")) {
+                WriteDebugLog("*ERR - Failed to open the file.");
+                return 109;
+            }
+        }
+        if (!HasExtension(path, ".csv")) {
+            WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
+            return 106;
+        }
+        fileLabel = FileName(path);
+
+        std::string packagePath;
+        const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, language);
+        // Whatever the conversion left at that path goes when the operation ends.
+        const platform::TempFile package(packagePath);
+        if (converted != kResultSuccess) return converted;
+        return SendRpk(package.Path(), true);
+    });
+}
+
+ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, bool checkCountry,
+                                         bool usbConnection)
+{
+    // The operations called for the files make the device checks and drop the
+    // status cache on their own failures.
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s;
+        s.name = "SendFiles";
+        s.startLine = "Start - SendFiles.";
+        s.endPrefix = "End - SendFiles (lResult = ";
+        s.deviceCheck = DeviceCheck::None;
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        const std::string total = std::to_string(paths.size());
+
+        // Every file is checked before the first is sent.
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const std::string& path = paths[i];
+            const std::string line = "--- CheckFile    " + std::to_string(i + 1) + "/" + total;
+            ResultCode refusal = kResultSuccess;
+            if (!FileExists(path)) {
+                refusal = 108;
+            } else {
+                fileLabel = FileName(path);
+                if (NeedsUsbQueue(path)) {
+                    if (!usbConnection) refusal = 107;
+                } else if (!HasAnyExtension(path, {".csv", ".bin", ".rpk"})) {
+                    refusal = 106;
+                }
+            }
+            if (refusal != kResultSuccess) {
+                PrintLine(line + "    lResult = " + std::to_string(refusal));
+                scope.SkipEndLine();
+                return refusal;
+            }
+            PrintLine(line + "    Succeeded");
+        }
+
+        int sent = 0;
+        for (const std::string& path : paths) {
+            // Gone since the check: skipped, and not counted.
+            if (!FileExists(path)) continue;
+            fileLabel = FileName(path);
+            if (sent > 0) WaitUntilPrinterAnswers(*status);
+
+            ResultCode result = 106;
+            if (HasExtension(path, ".csv")) {
+                result = SendCsv(path, 0);
+            } else if (HasExtension(path, ".bin")) {
+                result = SendBin(path);
+            } else if (HasExtension(path, ".rpk")) {
+                result = SendRpk(path, checkCountry);
+            } else if (HasExtension(path, ".tqz")) {
+                result = SendTqz(path, checkCountry);
+            } else if (HasExtension(path, ".tq3")) {
+                result = SendTq3(path, checkCountry);
+            } else if (HasAnyExtension(path, {".ttf", ".otf"})) {
+                // A copy: the font operation must not see the label change under it.
+                const std::string fontName = fileLabel;
+                result = SendFont(path, -1, fontName);
+            }
+
+            ++sent;
+            const std::string line = "--- End - SendFile    " + std::to_string(sent) + "/" + total;
+            if (result != kResultSuccess) {
+                PrintLine(line + "    lResult = " + std::to_string(result));
+                return result;
+            }
+            PrintLine(line + "    Succeeded");
+        }
+        return kResultSuccess;
+    });
+}
