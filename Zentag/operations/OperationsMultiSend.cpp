@@ -9,7 +9,7 @@
 // a temporary folder whose path happens to hold ".tmp" is not rewritten. The folder
 // is created exclusively (never one that someone planted under that name) and is
 // removed with everything in it when the operation ends; the empty name-giving file
-// stays, as it always has.
+// stays where it was made.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
