@@ -2,13 +2,16 @@
 // (RTLD_NOW | RTLD_LOCAL), exports exactly the converter's functions and nothing
 // else, writes its own model name and codes, accepts layouts written for it, and
 // keeps its state apart from a second build loaded beside it.
-#include "TestSupport.h"
+#include "Bytes.h"
+#include "CaptureStderr.h"
+#include "ConverterBuild.h"
+#include "Files.h"
+#include "PackageBytes.h"
+#include "TempFolder.h"
 
 #include "platform/ConverterExports.h"
 
-#include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include <set>
 
 namespace {
+
+using namespace cnvtest;
 
 struct Build {
     const char* code;
@@ -39,33 +44,6 @@ void PrintTo(const Build& b, std::ostream* os)
 {
     *os << "qtrn" << b.code;
 }
-
-std::string LibraryPath(const char* code)
-{
-    return std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn" + code + ".so";
-}
-
-// A loaded build, unloaded when it ends.
-class Library {
-public:
-    explicit Library(const std::string& path) : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~Library()
-    {
-        if (handle_)
-            ::dlclose(handle_);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    bool Loaded() const { return handle_ != nullptr; }
-    template <class F>
-    F Get(const char* name) const
-    {
-        return reinterpret_cast<F>(::dlsym(handle_, name));
-    }
-
-private:
-    void* handle_;
-};
 
 // The names of the symbols a shared library defines for others (its dynamic
 // symbol table less the undefined and local entries).
@@ -106,46 +84,17 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
     return names;
 }
 
-// Runs `call` with standard error going to a file and returns what was written.
-template <class F>
-std::string CaptureStderr(const std::string& file, F call)
-{
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    ::dup2(fd, 2);
-    ::close(fd);
-    call();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    const Bytes text = ReadBytes(file);
-    return std::string(text.begin(), text.end());
-}
-
-class BuildsTest : public TempFolderTest, public ::testing::WithParamInterface<Build> {
-protected:
-    static void SetUpTestSuite()
-    {
-        // Initialize lists the system's fonts through fontconfig, which keeps caches
-        // for the life of the process. Unloading a build would unload fontconfig with
-        // it and leave the leak checker with caches it can no longer name (and so
-        // not suppress); holding fontconfig here keeps it, and its names, loaded.
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
-    }
-};
+class BuildsTest : public TempFolderTest, public ::testing::WithParamInterface<Build> {};
 
 TEST_P(BuildsTest, ExportsExactlyTheConverterFunctions)
 {
     const Build& b = GetParam();
-    const std::string path = LibraryPath(b.code);
     std::set<std::string> expected(std::begin(kConverterExportNames), std::end(kConverterExportNames));
     ASSERT_EQ(23u, expected.size());
-    EXPECT_EQ(expected, DefinedDynamicSymbols(path));
+    EXPECT_EQ(expected, DefinedDynamicSymbols(ConverterBuild::PathOf(b.code)));
 
-    Library lib(path);
-    ASSERT_TRUE(lib.Loaded()) << ::dlerror();
+    ConverterBuild lib(b.code);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
     for (const char* name : kConverterExportNames)
         EXPECT_NE(nullptr, lib.Get<void*>(name)) << name;
     EXPECT_EQ(nullptr, lib.Get<void*>("_Z13ActiveProfilev"));
@@ -154,38 +103,36 @@ TEST_P(BuildsTest, ExportsExactlyTheConverterFunctions)
 TEST_P(BuildsTest, AnswersAndWritesItsModelIntoPackages)
 {
     const Build& b = GetParam();
-    Library lib(LibraryPath(b.code));
-    ASSERT_TRUE(lib.Loaded()) << ::dlerror();
+    ConverterBuild lib(b.code);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
     auto initialize = lib.Get<PfnInitialize>("Initialize");
     auto queryInfo = lib.Get<PfnQueryInfo>("QueryInfo");
     auto pack = lib.Get<PfnConvert>("CnvTq3ToRpk");
     auto lastError = lib.Get<PfnMvGetLastError>("MvGetLastError");
     ASSERT_TRUE(initialize && queryInfo && pack && lastError);
 
-    CaptureStderr(Path("stderr.txt"), [&] { EXPECT_EQ(1, initialize(b.code)); });
+    CaptureStderr(File("stderr.txt"), [&] { EXPECT_EQ(1, initialize(b.code)); });
     EXPECT_EQ(1, queryInfo(6, '0', 0));
     EXPECT_EQ(1, queryInfo(1, 0x200, 0));
     EXPECT_EQ(64, queryInfo(3, 1, 0));
 
     const Bytes tq3 = MakeTq3({0x41, 0x42, 0x43, 0x44}, b.series, b.model);
-    WriteBytes(Path("in.tq3"), tq3);
-    ASSERT_EQ(1, pack(Path("in.tq3").c_str(), Path("out.rpk").c_str()));
+    WriteBytes(File("in.tq3"), tq3);
+    ASSERT_EQ(1, pack(File("in.tq3").c_str(), File("out.rpk").c_str()));
     EXPECT_EQ(0, lastError());
 
-    Bytes expected = Concat({Preamble(), Ascii(b.modelName), {0}});
-    if (expected.size() % 2 != 0)
-        expected.push_back(0);
+    Bytes expected = PackageStart(b.modelName);
     ASSERT_EQ(b.firstRecord, expected.size());
     expected = Concat({expected, LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128), {4, 0, 0, 0},
                        {0x41, 0x42, 0x43, 0x44}});
-    EXPECT_EQ(expected, ReadBytes(Path("out.rpk")));
+    EXPECT_EQ(expected, ReadBytes(File("out.rpk")));
 }
 
 TEST_P(BuildsTest, AcceptsLayoutsWrittenForItsOwnModelOnly)
 {
     const Build& b = GetParam();
-    Library lib(LibraryPath(b.code));
-    ASSERT_TRUE(lib.Loaded()) << ::dlerror();
+    ConverterBuild lib(b.code);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
     auto convert = lib.Get<PfnConvert>("CnvLyfToTq3");
     auto lastError = lib.Get<PfnMvGetLastError>("MvGetLastError");
     ASSERT_TRUE(convert && lastError);
@@ -193,15 +140,15 @@ TEST_P(BuildsTest, AcceptsLayoutsWrittenForItsOwnModelOnly)
     for (const Build& other : kBuilds) {
         SCOPED_TRACE(other.code);
         const bool own = std::strcmp(other.code, b.code) == 0;
-        WriteText(Path("in.lyf"), std::string("[Template]\r\nPrinterID=") + other.code + "\r\nTextNum=1\r\n");
-        ::unlink(Path("out.tq3").c_str());
-        CaptureStderr(Path("stderr.txt"), [&] { convert(Path("in.lyf").c_str(), Path("out.tq3").c_str()); });
+        WriteText(File("in.lyf"), std::string("[Template]\r\nPrinterID=") + other.code + "\r\nTextNum=1\r\n");
+        ::unlink(File("out.tq3").c_str());
+        CaptureStderr(File("stderr.txt"), [&] { convert(File("in.lyf").c_str(), File("out.tq3").c_str()); });
         if (own) {
             EXPECT_NE(11, lastError());
-            EXPECT_TRUE(FileExists(Path("out.tq3")));
+            EXPECT_TRUE(PathExists(File("out.tq3")));
         } else {
             EXPECT_EQ(11, lastError());
-            EXPECT_FALSE(FileExists(Path("out.tq3")));
+            EXPECT_FALSE(PathExists(File("out.tq3")));
         }
     }
 }
@@ -209,19 +156,19 @@ TEST_P(BuildsTest, AcceptsLayoutsWrittenForItsOwnModelOnly)
 TEST_P(BuildsTest, WritesItsOwnHeaderCodes)
 {
     const Build& b = GetParam();
-    Library lib(LibraryPath(b.code));
-    ASSERT_TRUE(lib.Loaded()) << ::dlerror();
+    ConverterBuild lib(b.code);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
     auto convert = lib.Get<PfnConvert>("CnvBinToTq3");
     ASSERT_TRUE(convert);
-    WriteBytes(Path("in.bin"), {1, 2, 3, 4});
+    WriteBytes(File("in.bin"), {1, 2, 3, 4});
     int32_t result = 0;
-    const std::string log = CaptureStderr(Path("stderr.txt"), [&] {
-        result = convert(Path("in.bin").c_str(), Path("out.tq3").c_str());
+    const std::string log = CaptureStderr(File("stderr.txt"), [&] {
+        result = convert(File("in.bin").c_str(), File("out.tq3").c_str());
     });
     if (log.find("not available in this build") != std::string::npos)
         GTEST_SKIP() << "no template converter in this build yet: " << log;
     ASSERT_EQ(1, result);
-    const Bytes tq3 = ReadBytes(Path("out.tq3"));
+    const Bytes tq3 = ReadBytes(File("out.tq3"));
     ASSERT_GE(tq3.size(), 128u);
     EXPECT_EQ(Bytes({0x90, 0x80, b.series, b.model, 0x30, 0x00, 0x00, 0x0B}), Bytes(tq3.begin(), tq3.begin() + 8));
 }
@@ -229,7 +176,7 @@ TEST_P(BuildsTest, WritesItsOwnHeaderCodes)
 TEST_P(BuildsTest, CarriesItsVersionBlock)
 {
     const Build& b = GetParam();
-    const Bytes file = ReadBytes(LibraryPath(b.code));
+    const Bytes file = ReadBytes(ConverterBuild::PathOf(b.code));
     const std::string code = b.code;
     for (const std::string& entry : {"FileDescription=" + std::string(b.modelName),
                                      "InternalName=QTRN" + code, "OriginalFilename=QTRN" + code + ".dll",
@@ -240,18 +187,15 @@ TEST_P(BuildsTest, CarriesItsVersionBlock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModels, BuildsTest, ::testing::ValuesIn(kBuilds),
-                         [](const ::testing::TestParamInfo<Build>& info) {
-                             return std::string("qtrn") + info.param.code;
-                         });
+INSTANTIATE_TEST_SUITE_P(AllModels, BuildsTest, ::testing::ValuesIn(kBuilds), BuildCaseName());
 
 class TwoBuildsTest : public TempFolderTest {};
 
 TEST_F(TwoBuildsTest, TwoBuildsInOneProcessShareNoState)
 {
-    Library first(LibraryPath("4537"));
-    Library second(LibraryPath("4336"));
-    ASSERT_TRUE(first.Loaded() && second.Loaded()) << ::dlerror();
+    ConverterBuild first("4537");
+    ConverterBuild second("4336");
+    ASSERT_TRUE(first.Loaded() && second.Loaded()) << first.Error() << second.Error();
     auto firstPack = first.Get<PfnConvert>("CnvTq3ToRpk");
     auto secondPack = second.Get<PfnConvert>("CnvTq3ToRpk");
     auto firstError = first.Get<PfnMvGetLastError>("MvGetLastError");
@@ -261,14 +205,14 @@ TEST_F(TwoBuildsTest, TwoBuildsInOneProcessShareNoState)
     EXPECT_NE(reinterpret_cast<void*>(firstPack), reinterpret_cast<void*>(secondPack));
 
     // A failure in one leaves the other's last error alone.
-    CaptureStderr(Path("stderr.txt"), [&] { EXPECT_EQ(0, firstPack(Path("none.tq3").c_str(), Path("a.rpk").c_str())); });
+    CaptureStderr(File("stderr.txt"), [&] { EXPECT_EQ(0, firstPack(File("none.tq3").c_str(), File("a.rpk").c_str())); });
     EXPECT_EQ(6, firstError());
     EXPECT_EQ(0, secondError());
 
     // And each writes its own model name.
-    WriteBytes(Path("in.tq3"), MakeTq3({7, 7}));
-    ASSERT_EQ(1, secondPack(Path("in.tq3").c_str(), Path("b.rpk").c_str()));
-    const Bytes b = ReadBytes(Path("b.rpk"));
+    WriteBytes(File("in.tq3"), MakeTq3({7, 7}));
+    ASSERT_EQ(1, secondPack(File("in.tq3").c_str(), File("b.rpk").c_str()));
+    const Bytes b = ReadBytes(File("b.rpk"));
     EXPECT_EQ(Concat({Ascii("WN-614"), {0, 0}}), Bytes(b.begin() + 42, b.begin() + 50));
     EXPECT_EQ(1, secondVmt(nullptr, nullptr));
     EXPECT_EQ(6, firstError());

@@ -1,17 +1,21 @@
 // The converter's file class: gathered writes must read back exactly as if each had
 // gone to disk at once, and paths are taken as UTF-8 only when they are valid.
-#include "TestSupport.h"
+#include "Bytes.h"
+#include "Files.h"
+#include "TempFolder.h"
 
 #include "ConverterError.h"
 #include "ConverterFile.h"
 
 namespace {
 
+using namespace cnvtest;
+
 class ConverterFileTest : public TempFolderTest {};
 
 TEST_F(ConverterFileTest, PendingWritesAreSeenByReadsSeeksAndLength)
 {
-    ConverterFile file(WPath("f.bin"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+    ConverterFile file(WideFile("f.bin"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
     file.WriteDwordValue(0);                 // placeholder at 0
     for (uint16_t i = 1; i <= 3; ++i)
         file.WriteWordValue(i);              // 4..9
@@ -26,7 +30,7 @@ TEST_F(ConverterFileTest, PendingWritesAreSeenByReadsSeeksAndLength)
     file.Seek(4, ConverterFile::current);    // beyond the end: a gap of zeros
     file.WriteByteValue(0x55);
     file.Close();
-    EXPECT_EQ(Bytes({0x0D, 0xF0, 0xFE, 0xCA, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0x55}), ReadBytes(Path("f.bin")));
+    EXPECT_EQ(Bytes({0x0D, 0xF0, 0xFE, 0xCA, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0x55}), ReadBytes(File("f.bin")));
 }
 
 TEST_F(ConverterFileTest, LargeWritesArriveWhole)
@@ -35,11 +39,11 @@ TEST_F(ConverterFileTest, LargeWritesArriveWhole)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i ^ (i >> 8));
     {
-        ConverterFile file(WPath("big.bin"), ConverterFile::modeCreate | ConverterFile::modeWrite);
+        ConverterFile file(WideFile("big.bin"), ConverterFile::modeCreate | ConverterFile::modeWrite);
         for (size_t i = 0; i < data.size(); i += 1000)
             file.Write(data.data() + i, 1000);
     }  // the destructor flushes and closes
-    EXPECT_EQ(data, ReadBytes(Path("big.bin")));
+    EXPECT_EQ(data, ReadBytes(File("big.bin")));
 }
 
 TEST_F(ConverterFileTest, FailuresRaiseFileErrorsWithTheirCause)
@@ -51,26 +55,26 @@ TEST_F(ConverterFileTest, FailuresRaiseFileErrorsWithTheirCause)
         FileError::Cause cause;
     };
     const Case cases[] = {
-        {"missing file", Path("none.bin"), ConverterFile::modeRead, FileError::fileNotFound},
-        {"missing folder", Path("none/x.bin"), ConverterFile::modeCreate | ConverterFile::modeWrite,
+        {"missing file", File("none.bin"), ConverterFile::modeRead, FileError::fileNotFound},
+        {"missing folder", File("none/x.bin"), ConverterFile::modeCreate | ConverterFile::modeWrite,
          FileError::fileNotFound},
-        {"a folder", dir_.Path(), ConverterFile::modeRead, FileError::invalidFile},
+        {"a folder", Folder(), ConverterFile::modeRead, FileError::invalidFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            ConverterFile file(U16(c.path), c.flags);
+            ConverterFile file(Wide(c.path), c.flags);
             ADD_FAILURE() << "opened";
         } catch (const FileError& e) {
             EXPECT_EQ(c.cause, e.GetCause());
-            EXPECT_EQ(U16(c.path), e.GetPath());
+            EXPECT_EQ(Wide(c.path), e.GetPath());
         }
     }
-    ConverterFile file(WPath("s.bin"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+    ConverterFile file(WideFile("s.bin"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
     EXPECT_THROW(file.Seek(-1, ConverterFile::begin), FileError);
     ConverterFile closed;
     EXPECT_THROW(closed.WriteByteValue(1), FileError);
-    EXPECT_THROW(ConverterFile::Remove(WPath("none.bin")), FileError);
+    EXPECT_THROW(ConverterFile::Remove(WideFile("none.bin")), FileError);
 }
 
 TEST_F(ConverterFileTest, Utf8PathsAreDecodedStrictly)

@@ -2,25 +2,27 @@
 // the checks of the layout and message conversions, the layout packing's temporary
 // file, and paths through the narrow forms.
 #include "TestProfile.h"
-#include "TestSupport.h"
+
+#include "Bytes.h"
+#include "Files.h"
+#include "MessageCatcher.h"
+#include "PackageBytes.h"
+#include "TempFolder.h"
 
 #include "CnvChar.h"
 #include "ConversionFrame.h"
 #include "ConverterState.h"
 #include "FontInfo.h"
-#include "MessageSink.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/IFontList.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
-class QuietSink : public IMessageSink {
-public:
-    void Show(std::u16string_view) override {}
-};
+using namespace cnvtest;
 
 class ExportsTest : public TempFolderTest {
 protected:
@@ -28,15 +30,15 @@ protected:
     {
         TempFolderTest::SetUp();
         ConverterState::Instance().Reset();
-        MessageSink::Set(&sink_);
+        sink_.emplace();
     }
     void TearDown() override
     {
-        MessageSink::Set(nullptr);
+        sink_.reset();
         FontInfo::SetSource(nullptr);
         ConverterState::Instance().Reset();
     }
-    QuietSink sink_;
+    std::optional<MessageCatcher> sink_;
 };
 
 TEST_F(ExportsTest, QueryInfoAnswers)
@@ -152,12 +154,12 @@ TEST_F(ExportsTest, FlagAndMessageExportHaveNoSideEffects)
     EXPECT_EQ(0xF00, GetLYFFlag());
     EXPECT_EQ(11, MvGetLastError());
 
-    EXPECT_EQ(1, CnvTq3ToVmtW(WPath("none.tq3").c_str(), WPath("none.vmt").c_str()));
+    EXPECT_EQ(1, CnvTq3ToVmtW(WideFile("none.tq3").c_str(), WideFile("none.vmt").c_str()));
     EXPECT_EQ(0, MvGetLastError());
     SetConverterLastError(4);
     EXPECT_EQ(1, CnvTq3ToVmt(nullptr, "\xFF\xFE"));
     EXPECT_EQ(0, MvGetLastError());
-    EXPECT_FALSE(FileExists(Path("none.vmt")));
+    EXPECT_FALSE(PathExists(File("none.vmt")));
 }
 
 class FakeFonts : public platform::IFontList {
@@ -223,8 +225,8 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string source = Path(c.layout ? "in.lyf" : "in.vmt");
-        const std::string target = Path("out.tq3");
+        const std::string source = File(c.layout ? "in.lyf" : "in.vmt");
+        const std::string target = File("out.tq3");
         ::unlink(source.c_str());
         ::unlink(target.c_str());
         if (c.content) {
@@ -236,16 +238,16 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
                 utf16.insert(utf16.end(), {static_cast<uint8_t>(ch), 0});
             WriteBytes(source, utf16);
         }
-        const int32_t result = c.layout ? CnvLyfToTq3W(U16(source).c_str(), U16(target).c_str())
-                                        : CnvVmtToTq3W(U16(source).c_str(), U16(target).c_str());
+        const int32_t result = c.layout ? CnvLyfToTq3W(Wide(source).c_str(), Wide(target).c_str())
+                                        : CnvVmtToTq3W(Wide(source).c_str(), Wide(target).c_str());
         if (c.passes) {
             // Past the checks the template file exists, whatever the body converter did.
-            EXPECT_TRUE(FileExists(target));
+            EXPECT_TRUE(PathExists(target));
             EXPECT_NE(11, MvGetLastError());
         } else {
             EXPECT_EQ(0, result);
             EXPECT_EQ(c.lastError, MvGetLastError());
-            EXPECT_FALSE(FileExists(target));
+            EXPECT_FALSE(PathExists(target));
         }
     }
 }
@@ -267,17 +269,17 @@ TEST_F(ExportsTest, LayoutPackingUsesATemplateFileBesideThePackage)
         EXPECT_EQ(c.temporary, TemporaryTemplatePath(c.package));
 
     // A layout that fails its checks writes neither file.
-    WriteText(Path("label.lyf"), "[Template]\r\nTextNum=1\r\n");
-    EXPECT_EQ(0, CnvLyfToRpkW(WPath("label.lyf").c_str(), WPath("label.rpk").c_str()));
+    WriteText(File("label.lyf"), "[Template]\r\nTextNum=1\r\n");
+    EXPECT_EQ(0, CnvLyfToRpkW(WideFile("label.lyf").c_str(), WideFile("label.rpk").c_str()));
     EXPECT_EQ(11, MvGetLastError());
-    EXPECT_FALSE(FileExists(Path("label.rpk")));
-    EXPECT_FALSE(FileExists(Path("label.TQ3")));
+    EXPECT_FALSE(PathExists(File("label.rpk")));
+    EXPECT_FALSE(PathExists(File("label.TQ3")));
 }
 
 TEST_F(ExportsTest, NarrowFormsTakeUtf8Paths)
 {
     // "Übergröße" folder, "ラベル.tq3" and "パッケージ.rpk" inside it.
-    const std::string folder = Path("\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e");
+    const std::string folder = File("\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e");
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
     const std::string source = folder + "/\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.tq3";
     const std::string package = folder + "/\xE3\x83\x91\xE3\x83\x83\xE3\x82\xB1\xE3\x83\xBC\xE3\x82\xB8.rpk";
@@ -294,10 +296,10 @@ TEST_F(ExportsTest, NarrowFormsTakeUtf8Paths)
 
 TEST_F(ExportsTest, NarrowPathsThatCannotBeTakenAsTheyAreAreRefused)
 {
-    WriteBytes(Path("in.tq3"), MakeTq3({1, 2}));
-    const std::string in = Path("in.tq3");
+    WriteBytes(File("in.tq3"), MakeTq3({1, 2}));
+    const std::string in = File("in.tq3");
     // 259 units is the longest narrow path: the package name is padded to that.
-    std::string longest = Path("");
+    std::string longest = File("");
     longest += std::string(259 - longest.size() - 4, 'p') + ".rpk";
     ASSERT_EQ(259u, longest.size());
     struct Case {
@@ -308,16 +310,16 @@ TEST_F(ExportsTest, NarrowPathsThatCannotBeTakenAsTheyAreAreRefused)
     const Case cases[] = {
         {"259 units", longest, 1},
         {"260 units", longest.substr(0, longest.size() - 4) + "p.rpk", 0},
-        {"invalid UTF-8", Path("bad\xC3\x28.rpk"), 0},
-        {"overlong NUL", Path("bad\xC0\x80.rpk"), 0},
-        {"encoded surrogate", Path("bad\xED\xA0\x80.rpk"), 0},
+        {"invalid UTF-8", File("bad\xC3\x28.rpk"), 0},
+        {"overlong NUL", File("bad\xC0\x80.rpk"), 0},
+        {"encoded surrogate", File("bad\xED\xA0\x80.rpk"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetConverterLastError(0);
         EXPECT_EQ(c.result, CnvTq3ToRpk(in.c_str(), c.package.c_str()));
         EXPECT_EQ(c.result == 1 ? 0 : 6, MvGetLastError());
-        EXPECT_EQ(c.result == 1, FileExists(c.package));
+        EXPECT_EQ(c.result == 1, PathExists(c.package));
         ::unlink(c.package.c_str());
     }
 }

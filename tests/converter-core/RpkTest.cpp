@@ -1,22 +1,24 @@
 // The package writer, byte for byte: preamble, model name and pad, one record per
 // template with lead-in, header, size and padded body; and the sources it refuses.
 #include "TestProfile.h"
-#include "TestSupport.h"
+
+#include "Bytes.h"
+#include "Files.h"
+#include "MessageCatcher.h"
+#include "PackageBytes.h"
+#include "TempFolder.h"
 
 #include "CnvRpk.h"
 #include "ConverterError.h"
 #include "ConverterState.h"
-#include "MessageSink.h"
 
 #include "platform/ConverterExports.h"
 
+#include <optional>
+
 namespace {
 
-class QuietSink : public IMessageSink {
-public:
-    void Show(std::u16string_view text) override { shown.emplace_back(text); }
-    std::vector<std::u16string> shown;
-};
+using namespace cnvtest;
 
 class RpkTest : public TempFolderTest {
 protected:
@@ -24,11 +26,11 @@ protected:
     {
         TempFolderTest::SetUp();
         ConverterState::Instance().Reset();
-        MessageSink::Set(&sink_);
+        sink_.emplace();
     }
     void TearDown() override
     {
-        MessageSink::Set(nullptr);
+        sink_.reset();
         ConverterState::Instance().Reset();
     }
 
@@ -36,7 +38,7 @@ protected:
     // and its NUL (51 bytes), one pad byte.
     static Bytes Hx5170kPreamble() { return Concat({Preamble(), Ascii("HX-5170K"), {0x00}, {0x00}}); }
 
-    QuietSink sink_;
+    std::optional<MessageCatcher> sink_;
 };
 
 TEST_F(RpkTest, PackagesHoldOneRecordPerTemplate)
@@ -74,15 +76,15 @@ TEST_F(RpkTest, PackagesHoldOneRecordPerTemplate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(Path("in.tq3"), c.source);
-        CCnvRpk pack(WPath("in.tq3"), WPath("out.rpk"));
-        const Bytes package = ReadBytes(Path("out.rpk"));
+        WriteBytes(File("in.tq3"), c.source);
+        CCnvRpk pack(WideFile("in.tq3"), WideFile("out.rpk"));
+        const Bytes package = ReadBytes(File("out.rpk"));
         EXPECT_EQ(c.package, package);
     }
     // The figures of the format itself for the first case.
-    WriteBytes(Path("in.tq3"), t1000);
-    CCnvRpk pack(WPath("in.tq3"), WPath("out.rpk"));
-    const Bytes package = ReadBytes(Path("out.rpk"));
+    WriteBytes(File("in.tq3"), t1000);
+    CCnvRpk pack(WideFile("in.tq3"), WideFile("out.rpk"));
+    const Bytes package = ReadBytes(File("out.rpk"));
     ASSERT_EQ(1192u, package.size());
     EXPECT_EQ(LeadIn(), Bytes(package.begin() + 52, package.begin() + 60));
     EXPECT_EQ(Bytes(t1000.begin() + 16, t1000.begin() + 20), Bytes(package.begin() + 188, package.begin() + 192));
@@ -106,34 +108,34 @@ TEST_F(RpkTest, SourcesWithoutWholeTemplatesAreRefusedBeforeAnyPackageExists)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ::unlink(Path("in.tq3").c_str());
+        ::unlink(File("in.tq3").c_str());
         if (c.exists)
-            WriteBytes(Path("in.tq3"), c.source);
-        EXPECT_THROW(CCnvRpk(WPath("in.tq3"), WPath("out.rpk")), FileError);
-        EXPECT_FALSE(FileExists(Path("out.rpk")));
+            WriteBytes(File("in.tq3"), c.source);
+        EXPECT_THROW(CCnvRpk(WideFile("in.tq3"), WideFile("out.rpk")), FileError);
+        EXPECT_FALSE(PathExists(File("out.rpk")));
     }
 }
 
 TEST_F(RpkTest, PackingExportKeepsTheLastErrorOnSuccessAndSetsSixOnFailure)
 {
     const Bytes tq3 = MakeTq3({1, 2});
-    WriteBytes(Path("in.tq3"), tq3);
+    WriteBytes(File("in.tq3"), tq3);
     SetConverterLastError(11);
-    EXPECT_EQ(1, CnvTq3ToRpkW(WPath("in.tq3").c_str(), WPath("out.rpk").c_str()));
+    EXPECT_EQ(1, CnvTq3ToRpkW(WideFile("in.tq3").c_str(), WideFile("out.rpk").c_str()));
     EXPECT_EQ(11, MvGetLastError());
     EXPECT_EQ(Concat({Hx5170kPreamble(), LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128),
                       {2, 0, 0, 0}, {1, 2}}),
-              ReadBytes(Path("out.rpk")));
+              ReadBytes(File("out.rpk")));
 
-    EXPECT_EQ(0, CnvTq3ToRpkW(WPath("missing.tq3").c_str(), WPath("other.rpk").c_str()));
+    EXPECT_EQ(0, CnvTq3ToRpkW(WideFile("missing.tq3").c_str(), WideFile("other.rpk").c_str()));
     EXPECT_EQ(6, MvGetLastError());
-    EXPECT_FALSE(FileExists(Path("other.rpk")));
+    EXPECT_FALSE(PathExists(File("other.rpk")));
     // The file utilities said why.
-    ASSERT_FALSE(sink_.shown.empty());
-    EXPECT_NE(std::u16string::npos, sink_.shown.back().find(u"missing.tq3"));
+    ASSERT_FALSE(sink_->messages.empty());
+    EXPECT_NE(std::u16string::npos, sink_->messages.back().find(u"missing.tq3"));
 
     // A package in a folder that does not exist cannot be created.
-    EXPECT_EQ(0, CnvTq3ToRpkW(WPath("in.tq3").c_str(), WPath("no/such/out.rpk").c_str()));
+    EXPECT_EQ(0, CnvTq3ToRpkW(WideFile("in.tq3").c_str(), WideFile("no/such/out.rpk").c_str()));
     EXPECT_EQ(6, MvGetLastError());
 }
 

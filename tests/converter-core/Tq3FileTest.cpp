@@ -1,7 +1,10 @@
 // The template-data writer: header fields, checksum, title and database-name cuts,
 // the failures of CompleteHeader, and the word writers.
 #include "TestProfile.h"
-#include "TestSupport.h"
+
+#include "Bytes.h"
+#include "Files.h"
+#include "TempFolder.h"
 
 #include "CnvChar.h"
 #include "ConverterState.h"
@@ -11,6 +14,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+using namespace cnvtest;
 
 // 2020-01-02 03:04:05.5 UTC.
 constexpr struct timespec kSourceTime = {1577934245, 500000000};
@@ -29,7 +34,7 @@ protected:
     // A source file with a known last-write time.
     std::string MakeSource(const std::string& name)
     {
-        const std::string path = Path(name);
+        const std::string path = File(name);
         WriteText(path, "source");
         const struct timespec times[2] = {kSourceTime, kSourceTime};
         EXPECT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
@@ -38,7 +43,7 @@ protected:
 
     std::string MakeProfile(const std::string& databaseFile)
     {
-        const std::string path = Path("profile.ini");
+        const std::string path = File("profile.ini");
         WriteText(path, "[Template]\r\nDatabaseFile=" + databaseFile + "\r\n");
         return path;
     }
@@ -46,8 +51,8 @@ protected:
     // Writes the blank header and `body` as a converter does, pads nothing.
     std::string WriteTemplate(const Bytes& body)
     {
-        const std::string path = Path("out.tq3");
-        CTq3File file(U16(path), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        const std::string path = File("out.tq3");
+        CTq3File file(Wide(path), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         file.WriteHeader();
         if (!body.empty())
             file.Write(body.data(), static_cast<uint32_t>(body.size()));
@@ -59,8 +64,8 @@ protected:
     int Complete(const std::string& path, uint16_t type, const std::string& source,
                  const std::string& profile)
     {
-        CTq3File file(U16(path), ConverterFile::modeReadWrite);
-        const int result = file.CompleteHeader(type, U16(source), U16(profile));
+        CTq3File file(Wide(path), ConverterFile::modeReadWrite);
+        const int result = file.CompleteHeader(type, Wide(source), Wide(profile));
         file.Close();
         return result;
     }
@@ -150,7 +155,7 @@ TEST_F(Tq3FileTest, TitleAndDatabaseNameAreCutToWholeCharacters)
         ConverterState::Instance().Reset();
         CCnvChar::SetLanguage(c.language);
         const std::string source = MakeSource(c.sourceName);
-        std::string profile = Path("none.ini");
+        std::string profile = File("none.ini");
         if (c.databaseFile)
             profile = MakeProfile(c.databaseFile);
         const std::string path = WriteTemplate({1, 2});
@@ -184,9 +189,9 @@ TEST_F(Tq3FileTest, FailuresLeaveTheHeaderBlankAndSetTheLastError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ConverterState::Instance().Reset();
-        const std::string path = Path("out.tq3");
+        const std::string path = File("out.tq3");
         WriteBytes(path, c.file);
-        const std::string source = c.sourceExists ? MakeSource("in.lyf") : Path("missing.lyf");
+        const std::string source = c.sourceExists ? MakeSource("in.lyf") : File("missing.lyf");
         EXPECT_EQ(0, Complete(path, 0x100, source, ""));
         EXPECT_EQ(c.lastError, ConverterLastError());
         EXPECT_EQ(c.file, ReadBytes(path));
@@ -218,10 +223,10 @@ TEST_F(Tq3FileTest, EachProfileWritesItsOwnHeaderCodes)
 
 TEST_F(Tq3FileTest, OpeningAnExistingFileReadsItsHeader)
 {
-    const std::string path = Path("old.tq3");
+    const std::string path = File("old.tq3");
     Bytes bytes = Concat({{0x90, 0x80, 0x36, 0x47, 0x30, 0, 0x00, 0x09}, Repeat(0xAB, 120), {7, 8}});
     WriteBytes(path, bytes);
-    CTq3File file(U16(path), ConverterFile::modeRead);
+    CTq3File file(Wide(path), ConverterFile::modeRead);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 128),
               Bytes(file.Header().begin(), file.Header().end()));
     EXPECT_EQ(0u, file.GetPosition());
@@ -229,9 +234,9 @@ TEST_F(Tq3FileTest, OpeningAnExistingFileReadsItsHeader)
 
 TEST_F(Tq3FileTest, WordWritersAreLittleEndianAndSeekBackWorks)
 {
-    const std::string path = Path("words.tq3");
+    const std::string path = File("words.tq3");
     {
-        CTq3File file(U16(path), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        CTq3File file(Wide(path), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         file.WriteHeader();
         EXPECT_EQ(128u, file.GetPosition());
         const uint16_t word = 0x1234;

@@ -1,33 +1,27 @@
 // The CSV conversion through the conversion frame: the whole template-data file of a
 // small database, the body bytes in each language mode and for the special units,
 // the trailer's padding, the line and field limits, and the failures.
-#include "CsvTestSupport.h"
+#include "Bytes.h"
+#include "FileTimes.h"
+#include "Files.h"
+#include "MessageCatcher.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include "ConversionFrame.h"
 #include "ConverterState.h"
-#include "IMessageSink.h"
-#include "MessageSink.h"
 
 #include "platform/ConverterExports.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
-using namespace csvtest;
+using namespace cnvtest;
 
 constexpr size_t kHeader = 128;
 constexpr size_t kFixed = 18;   // code page, lines, fields, time, index size
-
-// Keeps the converter's messages for one test (and off the test's output).
-class MessageCatcher : public IMessageSink {
-public:
-    MessageCatcher() { MessageSink::Set(this); }
-    ~MessageCatcher() override { MessageSink::Set(nullptr); }
-    void Show(std::u16string_view text) override { messages.emplace_back(text); }
-    std::vector<std::u16string> messages;
-};
 
 class CnvCsvTest : public ::testing::Test {
 protected:
@@ -59,15 +53,9 @@ protected:
         return Bytes(out_.begin() + kHeader + 6, out_.begin() + kHeader + 14);
     }
 
-    uint64_t SourceTime(const std::string& name) const
-    {
-        struct stat st {};
-        EXPECT_EQ(0, ::stat(dir_.File(name).c_str(), &st));
-        return static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ULL +
-               static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100 + 116444736000000000ULL;
-    }
+    uint64_t SourceTime(const std::string& name) const { return FileTimeOf(dir_.File(name)); }
 
-    ScratchFolder dir_;
+    TempFolder dir_{"cnvcsv-"};
     const ScopedEnv locale_{"LC_ALL", "en_US.UTF-8"};
     MessageCatcher messages_;
     Bytes out_;

@@ -2,19 +2,21 @@
 // loaded on its own, initialised, the database converted into a template-data file
 // and that file packed into a transfer package; the wide form on a UTF-16 source;
 // and the Cyrillic code page, which only the second family's builds write.
-#include "CsvTestSupport.h"
+#include "Bytes.h"
+#include "CaptureStderr.h"
+#include "ConverterBuild.h"
+#include "FileTimes.h"
+#include "Files.h"
+#include "PackageBytes.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include "platform/ConverterExports.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 namespace {
 
-using namespace csvtest;
+using namespace cnvtest;
 
 struct Build {
     const char* code;
@@ -34,72 +36,11 @@ void PrintTo(const Build& b, std::ostream* os)
     *os << "qtrn" << b.code;
 }
 
-// A loaded build, unloaded when it ends.
-class Library {
-public:
-    explicit Library(const char* code)
-        : handle_(::dlopen((std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn" + code + ".so").c_str(),
-                           RTLD_NOW | RTLD_LOCAL))
-    {
-    }
-    ~Library()
-    {
-        if (handle_)
-            ::dlclose(handle_);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    bool Loaded() const { return handle_ != nullptr; }
-    template <class F>
-    F Get(const char* name) const
-    {
-        return reinterpret_cast<F>(::dlsym(handle_, name));
-    }
-
-private:
-    void* handle_;
-};
-
-// Runs `call` with standard error going to `file` (the builds' start-up lines).
-template <class F>
-void QuietStderr(const std::string& file, F call)
-{
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    ::dup2(fd, 2);
-    ::close(fd);
-    call();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-}
-
-// The 42 bytes that open every package.
-Bytes Preamble()
-{
-    return Concat({{0x1B}, Ascii("%-12345X@PJL ENTER LANGUAGE=PCL\n"), {0x1B, 0x0D}, Ascii("!12355F")});
-}
-
-Bytes LeadIn()
-{
-    return {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44};
-}
-
 class CsvBuildsTest : public ::testing::TestWithParam<Build> {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Initialize lists fonts through fontconfig, which keeps caches for the
-        // process; keeping it loaded past the build's unloading lets the leak
-        // checker still name (and suppress) them.
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(lib_.Loaded()) << ::dlerror();
+        ASSERT_TRUE(lib_.Loaded()) << lib_.Error();
         initialize_ = lib_.Get<PfnInitialize>("Initialize");
         queryInfo_ = lib_.Get<PfnQueryInfo>("QueryInfo");
         csvToTq3_ = lib_.Get<PfnConvert>("CnvCsvToTq3");
@@ -112,7 +53,7 @@ protected:
     // Initialize and QueryInfo type 6 as the program calls them before converting.
     void Prepare(char language)
     {
-        QuietStderr(dir_.File("stderr.txt"), [&] { ASSERT_EQ(1, initialize_(GetParam().code)); });
+        CaptureStderr(dir_.File("stderr.txt"), [&] { ASSERT_EQ(1, initialize_(GetParam().code)); });
         ASSERT_EQ(1, queryInfo_(6, language, 0));
     }
 
@@ -131,8 +72,8 @@ protected:
         return body;
     }
 
-    Library lib_{GetParam().code};
-    ScratchFolder dir_;
+    ConverterBuild lib_{GetParam().code};
+    TempFolder dir_{"cnvcsv-"};
     PfnInitialize initialize_ = nullptr;
     PfnQueryInfo queryInfo_ = nullptr;
     PfnConvert csvToTq3_ = nullptr;
@@ -172,11 +113,8 @@ TEST_P(CsvBuildsTest, DatabaseBecomesATemplateFileAndAPackage)
     EXPECT_EQ(68u, DwordAt(tq3, 16));
     EXPECT_EQ(Hex(Concat({Ascii("items"), Bytes(11, 0)})), Hex(Bytes(tq3.begin() + 32, tq3.begin() + 48)));
 
-    Bytes package = Concat({Preamble(), Ascii(b.modelName), {0}});
-    if (package.size() % 2 != 0)
-        package.push_back(0);
-    package = Concat({package, LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128), Dword(68),
-                      Bytes(tq3.begin() + 128, tq3.end())});
+    const Bytes package = Concat({PackageStart(b.modelName), LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128),
+                                  Dword(68), Bytes(tq3.begin() + 128, tq3.end())});
     EXPECT_EQ(Hex(package), Hex(ReadBytes(dir_.File("items.rpk"))));
 }
 
@@ -234,9 +172,6 @@ TEST_P(CsvBuildsTest, UnreadableDatabaseReportsErrorOne)
     EXPECT_EQ(28u, DwordAt(tq3, 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, CsvBuildsTest, ::testing::ValuesIn(kBuilds),
-                         [](const ::testing::TestParamInfo<Build>& info) {
-                             return std::string("qtrn") + info.param.code;
-                         });
+INSTANTIATE_TEST_SUITE_P(Builds, CsvBuildsTest, ::testing::ValuesIn(kBuilds), BuildCaseName());
 
 } // namespace

@@ -1,6 +1,11 @@
 // Reading and splitting a CSV database: logical lines, quoting, line feeds, tabs,
 // the "[Template]" end mark, ragged lines, byte order and read failures.
-#include "CsvTestSupport.h"
+#include "Bytes.h"
+#include "FileTimes.h"
+#include "Files.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include "ConverterError.h"
 #include "ConverterState.h"
@@ -10,7 +15,7 @@
 
 namespace {
 
-using namespace csvtest;
+using namespace cnvtest;
 using Lines = std::vector<std::vector<std::u16string>>;
 
 struct SplitCase {
@@ -56,7 +61,7 @@ const SplitCase kSplitCases[] = {
 class CsvSplitTest : public ::testing::TestWithParam<SplitCase> {
 protected:
     void SetUp() override { ConverterState::Instance().Reset(); }
-    ScratchFolder dir_;
+    TempFolder dir_{"cnvcsv-"};
 };
 
 TEST_P(CsvSplitTest, GivesTheFieldsOfEachLine)
@@ -84,7 +89,7 @@ class CsvFileTest : public ::testing::Test {
 protected:
     void SetUp() override { ConverterState::Instance().Reset(); }
     void TearDown() override { ConverterState::Instance().Reset(); }
-    ScratchFolder dir_;
+    TempFolder dir_{"cnvcsv-"};
 };
 
 TEST_F(CsvFileTest, BigEndianTextReadsAsItsCharacters)

@@ -47,7 +47,7 @@ protected:
         return Utf16File(u"[Message]\r\nPrinterID=4537\r\n" + sections);
     }
 
-    ScratchFolder dir_;
+    TempFolder dir_{"cnvmsg-"};
     const ScopedEnv locale_{"LC_ALL", "en_US.UTF-8"};
     Bytes out_;
 };

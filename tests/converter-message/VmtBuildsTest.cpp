@@ -4,13 +4,10 @@
 // Cyrillic system only the second family passes Cyrillic through.
 #include "MessageTestSupport.h"
 
+#include "CaptureStderr.h"
+#include "ConverterBuild.h"
+
 #include "platform/ConverterExports.h"
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -34,61 +31,11 @@ void PrintTo(const Build& b, std::ostream* os)
     *os << "qtrn" << b.code;
 }
 
-// A loaded build, unloaded when it ends.
-class Library {
-public:
-    explicit Library(const char* code)
-        : handle_(::dlopen((std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn" + code + ".so").c_str(),
-                           RTLD_NOW | RTLD_LOCAL))
-    {
-    }
-    ~Library()
-    {
-        if (handle_)
-            ::dlclose(handle_);
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    bool Loaded() const { return handle_ != nullptr; }
-    template <class F>
-    F Get(const char* name) const
-    {
-        return reinterpret_cast<F>(::dlsym(handle_, name));
-    }
-
-private:
-    void* handle_;
-};
-
-// Runs `call` with standard error going to `file` (the build's start-up lines).
-template <class F>
-void QuietStderr(const std::string& file, F call)
-{
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int fd = ::open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    ::dup2(fd, 2);
-    ::close(fd);
-    call();
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-}
-
 class VmtBuildsTest : public ::testing::TestWithParam<Build> {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Initialize lists fonts through fontconfig, which keeps caches for the
-        // process; keeping it loaded past the build's unloading lets the leak
-        // checker still name (and suppress) them.
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(lib_.Loaded()) << ::dlerror();
+        ASSERT_TRUE(lib_.Loaded()) << lib_.Error();
         initialize_ = lib_.Get<PfnInitialize>("Initialize");
         queryInfo_ = lib_.Get<PfnQueryInfo>("QueryInfo");
         vmtToTq3_ = lib_.Get<PfnConvert>("CnvVmtToTq3");
@@ -99,14 +46,14 @@ protected:
 
     void Prepare(char language)
     {
-        QuietStderr(dir_.File("stderr.txt"), [&] { ASSERT_EQ(1, initialize_(GetParam().code)); });
+        CaptureStderr(dir_.File("stderr.txt"), [&] { ASSERT_EQ(1, initialize_(GetParam().code)); });
         ASSERT_EQ(1, queryInfo_(6, language, 0));
     }
 
     std::string MessageHead() const { return std::string("[Message]\r\nPrinterID=") + GetParam().code + "\r\n"; }
 
-    Library lib_{GetParam().code};
-    ScratchFolder dir_;
+    ConverterBuild lib_{GetParam().code};
+    TempFolder dir_{"cnvmsg-"};
     PfnInitialize initialize_ = nullptr;
     PfnQueryInfo queryInfo_ = nullptr;
     PfnConvert vmtToTq3_ = nullptr;
@@ -180,9 +127,6 @@ TEST_P(VmtBuildsTest, JapaneseOnACyrillicSystemKeepsItsDisplayCodes)
     EXPECT_EQ(Hex(MessageRecord(0, print, {0xB6, 0xDE, 0xB1})), Hex(Slice(tq3, MessageOffset(1), 164)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, VmtBuildsTest, ::testing::ValuesIn(kBuilds),
-                         [](const ::testing::TestParamInfo<Build>& info) {
-                             return std::string("qtrn") + info.param.code;
-                         });
+INSTANTIATE_TEST_SUITE_P(Builds, VmtBuildsTest, ::testing::ValuesIn(kBuilds), BuildCaseName());
 
 } // namespace

@@ -2,7 +2,9 @@
 // against the values of the printer's code tables.
 #include "CnvChar.h"
 
-#include "TestFiles.h"
+#include "Bytes.h"
+#include "ScopedEnv.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,11 @@
 // CFileUtil: whole-file reads with their messages, existence, removal, path pieces.
 #include "FileUtil.h"
 
-#include "TestFiles.h"
+#include "Bytes.h"
+#include "Files.h"
+#include "MessageCatcher.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +45,7 @@ TEST(FileUtilPaths, FileNameAndExtension)
 
 class FileUtilTest : public testing::Test {
 protected:
-    cnvtest::ScratchFolder dir;
+    cnvtest::TempFolder dir{"cnvtext-"};
     cnvtest::MessageCatcher messages;
 };
 

@@ -2,7 +2,7 @@
 // and the fontconfig source behind it.
 #include "FontInfo.h"
 
-#include "TestFiles.h"
+#include "Utf16.h"
 #include "platform/FontList.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,7 +1,11 @@
 // The profile reader: lookup rules, encodings and the buffer cut-offs.
 #include "platform/IniFile.h"
 
-#include "TestFiles.h"
+#include "Bytes.h"
+#include "Files.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +31,7 @@ protected:
         return {std::u16string(buffer.data(), n), n};
     }
 
-    cnvtest::ScratchFolder dir;
+    cnvtest::TempFolder dir{"cnvtext-"};
 };
 
 TEST_F(IniFileTest, FindsValuesByTheProfileRules)

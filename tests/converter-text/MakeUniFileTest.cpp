@@ -3,7 +3,12 @@
 #include "MakeUniFile.h"
 
 #include "ConverterError.h"
-#include "TestFiles.h"
+#include "Bytes.h"
+#include "Files.h"
+#include "MessageCatcher.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +40,7 @@ protected:
         platform::CreateFolders(tmp);
     }
 
-    cnvtest::ScratchFolder scratch;
+    cnvtest::TempFolder scratch{"cnvtext-"};
     std::string tmp;
     cnvtest::ScopedEnv tmpEnv;
     cnvtest::MessageCatcher messages;
@@ -64,11 +69,11 @@ TEST_F(MakeUniFileTest, AnAnsiSourceGetsACopyThatIsGoneAfterwards)
             copyPath = cnvtest::Utf8(copy.GetPath());
             EXPECT_EQ(copyPath.rfind(tmp + "/", 0), 0u) << copyPath;
             EXPECT_EQ(copyPath.substr(copyPath.rfind('/') + 1), "label.lyf.tmp");
-            EXPECT_EQ(cnvtest::ReadBytes(copyPath), c.copy) << c.locale;
+            EXPECT_EQ(cnvtest::TryReadBytes(copyPath), c.copy) << c.locale;
         }
         EXPECT_FALSE(cnvtest::PathExists(copyPath));
         EXPECT_TRUE(Entries(tmp).empty()) << "the copy's folder stays behind";
-        EXPECT_EQ(cnvtest::ReadBytes(scratch.File("label.lyf")), c.source) << "the source changed";
+        EXPECT_EQ(cnvtest::TryReadBytes(scratch.File("label.lyf")), c.source) << "the source changed";
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -84,7 +89,7 @@ TEST_F(MakeUniFileTest, AUtf16SourceIsReadInPlace)
             EXPECT_EQ(copy.GetPath(), scratch.WideFile("in.lyf"));
             EXPECT_TRUE(Entries(tmp).empty());
         }
-        EXPECT_EQ(cnvtest::ReadBytes(scratch.File("in.lyf")), source);
+        EXPECT_EQ(cnvtest::TryReadBytes(scratch.File("in.lyf")), source);
     }
 }
 
@@ -120,7 +125,8 @@ TEST_F(MakeUniFileTest, TwoCopiesOfOneSourceNeverShareAFile)
     CMakeUniFile first(scratch.WideFile("same.csv"));
     CMakeUniFile second(scratch.WideFile("same.csv"));
     EXPECT_NE(first.GetPath(), second.GetPath());
-    EXPECT_EQ(cnvtest::ReadBytes(cnvtest::Utf8(first.GetPath())), cnvtest::ReadBytes(cnvtest::Utf8(second.GetPath())));
+    EXPECT_EQ(cnvtest::TryReadBytes(cnvtest::Utf8(first.GetPath())),
+              cnvtest::TryReadBytes(cnvtest::Utf8(second.GetPath())));
 }
 
 TEST_F(MakeUniFileTest, ACopyThatCannotBeMadeRaisesAFileError)

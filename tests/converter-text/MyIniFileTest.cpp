@@ -1,7 +1,9 @@
 // The typed getters of CMyIniFile: scanning rules, defaults and the cut-off lengths.
 #include "MyIniFile.h"
 
-#include "TestFiles.h"
+#include "Files.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ protected:
         {"Hg", "g"}, {"Hall", "FFFFFFFF"}, {"Hneg", "-1"}, {"Rfull", "1,2,3,4"}, {"Rspaces", " 1, 2, 3, 4 x"},
         {"Rgap", "1 ,2,3,4"}, {"Rtwo", "5,6"}, {"Pfull", "10,20"}, {"Pone", "10"},
     };
-    cnvtest::ScratchFolder dir;
+    cnvtest::TempFolder dir{"cnvtext-"};
     CMyIniFile ini;
 };
 

@@ -1,0 +1,57 @@
+// Template-data files and transfer packages as their formats lay them out: a
+// template file with the header fields the package writer reads, and the pieces
+// every package begins with.
+#pragma once
+
+#include "Bytes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cnvtest {
+
+// A template-data file as the converter writes one: a header (only the fields the
+// package writer reads matter here) followed by the body.
+inline Bytes MakeTq3(const Bytes& body, uint8_t series = 0x37, uint8_t model = 0x45)
+{
+    Bytes header(128, 0);
+    header[0] = 0x90;
+    header[1] = 0x80;
+    header[2] = series;
+    header[3] = model;
+    header[4] = 0x30;
+    header[6] = 0x00;
+    header[7] = 0x0B;
+    const auto n = static_cast<uint32_t>(body.size());
+    header[16] = static_cast<uint8_t>(n);
+    header[17] = static_cast<uint8_t>(n >> 8);
+    header[18] = static_cast<uint8_t>(n >> 16);
+    header[19] = static_cast<uint8_t>(n >> 24);
+    return Concat({header, body});
+}
+
+// The 42 preamble bytes of every package, as the format lists them.
+inline Bytes Preamble()
+{
+    return {0x1B, 0x25, 0x2D, 0x31, 0x32, 0x33, 0x34, 0x35, 0x58, 0x40, 0x50, 0x4A, 0x4C, 0x20,
+            0x45, 0x4E, 0x54, 0x45, 0x52, 0x20, 0x4C, 0x41, 0x4E, 0x47, 0x55, 0x41, 0x47, 0x45,
+            0x3D, 0x50, 0x43, 0x4C, 0x0A, 0x1B, 0x0D, 0x21, 0x31, 0x32, 0x33, 0x35, 0x35, 0x46};
+}
+
+// The bytes before each template of a package.
+inline Bytes LeadIn()
+{
+    return {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44};
+}
+
+// What a package of a build holds before its first template: the preamble, the
+// model name and its NUL, padded to an even length.
+inline Bytes PackageStart(const std::string& modelName)
+{
+    Bytes out = Concat({Preamble(), Ascii(modelName), {0}});
+    if (out.size() % 2 != 0)
+        out.push_back(0);
+    return out;
+}
+
+} // namespace cnvtest
