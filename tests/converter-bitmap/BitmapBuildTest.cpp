@@ -2,13 +2,16 @@
 // every byte of the template file, and the last error of a bitmap that is missing.
 #include "BitmapTestSupport.h"
 
+#include "ConverterBuild.h"
+
 #include "platform/ConverterExports.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
+
+using namespace cnvtest;
 
 // 2020-01-02 03:04:05.5 UTC, and the same moment in 100 ns units since 1601
 // (132224078455000000 = 0x01D5C1194B104BC0).
@@ -17,42 +20,22 @@ const Bytes kSourceFileTime = {0xC0, 0x4B, 0x10, 0x4B, 0x19, 0xC1, 0xD5, 0x01};
 
 class BitmapBuildTest : public BitmapTempTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Initialize lists fonts through fontconfig, which keeps caches for the
-        // process; keeping it loaded past the build's unloading keeps the leak
-        // checker able to name (and suppress) them.
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
-    }
     void SetUp() override
     {
         BitmapTempTest::SetUp();
-        handle_ = ::dlopen((std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn4537.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, handle_) << ::dlerror();
+        ASSERT_TRUE(build_.Load("4537")) << build_.Error();
     }
-    void TearDown() override
-    {
-        if (handle_)
-            ::dlclose(handle_);
-    }
-    template <class F>
-    F Get(const char* name)
-    {
-        auto f = reinterpret_cast<F>(::dlsym(handle_, name));
-        EXPECT_NE(nullptr, f) << name;
-        return f;
-    }
+    void TearDown() override { build_.Unload(); }
 
-    void* handle_ = nullptr;
+    ConverterBuild build_;
 };
 
 TEST_F(BitmapBuildTest, BitmapBecomesATemplateFile)
 {
-    auto initialize = Get<PfnInitialize>("Initialize");
-    auto queryInfo = Get<PfnQueryInfo>("QueryInfo");
-    auto convert = Get<PfnConvert>("CnvBmpToTq3");
-    auto lastError = Get<PfnMvGetLastError>("MvGetLastError");
+    auto initialize = build_.Require<PfnInitialize>("Initialize");
+    auto queryInfo = build_.Require<PfnQueryInfo>("QueryInfo");
+    auto convert = build_.Require<PfnConvert>("CnvBmpToTq3");
+    auto lastError = build_.Require<PfnMvGetLastError>("MvGetLastError");
     ASSERT_TRUE(initialize && queryInfo && convert && lastError);
     ASSERT_EQ(1, initialize("4537"));
     ASSERT_EQ(1, queryInfo(6, '0', 0));
@@ -63,11 +46,11 @@ TEST_F(BitmapBuildTest, BitmapBecomesATemplateFile)
     f.height = 3;
     f.palette = {kBlack, kWhite};
     f.pixels = {0xFF, 0x80, 0, 0, 0x07, 0xC0, 0, 0, 0x55, 0x00, 0, 0};
-    WriteBytes(Path("logo.bmp"), f.Build());
+    WriteBytes(File("logo.bmp"), f.Build());
     const struct timespec times[2] = {kSourceTime, kSourceTime};
-    ASSERT_EQ(0, ::utimensat(AT_FDCWD, Path("logo.bmp").c_str(), times, 0));
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, File("logo.bmp").c_str(), times, 0));
 
-    ASSERT_EQ(1, convert(Path("logo.bmp").c_str(), Path("logo.tq3").c_str()));
+    ASSERT_EQ(1, convert(File("logo.bmp").c_str(), File("logo.tq3").c_str()));
     EXPECT_EQ(0, lastError());
 
     Bytes header = {0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x08,   // marks, codes, bitmap type
@@ -79,9 +62,9 @@ TEST_F(BitmapBuildTest, BitmapBecomesATemplateFile)
     const Bytes body = {0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00,   // 0, 10, 0, 3
                         0x01, 0xAA, 0xC0, 0x01, 0xF8, 0x00, 0x01, 0x00, 0x40,
                         0x00};                                          // pad to an even length
-    EXPECT_EQ(Concat({header, body}), ReadBytes(Path("logo.tq3")));
+    EXPECT_EQ(Concat({header, body}), ReadBytes(File("logo.tq3")));
 
-    EXPECT_EQ(0, convert(Path("none.bmp").c_str(), Path("none.tq3").c_str()));
+    EXPECT_EQ(0, convert(File("none.bmp").c_str(), File("none.tq3").c_str()));
     EXPECT_EQ(2, lastError());
 }
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace cnvtest;
+
 // The picture, top row first ('X' black), 10 x 3 pixels: an odd width that leaves
 // padding in every row.
 const char* const kPicture[3] = {

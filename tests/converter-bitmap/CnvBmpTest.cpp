@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace cnvtest;
+
 // The header a converter leaves before the export completes it (build 4537).
 Bytes BlankHeader()
 {
@@ -64,11 +66,11 @@ protected:
     // Converts one file as the bitmap export's step does and returns the template.
     Bytes Convert(const BmpFile& source, int expectedResult = 1)
     {
-        WriteBytes(Path("in.bmp"), source.Build());
-        CTq3File file(WPath("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
-        EXPECT_EQ(expectedResult, WriteBitmapTemplate(WPath("in.bmp"), file));
+        WriteBytes(File("in.bmp"), source.Build());
+        CTq3File file(WideFile("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        EXPECT_EQ(expectedResult, WriteBitmapTemplate(WideFile("in.bmp"), file));
         file.Close();
-        return ReadBytes(Path("out.tq3"));
+        return ReadBytes(File("out.tq3"));
     }
 };
 
@@ -124,17 +126,17 @@ TEST_F(CnvBmpTest, LargePictureKeepsItsLeftColumnsAndBottomRows)
 
 TEST_F(CnvBmpTest, UnloadableFileRaisesFileNotFound)
 {
-    WriteBytes(Path("in.bmp"), {'B', 'M', 0, 0});
-    CTq3File file(WPath("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+    WriteBytes(File("in.bmp"), {'B', 'M', 0, 0});
+    CTq3File file(WideFile("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
     try {
-        WriteBitmapTemplate(WPath("in.bmp"), file);
+        WriteBitmapTemplate(WideFile("in.bmp"), file);
         ADD_FAILURE() << "no exception";
     } catch (const FileError& e) {
         EXPECT_EQ(FileError::fileNotFound, e.GetCause());
-        EXPECT_EQ(WPath("in.bmp"), e.GetPath());
+        EXPECT_EQ(WideFile("in.bmp"), e.GetPath());
     }
     file.Close();
-    EXPECT_TRUE(ReadBytes(Path("out.tq3")).empty());
+    EXPECT_TRUE(ReadBytes(File("out.tq3")).empty());
 }
 
 TEST_F(CnvBmpTest, CopyRowsTakesColumnsFromAnyStart)

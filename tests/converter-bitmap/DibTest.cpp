@@ -7,12 +7,14 @@
 
 namespace {
 
+using namespace cnvtest;
+
 class DibTest : public ConverterBitmapTest {
 protected:
     std::u16string Write(const std::string& name, const BmpFile& f)
     {
-        WriteBytes(Path(name), f.Build());
-        return WPath(name);
+        WriteBytes(File(name), f.Build());
+        return WideFile(name);
     }
 };
 
@@ -66,11 +68,11 @@ TEST_F(DibTest, EveryLoadSetsThePolarityOfItsImage)
 TEST_F(DibTest, FilesThatAreNoLoadableBitmapFailAndKeepThePolarity)
 {
     const std::string text = "[Template]\r\nPrinterID=4537\r\n";
-    WriteBytes(Path("text.bmp"), Bytes(text.begin(), text.end()));
+    WriteBytes(File("text.bmp"), Bytes(text.begin(), text.end()));
     Bytes truncated = OneBit(kWhite, kBlack).Build();
     truncated.pop_back();
-    WriteBytes(Path("short.bmp"), truncated);
-    ASSERT_EQ(0, ::mkdir(Path("folder.bmp").c_str(), 0700));
+    WriteBytes(File("short.bmp"), truncated);
+    ASSERT_EQ(0, ::mkdir(File("folder.bmp").c_str(), 0700));
 
     struct Case {
         const char* name;
@@ -88,7 +90,7 @@ TEST_F(DibTest, FilesThatAreNoLoadableBitmapFailAndKeepThePolarity)
         CDib dib;
         ASSERT_TRUE(dib.Load(Write("good.bmp", OneBit(kBlack, kWhite))));
         ASSERT_EQ(0, CDib::Polarity());
-        EXPECT_FALSE(dib.Load(WPath(c.file)));
+        EXPECT_FALSE(dib.Load(WideFile(c.file)));
         EXPECT_EQ(c.status, dib.LastStatus());
         EXPECT_EQ(0, dib.Width());
         EXPECT_TRUE(dib.Image().bits.empty());

@@ -3,41 +3,33 @@
 // last error 4, and a bitmap that cannot be loaded is last error 2.
 #include "MonoFixtures.h"
 
+#include "MessageCatcher.h"
+
 #include "ConversionFrame.h"
-#include "MessageSink.h"
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
 
-class RecordingSink : public IMessageSink {
-public:
-    void Show(std::u16string_view text) override { texts.emplace_back(text); }
-    std::vector<std::u16string> texts;
-};
+using namespace cnvtest;
 
 class FrameTest : public ConverterBitmapTest {
 protected:
     void SetUp() override
     {
         ConverterBitmapTest::SetUp();
-        MessageSink::Set(&sink_);
+        sink_.emplace();
     }
     void TearDown() override
     {
-        MessageSink::Set(nullptr);
+        sink_.reset();
         ConverterBitmapTest::TearDown();
     }
 
-    RecordingSink sink_;
+    std::optional<MessageCatcher> sink_;
 };
-
-Bytes Field(const Bytes& file, size_t at, size_t n)
-{
-    return file.size() >= at + n ? Bytes(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + n))
-                                 : Bytes{};
-}
 
 Bytes AllByteValues()
 {
@@ -63,26 +55,26 @@ TEST_F(FrameTest, RawDataBodyIsTheSourceUnchanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(Path("in.bin"), c.source);
-        ASSERT_EQ(1, ConvertBinToTq3(WPath("in.bin"), WPath("out.tq3")));
+        WriteBytes(File("in.bin"), c.source);
+        ASSERT_EQ(1, ConvertBinToTq3(WideFile("in.bin"), WideFile("out.tq3")));
         EXPECT_EQ(0, ConverterLastError());
-        const Bytes tq3 = ReadBytes(Path("out.tq3"));
+        const Bytes tq3 = ReadBytes(File("out.tq3"));
         ASSERT_EQ(128 + c.body.size(), tq3.size());
-        EXPECT_EQ(Bytes({0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x0B}), Field(tq3, 0, 8));
-        EXPECT_EQ(c.checksum, Field(tq3, 14, 2));
-        EXPECT_EQ(c.size, Field(tq3, 16, 4));
-        EXPECT_EQ(c.body, Field(tq3, 128, c.body.size()));
-        EXPECT_TRUE(sink_.texts.empty());
+        EXPECT_EQ(Bytes({0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x0B}), SliceExact(tq3, 0, 8));
+        EXPECT_EQ(c.checksum, SliceExact(tq3, 14, 2));
+        EXPECT_EQ(c.size, SliceExact(tq3, 16, 4));
+        EXPECT_EQ(c.body, SliceExact(tq3, 128, c.body.size()));
+        EXPECT_TRUE(sink_->messages.empty());
     }
 }
 
 TEST_F(FrameTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
 {
-    WriteBytes(Path("empty.bin"), {});
+    WriteBytes(File("empty.bin"), {});
     for (const char* name : {"missing.bin", "empty.bin"}) {
         SCOPED_TRACE(name);
-        sink_.texts.clear();
-        EXPECT_EQ(0, ConvertBinToTq3(WPath(name), WPath("out.tq3")));
+        sink_->messages.clear();
+        EXPECT_EQ(0, ConvertBinToTq3(WideFile(name), WideFile("out.tq3")));
         EXPECT_EQ(4, ConverterLastError());
         Bytes blank(128, 0);
         blank[0] = 0x90;
@@ -90,33 +82,33 @@ TEST_F(FrameTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
         blank[2] = 0x37;
         blank[3] = 0x45;
         blank[4] = 0x30;
-        EXPECT_EQ(blank, ReadBytes(Path("out.tq3")));
-        const std::u16string message = u"ファイル " + WPath(name) + u" が開けません";
-        EXPECT_NE(sink_.texts.end(), std::find(sink_.texts.begin(), sink_.texts.end(), message));
+        EXPECT_EQ(blank, ReadBytes(File("out.tq3")));
+        const std::u16string message = u"ファイル " + WideFile(name) + u" が開けません";
+        EXPECT_NE(sink_->messages.end(), std::find(sink_->messages.begin(), sink_->messages.end(), message));
     }
 }
 
 TEST_F(FrameTest, BitmapThatCannotBeLoadedIsLastErrorTwo)
 {
     const std::string text = "not a bitmap at all, only text";
-    WriteBytes(Path("text.bmp"), Bytes(text.begin(), text.end()));
+    WriteBytes(File("text.bmp"), Bytes(text.begin(), text.end()));
     BmpFile crafted;
     crafted.width = 8;
     crafted.height = 1;
     crafted.palette = {kWhite, kBlack};
     crafted.pixels = {0, 0, 0, 0};
     crafted.offBits = 0xFFFFFF00;
-    WriteBytes(Path("crafted.bmp"), crafted.Build());
-    ASSERT_EQ(0, ::mkdir(Path("folder.bmp").c_str(), 0700));
+    WriteBytes(File("crafted.bmp"), crafted.Build());
+    ASSERT_EQ(0, ::mkdir(File("folder.bmp").c_str(), 0700));
 
     for (const char* name : {"missing.bmp", "text.bmp", "crafted.bmp", "folder.bmp"}) {
         SCOPED_TRACE(name);
-        ::unlink(Path("out.tq3").c_str());
-        EXPECT_EQ(0, ConvertBmpToTq3(WPath(name), WPath("out.tq3")));
+        ::unlink(File("out.tq3").c_str());
+        EXPECT_EQ(0, ConvertBmpToTq3(WideFile(name), WideFile("out.tq3")));
         EXPECT_EQ(2, ConverterLastError());
         // The template file was created before the bitmap was loaded, and holds nothing.
         struct stat st {};
-        ASSERT_EQ(0, ::stat(Path("out.tq3").c_str(), &st));
+        ASSERT_EQ(0, ::stat(File("out.tq3").c_str(), &st));
         EXPECT_EQ(0, st.st_size);
     }
 }

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace cnvtest;
+
 struct BuildExpectations {
     std::u16string_view code;
     int32_t headWidth;
@@ -49,12 +51,12 @@ protected:
     Bytes Convert(const MonoImage& image, const ClipRect& clip, int32_t index, size_t lead = 200,
                   int expectedResult = 1)
     {
-        CTq3File file(WPath("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        CTq3File file(WideFile("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         const Bytes filler(lead, 0x11);
         file.Write(filler.data(), static_cast<uint32_t>(filler.size()));
         EXPECT_EQ(expectedResult, CCnvBmp().ConvertImageItem(image, clip, file, index, links_));
         file.Close();
-        return ReadBytes(Path("out.tq3"));
+        return ReadBytes(File("out.tq3"));
     }
 
     std::array<uint32_t, 255> links_{};

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace cnvtest;
+
 Bytes Pack(const Bytes& row)
 {
     Bytes out(CCnvPackbits::WorstCase(row.size()) + 8, 0xEE);
