@@ -3,104 +3,43 @@
 // turns, holding one image, and every byte of the template file.
 #include "ImagesTestSupport.h"
 
+#include "ConverterBuild.h"
+#include "ScopedEnv.h"
+#include "SystemImage.h"
+
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <optional>
-
 namespace {
 
-using imgtest::Bytes;
-using imgtest::Concat;
+using namespace imgtest;
 
 constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL;   // 1700000000 s after 1970
 
-Bytes Words(std::initializer_list<uint16_t> words)
-{
-    Bytes out;
-    for (uint16_t w : words)
-        imgtest::PutLe(out, w, 2);
-    return out;
-}
-
-Bytes Dword(uint32_t value)
-{
-    Bytes out;
-    imgtest::PutLe(out, value, 4);
-    return out;
-}
-
-Bytes Ascii(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-class SecondFamilyBuildTest : public imgtest::ImagesFixture {
+class SecondFamilyBuildTest : public ImagesFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Initialize lists fonts through fontconfig, which keeps caches for the
-        // process; keeping it loaded past the build's unloading keeps the leak
-        // checker able to name (and suppress) them.
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
-    }
     void SetUp() override
     {
         ImagesFixture::SetUp();
-        handle_ = ::dlopen((std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn4336.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, handle_) << ::dlerror();
+        ASSERT_TRUE(build_.Load("4336")) << build_.Error();
     }
     void TearDown() override
     {
-        if (handle_)
-            ::dlclose(handle_);
+        build_.Unload();
         ImagesFixture::TearDown();
     }
-    template <class F>
-    F Get(const char* name)
-    {
-        auto f = reinterpret_cast<F>(::dlsym(handle_, name));
-        EXPECT_NE(nullptr, f) << name;
-        return f;
-    }
 
-    void* handle_ = nullptr;
+    ConverterBuild build_;
 };
 
 TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
 {
-    const ScopedEnv system("ZENTAG_SYSTEM", File("system"));
+    const SystemImage system(File("system"));
     const ScopedEnv locale("LC_ALL", "C.UTF-8");   // ANSI code page 1252
-    ASSERT_TRUE(platform::CreateFolders(File("system/drivers")));
+    ASSERT_NO_FATAL_FAILURE(system.AddDriverFolder());
 
     // 8 x 16 pixels, row y black at x = y mod 8 only.
     std::vector<std::string> rows;
@@ -109,19 +48,19 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
         row[static_cast<size_t>(y % 8)] = 'X';
         rows.push_back(row);
     }
-    imgtest::WriteBytes(File("logo.bmp"), imgtest::MonoBmp(rows));
+    WriteBytes(File("logo.bmp"), MonoBmp(rows));
     // PaperID 61 turns the layout: Size reads 1654 across, 2339 along, and the image
     // 100,20,108,36 reads 20,1546,36,1554 (20 + 16 pixels of height along).
     const std::string lyf = "[Template]\r\nPrinterID=4336\r\nPaperID=61\r\nUnit=200\r\nSize=2339,1654\r\n"
                             "ImageNum=1\r\n[Image1]\r\nRect=100,20,108,36\r\nImageFile=logo.bmp\r\nAnchor=1\r\n";
-    imgtest::WriteBytes(File("label.lyf"), Ascii(lyf));
+    WriteBytes(File("label.lyf"), Ascii(lyf));
     const struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, File("label.lyf").c_str(), times, 0));
 
-    auto initialize = Get<PfnInitialize>("Initialize");
-    auto queryInfo = Get<PfnQueryInfo>("QueryInfo");
-    auto convert = Get<PfnConvert>("CnvLyfToTq3");
-    auto lastError = Get<PfnMvGetLastError>("MvGetLastError");
+    auto initialize = build_.Require<PfnInitialize>("Initialize");
+    auto queryInfo = build_.Require<PfnQueryInfo>("QueryInfo");
+    auto convert = build_.Require<PfnConvert>("CnvLyfToTq3");
+    auto lastError = build_.Require<PfnMvGetLastError>("MvGetLastError");
     ASSERT_TRUE(initialize && queryInfo && convert && lastError);
     ASSERT_EQ(1, initialize("4336"));
     queryInfo(6, '0', 0);
@@ -133,27 +72,27 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
     const uint64_t local = platform::UtcToLocalFileTime(kLayoutTimeUtc);
     Bytes body = Concat({
         // sizes: objects, format, images, title; code page 1252; 0
-        Dword(28), Dword(84), Dword(52), Dword(0), Words({1252, 0}),
+        Dword(28), Dword(84), Dword(52), Dword(0), WordBytes({1252, 0}),
         // objects: the image placeholder's block and line/font records and F723
-        Words({0xF721, 1, 0, 0, 0xF722, 0xF710, 0, 0, 0x0011, 0, 0, 0, 0xF711, 0xF723}),
+        WordBytes({0xF721, 1, 0, 0, 0xF722, 0xF710, 0, 0, 0x0011, 0, 0, 0, 0xF711, 0xF723}),
         // format: paper 61, length 2339 - 20 - 47, one object, top to bottom
-        Words({61, 2272, 0, 1, 0, 0}),
+        WordBytes({61, 2272, 0, 1, 0, 0}),
         // the image: x 20 not beyond the top margin 20, height 8, y 1628 - 1554,
         // width 16; no name, no field, anchor 1, its raster at 264, order 1
-        Words({0, 8, 74, 16, 0, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-               0x20, 0x20, 0x20, 0x20, 0x20, 0xFFFF, 0x0100}),
-        Dword(264), Words({1, 0, 0, 0, 0, 0, 0, 0}),
+        WordBytes({0, 8, 74, 16, 0, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xFFFF, 0x0100}),
+        Dword(264), WordBytes({1, 0, 0, 0, 0, 0, 0, 0}),
         // images: two 0 words, then the turned image's 16 columns of 8 dots, which
         // are the image's rows from the top: one dot each, at y mod 8
-        Words({0, 0}),
+        WordBytes({0, 0}),
     });
     for (int row = 0; row < 16; ++row)
         body.insert(body.end(), {0x01, static_cast<uint8_t>(0x80u >> (row % 8)), 0x00});
     body = Concat({body, Bytes(126, 0xFF), Dword(static_cast<uint32_t>(local)),
                    Dword(static_cast<uint32_t>(local >> 32)),
                    // trailer: the layout's title, no database, the layout itself
-                   Words({5, 'l', 'a', 'b', 'e', 'l', 0}), Dword(static_cast<uint32_t>(lyf.size())), Bytes(12, 0),
-                   Ascii(lyf)});
+                   WordBytes({5, 'l', 'a', 'b', 'e', 'l', 0}), Dword(static_cast<uint32_t>(lyf.size())),
+                   Bytes(12, 0), Ascii(lyf)});
     if (body.size() % 2 != 0)
         body.push_back(0);
 
@@ -161,24 +100,24 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
     for (uint8_t b : body)
         checksum = static_cast<uint16_t>(checksum + b);
     // Series 0x36, model 0x43, the layout type 0x100.
-    const Bytes header = Concat({{0x90, 0x80, 0x36, 0x43, 0x30, 0x00}, Words({0x0100}), Bytes(6, 0), Words({checksum}),
-                                 Dword(static_cast<uint32_t>(body.size())),
+    const Bytes header = Concat({{0x90, 0x80, 0x36, 0x43, 0x30, 0x00}, WordBytes({0x0100}), Bytes(6, 0),
+                                 WordBytes({checksum}), Dword(static_cast<uint32_t>(body.size())),
                                  Dword(static_cast<uint32_t>(kLayoutTimeUtc)),
                                  Dword(static_cast<uint32_t>(kLayoutTimeUtc >> 32)), Bytes(4, 0), Ascii("label"),
                                  Bytes(11, 0), Bytes(16, 0), Bytes(64, 0)});
     ASSERT_EQ(128u, header.size());
-    EXPECT_EQ(Concat({header, body}), imgtest::ReadBytes(File("label.tq3")));
+    EXPECT_EQ(Concat({header, body}), ReadBytes(File("label.tq3")));
 }
 
 TEST_F(SecondFamilyBuildTest, AMissingImageFailsTheConversionWithLastError2)
 {
-    const ScopedEnv system("ZENTAG_SYSTEM", File("system"));
-    ASSERT_TRUE(platform::CreateFolders(File("system/drivers")));
-    imgtest::WriteBytes(File("label.lyf"), Ascii("[Template]\r\nPrinterID=4336\r\nUnit=200\r\nImageNum=1\r\n"
-                                                 "[Image1]\r\nRect=0,0,8,8\r\nImageFile=missing.bmp\r\n"));
-    auto initialize = Get<PfnInitialize>("Initialize");
-    auto convert = Get<PfnConvert>("CnvLyfToTq3");
-    auto lastError = Get<PfnMvGetLastError>("MvGetLastError");
+    const SystemImage system(File("system"));
+    ASSERT_NO_FATAL_FAILURE(system.AddDriverFolder());
+    WriteBytes(File("label.lyf"), Ascii("[Template]\r\nPrinterID=4336\r\nUnit=200\r\nImageNum=1\r\n"
+                                        "[Image1]\r\nRect=0,0,8,8\r\nImageFile=missing.bmp\r\n"));
+    auto initialize = build_.Require<PfnInitialize>("Initialize");
+    auto convert = build_.Require<PfnConvert>("CnvLyfToTq3");
+    auto lastError = build_.Require<PfnMvGetLastError>("MvGetLastError");
     ASSERT_TRUE(initialize && convert && lastError);
     ASSERT_EQ(1, initialize("4336"));
     EXPECT_EQ(0, convert(File("label.lyf").c_str(), File("label.tq3").c_str()));

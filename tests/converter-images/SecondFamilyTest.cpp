@@ -241,12 +241,12 @@ TEST_F(SECOND_FAMILY_SUITE, ALayoutBodyWithOneImagePrintedBottomToTop)
         {0x00, 0x00, 0x00, 0x00, 0x01, 0x40, 0x00, 0x01, 0x80, 0x00, 0x01, 0x80, 0x00},
         Bytes(126, 0xFF),
     });
-    EXPECT_EQ(expected, imgtest::Slice(out, 128, expected.size()));
+    EXPECT_EQ(expected, imgtest::SliceExact(out, 128, expected.size()));
 
     const uint64_t time = layout.GetFileTime();
     Bytes timeBytes;
     imgtest::PutLe(timeBytes, time, 8);
-    EXPECT_EQ(timeBytes, imgtest::Slice(out, out.size() - 8, 8));
+    EXPECT_EQ(timeBytes, imgtest::SliceExact(out, out.size() - 8, 8));
 }
 
 } // namespace
