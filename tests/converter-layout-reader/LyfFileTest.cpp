@@ -267,10 +267,10 @@ TEST_F(LyfFileTest, FontsAndFrames)
 
 TEST_F(LyfFileTest, ImageRectanglesWidenToTheirBitmaps)
 {
-    lyftest::WriteBytes(dir.File("wide.bmp"), lyftest::MonoBmp(406, 3));
-    lyftest::WriteBytes(dir.File("tall.bmp"), lyftest::MonoBmp(8, 300));
+    lyftest::WriteBytes(dir.File("wide.bmp"), lyftest::BlackBmp(406, 3));
+    lyftest::WriteBytes(dir.File("tall.bmp"), lyftest::BlackBmp(8, 300));
     ASSERT_TRUE(platform::CreateFolders(dir.File("elsewhere")));
-    lyftest::WriteBytes(dir.File("elsewhere/far.bmp"), lyftest::MonoBmp(203, 1));
+    lyftest::WriteBytes(dir.File("elsewhere/far.bmp"), lyftest::BlackBmp(203, 1));
     lyftest::WriteText(dir.File("broken.bmp"), "BM not really");
     const std::string far = dir.File("elsewhere/far.bmp");
 

@@ -50,7 +50,7 @@ TEST_F(LyfSecondFamilyTest, PaperId61ExchangesTheSizeAndInvertsTheOrientation)
 
 TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
 {
-    lyftest::WriteBytes(dir.File("wide.bmp"), lyftest::MonoBmp(406, 3));
+    lyftest::WriteBytes(dir.File("wide.bmp"), lyftest::BlackBmp(406, 3));
     struct Case {
         const char* unit;
         int32_t right;
@@ -68,11 +68,10 @@ TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
 TEST_F(LyfSecondFamilyTest, InitializationReadsNoModelDataFiles)
 {
     ConverterState::Instance().Reset();
-    ASSERT_TRUE(platform::CreateFolders(dir.File("drivers/3")));
+    const lyftest::SystemImage system(dir.Path());
     const lyftest::Bytes file = lyftest::ModelFile(lyftest::Papers({1, 2}));
     for (const char* name : {"TQt4336a.bin", "TQt4336.bin", "3/TQt4336a.bin", "3/TQt4336.bin"})
-        lyftest::WriteBytes(dir.File(std::string("drivers/") + name), file);
-    lyftest::ScopedEnv system("ZENTAG_SYSTEM", dir.Path().c_str());
+        ASSERT_NO_FATAL_FAILURE(system.AddDriverFile(name, file));
 
     EXPECT_EQ(1, InitializeW(u"4336"));
     EXPECT_EQ(0, CPaperTbl::GetEntryCount());

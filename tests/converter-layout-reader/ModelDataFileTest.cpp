@@ -38,7 +38,7 @@ class ModelDataFileTest : public testing::Test {
 protected:
     void SetUp() override { CPaperTbl::ResetTable(); }
     void TearDown() override { CPaperTbl::ResetTable(); }
-    lyftest::ScratchFolder dir;
+    lyftest::TempFolder dir{"lyfread-"};
 };
 
 TEST_F(ModelDataFileTest, OneFileAddsItsRecordsOnlyWhenWellFormed)
@@ -91,13 +91,10 @@ protected:
     void SetUp() override
     {
         ModelDataFileTest::SetUp();
-        ASSERT_TRUE(platform::CreateFolders(dir.File("drivers/3")));
+        ASSERT_NO_FATAL_FAILURE(system_.AddDriverFolder("3"));
     }
-    void Put(const std::string& relative, const Bytes& content)
-    {
-        lyftest::WriteBytes(dir.File("drivers/" + relative), content);
-    }
-    lyftest::ScopedEnv system_{"ZENTAG_SYSTEM", dir.Path().c_str()};
+    void Put(const std::string& relative, const Bytes& content) { system_.AddDriverFile(relative, content); }
+    const lyftest::SystemImage system_{dir.Path()};
 };
 
 TEST_F(DriverFolderTest, TheVersionFolderIsSearchedFirstForEachName)
@@ -130,9 +127,9 @@ TEST_F(DriverFolderTest, TheVersionFolderIsSearchedFirstForEachName)
         SCOPED_TRACE(c.name);
         std::error_code ignored;
         std::filesystem::remove_all(dir.File("drivers"), ignored);   // each case from empty folders
-        ASSERT_TRUE(platform::CreateFolders(dir.File("drivers/3")));
+        ASSERT_NO_FATAL_FAILURE(system_.AddDriverFolder("3"));
         if (c.folderInVersionFolder) {
-            ASSERT_EQ(0, ::mkdir(dir.File("drivers/3/TQt4537a.bin").c_str(), 0700));
+            ASSERT_EQ(0, ::mkdir(system_.DriverFile("3/TQt4537a.bin").c_str(), 0700));
         }
         for (const auto& [path, content] : c.files)
             Put(path, content);
