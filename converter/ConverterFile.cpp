@@ -132,7 +132,7 @@ void ConverterFile::Flush()
     FlushBuffer();
 }
 
-uint64_t ConverterFile::GetLength()
+struct stat ConverterFile::FlushedStatus()
 {
     if (!IsOpen())
         Fail(EBADF);
@@ -140,7 +140,12 @@ uint64_t ConverterFile::GetLength()
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         Fail(errno);
-    return static_cast<uint64_t>(st.st_size);
+    return st;
+}
+
+uint64_t ConverterFile::GetLength()
+{
+    return static_cast<uint64_t>(FlushedStatus().st_size);
 }
 
 void ConverterFile::SetLength(uint64_t length)
@@ -227,13 +232,7 @@ void ConverterFile::WriteDword(const uint32_t* value)
 
 uint64_t ConverterFile::GetLastWriteTime()
 {
-    if (!IsOpen())
-        Fail(EBADF);
-    FlushBuffer();
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        Fail(errno);
-    return platform::FileTimeFromTimespec(st.st_mtim);
+    return platform::FileTimeFromTimespec(FlushedStatus().st_mtim);
 }
 
 void ConverterFile::Remove(const std::u16string& path)

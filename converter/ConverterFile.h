@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 class ConverterFile {
 public:
     enum OpenFlags : unsigned {
@@ -86,6 +88,8 @@ public:
 private:
     [[noreturn]] void Fail(int error) const;
     void FlushBuffer();
+    // The open file's status once the buffered bytes are written.
+    struct stat FlushedStatus();
 
     int fd_ = -1;
     std::u16string path_;

@@ -1,6 +1,7 @@
 #include "DateTimeField.h"
 
 #include "CnvLyfText.h"
+#include "WideScan.h"
 
 namespace {
 
@@ -62,11 +63,6 @@ int SlotOfUnit(char16_t letter)
     case u'M': return 5;
     default: return -1;
     }
-}
-
-bool IsScanSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
 // A "%d" at the start of `text`: blanks, a sign, digits; what follows is ignored.

@@ -6,7 +6,11 @@
 
 LayoutPaper LayoutPaper::FromTable(int32_t paperId)
 {
-    const CPaperTbl entry(paperId);
+    return FromEntry(CPaperTbl(paperId));
+}
+
+LayoutPaper LayoutPaper::FromEntry(const CPaperTbl& entry)
+{
     LayoutPaper paper;
     paper.topMargin = entry.GetTopMargin();
     paper.bottomMargin = entry.GetBottomMargin();

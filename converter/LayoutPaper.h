@@ -30,6 +30,8 @@ struct LayoutPaper {
     static LayoutPaper Of(const CLyfFile& layout);
     // The paper table's entry for `paperId`, as the first family uses it.
     static LayoutPaper FromTable(int32_t paperId);
+    // The margins, width, offset and record of one paper table entry.
+    static LayoutPaper FromEntry(const CPaperTbl& entry);
     // The start margin of `layout` (its paper and its BottomToTop).
     static int32_t StartMarginOf(const CLyfFile& layout);
 };

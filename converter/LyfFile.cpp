@@ -3,6 +3,7 @@
 #include "ConverterFile.h"
 #include "Dib.h"
 #include "MulDiv.h"
+#include "WideScan.h"
 #include "profiles/BuildProfile.h"
 
 #include "platform/FileTime.h"
@@ -43,52 +44,6 @@ std::u16string_view SectionPrefix(LyfObjectKind kind)
 int32_t Wrap(int64_t value)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
-bool IsScanSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-// One "%d" of the wide scanf family at `at` (blanks, a sign, digits), held at the
-// nearest 32-bit limit when out of range, as CMyIniFile scans its integers.
-bool ScanDecimal(std::u16string_view text, size_t& at, int32_t& out)
-{
-    size_t i = at;
-    while (i < text.size() && IsScanSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i >= text.size() || text[i] < u'0' || text[i] > u'9')
-        return false;
-    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-    uint64_t value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        value = std::min(value * 10 + static_cast<uint64_t>(text[i] - u'0'), limit + 1);
-    value = std::min(value, limit);
-    out = negative ? Wrap(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
-    at = i;
-    return true;
-}
-
-// "%d,%d,...": numbers separated by exactly ','; the numbers before a mismatch are
-// stored, the rest of `out` keeps its values.
-template <size_t N>
-void ScanDecimalList(std::u16string_view text, std::array<int32_t, N>& out)
-{
-    size_t at = 0;
-    for (size_t k = 0; k < N; ++k) {
-        if (k > 0) {
-            if (at >= text.size() || text[at] != u',')
-                return;
-            ++at;
-        }
-        if (!ScanDecimal(text, at, out[k]))
-            return;
-    }
 }
 
 bool HasSeparator(std::u16string_view path)
@@ -272,7 +227,8 @@ const LyfFont& CLyfFile::GetFont() const
         font.face = value;
     } else {
         font.face = value.substr(0, comma);
-        ScanDecimalList(std::u16string_view(value).substr(comma + 1), font.values);
+        ScanDecimalList(std::u16string_view(value).substr(comma + 1), font.values.data(),
+                        static_cast<int>(font.values.size()));
     }
     return font;
 }
@@ -283,7 +239,7 @@ std::array<int32_t, 3> CLyfFile::GetFrame() const
     std::u16string value;
     GetString(CurrentSection(LyfObjectKind::Text), u"Frame", value);
     if (!value.empty())
-        ScanDecimalList(value, frame);
+        ScanDecimalList(value, frame.data(), static_cast<int>(frame.size()));
     return frame;
 }
 

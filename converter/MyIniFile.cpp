@@ -1,5 +1,7 @@
 #include "MyIniFile.h"
 
+#include "WideScan.h"
+
 #include "platform/IniFile.h"
 
 #include <vector>
@@ -28,76 +30,6 @@ uint32_t ReadProfile(std::u16string_view section, std::u16string_view key,
                                                           size, file.c_str());
     value.assign(buffer.data(), n);
     return n;
-}
-
-bool IsScanSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-int DigitValue(char16_t c, int base)
-{
-    int v = -1;
-    if (c >= u'0' && c <= u'9')
-        v = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-        v = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-        v = c - u'A' + 10;
-    return v >= 0 && v < base ? v : -1;
-}
-
-// One "%d" (base 10) or "%x" (base 16) conversion of the wide scanf family at
-// `at`: blanks skipped, a sign, for "%x" an optional 0x, then digits. A value out
-// of range is held at the nearest limit ("%d" at INT32_MIN/INT32_MAX, "%x" at
-// 0xFFFFFFFF before its sign is applied).
-bool ScanNumber(std::u16string_view text, size_t& at, int base, int32_t& out)
-{
-    size_t i = at;
-    while (i < text.size() && IsScanSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (base == 16 && i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
-        DigitValue(text[i + 2], 16) >= 0)
-        i += 2;
-    if (i >= text.size() || DigitValue(text[i], base) < 0)
-        return false;
-    const uint64_t limit = base == 10 ? (negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1) : 0xFFFFFFFFull;
-    uint64_t value = 0;
-    for (int d; i < text.size() && (d = DigitValue(text[i], base)) >= 0; ++i) {
-        value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-        if (value > limit)
-            value = limit + 1;   // stays out of range however many digits follow
-    }
-    if (value > limit)
-        value = limit;
-    uint32_t bits = static_cast<uint32_t>(value);
-    if (negative)
-        bits = 0u - bits;
-    out = static_cast<int32_t>(bits);
-    at = i;
-    return true;
-}
-
-// "%d,%d,...": up to `count` numbers separated by exactly ','; the numbers
-// converted before a mismatch are stored. Returns how many were converted.
-int ScanList(std::u16string_view text, int32_t* out, int count)
-{
-    size_t at = 0;
-    for (int k = 0; k < count; ++k) {
-        if (k > 0) {
-            if (at >= text.size() || text[at] != u',')
-                return k;
-            ++at;
-        }
-        if (!ScanNumber(text, at, 10, out[k]))
-            return k;
-    }
-    return count;
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -162,7 +94,7 @@ bool CMyIniFile::GetRect(std::u16string_view section, std::u16string_view key, i
 {
     std::u16string text;
     ReadString(section, key, u"9999,9999,9999,9999", text);
-    return ScanList(text, rect, 4) == 4;
+    return ScanDecimalList(text, rect, 4) == 4;
 }
 
 bool CMyIniFile::GetPair(std::u16string_view section, std::u16string_view key, int32_t& first,
@@ -171,7 +103,7 @@ bool CMyIniFile::GetPair(std::u16string_view section, std::u16string_view key, i
     std::u16string text;
     ReadString(section, key, u"9999,9999", text);
     int32_t numbers[2] = {second, first};
-    const int n = ScanList(text, numbers, 2);
+    const int n = ScanDecimalList(text, numbers, 2);
     if (n >= 1)
         second = numbers[0];
     if (n >= 2)

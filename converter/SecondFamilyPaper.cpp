@@ -35,12 +35,5 @@ SecondFamilyPaperValues SecondFamilyPaperFor(int32_t paperId, int32_t resolution
 
 LayoutPaper SecondFamilyPaperOf(const CLyfFile& layout)
 {
-    const CPaperTbl entry(layout);
-    LayoutPaper paper;
-    paper.topMargin = entry.GetTopMargin();
-    paper.bottomMargin = entry.GetBottomMargin();
-    paper.printWidth = entry.GetPrintWidth();
-    paper.offset = entry.GetOffset();
-    entry.CopyRecord(paper.record);
-    return paper;
+    return LayoutPaper::FromEntry(CPaperTbl(layout));
 }

@@ -9,9 +9,7 @@
 
 namespace platform {
 
-namespace {
-
-std::string HomeFolder()
+std::string GetHomeFolder()
 {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return home;
@@ -31,14 +29,12 @@ std::string StripTrailingSeparators(std::string path)
     return path;
 }
 
-} // namespace
-
 std::string GetLocalAppDataFolder()
 {
     // Relative values are to be ignored, as the XDG rules say.
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data != nullptr && data[0] == '/') return StripTrailingSeparators(data);
-    std::string home = HomeFolder();
+    std::string home = GetHomeFolder();
     if (home.empty()) return {};
     return JoinPath(StripTrailingSeparators(home), ".local/share");
 }

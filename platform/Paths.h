@@ -10,8 +10,15 @@ namespace platform {
 // can be found.
 std::string GetLocalAppDataFolder();
 
+// The user's home folder: $HOME when it is absolute, else the account's home
+// directory when that is absolute; empty when neither is.
+std::string GetHomeFolder();
+
 // The temporary folder: $TMPDIR when set and not empty, else /tmp.
 std::string GetTempFolder();
+
+// The path without trailing '/' characters; the root "/" stays as it is.
+std::string StripTrailingSeparators(std::string path);
 
 // Joins two path pieces with exactly one '/' between them. An empty piece gives
 // the other one unchanged.

@@ -1,6 +1,7 @@
 #include "platform/RegFile.h"
 
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <chrono>
@@ -315,26 +316,9 @@ std::string ParentFolder(const std::string& path)
     return path.substr(0, slash);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Opens the file and takes its exclusive lock, making sure the locked file is
 // still the one at path (a writer before us may have renamed a new one there).
-RegStatus OpenLocked(const std::string& path, Fd& locked)
+RegStatus OpenLocked(const std::string& path, UniqueFd& locked)
 {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
@@ -395,7 +379,7 @@ std::string FormatRegText(const RegistryTree& tree)
 
 RegStatus LoadRegFile(const std::string& path, RegistryTree& tree)
 {
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return (errno == ENOENT || errno == ENOTDIR) ? RegStatus::Ok : RegStatus::IoError;
     std::string text;
     RegStatus status = ReadAll(fd.Get(), text);
@@ -411,7 +395,7 @@ RegStatus UpdateRegFile(const std::string& path,
     const std::string folder = ParentFolder(path);
     if (!CreateFolders(folder)) return RegStatus::IoError;
 
-    Fd locked;
+    UniqueFd locked;
     RegStatus status = OpenLocked(path, locked);
     if (status != RegStatus::Ok) return status;
 
@@ -427,7 +411,7 @@ RegStatus UpdateRegFile(const std::string& path,
     struct stat held {};
     if (fstat(locked.Get(), &held) != 0) return RegStatus::IoError;
     std::string temp = path + ".XXXXXX";
-    Fd out(mkostemp(temp.data(), O_CLOEXEC));
+    UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
     if (out.Get() < 0) return RegStatus::IoError;
     bool ok = WriteAll(out.Get(), text) && fchmod(out.Get(), held.st_mode & 07777) == 0;
     // A root run rewriting a user's file leaves it the user's.
@@ -439,7 +423,7 @@ RegStatus UpdateRegFile(const std::string& path,
         unlink(temp.c_str());
         return RegStatus::IoError;
     }
-    Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) fsync(dir.Get());
     return RegStatus::Ok;
 }

@@ -3,34 +3,11 @@
 #include "platform/Paths.h"
 
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace platform {
 
 namespace {
-
-std::string StripTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
 
 // The machine folder for a file that lives in /etc/zentag by default.
 std::string MachinePath(const char* name)
@@ -59,7 +36,7 @@ std::string SystemImage::Root()
 {
     const char* root = std::getenv("ZENTAG_SYSTEM");
     if (root == nullptr || root[0] == '\0') return {};
-    return StripTrailingSlashes(root);
+    return StripTrailingSeparators(root);
 }
 
 std::string SystemImage::MachineRegistryFile()
@@ -75,11 +52,11 @@ std::string SystemImage::UserRegistryFile()
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string folder;
     if (config != nullptr && config[0] == '/') {
-        folder = StripTrailingSlashes(config);
+        folder = StripTrailingSeparators(config);
     } else {
-        std::string home = HomeFolder();
+        std::string home = GetHomeFolder();
         if (home.empty()) return {};
-        folder = JoinPath(StripTrailingSlashes(home), ".config");
+        folder = JoinPath(StripTrailingSeparators(home), ".config");
     }
     return JoinPath(folder, "zentag/HKCU.reg");
 }

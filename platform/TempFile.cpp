@@ -101,62 +101,10 @@ bool RemoveTree(const std::string& path)
     return rmdir(path.c_str()) == 0;
 }
 
-TempFile::~TempFile() { Remove(); }
-
-TempFile::TempFile(TempFile&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-
-TempFile& TempFile::operator=(TempFile&& other) noexcept
+bool RemoveFileOrEmptyFolder(const std::string& path)
 {
-    if (this != &other) {
-        Remove();
-        path_ = std::move(other.path_);
-        other.path_.clear();
-    }
-    return *this;
-}
-
-std::string TempFile::Release()
-{
-    std::string path = std::move(path_);
-    path_.clear();
-    return path;
-}
-
-void TempFile::Remove()
-{
-    if (!path_.empty()) {
-        if (unlink(path_.c_str()) != 0 && errno == EISDIR) rmdir(path_.c_str());
-        path_.clear();
-    }
-}
-
-TempDir::~TempDir() { Remove(); }
-
-TempDir::TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-
-TempDir& TempDir::operator=(TempDir&& other) noexcept
-{
-    if (this != &other) {
-        Remove();
-        path_ = std::move(other.path_);
-        other.path_.clear();
-    }
-    return *this;
-}
-
-std::string TempDir::Release()
-{
-    std::string path = std::move(path_);
-    path_.clear();
-    return path;
-}
-
-void TempDir::Remove()
-{
-    if (!path_.empty()) {
-        RemoveTree(path_);
-        path_.clear();
-    }
+    if (unlink(path.c_str()) == 0) return true;
+    return errno == EISDIR && rmdir(path.c_str()) == 0;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // mkstemps for a new unique file, mkdtemp for a new unique folder, O_EXCL / mkdir for
 // a name derived from one of them (".tmp" -> ".rpk", "_tmp" folders).
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -23,51 +24,60 @@ int CreateFileExclusive(const std::string& path);
 // Creates the folder `path` only if no entry of that name exists (mode 0700).
 bool CreateFolderExclusive(const std::string& path);
 
-// Removes a file (or an empty folder) when the object ends, unless released.
-class TempFile {
-public:
-    TempFile() = default;
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    TempFile(TempFile&& other) noexcept;
-    TempFile& operator=(TempFile&& other) noexcept;
-
-    const std::string& Path() const { return path_; }
-    bool Empty() const { return path_.empty(); }
-    // Stops owning the file: it stays on disk. Returns its path.
-    std::string Release();
-    // Removes the file now (if any) and forgets it.
-    void Remove();
-
-private:
-    std::string path_;
-};
-
-// Removes a folder with everything in it when the object ends, unless released.
-// Links inside are removed, never followed.
-class TempDir {
-public:
-    TempDir() = default;
-    explicit TempDir(std::string path) : path_(std::move(path)) {}
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    TempDir(TempDir&& other) noexcept;
-    TempDir& operator=(TempDir&& other) noexcept;
-
-    const std::string& Path() const { return path_; }
-    bool Empty() const { return path_.empty(); }
-    std::string Release();
-    void Remove();
-
-private:
-    std::string path_;
-};
-
 // Removes `path` and, when it is a folder, everything inside it, without following
 // symbolic links (a link is removed as a link). True when nothing is left.
 bool RemoveTree(const std::string& path);
+
+// Removes a file, or `path` when it names an empty folder. True when it is gone.
+bool RemoveFileOrEmptyFolder(const std::string& path);
+
+// A path owned until it is released: `Removal` deletes what it names when the
+// object ends (or is moved onto), unless released first.
+template <bool (*Removal)(const std::string&)>
+class OwnedPath {
+public:
+    OwnedPath() = default;
+    explicit OwnedPath(std::string path) : path_(std::move(path)) {}
+    ~OwnedPath() { Remove(); }
+    OwnedPath(const OwnedPath&) = delete;
+    OwnedPath& operator=(const OwnedPath&) = delete;
+    OwnedPath(OwnedPath&& other) noexcept : path_(other.Release()) {}
+    OwnedPath& operator=(OwnedPath&& other) noexcept
+    {
+        if (this != &other) {
+            Remove();
+            path_ = other.Release();
+        }
+        return *this;
+    }
+
+    const std::string& Path() const { return path_; }
+    bool Empty() const { return path_.empty(); }
+    // Stops owning the path: what it names stays on disk. Returns the path.
+    std::string Release()
+    {
+        std::string path = std::move(path_);
+        path_.clear();
+        return path;
+    }
+    // Removes what the path names now (if any) and forgets it.
+    void Remove()
+    {
+        if (!path_.empty()) {
+            Removal(path_);
+            path_.clear();
+        }
+    }
+
+private:
+    std::string path_;
+};
+
+// Removes a file (or an empty folder) when the object ends, unless released.
+using TempFile = OwnedPath<&RemoveFileOrEmptyFolder>;
+
+// Removes a folder with everything in it when the object ends, unless released.
+// Links inside are removed, never followed.
+using TempDir = OwnedPath<&RemoveTree>;
 
 } // namespace platform

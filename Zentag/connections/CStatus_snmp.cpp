@@ -219,24 +219,37 @@ int32_t CStatus_snmp::FillCache(bool* wrongSize) {
     });
 }
 
+int32_t CStatus_snmp::EnsureCache(bool* wrongSize) {
+    *wrongSize = false;
+    if (cache_.IsValid()) {
+        return kSuccess;
+    }
+    const int32_t ready = LibraryCheck();
+    if (ready != kSuccess) {
+        return ready;
+    }
+    return FillCache(wrongSize);
+}
+
+int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value) {
+    uint8_t bytes[4] = {};
+    uint16_t read = 0;
+    const int32_t result = ReadObject(object, bytes, sizeof bytes, &read);
+    *value = LittleEndian32(bytes);
+    return result;
+}
+
 int32_t CStatus_snmp::QueryStatus(int32_t* state) {
     if (address_.empty() || state == nullptr) {
         LogInvalidArguments();
         return kInvalid;
     }
-    if (!cache_.IsValid()) {
-        const int32_t ready = LibraryCheck();
-        if (ready != kSuccess) {
-            return ready;
+    bool wrongSize = false;
+    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+        if (wrongSize) {
+            *state = kWrongSizeState;
         }
-        bool wrongSize = false;
-        const int32_t result = FillCache(&wrongSize);
-        if (result != kSuccess) {
-            if (wrongSize) {
-                *state = kWrongSizeState;
-            }
-            return result;
-        }
+        return result;
     }
     *state = PrinterState::FromStatusBlock(cache_.Block());
     return kSuccess;
@@ -274,16 +287,9 @@ int32_t CStatus_snmp::QueryMediaInfo(MediaInfo* info) {
     }
     *info = MediaInfo{};
     info->name.clear();
-    if (!cache_.IsValid()) {
-        const int32_t ready = LibraryCheck();
-        if (ready != kSuccess) {
-            return ready;
-        }
-        bool wrongSize = false;
-        const int32_t result = FillCache(&wrongSize);
-        if (result != kSuccess) {
-            return result;
-        }
+    bool wrongSize = false;
+    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+        return result;
     }
     const StatusBlock& block = cache_.Block();
     if (block.SeriesCode() == '6') {
@@ -300,16 +306,9 @@ int32_t CStatus_snmp::QuerySeriesAndModelCode(char* series, char* model) {
         LogInvalidArguments();
         return kInvalid;
     }
-    if (!cache_.IsValid()) {
-        const int32_t ready = LibraryCheck();
-        if (ready != kSuccess) {
-            return ready;
-        }
-        bool wrongSize = false;
-        const int32_t result = FillCache(&wrongSize);
-        if (result != kSuccess) {
-            return result;
-        }
+    bool wrongSize = false;
+    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+        return result;
     }
     *series = cache_.Block().SeriesCode();
     *model = cache_.Block().ModelCode();
@@ -449,16 +448,13 @@ int32_t CStatus_snmp::QueryCountryCode(std::string* country) {
         LogInvalidArguments();
         return kInvalid;
     }
-    if (!cache_.IsValid()) {
-        const int32_t ready = LibraryCheck();
-        if (ready != kSuccess) {
-            return ready;
+    bool wrongSize = false;
+    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+        // A missing library is said as it is; a failed read as the country's own failure.
+        if (readyCode_ != kSuccess) {
+            return result;
         }
-        bool wrongSize = false;
-        const int32_t result = FillCache(&wrongSize);
-        if (result != kSuccess) {
-            return wrongSize ? kNotAvailable : kCountryReadFailed;
-        }
+        return wrongSize ? kNotAvailable : kCountryReadFailed;
     }
     *country = GetCountryCodeString(cache_.Block().CountryCode());
     return kSuccess;
@@ -469,13 +465,12 @@ int32_t CStatus_snmp::QueryDecimal(SnmpObject object, std::string* value) {
     if (checked != kSuccess) {
         return checked;
     }
-    uint8_t bytes[4] = {};
-    uint16_t read = 0;
-    const int32_t result = ReadObject(object, bytes, sizeof bytes, &read);
+    int32_t number = 0;
+    const int32_t result = ReadInt32(object, &number);
     if (result != kSuccess) {
         return result;
     }
-    *value = std::to_string(LittleEndian32(bytes));
+    *value = std::to_string(number);
     return kSuccess;
 }
 
@@ -529,13 +524,12 @@ int32_t CStatus_snmp::QueryMDMModeState(std::string* value) {
     if (checked != kSuccess) {
         return checked;
     }
-    uint8_t bytes[4] = {};
-    uint16_t read = 0;
-    const int32_t result = ReadObject(SnmpObject::MdmModeFlags, bytes, sizeof bytes, &read);
+    int32_t flags = 0;
+    const int32_t result = ReadInt32(SnmpObject::MdmModeFlags, &flags);
     if (result != kSuccess) {
         return result;
     }
-    *value = ModeFlagsText(static_cast<uint32_t>(LittleEndian32(bytes)));
+    *value = ModeFlagsText(static_cast<uint32_t>(flags));
     return kSuccess;
 }
 
@@ -559,13 +553,12 @@ int32_t CStatus_snmp::QueryTotalPageCount(std::string* value) {
     if (checked != kSuccess) {
         return checked;
     }
-    uint8_t bytes[4] = {};
-    uint16_t read = 0;
-    const int32_t result = ReadObject(SnmpObject::TotalPageCount, bytes, sizeof bytes, &read);
+    int32_t count = 0;
+    const int32_t result = ReadInt32(SnmpObject::TotalPageCount, &count);
     if (result != kSuccess) {
         return result;
     }
-    *value = "Print Page Count      " + std::to_string(LittleEndian32(bytes));
+    *value = "Print Page Count      " + std::to_string(count);
     return kSuccess;
 }
 
@@ -593,13 +586,12 @@ int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind) {
         *bytes = 0;
         return kSuccess;
     }
-    uint8_t value[4] = {};
-    uint16_t read = 0;
-    const int32_t result = ReadObject(object, value, sizeof value, &read);
+    int32_t value = 0;
+    const int32_t result = ReadInt32(object, &value);
     if (result != kSuccess) {
         return result;
     }
-    *bytes = static_cast<uint32_t>(LittleEndian32(value));
+    *bytes = static_cast<uint32_t>(value);
     return kSuccess;
 }
 
@@ -682,11 +674,10 @@ int32_t CStatus_snmp::QueryHttpLoginMode(int* mode) {
     if (checked != kSuccess) {
         return checked;
     }
-    uint8_t value[4] = {};
-    uint16_t read = 0;
+    int32_t value = 0;
     // A failed read counts as any value but 1.
-    (void)ReadObject(SnmpObject::LoginMode, value, sizeof value, &read);
-    *mode = LittleEndian32(value) == 1 ? 0 : 1;
+    (void)ReadInt32(SnmpObject::LoginMode, &value);
+    *mode = value == 1 ? 0 : 1;
     return kSuccess;
 }
 
@@ -703,9 +694,5 @@ int32_t CStatus_snmp::QueryHrPrinterStatus(int* value) {
     if (checked != kSuccess) {
         return checked;
     }
-    uint8_t bytes[4] = {};
-    uint16_t read = 0;
-    const int32_t result = ReadObject(SnmpObject::PrinterStatus, bytes, sizeof bytes, &read);
-    *value = LittleEndian32(bytes);
-    return result;
+    return ReadInt32(SnmpObject::PrinterStatus, value);
 }

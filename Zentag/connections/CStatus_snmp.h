@@ -90,6 +90,11 @@ private:
     // Fills the cache when it is empty: -1, GetMIBData's failure, or 300 with
     // *wrongSize for a block that is not 32 bytes.
     int32_t FillCache(bool* wrongSize);
+    // FillCache unless the cache is valid, after the library check (114 without it).
+    int32_t EnsureCache(bool* wrongSize);
+    // A 32-bit little-endian value read into 4 bytes; *value is set even when the
+    // read fails (to what the zeroed bytes then hold).
+    int32_t ReadInt32(SnmpObject object, int32_t* value);
     // A 32-bit value read into 4 bytes, as signed decimal text.
     int32_t QueryDecimal(SnmpObject object, std::string* value);
     int32_t QueryText(SnmpObject object, std::string* text, uint16_t* read);

@@ -43,6 +43,19 @@ std::string GetFileExtension(const std::string& path)
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+bool HasFileExtension(const std::string& path, const char* wanted)
+{
+    const std::string extension = GetFileExtension(path);
+    std::string::size_type i = 0;
+    for (; wanted[i] != '\0'; ++i) {
+        if (i >= extension.size()) return false;
+        char c = extension[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != wanted[i]) return false;
+    }
+    return i == extension.size();
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};
@@ -103,8 +116,7 @@ std::vector<std::string> FindFilesByExtension(const std::string& folder, const s
 
 bool DeleteFolderTree(const std::string& path)
 {
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder = platform::StripTrailingSeparators(path);
     if (folder.empty()) return false;
     struct stat st {};
     // Only a real folder is listed and deleted; a link to one is not followed.

@@ -11,6 +11,9 @@ std::string GetFileFolder(const std::string& path);
 std::string GetFileBaseName(const std::string& path);
 // The file name's part from its last dot (".rpk"); empty when there is no dot.
 std::string GetFileExtension(const std::string& path);
+// True when the path's extension is `wanted`, given with its dot in lower case
+// (".csv"); ASCII letters of the path compare without case, nothing else does.
+bool HasFileExtension(const std::string& path, const char* wanted);
 
 // True when the path's attributes can be read (a folder counts too).
 bool FileExists(const std::string& path);

@@ -23,19 +23,6 @@ namespace {
 
 unsigned LastError() { return static_cast<unsigned>(errno); }
 
-bool HasExtension(const std::string& path, const char* wanted)
-{
-    const std::string extension = GetFileExtension(path);
-    std::string::size_type i = 0;
-    for (; wanted[i] != '\0'; ++i) {
-        if (i >= extension.size()) return false;
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != wanted[i]) return false;
-    }
-    return i == extension.size();
-}
-
 // What the CSV and BIN flows differ in.
 struct SourceKind {
     const char* extension;     // ".csv"
@@ -51,7 +38,7 @@ constexpr SourceKind kBin{".bin", "bin", "BIN", "CnvBinToTq3", &ConverterDll::Cn
 ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, const std::string& package,
                             char series, char model, int language)
 {
-    if (!HasExtension(source, kind.extension)) {
+    if (!HasFileExtension(source, kind.extension)) {
         WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(), 106u);
         return 106;
     }

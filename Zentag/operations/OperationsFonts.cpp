@@ -85,8 +85,7 @@ public:
     {
         if (path_.empty()) return;
         std::remove(path_.c_str());
-        std::string folder = GetFileFolder(path_);
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        const std::string folder = platform::StripTrailingSeparators(GetFileFolder(path_));
         // The folder held only this file; a folder with anything else in it stays.
         if (!folder.empty()) rmdir(folder.c_str());
         path_.clear();

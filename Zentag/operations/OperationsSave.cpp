@@ -24,19 +24,6 @@
 
 namespace {
 
-bool HasExtension(const std::string& path, const char* wanted)
-{
-    const std::string extension = GetFileExtension(path);
-    std::string::size_type i = 0;
-    for (; wanted[i] != '\0'; ++i) {
-        if (i >= extension.size()) return false;
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != wanted[i]) return false;
-    }
-    return i == extension.size();
-}
-
 // A new empty package file in the temporary folder; empty on failure.
 std::string NewTemporaryPackage() { return platform::CreateUniqueFile(platform::GetTempFolder(), "beb", ".rpk"); }
 
@@ -68,11 +55,11 @@ ResultCode CPrinterOperations::SaveRpk(const std::string& path, int language)
 {
     WriteDebugLog("Start - SaveRpk.");
     ResultCode result = 106;
-    if (HasExtension(path, ".csv")) {
+    if (HasFileExtension(path, ".csv")) {
         result = SaveCsvRpk(path, language);
-    } else if (HasExtension(path, ".bin")) {
+    } else if (HasFileExtension(path, ".bin")) {
         result = SaveBinRpk(path);
-    } else if (HasExtension(path, ".tq3")) {
+    } else if (HasFileExtension(path, ".tq3")) {
         result = SaveTq3Rpk(path);
     }
     WriteDebugLog("End - SaveRpk (lResult = %ld)", static_cast<long>(result));
@@ -92,7 +79,7 @@ ResultCode CPrinterOperations::SaveBinRpk(const std::string& path)
     }();
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (!FileExists(path)) return 108;
-        if (!HasExtension(path, ".bin")) return 106;
+        if (!HasFileExtension(path, ".bin")) return 106;
 
         PrintLine("Prepairing RPK file.");
         std::string packagePath;
@@ -116,7 +103,7 @@ ResultCode CPrinterOperations::SaveCsvRpk(const std::string& path, int language)
     WriteDebugLog("Enter - SaveCsvRpk.(%s)", path.c_str());
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (!FileExists(path)) return 108;
-        if (!HasExtension(path, ".csv")) return 106;
+        if (!HasFileExtension(path, ".csv")) return 106;
 
         std::string packagePath;
         const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, language);
@@ -158,7 +145,7 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
             return 108;
         }
-        if (!HasExtension(path, ".tq3")) {
+        if (!HasFileExtension(path, ".tq3")) {
             WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
             return 106;
         }
@@ -227,8 +214,10 @@ ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, s
             WriteDebugLog("*ERR - Failed to create a temporary file.");
             return 0;
         }
-        if (HasExtension(source, ".csv")) return CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
-        if (HasExtension(source, ".bin")) return BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+        if (HasFileExtension(source, ".csv"))
+            return CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+        if (HasFileExtension(source, ".bin"))
+            return BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
         return 106;
     }();
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();

@@ -26,19 +26,6 @@ constexpr uint8_t kTimeoutExtension[] = {0x1B, 0x69, 0x46, 0x74, 0x01, 0x3C};
 constexpr int kVireonFirmwarePath = 0;
 constexpr int kVireonOctetStream = 1;
 
-bool HasExtension(const std::string& path, const char* wanted)
-{
-    const std::string extension = GetFileExtension(path);
-    std::string::size_type i = 0;
-    for (; wanted[i] != '\0'; ++i) {
-        if (i >= extension.size()) return false;
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != wanted[i]) return false;
-    }
-    return i == extension.size();
-}
-
 // The command block sent before a package or template-data file; false when it
 // could not be built.
 bool BuildCommandBlock(bool restart, CDataBuffer* block)
@@ -63,7 +50,7 @@ ResultCode CPrinterOperations::SendBin(const std::string& path)
     }();
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (!FileExists(path)) return 108;
-        if (!HasExtension(path, ".bin")) {
+        if (!HasFileExtension(path, ".bin")) {
             WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(), 106u);
             return 106;
         }
@@ -94,7 +81,7 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
             WriteDebugLog("       Path = %s", path.c_str());
             return 108;
         }
-        if (!HasExtension(path, ".rpk")) {
+        if (!HasFileExtension(path, ".rpk")) {
             WriteDebugLog("*ERR - The file extension is not rpk.");
             WriteDebugLog("       Path = %s", path.c_str());
             return 106;
@@ -194,7 +181,7 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
             WriteDebugLog("*ERR - Failed to open the file.");
             return 109;
         }
-        if (!HasExtension(path, ".tq3")) {
+        if (!HasFileExtension(path, ".tq3")) {
             WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
             return 106;
         }

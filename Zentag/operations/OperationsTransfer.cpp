@@ -136,6 +136,25 @@ ResultCode LoadForSending(FILE* file, FileBytes* out)
     return 109;
 }
 
+// False, logged, when the file to send is not there.
+bool FileFound(const std::string& path)
+{
+    if (FileExists(path)) return true;
+    WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
+    return false;
+}
+
+// Opens the file into `file`, which stays open for the caller, and loads it whole:
+// -1, 109 when it does not open, else LoadForSending's failure.
+ResultCode OpenForSending(const std::string& path, CFileWrapper& file, FileBytes* out)
+{
+    if (!file.Open(path, 0, "rb")) {
+        WriteDebugLog("*ERR - Failed to open the file.");
+        return 109;
+    }
+    return LoadForSending(file.GetFile(), out);
+}
+
 uint32_t ReadU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -233,21 +252,14 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
 {
     WriteDebugLog("Start - SendFileCommon.");
     const auto send = [&]() -> ResultCode {
-        if (!FileExists(path)) {
-            WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
-            return 108;
-        }
+        if (!FileFound(path)) return 108;
         if (target == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
         }
         CFileWrapper file;
-        if (!file.Open(path, 0, "rb")) {
-            WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
-        }
         FileBytes bytes;
-        if (const ResultCode loaded = LoadForSending(file.GetFile(), &bytes); loaded != kResultSuccess) return loaded;
+        if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
         return SendDataCommon(bytes.data.get(), static_cast<uint32_t>(bytes.size), target, readReply);
     };
     const ResultCode result = send();
@@ -261,10 +273,7 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
 {
     WriteDebugLog("Start - SendFileCommon_TQ3.");
     const auto send = [&]() -> ResultCode {
-        if (path.empty() || !FileExists(path)) {
-            WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
-            return 108;
-        }
+        if (!FileFound(path)) return 108;
         FileBytes bytes;
         {
             CFileWrapper file;
@@ -313,17 +322,10 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
 ResultCode CPrinterOperations::VireonSendFile(std::string path)
 {
     const auto send = [&]() -> ResultCode {
-        if (!FileExists(path)) {
-            WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
-            return 108;
-        }
+        if (!FileFound(path)) return 108;
         CFileWrapper file;
-        if (!file.Open(path, 0, "rb")) {
-            WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
-        }
         FileBytes bytes;
-        if (const ResultCode loaded = LoadForSending(file.GetFile(), &bytes); loaded != kResultSuccess) return loaded;
+        if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
         if (vireon == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;

@@ -9,45 +9,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "platform/unzip/MemberPath.h"
 
 namespace unzip {
 namespace {
 
+using platform::UniqueFd;
+
 constexpr size_t kChunk = 64 * 1024;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.Release()) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            fd_ = other.Release();
-        }
-        return *this;
-    }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    int Release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -124,7 +94,7 @@ UnzipAnswer CheckArchive(zip_t* archive, const ExtractRequest& request, std::vec
 
 // Opens (making it when missing) the folder `name` inside `parent`, never through a
 // link.
-UnzipAnswer OpenSubfolder(int parent, const std::string& name, Fd* out)
+UnzipAnswer OpenSubfolder(int parent, const std::string& name, UniqueFd* out)
 {
     struct stat st;
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -135,18 +105,18 @@ UnzipAnswer OpenSubfolder(int parent, const std::string& name, Fd* out)
     } else if (!S_ISDIR(st.st_mode)) {
         return kUnzipWriteFailed;
     }
-    Fd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) return kUnzipWriteFailed;
     *out = std::move(fd);
     return kUnzipOk;
 }
 
-UnzipAnswer OpenFolders(int root, const std::vector<std::string>& folders, Fd* out)
+UnzipAnswer OpenFolders(int root, const std::vector<std::string>& folders, UniqueFd* out)
 {
-    Fd current(::dup(root));
+    UniqueFd current(::dup(root));
     if (!current.Valid()) return kUnzipWriteFailed;
     for (const std::string& name : folders) {
-        Fd next;
+        UniqueFd next;
         const UnzipAnswer answer = OpenSubfolder(current.Get(), name, &next);
         if (answer != kUnzipOk) return answer;
         current = std::move(next);
@@ -193,7 +163,7 @@ UnzipAnswer CopyMember(zip_t* archive, const Member& member, int out)
 UnzipAnswer WriteMember(zip_t* archive, const Member& member, const ExtractRequest& request, int root)
 {
     static const std::vector<std::string> kNoFolders;
-    Fd parent;
+    UniqueFd parent;
     UnzipAnswer answer = OpenFolders(root, request.keepFolders ? member.path.folders : kNoFolders, &parent);
     if (answer != kUnzipOk) return answer;
 
@@ -211,7 +181,7 @@ UnzipAnswer WriteMember(zip_t* archive, const Member& member, const ExtractReque
         return kUnzipWriteFailed;
     }
 
-    Fd out(::openat(parent.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd out(::openat(parent.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.Valid()) return kUnzipWriteFailed;
     answer = CopyMember(archive, member, out.Get());
     if (answer == kUnzipOk && ::close(out.Release()) != 0) answer = kUnzipWriteFailed;
@@ -219,7 +189,7 @@ UnzipAnswer WriteMember(zip_t* archive, const Member& member, const ExtractReque
     return answer;
 }
 
-UnzipAnswer OpenDestination(std::string folder, Fd* out)
+UnzipAnswer OpenDestination(std::string folder, UniqueFd* out)
 {
     // A trailing '/' would make the look below and the open follow a link.
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -227,7 +197,7 @@ UnzipAnswer OpenDestination(std::string folder, Fd* out)
     struct stat st;
     if (::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return kUnzipUnsafeMember;
     // O_NOFOLLOW still holds should a link take the folder's place after the look.
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid()) return kUnzipWriteFailed;
     *out = std::move(fd);
     return kUnzipOk;
@@ -235,7 +205,7 @@ UnzipAnswer OpenDestination(std::string folder, Fd* out)
 
 Archive OpenArchive(const std::string& path)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) return nullptr;
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
@@ -258,14 +228,14 @@ UnzipAnswer Extract(const ExtractRequest& request)
     UnzipAnswer answer = CheckArchive(archive.get(), request, &members);
     if (answer != kUnzipOk) return answer;
 
-    Fd root;
+    UniqueFd root;
     answer = OpenDestination(request.folder, &root);
     if (answer != kUnzipOk) return answer;
 
     for (const Member& member : members) {
         if (member.path.isFolder) {
             if (!request.keepFolders) continue;
-            Fd folder;
+            UniqueFd folder;
             answer = OpenFolders(root.Get(), member.path.folders, &folder);
         } else {
             answer = WriteMember(archive.get(), member, request, root.Get());
