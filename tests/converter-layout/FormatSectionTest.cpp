@@ -35,11 +35,12 @@ Bytes RecordBytes(const Record& r)
     Bytes name;
     for (size_t i = 0; i < 20; ++i) {
         const uint16_t w = i < r.name.size() ? static_cast<uint8_t>(r.name[i]) : (i == 0 ? 0 : 0x20);
-        const Bytes word = Words({w});
+        const Bytes word = WordBytes({w});
         name.insert(name.end(), word.begin(), word.end());
     }
-    return Concat({Words({r.x, r.height, r.y, r.width}), name, Words({r.field, static_cast<uint16_t>(r.anchor << 8)}),
-                   Dword(r.link), Words({r.order, r.num, 0, 0, 0, 0, 0, 0})});
+    return Concat({WordBytes({r.x, r.height, r.y, r.width}), name,
+                   WordBytes({r.field, static_cast<uint16_t>(r.anchor << 8)}), Dword(r.link),
+                   WordBytes({r.order, r.num, 0, 0, 0, 0, 0, 0})});
 }
 
 LayoutPaper Paper20x40()
@@ -81,7 +82,7 @@ TEST_F(FormatSectionTest, ImagesFirstThenTextsAndBarcodesRankedAcrossKinds)
     // Print area 0,0,700,576; lead margin 20 (the image starts at 0); label length
     // 701 + 20 - 20 - 40 = 661; start margin 20.
     const Bytes expected = Concat({
-        Words({1, 661, 0, 5, 0, 0}),
+        WordBytes({1, 661, 0, 5, 0, 0}),
         RecordBytes({.x = 0, .height = 76, .y = 0, .width = 50, .name = "", .anchor = 9, .order = 5}),
         RecordBytes({.x = 80, .height = 100, .y = 426, .width = 300, .name = "Price3", .anchor = 5, .order = 1}),
         RecordBytes({.x = 0, .height = 50, .y = 226, .width = 50, .name = "Name", .anchor = 2, .order = 3, .num = 1}),

@@ -1,8 +1,17 @@
-// Helpers of the layout body tests: a private folder per test, layouts written as
-// text, little-endian words and dwords written out for expected bytes, paper
-// records put together from their documented fields, and a fake of the object
-// converters that writes marker words the tests can find.
+// Helpers of the layout body tests beyond the shared ones: readable failures for
+// the converter's value types, papers put into the paper table, a fake of the
+// object converters that writes marker words the tests can find, and a fixture
+// with layouts written as text in a folder of its own.
 #pragma once
+
+#include "BmpFile.h"
+#include "Bytes.h"
+#include "Files.h"
+#include "LayoutFiles.h"
+#include "PaperRecords.h"
+#include "ScopedEnv.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include "CnvLyfSplFmt.h"
 #include "ConverterState.h"
@@ -14,20 +23,13 @@
 #include "PaperTbl.h"
 #include "Tq3File.h"
 
-#include "platform/CodePage.h"
 #include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,136 +53,13 @@ inline void PrintTo(const ObjectGeometry& g, std::ostream* os)
 
 namespace lyfbody {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes Words(std::initializer_list<uint16_t> words)
-{
-    Bytes out;
-    for (uint16_t w : words) {
-        out.push_back(static_cast<uint8_t>(w & 0xFF));
-        out.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    return out;
-}
-
-inline Bytes Dword(uint32_t v)
-{
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 24)};
-}
-
-inline Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-inline Bytes Slice(const Bytes& bytes, size_t from, size_t count)
-{
-    if (from > bytes.size())
-        return {};
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), from + count)));
-}
-
-inline uint32_t DwordAt(const Bytes& bytes, size_t at)
-{
-    return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8 | uint32_t{bytes.at(at + 2)} << 16 |
-           uint32_t{bytes.at(at + 3)} << 24;
-}
-
-inline uint16_t WordAt(const Bytes& bytes, size_t at)
-{
-    return static_cast<uint16_t>(bytes.at(at) | bytes.at(at + 1) << 8);
-}
-
-inline Bytes ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-inline void WriteText(const std::string& path, const std::string& text)
-{
-    WriteBytes(path, Bytes(text.begin(), text.end()));
-}
-
-// Sets (or, with nullptr, clears) an environment variable until the end of scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// A paper record's interpreted fields; the other bytes are `tag` plus their offset.
-struct Paper {
-    uint16_t id = 0;
-    uint16_t offset = 0;
-    uint16_t width = 0;
-    uint16_t top = 0;
-    uint16_t bottom = 0;
-    uint8_t tag = 0;
-};
-
-// 126 bytes: offset at 5, width at 7, id at 20, top margin at 114, bottom margin at
-// 121 (words, low byte first).
-inline Bytes PaperRecord(const Paper& p)
-{
-    Bytes r(126);
-    for (size_t i = 0; i < r.size(); ++i)
-        r[i] = static_cast<uint8_t>(p.tag + i);
-    auto put = [&](size_t at, uint16_t v) {
-        r[at] = static_cast<uint8_t>(v & 0xFF);
-        r[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    put(5, p.offset);
-    put(7, p.width);
-    put(20, p.id);
-    put(114, p.top);
-    put(121, p.bottom);
-    return r;
-}
+using namespace cnvtest;
 
 // Puts papers into the process-wide paper table, as a model data file would.
 inline void LoadPapers(std::initializer_list<Paper> papers)
 {
-    Bytes records;
-    for (const Paper& p : papers) {
-        records.push_back(0x5A);
-        const Bytes r = PaperRecord(p);
-        records.insert(records.end(), r.begin(), r.end());
-    }
     CPaperTbl::ClearTable();
-    CPaperTbl::AddRecords(records, papers.size());
+    CPaperTbl::AddRecords(FileRecords(papers, 0x5A), papers.size());
 }
 
 // The object converters as marker words: a head writes 0xA1nn (texts), 0xA2nn
@@ -247,12 +126,13 @@ private:
 
 // A fresh converter state, layouts written into a private folder, and a template
 // file to write into.
-class LayoutTest : public testing::Test {
+class LayoutTest : public TempFolderTest {
 protected:
+    LayoutTest() : TempFolderTest("lyfbody-") {}
     void SetUp() override
     {
         ConverterState::Instance().Reset();
-        ASSERT_FALSE(dir_.Empty());
+        TempFolderTest::SetUp();
     }
     void TearDown() override
     {
@@ -260,15 +140,10 @@ protected:
         platform::ForgetProfileCache();
     }
 
-    std::string File(const std::string& name) const { return dir_.Path() + "/" + name; }
-    std::u16string WideFile(const std::string& name) const { return platform::Utf8ToUtf16(File(name)); }
-
     // Writes `text` as the layout `name` and opens a reader on it.
     CLyfFile Open(const std::string& text, const std::string& name = "label.lyf")
     {
-        WriteText(File(name), text);
-        platform::ForgetProfileCache();
-        return CLyfFile(WideFile(name), WideFile(name));
+        return OpenWrittenLayout(File(name), Ascii(text));
     }
 
     // A new template file in the folder, positioned after a written header.
@@ -286,9 +161,6 @@ protected:
         file.reset();
         return ReadBytes(File(name));
     }
-
-private:
-    platform::TempDir dir_{platform::CreateUniqueFolder(platform::GetTempFolder(), "lyfbody-")};
 };
 
 } // namespace lyfbody

@@ -22,17 +22,6 @@ namespace {
 
 using namespace lyfbody;
 
-// A text as a UTF-16LE file with its byte-order mark.
-Bytes Utf16File(const std::u16string& text)
-{
-    Bytes bytes = {0xFF, 0xFE};
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
-
 constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL;   // 2023-11-14 22:13:20 UTC
 
 class LayoutBodyTest : public LayoutTest {
@@ -67,19 +56,20 @@ TEST_F(LayoutBodyTest, OneTextSizesInTheirOrderThenSectionsPaperAndTime)
     const Bytes file = Convert("[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTitle=Hi\nTextNum=1\n"
                                "[Text1]\nRect=100,50,400,150\nObjectName=Price3\nAlignment=2\nVerticalAlignment=1\n"
                                "Text=abc\n");
-    const Bytes name = Words({'P', 'r', 'i', 'c', 'e', '3', 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                              0x20, 0x20, 0x20, 0x20, 0x20});
+    const Bytes name = WordBytes({'P', 'r', 'i', 'c', 'e', '3', 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                                  0x20, 0x20, 0x20, 0x20, 0x20});
     const Bytes expected = Concat({
-        Dword(8), Dword(12 + 72), Dword(0), Dword(4), Words({1250, 0}),
+        Dword(8), Dword(12 + 72), Dword(0), Dword(4), WordBytes({1250, 0}),
         // objects: the text's head and records
-        Words({0xA100, 0, 0xB100, 0}),
+        WordBytes({0xA100, 0, 0xB100, 0}),
         // format: paper 1, length 401 + lead 100 - 60, count 1, top to bottom
-        Words({1, 441, 0, 1, 0, 0}),
+        WordBytes({1, 441, 0, 1, 0, 0}),
         // x 100 - 20, height, y 576 - 150, width; name; no field; anchor 5; no link;
         // order 1; no Num field
-        Words({80, 100, 426, 300}), name, Words({0xFFFF, 0x0500}), Dword(0), Words({1, 0, 0, 0, 0, 0, 0, 0}),
+        WordBytes({80, 100, 426, 300}), name, WordBytes({0xFFFF, 0x0500}), Dword(0),
+        WordBytes({1, 0, 0, 0, 0, 0, 0, 0}),
         // title
-        Words({'H', 'i'}),
+        WordBytes({'H', 'i'}),
         PaperRecord({.id = 1, .offset = 0, .width = 576, .top = 20, .bottom = 40, .tag = 7}),
         FileTimeBytes(),
     });
@@ -99,10 +89,10 @@ TEST_F(LayoutBodyTest, ImagesSectionAfterTheTitleAndItsRasterLinked)
     // objects: image head, F723, separator, text head and records: 14 bytes;
     // format: 12 + 2 records; title: 4 words; images: 0, 0 and two raster bytes.
     EXPECT_EQ(Concat({Dword(14), Dword(156), Dword(6), Dword(8)}), Slice(file, 128, 16));
-    EXPECT_EQ(Words({0xA400, 0xF723, 0xF70F, 0xA100, 0, 0xB100, 0}), Slice(file, 148, 14));
+    EXPECT_EQ(WordBytes({0xA400, 0xF723, 0xF70F, 0xA100, 0, 0xB100, 0}), Slice(file, 148, 14));
     const size_t title = 148 + 14 + 156;
-    EXPECT_EQ(Words({'A', 'B', 'C', 'D'}), Slice(file, title, 8));
-    EXPECT_EQ(Concat({Words({0, 0}), {0xCC, 0xCC}}), Slice(file, title + 8, 6));
+    EXPECT_EQ(WordBytes({'A', 'B', 'C', 'D'}), Slice(file, title, 8));
+    EXPECT_EQ(Concat({WordBytes({0, 0}), {0xCC, 0xCC}}), Slice(file, title + 8, 6));
     // The image's record comes first in the format section; its link holds the
     // raster's position, just after the images section's two 0 words.
     const size_t imageRecord = 148 + 14 + 12;
@@ -117,9 +107,9 @@ TEST_F(LayoutBodyTest, PaperMissingFromTheTableGivesNoMarginsAndTheFirstRecord)
     const Bytes file = Convert("[Template]\nPaperID=9\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n");
     const size_t record = 148 + 8 + 12;
     // No printable width: the print area is the line 576..576 and meets nothing.
-    EXPECT_EQ(Words({0, 0, 576, 0}), Slice(file, record, 8));
+    EXPECT_EQ(WordBytes({0, 0, 576, 0}), Slice(file, record, 8));
     // Lead margin 100 (no top margin), length 401 + 100.
-    EXPECT_EQ(Words({9, 501, 0, 1, 0, 0}), Slice(file, 148 + 8, 12));
+    EXPECT_EQ(WordBytes({9, 501, 0, 1, 0, 0}), Slice(file, 148 + 8, 12));
     EXPECT_EQ(PaperRecord({.id = 1, .offset = 3, .width = 576, .top = 20, .bottom = 40, .tag = 9}),
               Slice(file, file.size() - 8 - 126, 126));
 }
@@ -156,15 +146,15 @@ TEST_F(LayoutBodyTest, DisplayTitleFirstCodesAndSecondOnesUpTo15Words)
         Bytes words;
     };
     const Case cases[] = {
-        {'0', u"Hi", Words({'H', 'i'})},
+        {'0', u"Hi", WordBytes({'H', 'i'})},
         {'0', u"", Bytes{}},
         {'0', u"ABCDEFGHIJKLMNOPQRST",
-         Words({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'})},
-        {'0', u"\"\u00fc\u20ac", Words({0x02, 0x8D, 0x20})},
-        {'1', u"ガパア", Words({0xB6, 0xDE, 0xCA, 0xDF, 0xB1})},
+         WordBytes({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O'})},
+        {'0', u"\"\u00fc\u20ac", WordBytes({0x02, 0x8D, 0x20})},
+        {'1', u"ガパア", WordBytes({0xB6, 0xDE, 0xCA, 0xDF, 0xB1})},
         // The 15th word is the first code of the last character; its second is dropped.
         {'1', u"ああああああああああああああガ",
-         Words({0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB6})},
+         WordBytes({0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB6})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.title.size()));

@@ -44,13 +44,14 @@ TEST_F(ObjectsSectionTest, ImagesTextsBarcodes2dBarcodesWithSeparatorsBetween)
     };
     const Case cases[] = {
         {"ImageNum=2\nTextNum=2\nBarcodeNum=1\n2DBarcodeNum=1\n",
-         Words({0xA400, 0xF723, 0xF70F, 0xA400, 0xF723, 0xF70F,
-                0xA100, 0, 0xB100, 0, 0xF70F, 0xA100, 1, 0xB100, 1, 0xF70F,
-                0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
-        {"ImageNum=1\n", Words({0xA400, 0xF723})},
-        {"TextNum=1\n", Words({0xA100, 0, 0xB100, 0})},
-        {"ImageNum=1\n2DBarcodeNum=2\n", Words({0xA400, 0xF723, 0xF70F, 0xA300, 0, 0xB300, 0, 0xF70F, 0xA300, 1, 0xB300, 1})},
-        {"BarcodeNum=1\nTextNum=0\n", Words({0xA200, 0, 0xB200, 0})},
+         WordBytes({0xA400, 0xF723, 0xF70F, 0xA400, 0xF723, 0xF70F,
+                    0xA100, 0, 0xB100, 0, 0xF70F, 0xA100, 1, 0xB100, 1, 0xF70F,
+                    0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
+        {"ImageNum=1\n", WordBytes({0xA400, 0xF723})},
+        {"TextNum=1\n", WordBytes({0xA100, 0, 0xB100, 0})},
+        {"ImageNum=1\n2DBarcodeNum=2\n",
+         WordBytes({0xA400, 0xF723, 0xF70F, 0xA300, 0, 0xB300, 0, 0xF70F, 0xA300, 1, 0xB300, 1})},
+        {"BarcodeNum=1\nTextNum=0\n", WordBytes({0xA200, 0, 0xB200, 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counts);
@@ -77,13 +78,13 @@ TEST_F(ObjectsSectionTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
     };
     const Case cases[] = {
         {"just below the text bound", 225961, {2, 1, 1, 0},
-         Words({0xF70F, 0xA100, 1, 0xB100, 1, 0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
+         WordBytes({0xF70F, 0xA100, 1, 0xB100, 1, 0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
         {"at the text bound: the barcodes still fit", 225962, {1, 1, 1, 0},
-         Words({0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
+         WordBytes({0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
         {"the 2D barcode begun one byte below the section bound", 225979, {1, 1, 1, 0},
-         Words({0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
+         WordBytes({0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
         {"the 2D barcode's turn at the section bound", 225980, {1, 1, 0, 0},
-         Words({0xF70F, 0xA200, 0, 0xB200, 0})},
+         WordBytes({0xF70F, 0xA200, 0, 0xB200, 0})},
         {"at the section bound: nothing more", 225990, {1, 0, 0, 0}, Bytes{}},
     };
     for (const Case& c : cases) {
@@ -92,7 +93,7 @@ TEST_F(ObjectsSectionTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
         const Result r = Write("TextNum=2\nBarcodeNum=1\n2DBarcodeNum=1\n");
         EXPECT_EQ(c.written, r.written);
         EXPECT_EQ(static_cast<uint32_t>(c.written.Total()), r.objectCount);
-        const Bytes head = Concat({Words({0xA100, 0, 0xB100, 0}), Bytes(c.padding, 0xEE)});
+        const Bytes head = Concat({WordBytes({0xA100, 0, 0xB100, 0}), Bytes(c.padding, 0xEE)});
         ASSERT_EQ(head.size() + c.tail.size(), r.section.size());
         EXPECT_EQ(head, Slice(r.section, 0, head.size()));
         EXPECT_EQ(c.tail, Slice(r.section, head.size(), c.tail.size()));

@@ -124,13 +124,7 @@ TEST_F(PrintAreaTest, LeadMarginAndLabelLength)
 TEST_F(PrintAreaTest, ImagesReachAsFarAsTheirBitmaps)
 {
     // A 1-bit BMP 406 pixels wide widens a 100-unit rectangle to 406 units (Unit = R).
-    const uint32_t width = 406, height = 2;
-    const uint32_t stride = (width + 31) / 32 * 4;
-    const uint32_t bits = stride * height;
-    const Bytes bmp = Concat({{'B', 'M'}, Dword(62 + bits), Dword(0), Dword(62), Dword(40), Dword(width),
-                              Dword(height), Words({1, 1}), Dword(0), Dword(bits), Dword(2835), Dword(2835),
-                              Dword(2), Dword(0), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, Bytes(bits, 0)});
-    WriteBytes(File("wide.bmp"), bmp);
+    WriteBytes(File("wide.bmp"), BlackBmp(406, 2));
     CLyfFile layout = Open("[Template]\nUnit=203\nSize=576,0\nImageNum=1\n[Image1]\nRect=0,0,100,50\n"
                            "ImageFile=wide.bmp\n");
     const LayoutCounts counts = LayoutCounts::Read(layout);
