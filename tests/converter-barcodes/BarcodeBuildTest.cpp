@@ -5,62 +5,16 @@
 // with their last errors.
 #include "BarcodeTestSupport.h"
 
+#include "ConverterBuild.h"
+#include "PaperRecords.h"
+#include "ScopedEnv.h"
+#include "SystemImage.h"
+
 #include "platform/ConverterExports.h"
-
-#include <dlfcn.h>
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <optional>
 
 namespace {
 
 using namespace bctest;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-// A paper record of 126 bytes: printable width at 7, id at 20, top margin at 114,
-// bottom margin at 121 (words, low byte first); the offset at 5 and all else 0.
-Bytes PaperRecord(uint16_t id, uint16_t width, uint16_t top, uint16_t bottom)
-{
-    Bytes r(126, 0);
-    auto put = [&](size_t at, uint16_t v) {
-        r[at] = static_cast<uint8_t>(v & 0xFF);
-        r[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    put(7, width);
-    put(20, id);
-    put(114, top);
-    put(121, bottom);
-    return r;
-}
-
-uint32_t DwordAt(const Bytes& bytes, size_t at)
-{
-    return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8 | uint32_t{bytes.at(at + 2)} << 16 |
-           uint32_t{bytes.at(at + 3)} << 24;
-}
 
 // Paper 5: 576 dots wide, margins 20 and 40. With Size 576,0 the print area runs
 // from y 0 to 576 and x 0 to the largest right edge (500): every rectangle below
@@ -70,57 +24,36 @@ const std::string kLayoutHead =
 
 class BarcodeBuildTest : public BarcodeFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Initialize lists fonts through fontconfig, which keeps caches for the
-        // process; keeping it loaded past the build's unloading keeps the leak
-        // checker able to name (and suppress) them.
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
-    }
     void SetUp() override
     {
         BarcodeFixture::SetUp();
-        handle_ = ::dlopen((std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn4537.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(nullptr, handle_) << ::dlerror();
-        initialize_ = Get<PfnInitialize>("Initialize");
-        queryInfo_ = Get<PfnQueryInfo>("QueryInfo");
-        convert_ = Get<PfnConvert>("CnvLyfToTq3");
-        lastError_ = Get<PfnMvGetLastError>("MvGetLastError");
+        ASSERT_TRUE(build_.Load("4537")) << build_.Error();
+        initialize_ = build_.Require<PfnInitialize>("Initialize");
+        queryInfo_ = build_.Require<PfnQueryInfo>("QueryInfo");
+        convert_ = build_.Require<PfnConvert>("CnvLyfToTq3");
+        lastError_ = build_.Require<PfnMvGetLastError>("MvGetLastError");
         ASSERT_TRUE(initialize_ && queryInfo_ && convert_ && lastError_);
-
-        ASSERT_EQ(0, ::mkdir(Path("system").c_str(), 0700));
-        ASSERT_EQ(0, ::mkdir(Path("system/drivers").c_str(), 0700));
-        Bytes model = {0x1B, 0x69, 0x55, 0x77, 1, 0x00};
-        const Bytes paper = PaperRecord(5, 576, 20, 40);
-        model.insert(model.end(), paper.begin(), paper.end());
-        WriteBytes(Path("system/drivers/TQt4537a.bin"), model);
     }
     void TearDown() override
     {
-        if (handle_)
-            ::dlclose(handle_);
+        build_.Unload();
         BarcodeFixture::TearDown();
-    }
-    template <class F>
-    F Get(const char* name)
-    {
-        auto f = reinterpret_cast<F>(::dlsym(handle_, name));
-        EXPECT_NE(nullptr, f) << name;
-        return f;
     }
 
     // Converts the layout `text` and returns the result; the objects section of the
-    // template file goes to `objects`.
+    // template file goes to `objects`. The machine holds a model data file with
+    // paper 5 alone.
     int32_t Convert(const std::string& text, Words& objects)
     {
-        const ScopedEnv system("ZENTAG_SYSTEM", Path("system").c_str());
+        const SystemImage system(File("system"));
         const ScopedEnv locale("LC_ALL", "C.UTF-8");
-        WriteBytes(Path("label.lyf"), Bytes(text.begin(), text.end()));
+        const Paper paper{.id = 5, .width = 576, .top = 20, .bottom = 40, .blank = true};
+        system.AddDriverFile("TQt4537a.bin", ModelFile({paper}, "", 0x00));
+        WriteBytes(File("label.lyf"), Bytes(text.begin(), text.end()));
         initialize_("4537");
         queryInfo_(6, '0', 0);
-        const int32_t result = convert_(Path("label.lyf").c_str(), Path("label.tq3").c_str());
-        const Bytes file = ReadBytes(Path("label.tq3"));
+        const int32_t result = convert_(File("label.lyf").c_str(), File("label.tq3").c_str());
+        const Bytes file = ReadBytes(File("label.tq3"));
         if (file.size() >= 148) {
             const uint32_t size = DwordAt(file, 128);
             if (148 + uint64_t{size} <= file.size())
@@ -129,7 +62,7 @@ protected:
         return result;
     }
 
-    void* handle_ = nullptr;
+    ConverterBuild build_;
     PfnInitialize initialize_ = nullptr;
     PfnQueryInfo queryInfo_ = nullptr;
     PfnConvert convert_ = nullptr;
