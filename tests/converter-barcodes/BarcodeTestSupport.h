@@ -48,7 +48,7 @@ protected:
     BarcodeFixture() : TempFolderTest("lyfbc-") {}
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         ConverterState::Instance().Reset();
         SetMode(CCnvChar::Latin, 1252);
         CLayoutState::SetPrintArea(LyfRect{0, 0, 2000, 1500});

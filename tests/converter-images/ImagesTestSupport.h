@@ -33,7 +33,7 @@ protected:
     ImagesFixture() : TempFolderTest("cnvimg-") {}
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         ConverterState::Instance().Reset();
     }
     void TearDown() override { ConverterState::Instance().Reset(); }

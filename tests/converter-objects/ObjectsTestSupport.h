@@ -4,7 +4,11 @@
 // a fresh template-data file.
 #pragma once
 
-#include "ObjectsTestFiles.h"
+#include "Bytes.h"
+#include "Files.h"
+#include "LayoutFiles.h"
+#include "TempFolder.h"
+#include "Utf16.h"
 
 #include "CnvChar.h"
 #include "ConverterFile.h"
@@ -15,8 +19,6 @@
 
 #include "platform/IFontList.h"
 #include "platform/IniFile.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,8 @@
 #include <vector>
 
 namespace objtest {
+
+using namespace cnvtest;
 
 class FakeFontList : public platform::IFontList {
 public:
@@ -38,12 +42,12 @@ public:
     std::vector<platform::FontFace> faces;
 };
 
-class ObjectsFixture : public testing::Test {
+class ObjectsFixture : public TempFolderTest {
 protected:
+    ObjectsFixture() : TempFolderTest("lyfobj-") {}
     void SetUp() override
     {
-        dir_ = platform::TempDir(platform::CreateUniqueFolder(platform::GetTempFolder(), "lyfobj-"));
-        ASSERT_FALSE(dir_.Empty());
+        ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
         CCnvChar::ResetState();
         CCnvChar::State().systemCodePage = 1252;
         FontInfo::Reset();
@@ -57,9 +61,6 @@ protected:
         CMyIniFile::ResetPaths();
         platform::ForgetProfileCache();
     }
-
-    std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
-    std::u16string WPath(const std::string& name) const { return platform::Utf8ToUtf16(Path(name)); }
 
     // The system's fonts as the test lists them.
     void SetFonts(std::vector<platform::FontFace> faces)
@@ -79,9 +80,7 @@ protected:
     CLyfFile Open(const std::string& text)
     {
         const std::string file = "layout" + std::to_string(++count_) + ".lyf";
-        WriteBytes(Path(file), Utf16File(text));
-        platform::ForgetProfileCache();
-        return CLyfFile(WPath(file), WPath(file));
+        return OpenWrittenLayout(File(file), Utf16CrLfFile(text));
     }
 
     // The words `write` puts into a fresh template-data file from byte `at` on (the
@@ -90,16 +89,15 @@ protected:
     {
         const std::string file = "out" + std::to_string(++count_) + ".tq3";
         {
-            CTq3File tq3(WPath(file), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+            CTq3File tq3(WideFile(file), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
             tq3.Seek(static_cast<int64_t>(at), ConverterFile::begin);
             write(tq3);
             tq3.Close();
         }
-        return AsWords(ReadBytes(Path(file)), static_cast<size_t>(at));
+        return AsWords(ReadBytes(File(file)), static_cast<size_t>(at));
     }
 
 private:
-    platform::TempDir dir_;
     FakeFontList fonts_;
     int count_ = 0;
 };

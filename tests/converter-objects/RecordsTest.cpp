@@ -172,9 +172,9 @@ TEST_F(RecordsTest, TextHeadIsBlockThenLineFontOfTheIndexedText)
 TEST_F(RecordsTest, LineFontRecordBytesAreLittleEndianWords)
 {
     CLyfFile layout = Open(TextLayout(203, "Font=Letter Gothic,0,0,0,0,0,24,0\nAlignment=2\n"));
-    const std::string file = Path("bytes.tq3");
+    const std::string file = File("bytes.tq3");
     {
-        CTq3File tq3(WPath("bytes.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        CTq3File tq3(WideFile("bytes.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         CCnvLyfLF().WriteTextLineFont(layout, tq3, 0);
         tq3.Close();
     }
