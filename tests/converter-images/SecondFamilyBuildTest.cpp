@@ -4,6 +4,7 @@
 #include "ImagesTestSupport.h"
 
 #include "ConverterBuild.h"
+#include "PackageBytes.h"
 #include "ScopedEnv.h"
 #include "SystemImage.h"
 
@@ -96,15 +97,8 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
     if (body.size() % 2 != 0)
         body.push_back(0);
 
-    uint16_t checksum = 0;
-    for (uint8_t b : body)
-        checksum = static_cast<uint16_t>(checksum + b);
     // Series 0x36, model 0x43, the layout type 0x100.
-    const Bytes header = Concat({{0x90, 0x80, 0x36, 0x43, 0x30, 0x00}, WordBytes({0x0100}), Bytes(6, 0),
-                                 WordBytes({checksum}), Dword(static_cast<uint32_t>(body.size())),
-                                 Dword(static_cast<uint32_t>(kLayoutTimeUtc)),
-                                 Dword(static_cast<uint32_t>(kLayoutTimeUtc >> 32)), Bytes(4, 0), Ascii("label"),
-                                 Bytes(11, 0), Bytes(16, 0), Bytes(64, 0)});
+    const Bytes header = Tq3Header(0x36, 0x43, 0x0100, body, kLayoutTimeUtc, "label");
     ASSERT_EQ(128u, header.size());
     EXPECT_EQ(Concat({header, body}), ReadBytes(File("label.tq3")));
 }

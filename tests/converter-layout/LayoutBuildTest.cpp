@@ -7,6 +7,7 @@
 
 #include "CaptureStderr.h"
 #include "ConverterBuild.h"
+#include "PackageBytes.h"
 #include "SystemImage.h"
 
 #include "platform/ConverterExports.h"
@@ -99,13 +100,8 @@ TEST_F(LayoutBuildTest, LayoutWithOneImageBecomesATemplateFile)
     if (body.size() % 2 != 0)
         body.push_back(0);
 
-    uint16_t checksum = 0;
-    for (uint8_t b : body)
-        checksum = static_cast<uint16_t>(checksum + b);
-    const Bytes header = Concat({{0x90, 0x80, 0x37, 0x45, 0x30, 0x00}, WordBytes({0x0100}), Bytes(6, 0),
-                                 WordBytes({checksum}), Dword(static_cast<uint32_t>(body.size())),
-                                 Dword(static_cast<uint32_t>(kLayoutTimeUtc)), Dword(static_cast<uint32_t>(kLayoutTimeUtc >> 32)),
-                                 Bytes(4, 0), Ascii("label"), Bytes(11, 0), Bytes(16, 0), Bytes(64, 0)});
+    // Series 0x37, model 0x45, the layout type 0x100.
+    const Bytes header = Tq3Header(0x37, 0x45, 0x0100, body, kLayoutTimeUtc, "label");
     ASSERT_EQ(128u, header.size());
     EXPECT_EQ(Concat({header, body}), ReadBytes(File("label.tq3")));
 }

@@ -2,6 +2,8 @@
 // every unit above 0x7F is its own printer code in every language mode and text
 // turns into code page 1251 bytes; everything else, display codes included, is
 // what the first family gives.
+#include "CharacterCodesTest.h"
+
 #include "CnvChar.h"
 #include "Tq3File.h"
 
@@ -16,23 +18,10 @@
 
 namespace {
 
-enum Family { First, Second };
+using namespace cnvtest;
 
-class SecondFamilyCodesTest : public ::testing::Test {
+class SecondFamilyCodesTest : public CharacterCodesTest {
 protected:
-    void TearDown() override
-    {
-        CCnvChar::ResetState();
-        CCnvChar::SetSecondFamily(false);
-    }
-
-    static void Set(Family family, int32_t mode, uint16_t codePage)
-    {
-        CCnvChar::SetSecondFamily(family == Second);
-        CCnvChar::State().languageMode = mode;
-        CCnvChar::State().systemCodePage = codePage;
-    }
-
     // Everything the conversions give for one unit, in one comparable value.
     struct UnitCodes {
         uint16_t printer = 0;

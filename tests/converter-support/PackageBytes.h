@@ -1,6 +1,6 @@
 // Template-data files and transfer packages as their formats lay them out: a
-// template file with the header fields the package writer reads, and the pieces
-// every package begins with.
+// template file with the header fields the package writer reads, a header as a
+// conversion writes it, and the pieces every package begins with.
 #pragma once
 
 #include "Bytes.h"
@@ -28,6 +28,21 @@ inline Bytes MakeTq3(const Bytes& body, uint8_t series = 0x37, uint8_t model = 0
     header[18] = static_cast<uint8_t>(n >> 16);
     header[19] = static_cast<uint8_t>(n >> 24);
     return Concat({header, body});
+}
+
+// The 128-byte header of a template-data file as a conversion writes it: the marks
+// 90 80, the series and model code, 30 00, the type, six bytes 0, the checksum and
+// size of `body`, the source's time (a FILETIME), four bytes 0, the title and the
+// database name in 16 bytes each (0 after the text), 64 bytes 0.
+inline Bytes Tq3Header(uint8_t series, uint8_t model, uint16_t type, const Bytes& body, uint64_t time,
+                       const std::string& title, const std::string& database = "")
+{
+    Bytes titleField = Ascii(title), databaseField = Ascii(database);
+    titleField.resize(16, 0);
+    databaseField.resize(16, 0);
+    return Concat({{0x90, 0x80, series, model, 0x30, 0x00}, Word(type), Bytes(6, 0), Word(ByteSum(body, 0)),
+                   Dword(static_cast<uint32_t>(body.size())), Dword(static_cast<uint32_t>(time)),
+                   Dword(static_cast<uint32_t>(time >> 32)), Bytes(4, 0), titleField, databaseField, Bytes(64, 0)});
 }
 
 // The 42 preamble bytes of every package, as the format lists them.

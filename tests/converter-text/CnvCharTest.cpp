@@ -3,6 +3,7 @@
 #include "CnvChar.h"
 
 #include "Bytes.h"
+#include "CharacterCodesTest.h"
 #include "ScopedEnv.h"
 #include "Utf16.h"
 
@@ -12,23 +13,13 @@
 
 namespace {
 
-enum Family { First, Second };
+using cnvtest::Family;
+using cnvtest::First;
+using cnvtest::Second;
 
-class CnvCharTest : public testing::Test {
+class CnvCharTest : public cnvtest::CharacterCodesTest {
 protected:
     void SetUp() override { Set(First, CCnvChar::Latin, 0); }
-    void TearDown() override
-    {
-        CCnvChar::ResetState();
-        CCnvChar::SetSecondFamily(false);
-    }
-
-    static void Set(Family family, int32_t mode, uint16_t codePage)
-    {
-        CCnvChar::SetSecondFamily(family == Second);
-        CCnvChar::State().languageMode = mode;
-        CCnvChar::State().systemCodePage = codePage;
-    }
 
     CCnvChar cnv;
 };
