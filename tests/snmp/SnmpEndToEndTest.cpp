@@ -109,6 +109,9 @@ TEST_F(SnmpEndToEnd, StatusBlockAndWhatComesFromIt) {
     EXPECT_EQ(-1, a["trstatus"].first);
     EXPECT_EQ(0, a["trstatus"].second.rfind("812042374530", 0)) << "the file-status block: " << a["trstatus"].second;
     // One GET for the cached block, two for the transfer status that prefers the file status.
+    // The simulator records a request a moment after it has answered it.
+    EXPECT_TRUE(sim_->WaitForEvents({sim_->Field("event", "get"), "\"status\""}, 1));
+    EXPECT_TRUE(sim_->WaitForEvents({sim_->Field("event", "get"), "\"file_status\""}, 1));
     EXPECT_EQ(1u, sim_->EventsWith({sim_->Field("event", "get"), "\"status\""}).size());
     EXPECT_EQ(1u, sim_->EventsWith({sim_->Field("event", "get"), "\"file_status\""}).size());
 
@@ -188,6 +191,7 @@ TEST_F(SnmpEndToEnd, AgentThatNeverAnswersCostsOneTimeOutPerTry) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(303, a["pagecount"].first);
     // Three attempts, each one datagram: the library does not resend on its own.
+    EXPECT_TRUE(sim.WaitForEvents({sim.Field("event", "unanswered"), sim.Field("reason", "silent")}, 3));
     EXPECT_EQ(3u, sim.EventsWith({sim.Field("event", "unanswered"), sim.Field("reason", "silent")}).size());
     EXPECT_GE(took, std::chrono::milliseconds(900));
     EXPECT_LT(took, std::chrono::milliseconds(5000));
@@ -201,6 +205,7 @@ TEST_F(SnmpEndToEnd, LibrarySettingsChooseCommunityAndPort) {
 
     ASSERT_TRUE(sim.Set(R"({"snmp":{"community":"other"}})"));
     EXPECT_EQ(303, Probe({"series"})["series"].first);
+    EXPECT_TRUE(sim.WaitForEvents({sim.Field("event", "unanswered"), sim.Field("reason", "wrong community")}, 1));
     EXPECT_EQ(1u, sim.EventsWith({sim.Field("event", "unanswered"), sim.Field("reason", "wrong community")}).size());
 }
 

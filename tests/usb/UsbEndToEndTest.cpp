@@ -198,6 +198,7 @@ TEST_F(UsbEndToEndTest, StatusMediaAndCodes) {
     ASSERT_EQ(status.QueryMediaInfo(&media), -1);
     EXPECT_EQ(media.width, 62);
     EXPECT_EQ(media.mediaType, 0x0A);
+    EXPECT_TRUE(Sim().WaitForEvents({Sim().Field("event", "command"), Sim().Field("name", "status")}, 1));
     EXPECT_EQ(Sim().EventsWith({Sim().Field("event", "command"), Sim().Field("name", "status")}).size(), 1u)
         << "one status request fills the cache for the rest";
 
