@@ -4,6 +4,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -41,6 +43,23 @@ bool CoversLatin(FcPattern* font)
     return true;
 }
 
+// fontconfig keeps caches for the life of the process and is not made to be
+// unloaded. A converter build, loaded for one conversion and unloaded after it,
+// would take fontconfig down with it: the caches would be lost as memory of a
+// module that is gone, and every later load would build a fresh set. So fontconfig
+// is pinned once it has been used and stays loaded for the rest of the process; its
+// caches stay reachable and are shared by later loads. Releasing them instead
+// (FcFini) is not ours to do: fontconfig's state belongs to the whole process, and
+// a host that lists fonts itself would lose its own.
+void KeepFontconfigLoaded()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&FcInitLoadConfigAndFonts), &info) == 0 || info.dli_fname == nullptr)
+        return;
+    // The handle only marks the loaded library; it is never closed.
+    (void)dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 } // namespace
 
 uint8_t FontList::FamilyBitsFor(const std::u16string& name, int spacing)
@@ -60,6 +79,7 @@ uint8_t FontList::FamilyBitsFor(const std::u16string& name, int spacing)
 
 void FontList::Enumerate(const std::function<bool(const FontFace&)>& onFace)
 {
+    KeepFontconfigLoaded();
     // A configuration of our own, so that nothing of it outlives the enumeration.
     std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
     if (!config)
