@@ -8,7 +8,7 @@
 #include "ConverterBuild.h"
 #include "PaperRecords.h"
 #include "ScopedEnv.h"
-#include "SystemImage.h"
+#include "SystemImageFolder.h"
 
 #include "platform/ConverterExports.h"
 
@@ -45,7 +45,7 @@ protected:
     // paper 5 alone.
     int32_t Convert(const std::string& text, Words& objects)
     {
-        const SystemImage system(File("system"));
+        const SystemImageFolder system(File("system"));
         const ScopedEnv locale("LC_ALL", "C.UTF-8");
         const Paper paper{.id = 5, .width = 576, .top = 20, .bottom = 40, .blank = true};
         system.AddDriverFile("TQt4537a.bin", ModelFile({paper}, "", 0x00));

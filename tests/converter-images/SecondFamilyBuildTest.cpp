@@ -6,7 +6,7 @@
 #include "ConverterBuild.h"
 #include "PackageBytes.h"
 #include "ScopedEnv.h"
-#include "SystemImage.h"
+#include "SystemImageFolder.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
 {
-    const SystemImage system(File("system"));
+    const SystemImageFolder system(File("system"));
     const ScopedEnv locale("LC_ALL", "C.UTF-8");   // ANSI code page 1252
     ASSERT_NO_FATAL_FAILURE(system.AddDriverFolder());
 
@@ -105,7 +105,7 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
 
 TEST_F(SecondFamilyBuildTest, AMissingImageFailsTheConversionWithLastError2)
 {
-    const SystemImage system(File("system"));
+    const SystemImageFolder system(File("system"));
     ASSERT_NO_FATAL_FAILURE(system.AddDriverFolder());
     WriteBytes(File("label.lyf"), Ascii("[Template]\r\nPrinterID=4336\r\nUnit=200\r\nImageNum=1\r\n"
                                         "[Image1]\r\nRect=0,0,8,8\r\nImageFile=missing.bmp\r\n"));

@@ -8,7 +8,7 @@
 #include "LayoutFiles.h"
 #include "PaperRecords.h"
 #include "ScopedEnv.h"
-#include "SystemImage.h"
+#include "SystemImageFolder.h"
 #include "TempFolder.h"
 
 #include "LyfFile.h"

@@ -68,7 +68,7 @@ TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
 TEST_F(LyfSecondFamilyTest, InitializationReadsNoModelDataFiles)
 {
     ConverterState::Instance().Reset();
-    const lyftest::SystemImage system(dir.Path());
+    const lyftest::SystemImageFolder system(dir.Path());
     const lyftest::Bytes file = lyftest::ModelFile(lyftest::Papers({1, 2}));
     for (const char* name : {"TQt4336a.bin", "TQt4336.bin", "3/TQt4336a.bin", "3/TQt4336.bin"})
         ASSERT_NO_FATAL_FAILURE(system.AddDriverFile(name, file));

@@ -94,7 +94,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(system_.AddDriverFolder("3"));
     }
     void Put(const std::string& relative, const Bytes& content) { system_.AddDriverFile(relative, content); }
-    const lyftest::SystemImage system_{dir.Path()};
+    const lyftest::SystemImageFolder system_{dir.Path()};
 };
 
 TEST_F(DriverFolderTest, TheVersionFolderIsSearchedFirstForEachName)

@@ -8,7 +8,7 @@
 #include "CaptureStderr.h"
 #include "ConverterBuild.h"
 #include "PackageBytes.h"
-#include "SystemImage.h"
+#include "SystemImageFolder.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"
@@ -41,7 +41,7 @@ protected:
 TEST_F(LayoutBuildTest, LayoutWithOneImageBecomesATemplateFile)
 {
     // The machine: a model data file with paper 5 in the driver folder.
-    const SystemImage system(File("system"));
+    const SystemImageFolder system(File("system"));
     const ScopedEnv locale("LC_ALL", "C.UTF-8");   // ANSI code page 1252
     const Paper paper{.id = 5, .offset = 0, .width = 576, .top = 20, .bottom = 40, .tag = 3};
     ASSERT_NO_FATAL_FAILURE(system.AddDriverFile("TQt4537a.bin", ModelFile({paper}, "", 0x00)));

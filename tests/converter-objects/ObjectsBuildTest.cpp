@@ -7,7 +7,7 @@
 #include "CaptureStderr.h"
 #include "ConverterBuild.h"
 #include "Files.h"
-#include "SystemImage.h"
+#include "SystemImageFolder.h"
 #include "TempFolder.h"
 #include "Utf16.h"
 
@@ -35,7 +35,7 @@ protected:
         system_.reset();
     }
 
-    std::optional<SystemImage> system_;
+    std::optional<SystemImageFolder> system_;
     ConverterBuild build_;
 };
 

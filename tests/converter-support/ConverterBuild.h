@@ -48,7 +48,8 @@ public:
     // Why the last Load failed.
     const std::string& Error() const { return error_; }
 
-    // The export `name` as a function of type F; nullptr when the build has none.
+    // The export `name` as a function of type F; nullptr when the build has none
+    // (or no build is loaded).
     template <class F>
     F Get(const char* name) const
     {
