@@ -2,6 +2,8 @@
 // different files, the 2560-dot limits of a large one, and the raster helpers.
 #include "MonoFixtures.h"
 
+#include "PackageBytes.h"
+
 #include "CnvBmp.h"
 #include "ConverterError.h"
 #include "Tq3File.h"
@@ -9,18 +11,6 @@
 namespace {
 
 using namespace cnvtest;
-
-// The header a converter leaves before the export completes it (build 4537).
-Bytes BlankHeader()
-{
-    Bytes h(128, 0);
-    h[0] = 0x90;
-    h[1] = 0x80;
-    h[2] = 0x37;
-    h[3] = 0x45;
-    h[4] = 0x30;
-    return h;
-}
 
 // The picture "X.X.X.X.XX" / "XXXXX....." / ".........X" as a bitmap body: the words
 // 0, 10, 0, 3 and three rows of two bytes, top row first.
@@ -92,7 +82,7 @@ TEST_F(CnvBmpTest, PictureGivesTheSameBodyFromEveryFile)
         SCOPED_TRACE(c.name);
         for (const BmpFile& before : c.loadedBefore)
             Convert(before);
-        EXPECT_EQ(Concat({BlankHeader(), kPictureBody}), Convert(c.file));
+        EXPECT_EQ(Concat({BlankTq3Header(), kPictureBody}), Convert(c.file));
         EXPECT_EQ(0, ConverterLastError());
     }
 }
@@ -114,7 +104,7 @@ TEST_F(CnvBmpTest, LargePictureKeepsItsLeftColumnsAndBottomRows)
 
     const Bytes tq3 = Convert(f);
     ASSERT_GT(tq3.size(), 136u);
-    EXPECT_EQ(BlankHeader(), Bytes(tq3.begin(), tq3.begin() + 128));
+    EXPECT_EQ(BlankTq3Header(), Bytes(tq3.begin(), tq3.begin() + 128));
     EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0A}), Bytes(tq3.begin() + 128, tq3.begin() + 136));
 
     Bytes raster(2560 * 320, 0);

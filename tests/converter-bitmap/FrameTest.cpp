@@ -4,6 +4,7 @@
 #include "MonoFixtures.h"
 
 #include "MessageCatcher.h"
+#include "PackageBytes.h"
 
 #include "ConversionFrame.h"
 
@@ -76,12 +77,7 @@ TEST_F(FrameTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
         sink_->messages.clear();
         EXPECT_EQ(0, ConvertBinToTq3(WideFile(name), WideFile("out.tq3")));
         EXPECT_EQ(4, ConverterLastError());
-        Bytes blank(128, 0);
-        blank[0] = 0x90;
-        blank[1] = 0x80;
-        blank[2] = 0x37;
-        blank[3] = 0x45;
-        blank[4] = 0x30;
+        const Bytes blank = BlankTq3Header();
         EXPECT_EQ(blank, ReadBytes(File("out.tq3")));
         const std::u16string message = u"ファイル " + WideFile(name) + u" が開けません";
         EXPECT_NE(sink_->messages.end(), std::find(sink_->messages.begin(), sink_->messages.end(), message));

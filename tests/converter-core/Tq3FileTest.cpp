@@ -4,6 +4,7 @@
 
 #include "Bytes.h"
 #include "Files.h"
+#include "PackageBytes.h"
 #include "TempFolder.h"
 
 #include "CnvChar.h"
@@ -174,12 +175,7 @@ TEST_F(Tq3FileTest, FailuresLeaveTheHeaderBlankAndSetTheLastError)
         bool sourceExists;
         int32_t lastError;
     };
-    Bytes blank(128, 0);
-    blank[0] = 0x90;
-    blank[1] = 0x80;
-    blank[2] = 0x37;
-    blank[3] = 0x45;
-    blank[4] = 0x30;
+    const Bytes blank = BlankTq3Header();
     const Case cases[] = {
         {"header only", blank, true, 4},
         {"shorter than a header", Bytes(blank.begin(), blank.begin() + 50), true, 4},

@@ -1,6 +1,6 @@
 // Template-data files and transfer packages as their formats lay them out: a
 // template file with the header fields the package writer reads, a header as a
-// conversion writes it, and the pieces every package begins with.
+// conversion begins and completes it, and the pieces every package begins with.
 #pragma once
 
 #include "Bytes.h"
@@ -10,9 +10,9 @@
 
 namespace cnvtest {
 
-// A template-data file as the converter writes one: a header (only the fields the
-// package writer reads matter here) followed by the body.
-inline Bytes MakeTq3(const Bytes& body, uint8_t series = 0x37, uint8_t model = 0x45)
+// The header a converter writes first and completes at the end (128 bytes): the
+// marks 90 80, the series and model code, 30, the rest 0.
+inline Bytes BlankTq3Header(uint8_t series = 0x37, uint8_t model = 0x45)
 {
     Bytes header(128, 0);
     header[0] = 0x90;
@@ -20,6 +20,15 @@ inline Bytes MakeTq3(const Bytes& body, uint8_t series = 0x37, uint8_t model = 0
     header[2] = series;
     header[3] = model;
     header[4] = 0x30;
+    return header;
+}
+
+// A template-data file as the converter writes one: a header (only the fields the
+// package writer reads matter here: the type 0xB00 and the body's size) followed
+// by the body.
+inline Bytes MakeTq3(const Bytes& body, uint8_t series = 0x37, uint8_t model = 0x45)
+{
+    Bytes header = BlankTq3Header(series, model);
     header[6] = 0x00;
     header[7] = 0x0B;
     const auto n = static_cast<uint32_t>(body.size());
