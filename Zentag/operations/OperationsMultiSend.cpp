@@ -31,23 +31,10 @@ namespace {
 constexpr uint64_t kReadyWaitMs = 60000;
 constexpr uint32_t kReadyPollMs = 3000;
 
-bool HasExtension(const std::string& path, const char* wanted)
-{
-    const std::string extension = GetFileExtension(path);
-    std::string::size_type i = 0;
-    for (; wanted[i] != '\0'; ++i) {
-        if (i >= extension.size()) return false;
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != wanted[i]) return false;
-    }
-    return i == extension.size();
-}
-
 bool HasAnyExtension(const std::string& path, std::initializer_list<const char*> wanted)
 {
     for (const char* extension : wanted) {
-        if (HasExtension(path, extension)) return true;
+        if (HasFileExtension(path, extension)) return true;
     }
     return false;
 }
@@ -113,7 +100,7 @@ ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountr
             WriteDebugLog("*ERR - Failed to open the file.");
             return 109;
         }
-        if (!HasExtension(path, ".tqz")) {
+        if (!HasFileExtension(path, ".tqz")) {
             WriteDebugLog("*ERR - File extension is not tqz.(%s)", path.c_str());
             return 106;
         }
@@ -169,7 +156,7 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
                 return 109;
             }
         }
-        if (!HasExtension(path, ".csv")) {
+        if (!HasFileExtension(path, ".csv")) {
             WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
             return 106;
         }
@@ -232,15 +219,15 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
             if (sent > 0) WaitUntilPrinterAnswers(*status);
 
             ResultCode result = 106;
-            if (HasExtension(path, ".csv")) {
+            if (HasFileExtension(path, ".csv")) {
                 result = SendCsv(path, 0);
-            } else if (HasExtension(path, ".bin")) {
+            } else if (HasFileExtension(path, ".bin")) {
                 result = SendBin(path);
-            } else if (HasExtension(path, ".rpk")) {
+            } else if (HasFileExtension(path, ".rpk")) {
                 result = SendRpk(path, checkCountry);
-            } else if (HasExtension(path, ".tqz")) {
+            } else if (HasFileExtension(path, ".tqz")) {
                 result = SendTqz(path, checkCountry);
-            } else if (HasExtension(path, ".tq3")) {
+            } else if (HasFileExtension(path, ".tq3")) {
                 result = SendTq3(path, checkCountry);
             } else if (HasAnyExtension(path, {".ttf", ".otf"})) {
                 // A copy: the font operation must not see the label change under it.
