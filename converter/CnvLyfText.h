@@ -12,7 +12,7 @@
 // bytes of room more); the Num marks are always written. A token that finds no room
 // is dropped whole.
 //
-// Num fields, where the text leaves the choice open:
+// Num fields, as this writer takes them:
 // - a field that lacks one of its four commas or its closing "}}" is no field: the
 //   rest of the text from its "{{Num," is printed as written and nothing is marked
 //   (so a layout's Num flag and its marks always agree);

@@ -1,5 +1,5 @@
 // The printer-state table, the status-block fields, the shared status cache and
-// the model-name table. Expected values are written out from the documented
+// the model-name table. Expected values are written out by hand from the
 // layouts, never derived from the code under test.
 #include <gtest/gtest.h>
 

@@ -218,7 +218,7 @@ TEST_F(LyfFileTest, FontsAndFrames)
         {"", u"", {}},
         {"Sans", u"Sans", {}},
         {"Sans,1,2,3", u"Sans", {1, 2, 3, 0, 0, 0, 0}},
-        {"Arial Black,0,-1,400,0,0,12,128", u"Arial Black", {0, -1, 400, 0, 0, 12, 128}},
+        {"Brasko Black,0,-1,400,0,0,12,128", u"Brasko Black", {0, -1, 400, 0, 0, 12, 128}},
         {"Sans,1,2,3,4,5,6,7,8", u"Sans", {1, 2, 3, 4, 5, 6, 7}},
         {"Sans,1,x,3", u"Sans", {1, 0, 0, 0, 0, 0, 0}},
         {"Sans, -4 ,5", u"Sans", {-4, 0, 0, 0, 0, 0, 0}},

@@ -26,8 +26,8 @@ std::string TextLayout(int unit, const std::string& keys)
 }
 
 const std::vector<platform::FontFace> kFonts = {
-    {u"Serifa Book", 0x12},      // roman, pitch bits set
-    {u"Monotype Grid", 0x31},    // modern
+    {u"Orlen Book", 0x12},      // roman, pitch bits set
+    {u"Gridwell Mono", 0x31},    // modern
     {u"Swisson", 0x22},          // swiss
     {u"letter gothic", 0x31},    // a system face that only looks like a printer face
     {u"Scripta", 0x40},
@@ -49,12 +49,12 @@ TEST_F(RecordsTest, TextLineFontRecordFollowsFontAndAlignment)
         {"Font=Quenford,0,0,0,0,0,30,0\n", 203, {LF0, 30, 2, 0x0011, 0, 30, 0, LF1}},
         // Other faces: the font list by exact name, classed by family.
         {"Font=letter gothic,0,0,0,0,0,30,0\n", 203, {LF0, 30, 1, 0x0011, 0, 30, 1, LF1}},
-        {"Font=Serifa Book,0,0,0,0,0,30,0\n", 203, {LF0, 30, 2, 0x0011, 0, 30, 1, LF1}},
-        {"Font=Monotype Grid,0,0,0,0,0,30,0\n", 203, {LF0, 30, 1, 0x0011, 0, 30, 1, LF1}},
+        {"Font=Orlen Book,0,0,0,0,0,30,0\n", 203, {LF0, 30, 2, 0x0011, 0, 30, 1, LF1}},
+        {"Font=Gridwell Mono,0,0,0,0,0,30,0\n", 203, {LF0, 30, 1, 0x0011, 0, 30, 1, LF1}},
         {"Font=Swisson,0,0,0,0,0,30,0\n", 203, {LF0, 30, 3, 0x0011, 0, 30, 1, LF1}},
         {"Font=Scripta,0,0,0,0,0,30,0\n", 203, {LF0, 30, 3, 0x0011, 0, 30, 1, LF1}},
         {"Font=Unlisted Face,0,0,0,0,0,30,0\n", 203, {LF0, 30, 3, 0x0011, 0, 30, 1, LF1}},
-        {"Font=serifa book,0,0,0,0,0,30,0\n", 203, {LF0, 30, 3, 0x0011, 0, 30, 1, LF1}},
+        {"Font=orlen book,0,0,0,0,0,30,0\n", 203, {LF0, 30, 3, 0x0011, 0, 30, 1, LF1}},
         {"Font=LETTER GOTHIC,0,0,0,0,0,30,0\n", 203, {LF0, 30, 3, 0x0011, 0, 30, 1, LF1}},
         // Decoration codes from I7, else I2.
         {"Font=Varnholt,0,0,0,0,0,30,1\n", 203, {LF0, 30, 3, 0x0311, 0, 30, 0, LF1}},
@@ -162,7 +162,7 @@ TEST_F(RecordsTest, TextHeadIsBlockThenLineFontOfTheIndexedText)
     SetFonts(kFonts);
     CLyfFile layout = Open("[Template]\nUnit=203\nTextNum=2\n"
                            "[Text1]\nFont=Varnholt,0,0,0,0,0,10,0\n"
-                           "[Text2]\nFont=Serifa Book,1,1,1,0,0,40,7\nRotate=270\nTextControl2=3\n"
+                           "[Text2]\nFont=Orlen Book,1,1,1,0,0,40,7\nRotate=270\nTextControl2=3\n"
                            "LineInterval=50\nAlignment=1\n");
     CLayoutObjects objects;
     const Words head = Written([&](CTq3File& f) { objects.WriteTextHead(layout, f, 1); });

@@ -1,7 +1,7 @@
 // The records of a layout text in a 203 dpi build: character codes, escapes, line
 // breaks with their fresh line/font record, date/time records, the marks of the
 // first Num field, the language modes, and the objects section's room near its
-// bound. Expected words are written out from the documented codes: in the Latin
+// bound. Expected words are written out by hand from the printer codes: in the Latin
 // mode an ASCII character c is 0x1400 + c.
 #include "ObjectsTestSupport.h"
 
@@ -162,10 +162,10 @@ TEST_F(TextRecords, NothingButTheFieldMarksPassTheSectionBound)
 
 TEST_F(TextRecords, LineBreakRecordIsThatOfTheTextItself)
 {
-    SetFonts({{u"Serifa Book", 0x12}});
+    SetFonts({{u"Orlen Book", 0x12}});
     CLyfFile layout = Open("[Template]\nUnit=203\nTextNum=2\n"
                            "[Text1]\nFont=Varnholt,0,0,0,0,0,30,0\nText=one\n"
-                           "[Text2]\nFont=Serifa Book,0,0,0,0,0,48,0\nAlignment=1\nText=a\\nb\n");
+                           "[Text2]\nFont=Orlen Book,0,0,0,0,0,48,0\nAlignment=1\nText=a\\nb\n");
     const Words words = Written([&](CTq3File& f) { CLayoutObjects().WriteTextRecords(layout, f, 1, 0); });
     EXPECT_EQ(Join({Codes("a"), kBreak, {0xF710, 48, 2, 0x8011, 0, 48, 1, 0xF711}, Codes("b")}), words);
 }

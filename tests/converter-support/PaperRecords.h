@@ -1,5 +1,5 @@
 // Paper records as the paper table and the model data files hold them, put together
-// from their documented fields, and model data files made of them.
+// by hand from their fields, and model data files made of them.
 #pragma once
 
 #include "Bytes.h"

@@ -98,11 +98,11 @@ TEST(FontListFamilies, DeriveFromSpacingAndName)
         uint8_t bits;
     };
     const FamilyCase cases[] = {
-        {u"DejaVu Sans Mono", FC_MONO, 0x30},  {u"Courier Prime", FC_MONO, 0x30},
-        {u"Liberation Mono", FC_PROPORTIONAL, 0x30}, {u"DejaVu Serif", FC_PROPORTIONAL, 0x10},
-        {u"DejaVu Sans", FC_PROPORTIONAL, 0x20}, {u"Noto Sans Serif", FC_PROPORTIONAL, 0x20},
-        {u"Brush Script", FC_PROPORTIONAL, 0x40}, {u"Some Decorative", FC_PROPORTIONAL, 0x50},
-        {u"Cantarell", FC_PROPORTIONAL, 0x00},
+        {u"Quillon Sans Mono", FC_MONO, 0x30},  {u"Typewell Prime", FC_MONO, 0x30},
+        {u"Ledgerline Mono", FC_PROPORTIONAL, 0x30}, {u"Quillon Serif", FC_PROPORTIONAL, 0x10},
+        {u"Quillon Sans", FC_PROPORTIONAL, 0x20}, {u"Fennick Sans Serif", FC_PROPORTIONAL, 0x20},
+        {u"Inkwell Script", FC_PROPORTIONAL, 0x40}, {u"Some Decorative", FC_PROPORTIONAL, 0x50},
+        {u"Plainface", FC_PROPORTIONAL, 0x00},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::FontList::FamilyBitsFor(c.name, c.spacing), c.bits) << cnvtest::Utf8(c.name);

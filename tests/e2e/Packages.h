@@ -1,6 +1,6 @@
 #pragma once
-// Template-data files and transfer packages written byte by byte from their
-// documented layouts, independently of the program's readers and writers.
+// Template-data files and transfer packages written byte by byte by hand from their
+// file layouts, independently of the program's readers and writers.
 #include <cstdint>
 #include <string>
 #include <vector>

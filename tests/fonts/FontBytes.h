@@ -1,10 +1,10 @@
 #pragma once
-// Font files written out from their documented layouts, for the unit and the
+// Font files written out by hand from their layouts, for the unit and the
 // end-to-end tests alike.
 #include <cstdint>
 #include <string>
 
-// The bytes of a font file as the printer takes it, from its documented layout.
+// The bytes of a font file as the printer takes it, put together by hand.
 inline std::string FontFileBytes(uint8_t index, const std::string& name15, uint16_t checksum,
                                  const std::string& data)
 {

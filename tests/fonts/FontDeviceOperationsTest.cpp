@@ -1,6 +1,6 @@
 // The font operations that talk to the printer: SendFont, GetFonts, RemoveFont and
 // the font-support check, on the transfer tests' fakes. What reached the printer
-// is read off the wire; the bytes are written out from the documented commands.
+// is read off the wire; the bytes are written out by hand from the commands.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -343,7 +343,7 @@ TEST_F(ParserTest, OwnNameWithArgumentsDoesNotAskForHelp)
 
 TEST_F(ParserTest, FontNameDefaultsToTheFontFilesName)
 {
-    EXPECT_EQ(Parse({"/save_bin:C:\\fonts\\arial.ttf"}).args.font_name, "arial.ttf");
+    EXPECT_EQ(Parse({"/save_bin:C:\\fonts\\brasko.ttf"}).args.font_name, "brasko.ttf");
     EXPECT_EQ(Parse({"/send_font:/data/fonts/f.otf"}).args.font_name, "f.otf");
     EXPECT_EQ(Parse({"/send_font:/data/a.ttf", "/save_bin:/data/b.ttf"}).args.font_name, "b.ttf");
     EXPECT_EQ(Parse({"/save_bin:/data/b.ttf", "/font_name:\"Mine\""}).args.font_name, "Mine");

@@ -1,5 +1,5 @@
 // The package and template-file readers on crafted files. Every file is built here
-// byte by byte from the documented layout; each case must give its result without
+// by hand, byte by byte, from the file layout; each case must give its result without
 // reading past the bytes present (the suite also runs under ASan).
 #include <cstdint>
 #include <cstring>

@@ -189,7 +189,7 @@ std::vector<Refusal> RpkRefusals()
                 "*ERR - Failed to VerifyDeviceCodeOrName.(RPK:HX-5170K)"};
     r.series = '5';
     r.model = '8';
-    r.deviceName = "Tarvell PT-9700";
+    r.deviceName = "Tarvell QX-5800";
     rows.push_back(r);
     r = Refusal{"country differs", "pkg.rpk", Package("HX-5170K", {Record(0x0600, '1')}), 112,
                 "*ERR - Failed to VerifyCountryCode.(RPK Code: 31)"};

@@ -2,7 +2,7 @@
 // In-process tests of the transfer steps and the sends: a fresh test root applied to
 // the process, a program folder of its own with the debug switch on (so the log can
 // be read back), a fake clock for every wait, and the fakes wired into an operations
-// object. Files are written byte by byte from the documented formats.
+// object. Files are written byte by byte, by hand, from the file formats.
 #include <gtest/gtest.h>
 
 #include <cstdint>

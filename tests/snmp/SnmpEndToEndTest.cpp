@@ -224,8 +224,8 @@ TEST_F(SnmpEndToEnd, LibraryWithoutItsFunctionsIs114) {
     EXPECT_EQ(Result(114, ""), Probe({"ready"})["ready"]);
 }
 
-// Replies of the wrong type, length or kind through the real library: the Part's
-// code, and the probe neither crashes nor hangs (Probe checks its exit).
+// Replies of the wrong type, length or kind through the real library: the result
+// code it sets, and the probe neither crashes nor hangs (Probe checks its exit).
 struct BadReplyCase {
     const char* name;
     std::string script;  // the simulator's snmp objects
