@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "UtilitiesFixture.h"
@@ -124,3 +126,21 @@ TEST(NetworkUtils, StartIsRememberedUntilStopped)
 }
 
 } // namespace
+
+// The network queue of the repository's example system image (examples/HKLM.reg),
+// which the README gives a user with a real printer, leads to its address.
+TEST_F(UtilitiesTest, ExampleSystemImageNamesTheNetworkPrintersAddress)
+{
+    std::ifstream in(std::string(ZENTAG_SOURCE_DIR) + "/examples/HKLM.reg", std::ios::binary);
+    std::ostringstream image;
+    image << in.rdbuf();
+    ASSERT_FALSE(image.str().empty());
+    Root().WriteFile(Root().SystemDir() + "/HKLM.reg", image.str());
+
+    std::string port;
+    ASSERT_TRUE(GetPortNameFromPrinterName("Label Net", port));
+    EXPECT_TRUE(IsStandardTcpIpPort(port));
+    std::string address;
+    ASSERT_TRUE(GetIpAddressFromPortName(port, address));
+    EXPECT_EQ(address, "192.0.2.10");
+}
