@@ -34,12 +34,9 @@ constexpr std::chrono::milliseconds kStopGrace{5000};
 std::string SimulatorScript()
 {
     if (const char* path = std::getenv("ZENTAG_PRINTER_SIM"); path != nullptr && *path != '\0') return path;
-#ifdef ZENTAG_SOURCE_DIR
+    // From the source folder the build names, not __FILE__: a compiler cache or a
+    // relative build can make __FILE__ relative to a folder the test does not run in.
     return std::string(ZENTAG_SOURCE_DIR) + "/tests/printer-sim/zentag_sim.py";
-#else
-    // This file lives in tests/harness/; the simulator in tests/printer-sim/.
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "printer-sim" / "zentag_sim.py").string();
-#endif
 }
 
 std::string ReadWholeFile(const std::string& path)
