@@ -43,6 +43,17 @@ void CCsvFile::ReadAll()
 
     std::u16string line;
     while (ReadLine(line)) {
+        if (quoteOpenAtEnd_) {
+            // The open field swallowed every line after it: none of the database
+            // can be trusted, so none of it is kept.
+            fields_.clear();
+            lineStarts_.clear();
+            fieldCount_ = 0;
+            SetConverterLastError(kCnvErrCsvRead);
+            return;
+        }
+        if (line == u"\n")
+            continue;   // a blank line holds no record
         if (line.find(u',') == std::u16string::npos && line.find(u"[Template]") != std::u16string::npos)
             break;
         ParseLine(line);
@@ -113,6 +124,7 @@ bool CCsvFile::ReadLine(std::u16string& line)
         if (quotes % 2 == 0)
             break;
     }
+    quoteOpenAtEnd_ = quotes % 2 != 0;
     return !line.empty();
 }
 

@@ -13,8 +13,12 @@
 // missing ones as empty, one with more has the extra ones ignored by the body
 // writer, and no line borrows the fields of its neighbours.
 //
+// A line with no character but its line feed holds no record and is skipped.
+//
 // A file that cannot be opened or read sets last error 1; the lines read before
-// the failure stay.
+// the failure stay. A quotation mark still open at the end of the text sets last
+// error 1 too, and then no line is kept: the open field would have taken in every
+// record after it.
 #include "ConverterFile.h"
 
 #include <cstdint>
@@ -70,5 +74,6 @@ private:
     std::vector<char16_t> units_;          // decoded units
     size_t unitAt_ = 0;                    // next unit of units_
     bool atEnd_ = false;
+    bool quoteOpenAtEnd_ = false;          // the last line read ended inside quotes
     std::u16string piece_;                 // reused by ReadLine
 };

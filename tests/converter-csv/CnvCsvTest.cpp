@@ -271,7 +271,10 @@ TEST_F(CnvCsvTest, CodePageIsTheSystemsAtConversionTime)
 
 TEST_F(CnvCsvTest, UnreadableDatabaseStillGivesACompleteEmptyFile)
 {
-    for (const Bytes& source : {Ascii("ab"), Bytes{}, Bytes{0xFF, 0xFE}}) {
+    // Too short to read, and a quotation mark left open (which would swallow the
+    // records after it): both are written as a database that cannot be read.
+    for (const Bytes& source : {Ascii("ab"), Bytes{}, Bytes{0xFF, 0xFE}, Ascii("a,b\n1,\"x\n2,3\n4,5\n"),
+                                Ascii("\"open,ended\n")}) {
         SCOPED_TRACE(Hex(source));
         EXPECT_EQ(0, Convert("t.csv", source));
         EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().GetLastError());
@@ -301,10 +304,16 @@ TEST_F(CnvCsvTest, MissingSourceFailsWithSixAndABlankHeader)
     EXPECT_EQ(u"ファイル " + dir_.WideFile("none.csv") + u" が開けません", messages_.messages.front());
 }
 
-TEST_F(CnvCsvTest, DatabaseWithoutASingleFieldFailsWithSix)
+TEST_F(CnvCsvTest, BlankLinesAreNotCountedAsRecords)
 {
-    EXPECT_EQ(0, Convert("t.csv", Ascii("\"open,ended\n")));
-    EXPECT_EQ(kCnvErrOther, ConverterState::Instance().GetLastError());
+    ASSERT_EQ(1, Convert("db.csv", Ascii("a,b\r\n\r\n1,2\r\n\r\n")));
+    // Two lines of two fields, as if the blank lines were not there.
+    EXPECT_EQ(Hex({0x02, 0x00, 0x02, 0x00}), Hex(Bytes(out_.begin() + kHeader + 2, out_.begin() + kHeader + 6)));
+    const Bytes index = {'a', 0x09, 0, 0, 0, 0, 0x0E, 0xF7, '1', 0x09, 5, 0, 0, 0, 0x0E, 0xF7};
+    EXPECT_EQ(index.size(), DwordAt(out_, kHeader + 14));
+    const Bytes records = {'a', 0x09, 'b', 0x0E, 0xF7, '1', 0x09, '2', 0x0E, 0xF7};
+    EXPECT_EQ(Hex(Concat({index, records})),
+              Hex(Bytes(out_.begin() + kHeader + 18, out_.begin() + kHeader + 18 + 26)));
 }
 
 } // namespace

@@ -44,8 +44,11 @@ const SplitCase kSplitCases[] = {
      {{u"ab\ncd", u"e"}, {u"f", u"g"}}, 2},
     {"TextAroundQuotesIsDropped", u"ab\"cd\"ef,g\n", false, {{u"cd", u"g"}}, 2},
     {"EmptyQuotedField", u"\"\",x\n", false, {{u"", u"x"}}, 2},
-    {"UnclosedQuoteRunsToTheEnd", u"a,\"bc\nd", false, {{u"a"}}, 1},
-    {"BlankLineIsOneEmptyField", u"a,b\n\n1,2\n", false, {{u"a", u"b"}, {u""}, {u"1", u"2"}}, 2},
+    {"BlankLineHoldsNoRecord", u"a,b\n\n1,2\n", false, {{u"a", u"b"}, {u"1", u"2"}}, 2},
+    {"TrailingBlankLinesHoldNoRecord", u"a,b\r\n1,2\r\n\r\n\n", false, {{u"a", u"b"}, {u"1", u"2"}}, 2},
+    {"LeadingBlankLineLeavesTheFieldCountToTheFirstRecord", u"\n\r\na,b,c\n", false, {{u"a", u"b", u"c"}}, 3},
+    {"BlankLineInsideAQuotedFieldStays", u"\"x\n\ny\",z\n\n", false, {{u"x\n\ny", u"z"}}, 2},
+    {"LineOfABlankIsARecord", u"a,b\n \n", false, {{u"a", u"b"}, {u" "}}, 2},
     {"TabSeparatesInAUnicodeSource", u"a\tb\n1\t2\n", true, {{u"a", u"b"}, {u"1", u"2"}}, 2},
     {"TabStaysInAnAnsiSource", u"a\tb,c\n", false, {{u"a\tb", u"c"}}, 2},
     {"TemplateLineEndsTheDatabase", u"a,b\n[Template]\nc,d\n", false, {{u"a", u"b"}}, 2},
@@ -54,7 +57,6 @@ const SplitCase kSplitCases[] = {
      {{u"a", u"[Template]"}, {u"c", u"d"}}, 2},
     {"TabCountsAsCommaForTheTemplateMark", u"a,b\n[Template]\tx\nc,d\n", true,
      {{u"a", u"b"}, {u"[Template]", u"x"}, {u"c", u"d"}}, 2},
-    {"LineWithoutFieldsLeavesTheFieldCountAtZero", u"\"open\n", false, {{}}, 0},
     {"OtherUnitsPassUnchanged", u"\u00e9\u3042,\x000e\xfff7\n", false, {{u"\u00e9\u3042", u"\x000e\xfff7"}}, 2},
 };
 
@@ -91,6 +93,26 @@ protected:
     void TearDown() override { ConverterState::Instance().Reset(); }
     TempFolder dir_{"cnvcsv-"};
 };
+
+TEST_F(CsvFileTest, QuoteStillOpenAtTheEndFailsAndKeepsNoRecord)
+{
+    const std::u16string texts[] = {
+        u"a,b\n1,\"x\n2,3\n4,5\n",   // the open field would take in the records after it
+        u"a,\"bc\nd",
+        u"\"open\n",
+        u"a,b\nab\"cd,e\n1,2\n",       // a stray mark inside a field opens a quote too
+        u"a,b\n1,\"x\"\"\n",           // a doubled mark does not close it
+    };
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(platform::Utf16ToUtf8(text));
+        ConverterState::Instance().SetLastError(kCnvErrNone);
+        WriteBytes(dir_.File("open.txt"), Utf16File(text));
+        const CCsvFile csv(false, dir_.WideFile("open.txt"));
+        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().GetLastError());
+        EXPECT_EQ(0, csv.RawLineCount());
+        EXPECT_EQ(0, csv.RawFieldCount());
+    }
+}
 
 TEST_F(CsvFileTest, BigEndianTextReadsAsItsCharacters)
 {
