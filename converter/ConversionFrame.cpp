@@ -4,15 +4,18 @@
 #include "ConverterError.h"
 #include "ConverterSeams.h"
 #include "ConverterState.h"
-#include "FileUtil.h"
 #include "FontInfo.h"
 #include "MakeUniFile.h"
 #include "MyIniFile.h"
+#include "PaperTbl.h"
 #include "ProfileText.h"
 #include "Tq3File.h"
 #include "profiles/BuildProfile.h"
 
+#include "platform/CodePage.h"
 #include "platform/ConverterExports.h"
+#include "platform/Paths.h"
+#include "platform/TempFile.h"
 
 #include "CnvChar.h"
 
@@ -58,8 +61,10 @@ bool IsThisBuildsPrinterId(const std::u16string& id)
     return true;
 }
 
-// The checks before a layout's template file is created: at least one object, and
-// the layout written for this build.
+// The checks before a layout's template file is created: at least one object, the
+// layout written for this build, a scale to measure it in and a paper to lay it out
+// on. Without the last two every position, size and length would come out as 0 or
+// -1, a template that is not the layout.
 bool CheckLayout(const std::u16string& copyPath, const std::u16string& source)
 {
     CMyIniFile ini(copyPath, source);
@@ -80,6 +85,15 @@ bool CheckLayout(const std::u16string& copyPath, const std::u16string& source)
     ini.GetString(u"Template", u"PrinterID", id);
     if (!IsThisBuildsPrinterId(id)) {
         SetConverterLastError(kCnvErrPrinterId);
+        return false;
+    }
+    int32_t unit = 0;   // absent, or not a number
+    ini.GetInt(u"Template", u"Unit", unit);
+    // The second family computes its paper from the layout; the first needs its
+    // model data.
+    const bool noPaper = !ActiveProfile().IsSecondFamily() && CPaperTbl::GetEntryCount() == 0;
+    if (unit <= 0 || noPaper) {
+        SetConverterLastError(kCnvErrOther);
         return false;
     }
     return true;
@@ -250,26 +264,22 @@ int32_t ConvertTq3ToVmt(const std::u16string& /*source*/, const std::u16string& 
     return 1;
 }
 
-std::u16string TemporaryTemplatePath(const std::u16string& package)
-{
-    const size_t dot = package.rfind(u'.');
-    std::u16string path = (dot == std::u16string::npos ? package : package.substr(0, dot)) + u".TQ3";
-    // A package that itself ends in ".TQ3" must not be packed from, and then deleted
-    // as, its own temporary file.
-    if (path == package)
-        path += u".TQ3";
-    return path;
-}
-
 int32_t ConvertLyfToRpk(const std::u16string& source, const std::u16string& package)
 {
-    const std::u16string temporary = TemporaryTemplatePath(package);
+    // The template file is made in a folder of its own, made exclusively: no name
+    // derived from the package can meet a file of the user's (or one planted by
+    // someone else). The folder goes with the file, whatever the outcome.
+    const platform::TempDir folder(platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-cnv-"));
+    if (folder.Empty()) {
+        SetConverterLastError(kCnvErrOther);
+        return 0;
+    }
+    const std::u16string temporary = platform::Utf8ToUtf16(folder.Path()) + u"/layout.TQ3";
     const int32_t result = ConvertLyfToTq3(source, temporary);
     if (result != 1)
-        return result;  // the temporary file stays for inspection
+        return result;
     try {
         CCnvRpk pack(temporary, package);
-        CFileUtil().Remove(temporary);
     } catch (...) {
         SetConverterLastError(kCnvErrOther);
         return 0;

@@ -23,10 +23,6 @@ int32_t ConvertTq3ToRpk(const std::u16string& source, const std::u16string& pack
 // family's paper table reloaded. Always 1.
 int32_t InitializeConverter();
 
-// The template-data path CnvLyfToRpk uses beside its package: the package path up
-// to its last '.' (the whole path without one) and ".TQ3".
-std::u16string TemporaryTemplatePath(const std::u16string& package);
-
 // Trailers the frame writes after the format's body.
 // CSV: title of the source as a counted UTF-16 string, then one 0 byte when the
 // length is odd or a 0 word when it is a multiple of 256.

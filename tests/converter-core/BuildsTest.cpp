@@ -140,12 +140,15 @@ TEST_P(BuildsTest, AcceptsLayoutsWrittenForItsOwnModelOnly)
     for (const Build& other : kBuilds) {
         SCOPED_TRACE(other.code);
         const bool own = std::strcmp(other.code, b.code) == 0;
-        WriteText(File("in.lyf"), std::string("[Template]\r\nPrinterID=") + other.code + "\r\nTextNum=1\r\n");
+        WriteText(File("in.lyf"), std::string("[Template]\r\nPrinterID=") + other.code + "\r\nUnit=203\r\nTextNum=1\r\n");
         ::unlink(File("out.tq3").c_str());
         CaptureStderr(File("stderr.txt"), [&] { convert(File("in.lyf").c_str(), File("out.tq3").c_str()); });
         if (own) {
-            EXPECT_NE(11, lastError());
-            EXPECT_TRUE(PathExists(File("out.tq3")));
+            // Not initialised, a first-family build has no paper to lay out on; the
+            // second family computes its paper from the layout.
+            const bool firstFamily = b.series == 0x37;
+            EXPECT_EQ(firstFamily ? 6 : 0, lastError());
+            EXPECT_EQ(!firstFamily, PathExists(File("out.tq3")));
         } else {
             EXPECT_EQ(11, lastError());
             EXPECT_FALSE(PathExists(File("out.tq3")));

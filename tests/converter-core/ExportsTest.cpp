@@ -7,12 +7,15 @@
 #include "Files.h"
 #include "MessageCatcher.h"
 #include "PackageBytes.h"
+#include "PaperRecords.h"
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 
 #include "CnvChar.h"
 #include "ConversionFrame.h"
 #include "ConverterState.h"
 #include "FontInfo.h"
+#include "PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/IFontList.h"
@@ -209,22 +212,40 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
         const char* content;        // nullptr: the source does not exist
         bool passes;
         int32_t lastError;          // when it does not pass
+        bool papers = true;         // the paper table holds a paper
+        size_t profile = 0;         // row of the build table (2: a second-family build)
     };
     const Case cases[] = {
-        {"no objects", true, "[Template]\r\nPrinterID=4537\r\nTextNum=0\r\n", false, 6},
-        {"no counts at all", true, "[Template]\r\nPrinterID=4537\r\n", false, 6},
-        {"no PrinterID", true, "[Template]\r\nTextNum=1\r\n", false, 11},
-        {"another build's PrinterID", true, "[Template]\r\nPrinterID=4536\r\nBarcodeNum=2\r\n", false, 11},
+        {"no objects", true, "[Template]\r\nPrinterID=4537\r\nUnit=203\r\nTextNum=0\r\n", false, 6},
+        {"no counts at all", true, "[Template]\r\nPrinterID=4537\r\nUnit=203\r\n", false, 6},
+        {"no PrinterID", true, "[Template]\r\nUnit=203\r\nTextNum=1\r\n", false, 11},
+        {"another build's PrinterID", true, "[Template]\r\nPrinterID=4536\r\nUnit=203\r\nBarcodeNum=2\r\n", false, 11},
         {"layout missing", true, nullptr, false, 6},
-        {"own PrinterID", true, "[Template]\r\nPrinterID=4537\r\nImageNum=1\r\n", true, 0},
+        {"own PrinterID", true, "[Template]\r\nPrinterID=4537\r\nUnit=203\r\nImageNum=1\r\n", true, 0},
         {"own PrinterID in a UTF-16 source", true, nullptr, true, 0},
-        {"a count that is not a number", true, "[Template]\r\nPrinterID=4537\r\nTextNum=abc\r\n", true, 0},
+        {"a count that is not a number", true, "[Template]\r\nPrinterID=4537\r\nUnit=203\r\nTextNum=abc\r\n", true, 0},
+        {"no Unit", true, "[Template]\r\nPrinterID=4537\r\nTextNum=1\r\n", false, 6},
+        {"Unit 0", true, "[Template]\r\nPrinterID=4537\r\nUnit=0\r\nTextNum=1\r\n", false, 6},
+        {"negative Unit", true, "[Template]\r\nPrinterID=4537\r\nUnit=-203\r\nTextNum=1\r\n", false, 6},
+        {"Unit that is not a number", true, "[Template]\r\nPrinterID=4537\r\nUnit=abc\r\nTextNum=1\r\n", false, 6},
+        {"Unit 1", true, "[Template]\r\nPrinterID=4537\r\nUnit=1\r\nTextNum=1\r\n", true, 0},
+        {"no paper to lay out on", true, "[Template]\r\nPrinterID=4537\r\nUnit=203\r\nTextNum=1\r\n", false, 6, false},
+        {"another build's PrinterID without paper", true, "[Template]\r\nPrinterID=4637\r\nUnit=203\r\nTextNum=1\r\n",
+         false, 11, false},
+        {"second family computes its paper", true, "[Template]\r\nPrinterID=4336\r\nUnit=200\r\nTextNum=1\r\n", true, 0,
+         false, 2},
+        {"second family, no Unit", true, "[Template]\r\nPrinterID=4336\r\nTextNum=1\r\n", false, 6, false, 2},
         {"message, another PrinterID", false, "[Message]\r\nPrinterID=4637\r\n", false, 11},
         {"message missing", false, nullptr, false, 11},
         {"message, own PrinterID", false, "[Message]\r\nPrinterID=4537\r\n", true, 0},
+        {"message without paper", false, "[Message]\r\nPrinterID=4537\r\n", true, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const ScopedTestProfile profile(c.profile);
+        CPaperTbl::ResetTable();
+        if (c.papers)
+            CPaperTbl::AddRecords(FileRecords({{.id = 1, .width = 576, .top = 20, .bottom = 40}}), 1);
         const std::string source = File(c.layout ? "in.lyf" : "in.vmt");
         const std::string target = File("out.tq3");
         ::unlink(source.c_str());
@@ -232,11 +253,7 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
         if (c.content) {
             WriteText(source, c.content);
         } else if (c.passes) {
-            // "[Template]\nPrinterID=4537\nTextNum=1\n" as UTF-16LE with its mark.
-            Bytes utf16 = {0xFF, 0xFE};
-            for (char ch : std::string("[Template]\r\nPrinterID=4537\r\nTextNum=1\r\n"))
-                utf16.insert(utf16.end(), {static_cast<uint8_t>(ch), 0});
-            WriteBytes(source, utf16);
+            WriteBytes(source, Utf16File(u"[Template]\r\nPrinterID=4537\r\nUnit=203\r\nTextNum=1\r\n"));
         }
         const int32_t result = c.layout ? CnvLyfToTq3W(Wide(source).c_str(), Wide(target).c_str())
                                         : CnvVmtToTq3W(Wide(source).c_str(), Wide(target).c_str());
@@ -252,28 +269,46 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
     }
 }
 
-TEST_F(ExportsTest, LayoutPackingUsesATemplateFileBesideThePackage)
+TEST_F(ExportsTest, LayoutPackingLeavesEveryOtherFileAlone)
 {
-    struct Case {
-        std::u16string package, temporary;
-    };
-    const Case cases[] = {
-        {u"C:\\out\\label.rpk", u"C:\\out\\label.TQ3"},
-        {u"/out/label.rpk", u"/out/label.TQ3"},
-        {u"/a.b/file", u"/a.TQ3"},
-        {u"noext", u"noext.TQ3"},
-        {u"/out/x.TQ3", u"/out/x.TQ3.TQ3"},   // never the package itself
-        {u"/out/x.tq3", u"/out/x.TQ3"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.temporary, TemporaryTemplatePath(c.package));
+    // The template file is made and removed in a folder of its own, so files whose
+    // names the package suggests stay as they were, and nothing is left behind.
+    const std::string tmp = File("tmp");
+    ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0700));
+    const ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+    ASSERT_EQ(0, ::mkdir(File("my.dir").c_str(), 0700));
+    CPaperTbl::AddRecords(FileRecords({{.id = 1, .width = 576, .top = 20, .bottom = 40}}), 1);
 
-    // A layout that fails its checks writes neither file.
-    WriteText(File("label.lyf"), "[Template]\r\nTextNum=1\r\n");
-    EXPECT_EQ(0, CnvLyfToRpkW(WideFile("label.lyf").c_str(), WideFile("label.rpk").c_str()));
-    EXPECT_EQ(11, MvGetLastError());
-    EXPECT_FALSE(PathExists(File("label.rpk")));
-    EXPECT_FALSE(PathExists(File("label.TQ3")));
+    const std::string layout = "[Template]\r\nPrinterID=4537\r\nPaperID=1\r\nUnit=203\r\nSize=576,0\r\n";
+    struct Case {
+        const char* what;
+        std::string lyf;
+        int32_t result, lastError;
+    };
+    const Case layouts[] = {
+        {"packed", layout + "TextNum=1\r\n[Text1]\r\nRect=10,10,200,100\r\nText=A\r\n", 1, 0},
+        {"fails its checks", "[Template]\r\nUnit=203\r\nTextNum=1\r\n", 0, 11},
+        {"fails once the template is written", layout + "BarcodeNum=1\r\n[Barcode1]\r\nProtocol=99\r\n", 0, 14},
+    };
+    struct Place {
+        const char* package;
+        const char* neighbour;   // a file of the user's that the old temporary name would have taken
+    };
+    const Place places[] = {{"label.rpk", "label.TQ3"}, {"my.dir/label", "my.TQ3"}, {"noext", "noext.TQ3"}};
+    for (const Case& c : layouts) {
+        for (const Place& p : places) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << p.package);
+            WriteText(File("in.lyf"), c.lyf.c_str());
+            WriteText(File(p.neighbour), "the user's own template");
+            ::unlink(File(p.package).c_str());
+
+            EXPECT_EQ(c.result, CnvLyfToRpkW(WideFile("in.lyf").c_str(), WideFile(p.package).c_str()));
+            EXPECT_EQ(c.lastError, MvGetLastError());
+            EXPECT_EQ(c.result == 1, PathExists(File(p.package)));
+            EXPECT_EQ(Ascii("the user's own template"), ReadBytes(File(p.neighbour)));
+            EXPECT_TRUE(FolderEntries(tmp).empty());
+        }
+    }
 }
 
 TEST_F(ExportsTest, NarrowFormsTakeUtf8Paths)

@@ -7,6 +7,7 @@
 #include "CaptureStderr.h"
 #include "ConverterBuild.h"
 #include "Files.h"
+#include "PaperRecords.h"
 #include "SystemImageFolder.h"
 #include "TempFolder.h"
 #include "Utf16.h"
@@ -25,8 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
-        // An empty system image of its own: no model data files, no machine settings.
+        // A system image of its own: no machine settings, one paper in the model data.
         system_.emplace(Folder());
+        ASSERT_NO_FATAL_FAILURE(system_->AddDriverFile("TQt4537a.bin", ModelFile({{.width = 576}})));
         ASSERT_TRUE(build_.Load("4537")) << build_.Error();
     }
     void TearDown() override

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace cnvtest {
@@ -46,6 +49,21 @@ inline bool PathExists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The names in the folder `folder`, "." and ".." left out; none when it cannot be read.
+inline std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    return names;
 }
 
 } // namespace cnvtest
