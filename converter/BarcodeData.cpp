@@ -50,7 +50,7 @@ void Walk(const CCnvLyfText::NumFieldText& data, CBarcodeData::CommaRule comma, 
         const char16_t c = text[i];
         if (c == u'\\') {
             const char16_t next = i + 1 < n ? text[i + 1] : u'\0';
-            if (const auto code = BarcodeEscapeTable::CodeOf(BarcodeEscapeTable::Key(next)))
+            if (const auto code = BarcodeEscapeTable::EscapeOf(next))
                 emit(*code);
             else if (next != u'\0')
                 character(next);

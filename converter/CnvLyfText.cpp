@@ -2,6 +2,7 @@
 
 #include "CnvChar.h"
 #include "CnvLyfLF.h"
+#include "ConverterState.h"
 #include "DateTimeField.h"
 #include "LyfFile.h"
 #include "Tq3File.h"
@@ -14,24 +15,44 @@ constexpr std::u16string_view kTimeOpen = u"{{Time,";
 constexpr size_t kTokenOpenLength = 7;
 
 // Every `from` in `text` replaced by `to`, left to right, matches not overlapping.
-std::u16string ReplaceAll(std::u16string_view text, std::u16string_view from, std::u16string_view to)
+// The characters put in are marked literal; the others keep their marks.
+void ReplaceQuoted(std::u16string& text, std::vector<bool>& literal, std::u16string_view from,
+                   std::u16string_view to)
 {
     std::u16string out;
+    std::vector<bool> marks;
     out.reserve(text.size());
+    marks.reserve(text.size());
     size_t at = 0;
-    for (size_t hit = text.find(from); hit != std::u16string_view::npos; hit = text.find(from, at)) {
-        out.append(text.substr(at, hit - at));
+    for (size_t hit = text.find(from); hit != std::u16string::npos; hit = text.find(from, at)) {
+        out.append(text, at, hit - at);
+        marks.insert(marks.end(), literal.begin() + static_cast<std::ptrdiff_t>(at),
+                     literal.begin() + static_cast<std::ptrdiff_t>(hit));
         out.append(to);
+        marks.insert(marks.end(), to.size(), true);
         at = hit + from.size();
     }
-    out.append(text.substr(at));
-    return out;
+    out.append(text, at);
+    marks.insert(marks.end(), literal.begin() + static_cast<std::ptrdiff_t>(at), literal.end());
+    text = std::move(out);
+    literal = std::move(marks);
 }
 
-// Appends a piece of the source text with its quoted braces resolved.
-void AppendUnquoted(std::u16string& out, std::u16string_view piece)
+// Appends a piece of the source text with its quoted braces resolved (and marked
+// literal, so that they never open or close a token).
+void AppendUnquoted(CCnvLyfText::NumFieldText& out, std::u16string_view piece)
 {
-    out += ReplaceAll(ReplaceAll(piece, u"'}}'", u"}}"), u"'{{'", u"{{");
+    std::u16string text(piece);
+    std::vector<bool> literal(text.size(), false);
+    ReplaceQuoted(text, literal, u"'}}'", u"}}");
+    ReplaceQuoted(text, literal, u"'{{'", u"{{");
+    out.text += text;
+    out.literal.insert(out.literal.end(), literal.begin(), literal.end());
+}
+
+bool IsLiteral(const std::vector<bool>& literal, size_t i)
+{
+    return i < literal.size() && literal[i];
 }
 
 bool IsQuotedBraces(std::u16string_view text, size_t i)
@@ -62,24 +83,24 @@ size_t CCnvLyfText::FindComma(std::u16string_view text, size_t start)
     return text.size();
 }
 
-int64_t CCnvLyfText::FindTokenEnd(std::u16string_view text, size_t start)
+int64_t CCnvLyfText::FindTokenEnd(std::u16string_view text, size_t start, const std::vector<bool>& literal)
 {
     if (start > text.size())
         return -1;
     for (size_t j = text.find(u"}}", start); j != std::u16string_view::npos; j = text.find(u"}}", j + 1)) {
         const bool quoted = j > 0 && text[j - 1] == u'\'' && j + 2 < text.size() && text[j + 2] == u'\'';
-        if (!quoted)
+        if (!quoted && !IsLiteral(literal, j) && !IsLiteral(literal, j + 1))
             return static_cast<int64_t>(j);
     }
     return -1;
 }
 
-bool CCnvLyfText::IsDateTimeToken(std::u16string_view text, size_t i)
+bool CCnvLyfText::IsDateTimeToken(std::u16string_view text, size_t i, const std::vector<bool>& literal)
 {
-    if (i >= text.size() || text[i] != u'{')
+    if (i >= text.size() || text[i] != u'{' || IsLiteral(literal, i) || IsLiteral(literal, i + 1))
         return false;
     const std::u16string_view open = text.substr(i, kTokenOpenLength);
-    return (open == kDateOpen || open == kTimeOpen) && FindTokenEnd(text, i + kTokenOpenLength) >= 0;
+    return (open == kDateOpen || open == kTimeOpen) && FindTokenEnd(text, i + kTokenOpenLength, literal) >= 0;
 }
 
 CCnvLyfText::NumFieldText CCnvLyfText::ParseNumFields(std::u16string_view text)
@@ -101,16 +122,16 @@ CCnvLyfText::NumFieldText CCnvLyfText::ParseNumFields(std::u16string_view text)
         if (close < 0)
             break;   // not a field: the rest is taken over as written
 
-        AppendUnquoted(out.text, text.substr(c, field - c));
+        AppendUnquoted(out, text.substr(c, field - c));
         if (!out.HasField())
             out.start = static_cast<int32_t>(out.text.size());
-        AppendUnquoted(out.text, text.substr(afterP2 + 1, afterP3 - afterP2 - 1));
+        AppendUnquoted(out, text.substr(afterP2 + 1, afterP3 - afterP2 - 1));
         if (out.end < 0)
             out.end = static_cast<int32_t>(out.text.size());
         c = static_cast<size_t>(close) + 2;
     }
     if (c < n)
-        AppendUnquoted(out.text, text.substr(c));
+        AppendUnquoted(out, text.substr(c));
     return out;
 }
 
@@ -126,9 +147,12 @@ void CCnvLyfText::WriteText(CLyfFile& layout, CTq3File& file, int32_t index, uin
     CCnvLyfText(layout, file, index, sectionStart).Write();
 }
 
-bool CCnvLyfText::HasRoom(uint64_t extra) const
+bool CCnvLyfText::HasRoom(uint64_t extra)
 {
-    return file_.GetPosition() - sectionStart_ + extra < kSectionLimit;
+    const bool room = file_.GetPosition() - sectionStart_ + extra < kSectionLimit;
+    if (!room)
+        ConverterState::Instance().SetObjectSkipped(true);   // the text is cut short
+    return room;
 }
 
 void CCnvLyfText::WriteCode(char16_t unit)
@@ -163,9 +187,11 @@ size_t CCnvLyfText::ExpandDateTime(std::u16string_view text, size_t i)
 {
     const size_t from = i + kTokenOpenLength;
     size_t brace = text.find(u'}', from);
+    while (brace != std::u16string_view::npos && IsLiteral(fields_.literal, brace))
+        brace = text.find(u'}', brace + 1);
     if (brace == std::u16string_view::npos)
         brace = text.size();
-    const int64_t close = FindTokenEnd(text, brace);
+    const int64_t close = FindTokenEnd(text, brace, fields_.literal);
     const size_t after = close < 0 ? text.size() : static_cast<size_t>(close) + 2;
 
     const DateTimeField field = DateTimeField::Parse(text.substr(from, brace - from));
@@ -209,7 +235,7 @@ void CCnvLyfText::Write()
     size_t i = 0;
     while (i < text.size()) {
         WriteMarks(i);
-        if (IsDateTimeToken(text, i)) {
+        if (IsDateTimeToken(text, i, fields_.literal)) {
             i = ExpandDateTime(text, i);
             continue;
         }

@@ -5,12 +5,13 @@
 // "{{Num,p1,p2,p3,p4}}", of which only p3 is printed.
 //
 // Escapes: "\," a comma, "\\" a backslash, "\n" a line break, any other backslash
-// pair nothing; "'{{'" and "'}}'" the braces themselves.
+// pair nothing; "'{{'" and "'}}'" the braces themselves, for Num fields and date/time
+// tokens alike.
 //
 // Room: character codes, line breaks and date/time records are written only while
 // the objects section holds fewer than 225998 bytes (a date/time record needs 13
 // bytes of room more); the Num marks are always written. A token that finds no room
-// is dropped whole.
+// is dropped whole. A text cut short sets the object-skipped flag.
 //
 // Num fields, as this writer takes them:
 // - a field that lacks one of its four commas or its closing "}}" is no field: the
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CLyfFile;
 class CTq3File;
@@ -46,8 +48,11 @@ public:
 
     // A text with its Num fields resolved: p3 of each field in place of the field,
     // and the positions of the first field's p3 in `text` (-1 without a field).
+    // `literal` marks the braces that were written quoted, "'{{'" and "'}}'": they
+    // stand for themselves and neither open nor close a date/time token.
     struct NumFieldText {
         std::u16string text;
+        std::vector<bool> literal;
         int32_t start = -1;
         int32_t end = -1;
         bool HasField() const { return start >= 0; }
@@ -59,10 +64,12 @@ public:
 
     // ---- text scanning (also for barcode data and the format section) ----
     static NumFieldText ParseNumFields(std::u16string_view text);
-    // "{{Date," or "{{Time," at `i`, with a closing "}}" after it.
-    static bool IsDateTimeToken(std::u16string_view text, size_t i);
-    // The first "}}" at or after `start` that is not written "'}}'"; -1 when none.
-    static int64_t FindTokenEnd(std::u16string_view text, size_t start);
+    // "{{Date," or "{{Time," at `i`, with a closing "}}" after it; braces marked in
+    // `literal` count as neither.
+    static bool IsDateTimeToken(std::u16string_view text, size_t i, const std::vector<bool>& literal = {});
+    // The first "}}" at or after `start` that is not written "'}}'" and has no brace
+    // marked in `literal`; -1 when none.
+    static int64_t FindTokenEnd(std::u16string_view text, size_t start, const std::vector<bool>& literal = {});
     // The first comma at or after `start` not written "\,"; "\\" is passed over
     // whole. The text's length when there is none.
     static size_t FindComma(std::u16string_view text, size_t start);
@@ -82,7 +89,8 @@ private:
     void Write();
     // Opens and closes the field's marks once the writer has reached them.
     void WriteMarks(size_t position);
-    bool HasRoom(uint64_t extra = 0) const;
+    // Room for `extra` more bytes; without it the text counts as cut.
+    bool HasRoom(uint64_t extra = 0);
     void WriteCode(char16_t unit);
 
     CLyfFile& layout_;

@@ -1,6 +1,7 @@
 #include "CnvLyfTextBuf.h"
 
 #include "CnvChar.h"
+#include "ConverterState.h"
 #include "ILayoutObjects.h"
 #include "Tq3File.h"
 
@@ -23,8 +24,11 @@ CCnvLyfTextBuf::CCnvLyfTextBuf(CLyfFile& layout, CTq3File& file, const LayoutCou
         for (int32_t i = 0; i < counts.Of(kind); ++i) {
             // Nothing is written while an object waits, so once one is left out all
             // later ones of its kind are too.
-            if (file.GetPosition() - start >= limit)
+            if (file.GetPosition() - start >= limit) {
+                // Dropped for lack of room: the template is not the layout asked for.
+                ConverterState::Instance().SetObjectSkipped(true);
                 break;
+            }
             if (!first)
                 file.WriteWordValue(separator);
             first = false;

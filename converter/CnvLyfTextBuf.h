@@ -9,7 +9,8 @@
 // of its kind, while a later kind with the higher bound may still fit. What is left
 // out is left out whole: the separators stand only between objects written, and the
 // file's object count and the written counts (Written) say exactly which objects
-// the section holds, so the format section describes the same objects.
+// the section holds, so the format section describes the same objects. An object
+// left out sets the object-skipped flag: the template is then not the layout.
 #pragma once
 
 #include "LayoutCounts.h"

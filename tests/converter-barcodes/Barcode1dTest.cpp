@@ -228,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DataCase{"\\a\\b\\c\\d", {0x0086, 0x0081, 0x0080, 0x0084}},
                     // no entry: the character after the backslash stands for itself
                     DataCase{"\\X\\e\\v1", {0x58, 0x65, 0x76, 0x31}},
+                    // nor has a character above U+007F, whatever its low byte ('0', 'R' here)
+                    DataCase{"\\‰\\Œ", {0x89, 0x8C}},
                     // a backslash that ends the data stands for nothing
                     DataCase{"AB\\", {0x41, 0x42}},
                     // code-page bytes through the barcode byte table, not printer codes
@@ -249,6 +251,10 @@ TEST_F(Barcode1dTest, MultiByteCharactersGiveOneWordPerByte)
     // A, half-width katakana a (B1), a kanji (8A BF) and a backslash pair.
     Words record = Record("Rect=0,0,10,10\nProtocol=9\nData=Aｱ漢\\\\\n");
     EXPECT_EQ((Words{0xF709, 0x0A4C, 0x0040, 10, 0xF70B, 0x41, 0xB1, 0x8A, 0xBF, 0x195C, 0xF70A}), record);
+
+    // After a backslash, too: "あ" (U+3042) is no "\B".
+    record = Record("Rect=0,0,10,10\nProtocol=9\nData=\\あ\n");
+    EXPECT_EQ((Words{0x82, 0xA0}), Words(record.begin() + 5, record.end() - 1));
 
     SetMode(CCnvChar::Chinese, 936);
     record = Record("Rect=0,0,10,10\nProtocol=9\nData=中\n");

@@ -131,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         // "\\" counts 1, another backslash pair its second character
         DataCase{"Escapes", "Protocol=12\nData=\\\\\\A\\x\n",
                  {0xF734, 12, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0x195C, 0x000A, 0x78, 0xF735}},
+        // a character above U+007F after a backslash is no escape key: the pair
+        // counts and writes that character
+        DataCase{"NonAsciiAfterBackslash", "Protocol=12\nData=\\‰\\Œ\n",
+                 {0xF734, 11, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0x89, 0x8C, 0xF735}},
         DataCase{"TrailingBackslash", "Protocol=12\nData=A\\\n",
                  {0xF734, 10, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0x41, 0xF735}},
         // a Num field: its opening group and closing word count 7

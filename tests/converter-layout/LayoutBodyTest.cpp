@@ -132,10 +132,41 @@ TEST_F(LayoutBodyTest, ObjectCountsThatCannotBeConvertedAreRefused)
     EXPECT_EQ(65535, LayoutCounts::Read(layout).Total());
 
     // Through the export: the conversion fails with last error 6.
-    WriteText(File("bad.lyf"), "[Template]\nPrinterID=4537\nUnit=203\nTextNum=abc\n");
+    LoadPapers({{.id = 1, .width = 576, .top = 20, .bottom = 40}});
+    WriteText(File("bad.lyf"), "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nTextNum=abc\n");
     platform::ForgetProfileCache();
     EXPECT_EQ(0, ConvertLyfToTq3(WideFile("bad.lyf"), WideFile("bad.tq3")));
     EXPECT_EQ(kCnvErrOther, ConverterLastError());
+}
+
+TEST_F(LayoutBodyTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
+{
+    // 120 texts of 1000 characters: about 2 KB each, so the objects section is full
+    // after some 110 of them, and the last one begun is cut.
+    LoadPapers({{.id = 1, .width = 576, .top = 20, .bottom = 40}});
+    const std::string line(1000, 'A');
+    std::string lyf = "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=120\n";
+    for (int i = 1; i <= 120; ++i)
+        lyf += "[Text" + std::to_string(i) + "]\nRect=10,10,500,100\nText=" + line + "\n";
+    WriteText(File("full.lyf"), lyf);
+    platform::ForgetProfileCache();
+
+    EXPECT_EQ(0, ConvertLyfToTq3(WideFile("full.lyf"), WideFile("full.tq3")));
+    EXPECT_EQ(kCnvErrObjectSkipped, ConverterLastError());
+    // The template is still written whole, with the texts that fitted.
+    const Bytes file = ReadBytes(File("full.tq3"));
+    ASSERT_GT(file.size(), 148u);
+    EXPECT_GE(DwordAt(file, 128), 225970u);
+    EXPECT_LT(DwordAt(file, 128), 226100u);
+
+    // Two such texts fit: nothing is left out.
+    lyf = "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=2\n";
+    for (int i = 1; i <= 2; ++i)
+        lyf += "[Text" + std::to_string(i) + "]\nRect=10,10,500,100\nText=" + line + "\n";
+    WriteText(File("room.lyf"), lyf);
+    platform::ForgetProfileCache();
+    EXPECT_EQ(1, ConvertLyfToTq3(WideFile("room.lyf"), WideFile("room.tq3")));
+    EXPECT_EQ(kCnvErrNone, ConverterLastError());
 }
 
 TEST_F(LayoutBodyTest, DisplayTitleFirstCodesAndSecondOnesUpTo15Words)

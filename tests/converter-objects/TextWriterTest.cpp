@@ -6,6 +6,7 @@
 #include "ObjectsTestSupport.h"
 
 #include "CnvLyfText.h"
+#include "ConverterState.h"
 #include "LayoutObjects.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,15 @@ TEST_F(TextRecords, CharactersEscapesTokensAndFields)
         // The profile reader strips one pair of enclosing quotes first.
         {"\"'{{'x'}}'\"", Codes("{{x}}")},
         {"'{{'x'}}'", Codes("{{'x'}}")},
+        // Quoted braces are literal for date and time tokens too: they neither open
+        // nor close one.
+        {"x'{{'Date,%Y/%m/%d'}}'y", Codes("x{{Date,%Y/%m/%d}}y")},
+        {"'{{'Time,%H:%M}}", Codes("{{Time,%H:%M}}")},
+        {"{{Date,%Y/%m/%d'}}'", Codes("{{Date,%Y/%m/%d}}")},
+        {"{{Date,%H'}}'x}}", DateRecord(0x10, 0, {N, N, N, N, N, N})},
+        // A backslash before a character above U+007F is no escape, whatever its low
+        // byte (',' '\' 'n' '0' here): the pair stands for nothing.
+        {"a\\Ĭb\\Ŝc\\Ůd\\‰e", Codes("abcde")},
         // Date and time tokens.
         {"{{Date,%Y/%m/%d,d5}}", DateRecord(0x10, 0, {N, N, N, 5, N, N})},
         {"T{{Time,%H:%M,M-30}}!", Join({Codes("T"), DateRecord(0x20, 1, {N, N, N, N, N, 30}), Codes("!")})},
@@ -93,7 +103,8 @@ TEST_F(TextRecords, CharactersEscapesTokensAndFields)
         // field's first character, a token that reaches into the field.
         {"x{{Num,1,1,,y}}z", Join({Codes("x"), kOpen, kClose, Codes("z")})},
         {R"(a\{{Num,1,1,5,x}}b)", Join({Codes("a"), kOpen, kClose, Codes("b")})},
-        {"x{{Date,%Y{{Num,1,1,'}}',z}}", Join({Codes("x"), DateRecord(0x10, 0, {N, N, N, N, N, N}), kOpen, kClose})},
+        // The field's quoted braces are literal: they do not close the token before it.
+        {"x{{Date,%Y{{Num,1,1,'}}',z}}", Join({Codes("x{{Date,%Y"), kOpen, Codes("}}"), kClose})},
         // Quotes resolved in the text before the field still print as braces.
         {"''{{''{{Num,1,1,5,x}}", Join({Codes("{{"), kOpen, Codes("5"), kClose})},
         // Not a field: printed as written, unmarked.
@@ -138,25 +149,30 @@ TEST_F(TextRecords, NothingButTheFieldMarksPassTheSectionBound)
         uint64_t before;   // bytes of the objects section before the text
         const char* text;
         Words words;
+        bool cut;          // the text lost something: the object-skipped flag is set
     };
     const Case cases[] = {
-        {225996, "ab", Codes("a")},
-        {225998, "ab", {}},
-        {225998, "ab{{Num,1,1,5,x}}c", Join({kOpen, kClose})},
-        {225994, "ab{{Num,1,1,5,x}}c", Join({Codes("ab"), kOpen, kClose})},
+        {225994, "ab", Codes("ab"), false},
+        {225996, "ab", Codes("a"), true},
+        {225998, "ab", {}, true},
+        {225998, "ab{{Num,1,1,5,x}}c", Join({kOpen, kClose}), true},
+        {225994, "ab{{Num,1,1,5,x}}c", Join({Codes("ab"), kOpen, kClose}), true},
+        {225996, "{{Num,1,1,,x}}", Join({kOpen, kClose}), false},
         // A date/time record needs 13 bytes of room; one that finds none is dropped
         // whole, braces and all.
-        {225984, "{{Date,%Y}}", DateRecord(0x10, 0, {N, N, N, N, N, N})},
-        {225985, "{{Date,%Y}}x", Codes("x")},
+        {225984, "{{Date,%Y}}", DateRecord(0x10, 0, {N, N, N, N, N, N}), false},
+        {225985, "{{Date,%Y}}x", Codes("x"), true},
         // A line break and its line/font record are written together or not at all.
-        {225997, R"(\nb)", Join({kBreak, kLineFont})},
-        {225996, R"(a\nb)", Codes("a")},
+        {225997, R"(\nb)", Join({kBreak, kLineFont}), true},
+        {225996, R"(a\nb)", Codes("a"), true},
         // Each quoted brace needs room of its own.
-        {225994, "x''{{''", Codes("x{")},
+        {225994, "x''{{''", Codes("x{"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " " << c.text);
+        ConverterState::Instance().SetObjectSkipped(false);
         EXPECT_EQ(c.words, Records(c.text, c.before));
+        EXPECT_EQ(c.cut, ConverterState::Instance().GetObjectSkipped());
     }
 }
 
