@@ -141,17 +141,20 @@ TEST_F(LayoutBodyTest, ObjectCountsThatCannotBeConvertedAreRefused)
 
 TEST_F(LayoutBodyTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
 {
-    // 120 texts of 1000 characters: about 2 KB each, so the objects section is full
-    // after some 110 of them, and the last one begun is cut.
     LoadPapers({{.id = 1, .width = 576, .top = 20, .bottom = 40}});
-    const std::string line(1000, 'A');
-    std::string lyf = "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=120\n";
-    for (int i = 1; i <= 120; ++i)
-        lyf += "[Text" + std::to_string(i) + "]\nRect=10,10,500,100\nText=" + line + "\n";
-    WriteText(File("full.lyf"), lyf);
-    platform::ForgetProfileCache();
+    // A layout of `texts` texts of 1000 characters, about 2 KB each in the section.
+    auto convert = [&](int texts) {
+        std::string lyf = "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=" +
+                          std::to_string(texts) + "\n";
+        for (int i = 1; i <= texts; ++i)
+            lyf += "[Text" + std::to_string(i) + "]\nRect=10,10,500,100\nText=" + std::string(1000, 'A') + "\n";
+        WriteText(File("full.lyf"), lyf);
+        platform::ForgetProfileCache();
+        return ConvertLyfToTq3(WideFile("full.lyf"), WideFile("full.tq3"));
+    };
 
-    EXPECT_EQ(0, ConvertLyfToTq3(WideFile("full.lyf"), WideFile("full.tq3")));
+    // 120 of them: the section is full after some 110, the last one begun is cut.
+    EXPECT_EQ(0, convert(120));
     EXPECT_EQ(kCnvErrObjectSkipped, ConverterLastError());
     // The template is still written whole, with the texts that fitted.
     const Bytes file = ReadBytes(File("full.tq3"));
@@ -159,13 +162,8 @@ TEST_F(LayoutBodyTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
     EXPECT_GE(DwordAt(file, 128), 225970u);
     EXPECT_LT(DwordAt(file, 128), 226100u);
 
-    // Two such texts fit: nothing is left out.
-    lyf = "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=2\n";
-    for (int i = 1; i <= 2; ++i)
-        lyf += "[Text" + std::to_string(i) + "]\nRect=10,10,500,100\nText=" + line + "\n";
-    WriteText(File("room.lyf"), lyf);
-    platform::ForgetProfileCache();
-    EXPECT_EQ(1, ConvertLyfToTq3(WideFile("room.lyf"), WideFile("room.tq3")));
+    // Two of them fit: nothing is left out.
+    EXPECT_EQ(1, convert(2));
     EXPECT_EQ(kCnvErrNone, ConverterLastError());
 }
 

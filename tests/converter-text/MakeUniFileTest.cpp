@@ -12,26 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 namespace {
 
 using cnvtest::Bytes;
 
-// Entries of a folder, "." and ".." left out.
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(d);
-    }
-    return names;
-}
+using cnvtest::FolderEntries;
 
 class MakeUniFileTest : public testing::Test {
 protected:
@@ -72,7 +58,7 @@ TEST_F(MakeUniFileTest, AnAnsiSourceGetsACopyThatIsGoneAfterwards)
             EXPECT_EQ(cnvtest::TryReadBytes(copyPath), c.copy) << c.locale;
         }
         EXPECT_FALSE(cnvtest::PathExists(copyPath));
-        EXPECT_TRUE(Entries(tmp).empty()) << "the copy's folder stays behind";
+        EXPECT_TRUE(FolderEntries(tmp).empty()) << "the copy's folder stays behind";
         EXPECT_EQ(cnvtest::TryReadBytes(scratch.File("label.lyf")), c.source) << "the source changed";
     }
     EXPECT_TRUE(messages.messages.empty());
@@ -87,7 +73,7 @@ TEST_F(MakeUniFileTest, AUtf16SourceIsReadInPlace)
             EXPECT_TRUE(copy.IsUnicodeSource());
             EXPECT_FALSE(copy.IsCopyMade());
             EXPECT_EQ(copy.GetPath(), scratch.WideFile("in.lyf"));
-            EXPECT_TRUE(Entries(tmp).empty());
+            EXPECT_TRUE(FolderEntries(tmp).empty());
         }
         EXPECT_EQ(cnvtest::TryReadBytes(scratch.File("in.lyf")), source);
     }
@@ -114,7 +100,7 @@ TEST_F(MakeUniFileTest, ShortOrUnreadableSourcesGiveNoPath)
         EXPECT_TRUE(copy.GetPath().empty()) << c.name;
         EXPECT_FALSE(copy.IsCopyMade()) << c.name;
         EXPECT_FALSE(copy.IsUnicodeSource()) << c.name;
-        EXPECT_TRUE(Entries(tmp).empty()) << c.name;
+        EXPECT_TRUE(FolderEntries(tmp).empty()) << c.name;
         EXPECT_EQ(messages.messages.size(), c.messages) << c.name;
     }
 }
