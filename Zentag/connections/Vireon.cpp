@@ -1,7 +1,5 @@
 #include "connections/Vireon.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "connections/VireonLibrary.h"
 #include "frontend/ConsoleWriter.h"
 #include "frontend/DebugLog.h"
 #include "frontend/PrinterQueueUtils.h"
@@ -22,26 +21,6 @@ constexpr uint32_t kHttpUnauthorized = 401;
 constexpr int kAttempts = 3;
 constexpr uint32_t kResendPauseMs = 5000;
 constexpr uint32_t kFinishStepMs = 100;
-// A management answer is a short JSON text; anything beyond this is not read.
-constexpr size_t kMaxBodyBytes = 1u << 20;
-
-void EnsureCurlGlobal() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct CurlUrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlDeleter>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
 template <class F>
 struct ScopeExit {
@@ -65,82 +44,58 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-// What one perform of the request saw of the final response.
-struct Exchange {
-    uint32_t size = 0;                 // request body size
-    bool pauseBeforeResponse = false;  // the resend after a 401 of a large body
-    bool paused = false;
-    curl_off_t uploaded = 0;
-    bool headersDone = false;  // the final response's header block is complete
-    bool bodyCut = false;
-    std::vector<std::string> wwwAuthenticate;
-    std::string body;
-};
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto* ex = static_cast<Exchange*>(user);
-    const size_t n = size * count;
-    std::string line(data, n);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
-        line.pop_back();
+// The HTTPS client library's steps as the log names them.
+const char* CallOfStep(int step) {
+    switch (step) {
+        case VIREON_HTTPS_OPEN: return "WinHttpOpen";
+        case VIREON_HTTPS_TIMEOUTS: return "WinHttpSetTimeouts";
+        case VIREON_HTTPS_CONNECT: return "WinHttpConnect";
+        case VIREON_HTTPS_OPEN_REQUEST: return "WinHttpOpenRequest";
+        default: return "WinHttpSetOption";
     }
-    if (line.rfind("HTTP/", 0) == 0) {
-        // A new response (after an interim one or an authentication round).
-        ex->headersDone = false;
-        ex->wwwAuthenticate.clear();
-    } else if (line.empty()) {
-        ex->headersDone = true;
-    } else {
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos && EqualsNoCase(line.substr(0, colon), "WWW-Authenticate")) {
-            size_t start = colon + 1;
-            while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) {
-                ++start;
-            }
-            ex->wwwAuthenticate.push_back(line.substr(start));
+}
+
+// A missing library has no error code of the HTTP layer.
+constexpr int kNoLibrary = -1;
+
+struct SessionCloser {
+    PFN_vireon_https_close close;
+    void operator()(VireonHttpsSession* session) const { close(session); }
+};
+using SessionPtr = std::unique_ptr<VireonHttpsSession, SessionCloser>;
+
+// Called by the library once the body has gone out: the printer gets time
+// between a resent large body and its answer.
+void PauseBeforeAnswer(void* context) noexcept {
+    if (*static_cast<const bool*>(context)) {
+        try {
+            platform::SleepMs(kResendPauseMs);
+        } catch (...) {
         }
     }
-    return n;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    auto* ex = static_cast<Exchange*>(user);
-    const size_t n = size * count;
-    // The text of each piece counts up to its first zero byte.
-    const void* zero = std::memchr(data, 0, n);
-    const size_t text = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : n;
-    if (ex->body.size() + text > kMaxBodyBytes) {
-        ex->bodyCut = true;
-        return 0;  // stops the transfer; what was read stands
+std::vector<std::string> Lines(const char* text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(*p);
+        }
     }
-    ex->body.append(data, text);
-    return n;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
-    auto* ex = static_cast<Exchange*>(user);
-    ex->uploaded = std::max(ex->uploaded, ulnow);
-    if (ex->pauseBeforeResponse && !ex->paused && ex->size > 0 &&
-        ulnow >= static_cast<curl_off_t>(ex->size)) {
-        // Give the printer time between the resent body and its answer.
-        ex->paused = true;
-        platform::SleepMs(kResendPauseMs);
+    if (!line.empty()) {
+        lines.push_back(line);
     }
-    return 0;
-}
-
-long CurlAuthFor(uint32_t scheme) {
-    switch (scheme) {
-        case AuthScheme::Negotiate: return static_cast<long>(CURLAUTH_NEGOTIATE);
-        case AuthScheme::Ntlm: return static_cast<long>(CURLAUTH_NTLM);
-        case AuthScheme::Digest: return static_cast<long>(CURLAUTH_DIGEST);
-        default: return 0;  // Passport: not available here
-    }
+    return lines;
 }
 
 }  // namespace
 
-Vireon::Vireon(std::string target, std::string password, bool lan) {
+Vireon::Vireon(std::string target, std::string password, bool lan, std::string libraryPath)
+    : libraryPath_(std::move(libraryPath)) {
     if (lan) {
         host_ = std::move(target);
     } else {
@@ -181,6 +136,10 @@ uint32_t Vireon::choose_auth_scheme(uint32_t offered) {
 
 uint32_t Vireon::TimeLimitMs(uint32_t size) {
     return (size / 50000u + 5u) * 1000u;
+}
+
+uint64_t Vireon::RequestLimitMs(uint32_t size) {
+    return 4u * static_cast<uint64_t>(TimeLimitMs(size)) + kResendPauseMs;
 }
 
 uint32_t Vireon::ProgressStepMs(uint32_t timeLimitMs) {
@@ -268,6 +227,14 @@ void Vireon::FinishProgress(bool success) {
     console.PrintProgress(100, true);
 }
 
+VireonLibrary* Vireon::Library() {
+    if (!library_ || !library_->IsBound()) {
+        library_ = std::make_unique<VireonLibrary>(libraryPath_.empty() ? VireonLibraryPath()
+                                                                        : libraryPath_);
+    }
+    return library_->IsBound() ? library_.get() : nullptr;
+}
+
 bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::string user,
                              std::string password, const void* data, uint32_t size,
                              uint32_t* httpStatus, std::string* body) {
@@ -275,8 +242,10 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
         return false;
     }
     const char* hostText = host.c_str();
+    const uint32_t limitMs = TimeLimitMs(size);
+    const uint64_t requestEnd = platform::TickCountMs() + RequestLimitMs(size);
 
-    // Declared first so that it runs after the handles below are closed.
+    // Declared first so that it runs after the session below is closed.
     bool progressStarted = false;
     bool succeeded = false;
     ScopeExit finishProgress{[&] {
@@ -285,121 +254,41 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
         }
     }};
 
-    EnsureCurlGlobal();
-    CurlPtr curl(curl_easy_init());
-    if (!curl) {
-        WriteDebugLog("*ERR -  WinHttpOpen %d (%s)\n", static_cast<int>(CURLE_FAILED_INIT), hostText);
+    VireonLibrary* library = Library();
+    if (library == nullptr) {
+        WriteDebugLog("*ERR -  WinHttpOpen %d (%s)\n", kNoLibrary, hostText);
         return false;
-    }
-    CURL* h = curl.get();
-    CURLcode rc = CURLE_OK;
-    auto set = [&rc](CURLcode r) {
-        if (rc == CURLE_OK && r != CURLE_OK) {
-            rc = r;
-        }
-    };
-    set(curl_easy_setopt(h, CURLOPT_USERAGENT, kAgentName));
-    set(curl_easy_setopt(h, CURLOPT_PROXY, ""));  // no proxy, whatever the environment says
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
-    if (rc != CURLE_OK) {
-        WriteDebugLog("*ERR -  WinHttpOpen %d (%s)\n", static_cast<int>(rc), hostText);
-        return false;
-    }
-
-    // Resolve and connect are bounded by the connect time-out; sending and
-    // receiving end when no byte moves for the whole limit.
-    const uint32_t limitMs = TimeLimitMs(size);
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(platform::RealWaitMs(limitMs))));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                         std::max(1L, static_cast<long>(platform::RealWaitMs(limitMs) / 1000))));
-    if (rc != CURLE_OK) {
-        WriteDebugLog("*ERR -  WinHttpSetTimeouts %d (%s)\n", static_cast<int>(rc), hostText);
-        return false;
-    }
-
-    // The host goes into the URL as a host part only, so no text of it can
-    // change the scheme, port or path. The URL's path is the request target as
-    // well: a Digest answer names the URL's path as the request's URI.
-    CurlUrlPtr url(curl_url());
-    {
-        std::string hostPart = host;
-        if (hostPart.find(':') != std::string::npos && hostPart.front() != '[') {
-            hostPart = "[" + hostPart + "]";
-        }
-        bool ok = url && !host.empty() &&
-                  curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
-                  curl_url_set(url.get(), CURLUPART_HOST, hostPart.c_str(), 0) == CURLUE_OK &&
-                  curl_url_set(url.get(), CURLUPART_PORT, "443", 0) == CURLUE_OK &&
-                  curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) == CURLUE_OK;
-        if (ok) {
-            ok = curl_easy_setopt(h, CURLOPT_CURLU, url.get()) == CURLE_OK;
-        }
-        if (!ok) {
-            WriteDebugLog("*ERR -  WinHttpConnect %d (%s)\n", static_cast<int>(CURLE_URL_MALFORMAT),
-                          hostText);
-            return false;
-        }
     }
 
     std::string method;
     std::string header;
     GetHttpHead(kind, &method, &header);
-    // curl would add headers of its own that the printer never sees otherwise.
-    curl_slist* list = curl_slist_append(nullptr, "Accept:");
-    SlistPtr headers(list);
-    if (list != nullptr) {
-        list = curl_slist_append(list, "Expect:");
-    }
-    if (list != nullptr) {
-        list = curl_slist_append(list, header.empty() ? "Content-Type:" : header.c_str());
-    }
-    if (list == nullptr) {
-        WriteDebugLog("*ERR -  WinHttpOpenRequest %d (%s)\n", static_cast<int>(CURLE_OUT_OF_MEMORY),
-                      hostText);
-        return false;
-    }
-    Exchange ex;
-    ex.size = size;
-    set(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-    set(curl_easy_setopt(h, CURLOPT_POST, 1L));
-    set(curl_easy_setopt(h, CURLOPT_POSTFIELDS, size != 0 ? data : ""));
-    set(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size)));
-    set(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "Post"));
-    set(curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, path.c_str()));
-    set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
-    set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader));
-    set(curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex));
-    set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody));
-    set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex));
-    set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-    set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress));
-    set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex));
-    if (rc != CURLE_OK) {
-        WriteDebugLog("*ERR -  WinHttpOpenRequest %d (%s)\n", static_cast<int>(rc), hostText);
-        return false;
-    }
-
     // Certificates are verified unless the user's key relaxes the checks; a CA
     // file named there is trusted beside the system's authorities.
-    {
-        std::string caFile;
-        uint32_t relax = 0;
-        platform::Registry::ReadString(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                       kCaFileValue, caFile);
-        platform::Registry::ReadDword(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                      kRelaxChecksValue, relax);
-        set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, relax != 0 ? 0L : 1L));
-        set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, relax != 0 ? 0L : 2L));
-        if (!caFile.empty()) {
-            set(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str()));
-        }
-        if (rc != CURLE_OK) {
-            WriteDebugLog("*ERR -  WinHttpSetOption %d (%s)\n", static_cast<int>(rc), hostText);
-            return false;
-        }
+    std::string caFile;
+    uint32_t relax = 0;
+    platform::Registry::ReadString(platform::Hive::CurrentUser, kProgramRegistryKey, kCaFileValue,
+                                   caFile);
+    platform::Registry::ReadDword(platform::Hive::CurrentUser, kProgramRegistryKey,
+                                  kRelaxChecksValue, relax);
+
+    VireonHttpsRequest request{};
+    request.agent = kAgentName;
+    request.host = hostText;
+    request.path = path.c_str();
+    request.header = header.empty() ? nullptr : header.c_str();
+    request.body = data;
+    request.size = size;
+    request.timeLimitMs = static_cast<uint32_t>(platform::RealWaitMs(limitMs));
+    request.caFile = caFile.empty() ? nullptr : caFile.c_str();
+    request.relaxChecks = relax != 0 ? 1 : 0;
+    VireonHttpsSession* opened = nullptr;
+    int error = 0;
+    const int openStep = library->open(&request, &opened, &error);
+    SessionPtr session(opened, SessionCloser{library->close});
+    if (openStep != VIREON_HTTPS_OK || !session) {
+        WriteDebugLog("*ERR -  %s %d (%s)\n", CallOfStep(openStep), error, hostText);
+        return false;
     }
 
     if (size > kProgressThreshold) {
@@ -409,53 +298,36 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
     int attemptsLeft = kAttempts;
     uint32_t previousStatus = 0;
     for (;;) {
-        ex.pauseBeforeResponse = size > kProgressThreshold && previousStatus == kHttpUnauthorized;
-        ex.paused = false;
-        ex.uploaded = 0;
-        ex.headersDone = false;
-        ex.bodyCut = false;
-        ex.wwwAuthenticate.clear();
-        ex.body.clear();
+        bool pause = size > kProgressThreshold && previousStatus == kHttpUnauthorized;
+        const uint64_t now = platform::TickCountMs();
+        const int64_t left = requestEnd > now ? static_cast<int64_t>(requestEnd - now) : 0;
+        VireonHttpsResponse response{};
+        library->exchange(session.get(), static_cast<uint32_t>(platform::RealWaitMs(left)),
+                          PauseBeforeAnswer, &pause, &response);
 
-        const CURLcode result = curl_easy_perform(h);
-        long code = 0;
-        long requestBytes = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestBytes);
-        const bool responded = result == CURLE_OK || (ex.headersDone && code != 0);
-
-        if (!responded) {
-            const bool requestSent =
-                requestBytes > 0 && ex.uploaded >= static_cast<curl_off_t>(size);
-            if (requestSent) {
-                WriteDebugLog("*ERR -  WinHttpReceiveResponse %d (%s)\n", static_cast<int>(result),
-                              hostText);
-                return false;
-            }
+        if (response.step == VIREON_HTTPS_SEND || response.step == VIREON_HTTPS_QUERY_HEADERS) {
             if (--attemptsLeft == 0) {
-                WriteDebugLog("*ERR -  WinHttpSendRequest %d (%s)\n", static_cast<int>(result),
-                              hostText);
+                WriteDebugLog(response.step == VIREON_HTTPS_SEND
+                                  ? "*ERR -  WinHttpSendRequest %d (%s)\n"
+                                  : "*ERR -  WinHttpQueryHeaders %d (%s)\n",
+                              response.error, hostText);
                 return false;
             }
             continue;
         }
-        if (code <= 0) {
-            if (--attemptsLeft == 0) {
-                WriteDebugLog("*ERR -  WinHttpQueryHeaders %d (%s)\n", static_cast<int>(result),
-                              hostText);
-                return false;
-            }
-            continue;
+        if (response.step != VIREON_HTTPS_OK && response.step != VIREON_HTTPS_READ_DATA) {
+            WriteDebugLog("*ERR -  WinHttpReceiveResponse %d (%s)\n", response.error, hostText);
+            return false;
         }
 
-        const auto status = static_cast<uint32_t>(code);
+        const uint32_t status = response.status;
         if (status == kHttpOk) {
             WriteDebugLog("* The resource was successfully retrieved.\n");
             *httpStatus = kHttpOk;
-            if (result != CURLE_OK) {
-                WriteDebugLog("*ERR -  WinHttpReadData %d (%s)\n", static_cast<int>(result), hostText);
+            if (response.step == VIREON_HTTPS_READ_DATA) {
+                WriteDebugLog("*ERR -  WinHttpReadData %d (%s)\n", response.error, hostText);
             }
-            body->append(ex.body);
+            body->append(response.body != nullptr ? response.body : "");
             succeeded = true;
             return true;
         }
@@ -465,31 +337,20 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
                               hostText);
                 return false;
             }
-            const uint32_t offered = OfferedSchemes(ex.wwwAuthenticate);
-            if (ex.wwwAuthenticate.empty()) {
-                WriteDebugLog("*ERR -  WinHttpQueryAuthSchemes %d (%s)\n",
-                              static_cast<int>(CURLE_LOGIN_DENIED), hostText);
+            const std::vector<std::string> challenges = Lines(response.challenges);
+            if (challenges.empty()) {
+                WriteDebugLog("*ERR -  WinHttpQueryAuthSchemes %d (%s)\n", response.error,
+                              hostText);
                 return false;
             }
-            const uint32_t scheme = choose_auth_scheme(offered);
+            const uint32_t scheme = choose_auth_scheme(OfferedSchemes(challenges));
             if (scheme == 0) {
                 WriteDebugLog("*ERR -  choose_auth_scheme %d \n", 0);
                 return false;
             }
-            const long curlScheme = CurlAuthFor(scheme);
-            CURLcode cred = curlScheme == 0 ? CURLE_NOT_BUILT_IN : CURLE_OK;
-            if (cred == CURLE_OK) {
-                cred = curl_easy_setopt(h, CURLOPT_HTTPAUTH, curlScheme);
-            }
-            if (cred == CURLE_OK) {
-                cred = curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
-            }
-            if (cred == CURLE_OK) {
-                cred = curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
-            }
-            if (cred != CURLE_OK) {
-                WriteDebugLog("*ERR -  WinHttpSetCredentials %d (%s)\n", static_cast<int>(cred),
-                              hostText);
+            if (library->setCredentials(session.get(), scheme, user.c_str(), password.c_str(),
+                                        &error) != VIREON_HTTPS_OK) {
+                WriteDebugLog("*ERR -  WinHttpSetCredentials %d (%s)\n", error, hostText);
                 return false;
             }
             previousStatus = kHttpUnauthorized;

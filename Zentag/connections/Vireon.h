@@ -1,20 +1,24 @@
 #pragma once
-// The client of the printer's HTTPS management interface, on libcurl. Each
-// request is one POST with the verb "Post" to port 443, authenticated after a
-// 401 with the best scheme the server offers (never Basic). The printer's
-// certificate is verified; the program's user key may name a CA file to trust
-// (HttpsCaFile) and may relax the certificate checks (HttpsRelaxChecks, a
-// DWORD, off unless set to a non-zero value).
+// The client of the printer's HTTPS management interface. Each request is one
+// POST with the verb "Post" to port 443, authenticated after a 401 with the best
+// scheme the server offers (never Basic). The printer's certificate is verified;
+// the program's user key may name a CA file to trust (HttpsCaFile) and may relax
+// the certificate checks (HttpsRelaxChecks, a DWORD, off unless set to a non-zero
+// value). The HTTP work is done by the HTTPS client library, loaded on the first
+// request; without it every request fails at its start.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "connections/IVireon.h"
+
+class VireonLibrary;
 
 class Vireon : public IVireon {
 public:
@@ -29,7 +33,8 @@ public:
 
     // lan: `target` is the printer's address; otherwise a print-queue name whose
     // standard TCP/IP port gives the address (else the host stays empty).
-    Vireon(std::string target, std::string password, bool lan);
+    // libraryPath: the HTTPS client library; empty for the program folder's.
+    Vireon(std::string target, std::string password, bool lan, std::string libraryPath = {});
     ~Vireon() override;
 
     int GetHttpHead(int kind, std::string* method, std::string* header) override;
@@ -50,6 +55,10 @@ public:
     // The resolve, connect, send and receive time limit of a request of `size`
     // bytes: (size / 50000 + 5) seconds.
     static uint32_t TimeLimitMs(uint32_t size);
+    // The bound of a whole request: two exchanges (a 401 and the resend), each
+    // sending and receiving within the limit, and the pause before the resend's
+    // answer.
+    static uint64_t RequestLimitMs(uint32_t size);
     // One progress step: a hundredth of the time limit plus 5 seconds.
     static uint32_t ProgressStepMs(uint32_t timeLimitMs);
     // The schemes named by WWW-Authenticate header values, as AuthScheme bits.
@@ -58,6 +67,8 @@ public:
     static std::string ModelCodeInquiry();
 
 private:
+    // The bound library, loaded on first use; null when it cannot be loaded.
+    VireonLibrary* Library();
     // False when the thread could not be started (the request goes on without it).
     bool StartProgress(uint32_t stepMs);
     // Signals the progress thread, wakes it and waits for it; no-op when none runs.
@@ -72,6 +83,8 @@ private:
     std::string userName_ = kUserName;
     bool httpTransfer_ = false;
     int32_t modelCodeResult_ = 0;
+    std::string libraryPath_;
+    std::unique_ptr<VireonLibrary> library_;
 
     std::thread progressThread_;
     std::atomic<uint32_t> percent_{0};

@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
 #include "Simulator.h"
 #include "SystemImageFixture.h"
@@ -34,10 +36,16 @@ protected:
     void SetUp() override {
         SystemImageTest::SetUp();
         address_ = std::make_unique<harness::LoopbackAddress>();
+        StartSimulator("");
+    }
+    // A simulator whose certificate names `tlsSan` (empty: its own address).
+    void StartSimulator(const std::string& tlsSan) {
+        sim_.reset();
         harness::SimulatorOptions options;
         options.address = address_->Text();
         options.stateDir = Root().PathOf("sim");
         options.snmpPort = 0;
+        options.tlsSan = tlsSan;
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }
@@ -132,7 +140,7 @@ TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit) {
 
 TEST_F(SimulatorNetTest, InquiryWithDigestLogin) {
     TrustSimulatorCa();
-    Vireon client(Address(), kPassword, true);
+    Vireon client(Address(), kPassword, true, BuiltHttpsLibrary());
     EXPECT_EQ(client.InquireModelCode(), -1);
     EXPECT_EQ(client.InquireModelCode(), -1);
 
@@ -162,7 +170,7 @@ TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause) {
     TrustSimulatorCa();
     platform::FakeClock clock;
     platform::ScopedClockOverride useClock(clock);
-    Vireon client(Address(), kPassword, true);
+    Vireon client(Address(), kPassword, true, BuiltHttpsLibrary());
     const std::string data = Pattern(20000);
     testing::internal::CaptureStdout();
     EXPECT_EQ(client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size())), -1);
@@ -193,7 +201,7 @@ TEST_F(SimulatorNetTest, NoPauseWithoutA401) {
     ASSERT_TRUE(Sim().Set(R"({"https":{"auth":[]}})"));
     platform::FakeClock clock;
     platform::ScopedClockOverride useClock(clock);
-    Vireon client(Address(), "", true);
+    Vireon client(Address(), "", true, BuiltHttpsLibrary());
     const std::string data = Pattern(20000);
     testing::internal::CaptureStdout();
     EXPECT_EQ(client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size())), -1);
@@ -204,6 +212,103 @@ TEST_F(SimulatorNetTest, NoPauseWithoutA401) {
     }
 }
 
+// The body sizes of the HTTPS requests, as the simulator recorded them.
+std::vector<long long> BodySizes(const std::vector<std::string>& requests) {
+    std::vector<long long> sizes;
+    const std::string key = "\"body_bytes\":";
+    for (const std::string& r : requests) {
+        const size_t at = r.find(key);
+        sizes.push_back(at == std::string::npos ? -1 : std::atoll(r.c_str() + at + key.size()));
+    }
+    return sizes;
+}
+
+TEST_F(SimulatorNetTest, WrongPasswordSendsALargeBodyTwiceAtMost) {
+    TrustSimulatorCa();
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useClock(clock);
+    Vireon client(Address(), "wrong", true, BuiltHttpsLibrary());
+    const std::string data = Pattern(300000);
+    testing::internal::CaptureStdout();
+    const int32_t result = client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 301);
+
+    // Once without credentials, once with the wrong ones; then the request ends.
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].find(harness::Simulator::Field("auth", "missing")), std::string::npos);
+    EXPECT_NE(requests[1].find(harness::Simulator::Field("auth", "wrong")), std::string::npos);
+    EXPECT_EQ(BodySizes(requests), (std::vector<long long>{300000, 300000}));
+}
+
+// Long enough that a peer trickling it holds a client far beyond its limits.
+std::string PaddedAnswer() {
+    return R"({\"pad\":\")" + std::string(600, 'x') + R"(\",\"status\":0,\"x\":1})";
+}
+
+struct TrickleCase {
+    const char* what;
+    std::string settings;
+    const char* password;
+    size_t size;  // of the request body
+};
+
+// A peer that trickles its answer cannot hold a request: receiving ends within
+// the limit of the end of the send, and the request fails.
+TEST_F(SimulatorNetTest, TrickledAnswersEndTheRequest) {
+    TrustSimulatorCa();
+    const TrickleCase cases[] = {
+        {"header block trickles", R"({"https":{"auth":[],"trickle":2}})", "", 50},
+        {"body trickles after its headers",
+         R"({"https":{"auth":[],"trickle":2,"trickle_after":100,"body":")" + PaddedAnswer() + R"("}})", "",
+         50},
+        // The 401 comes whole; the answer to the resent large body trickles.
+        {"answer to the credentials trickles",
+         R"({"https":{"trickle":2,"trickle_after":400,"body":")" + PaddedAnswer() + R"("}})", kPassword,
+         20000},
+    };
+    // Far beyond the two exchanges and the pause a request may take; a client
+    // held by the peer stays until the peer has sent everything.
+    constexpr auto kHang = std::chrono::seconds(120);
+    for (const TrickleCase& c : cases) {
+        ASSERT_TRUE(Sim().Reset());
+        ASSERT_TRUE(Sim().Set(c.settings)) << c.what;
+        Vireon client(Address(), c.password, true, BuiltHttpsLibrary());
+        const std::string data = Pattern(c.size);
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStdout();
+        const int32_t result = client.Send(1, 1, data.data(), static_cast<uint32_t>(data.size()));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 301) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kHang) << c.what;
+    }
+}
+
+TEST_F(SimulatorNetTest, WithoutItsLibraryEveryRequestFailsAtItsStart) {
+    TrustSimulatorCa();
+    Root().WriteFile("broken/VireonHttps.so", "not a library\n");
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing", Root().PathOf("none/VireonHttps.so")},
+        {"not a library", Root().PathOf("broken/VireonHttps.so")},
+        {"a library without its functions",
+         std::string(ZENTAG_BIN_DIR) + "/" + platform::ModuleFileName("TvlSNMP.dll")},
+    };
+    for (const auto& c : cases) {
+        Vireon client(Address(), kPassword, true, c.path);
+        EXPECT_EQ(client.InquireModelCode(), 301) << c.what;
+        const std::string data = Pattern(20000);
+        testing::internal::CaptureStdout();
+        const int32_t result = client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size()));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 301) << c.what;
+    }
+    EXPECT_TRUE(Sim().Connections("https").empty());
+}
+
 struct HttpsCase {
     const char* what;
     const char* settings;  // simulator settings; empty: as it starts
@@ -212,15 +317,21 @@ struct HttpsCase {
     bool relax;
     int32_t result;
     size_t requests;  // requests the simulator saw
+    const char* tlsSan = "";  // the name its certificate gives; empty: its address
 };
 
+// A name that no loopback address has.
+constexpr const char* kOtherHost = "DNS:printer.invalid";
+
 const HttpsCase kHttpsCases[] = {
-    {"wrong password: two 401 in a row", "", "wrong", true, false, 301, 3},
+    {"wrong password: two 401 in a row", "", "wrong", true, false, 301, 2},
     {"Basic only: credentials never sent", R"({"https":{"auth":["Basic"]}})", kPassword, true, false, 301, 1},
     {"Basic and Digest: Digest chosen", R"({"https":{"auth":["Basic","Digest"]}})", kPassword, true, false, -1, 2},
     {"NTLM", R"({"https":{"auth":["NTLM"]}})", kPassword, true, false, -1, 3},
     {"unknown CA refused", "", kPassword, false, false, 301, 0},
     {"relaxed checks accept the unknown CA", "", kPassword, false, true, -1, 2},
+    {"certificate of another host refused", "", kPassword, true, false, 301, 0, kOtherHost},
+    {"relaxed checks accept another host", "", kPassword, true, true, -1, 2, kOtherHost},
     {"status 5", R"({"https":{"json_status":5}})", kPassword, true, false, 309, 2},
     {"status as the last member", R"({"https":{"body":"{\"modelcode\":\"4537\",\"status\":0}"}})",
      kPassword, true, false, -1, 2},
@@ -233,6 +344,9 @@ class SimulatorHttpsCaseTest : public SimulatorNetTest,
 
 TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
     const HttpsCase& c = GetParam();
+    if (*c.tlsSan != '\0') {
+        StartSimulator(c.tlsSan);
+    }
     if (*c.settings != '\0') {
         ASSERT_TRUE(Sim().Set(c.settings));
     }
@@ -244,7 +358,7 @@ TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
                                                Vireon::kRelaxChecksValue, 1),
                   platform::RegStatus::Ok);
     }
-    Vireon client(Address(), c.password, true);
+    Vireon client(Address(), c.password, true, BuiltHttpsLibrary());
     EXPECT_EQ(client.InquireModelCode(), c.result) << c.what;
     const auto requests = Requests();
     EXPECT_EQ(requests.size(), c.requests) << c.what;
@@ -252,9 +366,15 @@ TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
         EXPECT_EQ(r.find(harness::Simulator::Field("auth_scheme", "Basic")), std::string::npos)
             << c.what << ": " << r;
     }
+    if ((!c.trustCa || *c.tlsSan != '\0') && !c.relax) {
+        // Refused for its certificate, once per attempt. The simulator records
+        // what it saw a moment after the client has seen it.
+        EXPECT_TRUE(Sim().WaitForEvents({"\"transport\":\"https\"", "\"event\":\"connect\""}, 3))
+            << c.what;
+        EXPECT_EQ(Sim().Connections("https").size(), 3u) << c.what;
+    }
     if (!c.trustCa && !c.relax) {
-        // Refused at the handshake, once per attempt. The simulator records a
-        // refusal a moment after the client has seen it.
+        // An unknown authority is refused at the handshake itself.
         EXPECT_TRUE(Sim().WaitForEvents({"\"transport\":\"https\"", "tls_error"}, 3)) << c.what;
         EXPECT_EQ(Sim().EventsWith({"\"transport\":\"https\"", "tls_error"}).size(), 3u) << c.what;
     }

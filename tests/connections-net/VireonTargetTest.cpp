@@ -1,15 +1,18 @@
-// Where the HTTPS client sends to, and how its requests fail without a server.
+// Where the HTTPS client sends to, how its requests fail without a server, and
+// what its library shows of itself.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
+#include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
 #include "SystemImageFixture.h"
 #include "connections/Vireon.h"
@@ -33,18 +36,18 @@ TEST_F(VireonTargetTest, HostFromAddressOrQueuePort) {
 
 TEST_F(VireonTargetTest, NoServerGivesTheChannelError) {
     harness::LoopbackAddress address;  // nothing listens on its port 443
-    Vireon client(address.Text(), "pw", true);
+    Vireon client(address.Text(), "pw", true, BuiltHttpsLibrary());
     const std::string small = Vireon::ModelCodeInquiry();
     EXPECT_EQ(client.Send(1, 1, small.data(), static_cast<uint32_t>(small.size())), 301);
     EXPECT_EQ(client.InquireModelCode(), 301);
 
-    Vireon empty("", "", true);
+    Vireon empty("", "", true, BuiltHttpsLibrary());
     EXPECT_EQ(empty.Send(2, 1, small.data(), static_cast<uint32_t>(small.size())), 301);
 }
 
 TEST_F(VireonTargetTest, LargeFailedRequestEndsItsProgressLine) {
     harness::LoopbackAddress address;
-    Vireon client(address.Text(), "", true);
+    Vireon client(address.Text(), "", true, BuiltHttpsLibrary());
     const std::string big(20000, 'f');
     testing::internal::CaptureStdout();
     const int32_t result = client.Send(2, 1, big.data(), static_cast<uint32_t>(big.size()));
@@ -94,7 +97,7 @@ TEST_F(VireonTargetTest, PeerThatIsNoTlsServerIsRefused) {
         }
     });
 
-    Vireon client(address.Text(), "", true);
+    Vireon client(address.Text(), "", true, BuiltHttpsLibrary());
     const std::string data = Vireon::ModelCodeInquiry();
     EXPECT_EQ(client.Send(1, 1, data.data(), static_cast<uint32_t>(data.size())), 301);
     EXPECT_EQ(connections.load(), 3);  // three attempts, then the request fails
@@ -103,6 +106,18 @@ TEST_F(VireonTargetTest, PeerThatIsNoTlsServerIsRefused) {
     shutdown(listener, SHUT_RDWR);
     close(listener);
     peer.join();
+}
+
+TEST(VireonLibraryTest, ExportsItsCFunctionsOnly) {
+    void* module = dlopen(BuiltHttpsLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    for (const char* name : {"vireon_https_open", "vireon_https_set_credentials",
+                             "vireon_https_exchange", "vireon_https_close"}) {
+        EXPECT_NE(dlsym(module, name), nullptr) << name;
+    }
+    EXPECT_EQ(dlsym(module, "_ZN11vireonhttps12HttpsSession4OpenERK18VireonHttpsRequestPiS4_"),
+              nullptr);
+    dlclose(module);
 }
 
 }  // namespace

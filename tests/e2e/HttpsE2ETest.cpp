@@ -3,6 +3,7 @@
 // only with that password.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,29 @@ TEST_F(HttpsE2ETest, RawDataAndRestartGoOverHttpsToo)
            "Transferring hello.bin\nSucceeded.\n");
     Expect(Channel::Address, {"/reboot", password}, 0, "Succeeded.\n");
     EXPECT_EQ(FirmwareBodies(), (std::vector<std::string>{data, std::string("\x1b\x69\x61\x01\x1b\x69\x55\x78", 8)}));
+    EXPECT_EQ(ReceivedOverTcp(0), "");
+}
+
+TEST_F(HttpsE2ETest, PrinterTricklingItsAnswersCannotHoldTheRun)
+{
+    // Every answer goes out 2 bytes a second; the run ends with the channel's
+    // failure (the harness gives up on a run held far longer).
+    StartPrinter(R"({"printer":{"https_support":true,"login_mode":1},"https":{"trickle":2}})");
+    Expect(Channel::Address, {"/get_free_memory", std::string("/secure_transfer_password:") + kPrinterPassword},
+           301 & 0xFF, ResultLine(301));
+    EXPECT_TRUE(FirmwareBodies().empty());
+}
+
+TEST_F(HttpsE2ETest, WithoutTheHttpsLibraryNothingIsSent)
+{
+    StartPrinter(kLoginForTransfers);
+    const std::string folder = CopyProgramFolder();
+    ASSERT_EQ(std::remove((folder + "/VireonHttps.so").c_str()), 0);
+    const std::string data = "\x1b@HELLO\r\n";
+    Expect(Channel::Address, {"/send_bin:" + WriteData("hello.bin", data),
+                              std::string("/secure_transfer_password:") + kPrinterPassword},
+           301 & 0xFF, "Transferring hello.bin\n" + ResultLine(301));
+    EXPECT_EQ(Requests(), 0u);
     EXPECT_EQ(ReceivedOverTcp(0), "");
 }
 

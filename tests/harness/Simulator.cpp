@@ -158,6 +158,10 @@ bool Simulator::Start()
         "--ready-file", readyFile,
         "--watch-parent",
     };
+    if (!options_.tlsSan.empty()) {
+        args.push_back("--tls-san");
+        args.push_back(options_.tlsSan);
+    }
     for (const std::string& endpoint : options_.usbEndpoints) {
         args.push_back("--usb");
         args.push_back(endpoint);

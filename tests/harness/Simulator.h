@@ -25,6 +25,7 @@ struct SimulatorOptions {
     std::string configJson;                 // settings applied at start and on every reset, e.g.
                                             // R"({"printer":{"model":"F"},"https":{"auth":["NTLM"]}})"
     std::vector<std::string> extraEnv;      // "NAME=value" entries added to the simulator's environment
+    std::string tlsSan;                     // subjectAltName of its certificate; empty: IP:<address>
     std::chrono::milliseconds startTimeout{20000};
 };
 

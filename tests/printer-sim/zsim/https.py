@@ -144,6 +144,22 @@ class HttpsServer:
         rec.sent(data)
         tls.sendall(data)
 
+    def _send_answer(self, tls, rec, data):
+        """An answer at once, or its first trickle_after bytes and then trickle bytes a second."""
+        with self.printer.lock:
+            script = self.printer.section("https")
+            rate, after = script["trickle"], script["trickle_after"]
+        if rate is None or len(data) <= after:
+            self._send(tls, rec, data)
+            return
+        self._send(tls, rec, data[:after])
+        for at in range(after, len(data), rate):
+            time.sleep(timescale.real_seconds(1.0))
+            try:
+                self._send(tls, rec, data[at:at + rate])
+            except (ssl.SSLError, OSError) as error:
+                raise _Closed("closed by peer while trickling: %s" % error)
+
     def _request(self, tls, reader, rec, number, conn_auth):
         """Serves one request; False when the connection is to be closed."""
         try:
@@ -258,6 +274,6 @@ class HttpsServer:
                  "Connection: %s" % ("close" if close else "keep-alive")]
         lines += ["WWW-Authenticate: %s" % value for value in challenges]
         data = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + payload
-        self._send(tls, rec, data)
+        self._send_answer(tls, rec, data)
         self.recorder.event("https", "response", conn=rec.id, number=number, status=status, body=text,
                             challenges=list(challenges))

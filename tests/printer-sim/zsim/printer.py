@@ -272,6 +272,8 @@ SECTION_FIELDS = {
         "close_after": _optional(_int_range(0, 1 << 62)),
         "drop": _boolean,
         "refuse": _boolean,
+        "trickle": _optional(_int_range(1, 1 << 30)),
+        "trickle_after": _int_range(0, 1 << 62),
     },
     "snmp": {
         "community": _text,
@@ -293,7 +295,7 @@ SECTION_DEFAULTS = {
     "https": {"auth": ["Digest"], "user": "admin", "password": "zentag-demo",
               "initial_password": False, "status": None, "statuses": [], "body": None,
               "json_status": None, "delay": 0.0, "close_after": None, "drop": False,
-              "refuse": False},
+              "refuse": False, "trickle": None, "trickle_after": 0},
     "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": None,
              "objects": {}},
     "usb": {"silent": False, "packet": 512, "replies": {}, "unplug_after": None},

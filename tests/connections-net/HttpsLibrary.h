@@ -1,0 +1,10 @@
+#pragma once
+// The HTTPS client library of the built program folder, for the clients that these
+// tests make in their own process: the tests' folder holds no libraries.
+#include <string>
+
+#include "platform/ModuleName.h"
+
+inline std::string BuiltHttpsLibrary() {
+    return std::string(ZENTAG_BIN_DIR) + "/" + platform::ModuleFileName("VireonHttps.dll");
+}

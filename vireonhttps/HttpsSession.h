@@ -1,0 +1,78 @@
+#pragma once
+// One request of the HTTPS client on libcurl: the handle, its URL and headers, and
+// the exchanges of the request with the server. The handle lives as long as the
+// session, so what a 401 taught it (a Digest nonce, an NTLM connection) serves the
+// exchange with credentials that follows.
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "vireonhttps/VireonHttps.h"
+
+namespace vireonhttps {
+
+class HttpsSession {
+public:
+    // The session, or null with the failed step and the error code.
+    static std::unique_ptr<HttpsSession> Open(const VireonHttpsRequest& request, int* step,
+                                              int* error);
+    ~HttpsSession();
+    HttpsSession(const HttpsSession&) = delete;
+    HttpsSession& operator=(const HttpsSession&) = delete;
+
+    int SetCredentials(uint32_t scheme, const char* user, const char* password, int* error);
+    void Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context,
+                  VireonHttpsResponse* response);
+
+    // What one exchange saw; the curl callbacks fill it.
+    struct State {
+        using TimePoint = std::chrono::steady_clock::time_point;
+        uint32_t size = 0;
+        VireonHttpsSentFn onSent = nullptr;
+        void* context = nullptr;
+        bool withCredentials = false;
+        curl_off_t uploaded = 0;
+        bool sent = false;      // the body went out whole and onSent has returned
+        TimePoint sentAt{};
+        long status = 0;        // of the response being read
+        bool headersDone = false;  // the final response's header block is complete
+        bool refused = false;   // a 401 to the request with credentials
+        bool bodyCut = false;
+        std::string challenges;
+        std::string body;
+    };
+
+private:
+    HttpsSession() = default;
+    // Runs the transfer until it ends or its deadline passes; the transfer's result.
+    CURLcode Run(uint32_t capMs);
+
+    struct CurlDeleter {
+        void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    };
+    struct MultiDeleter {
+        void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    };
+    struct UrlDeleter {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    struct SlistDeleter {
+        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    };
+
+    // Declared in the order they may be released: the handle goes before what it uses.
+    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    std::unique_ptr<curl_slist, SlistDeleter> headers_;
+    std::unique_ptr<CURLU, UrlDeleter> url_;
+    std::unique_ptr<CURL, CurlDeleter> curl_;
+    uint32_t size_ = 0;
+    std::chrono::milliseconds limit_{0};
+    bool withCredentials_ = false;
+    State state_;
+};
+
+}  // namespace vireonhttps
