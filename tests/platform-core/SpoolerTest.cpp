@@ -32,7 +32,7 @@ const char* kMachine =
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 1\\PrinterDriverData]\n"
     "\"Model\"=\"HX-5170K\"\n"
     "\n"
-    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\floor3/net]\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\west/net]\n"
     "\"Port\"=\"IP_127.0.0.9\"\n"
     "\n"
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Archive]\n"
@@ -56,7 +56,7 @@ TEST_F(SpoolerTest, EnumeratesLocalQueuesSorted)
     EXPECT_EQ(queues[1].name, "Label 1");
     EXPECT_EQ(queues[1].port, "USB001");
     EXPECT_EQ(queues[1].driver, "Tarvell HX-5170K");
-    EXPECT_EQ(queues[2].name, "floor3/net");
+    EXPECT_EQ(queues[2].name, "west/net");
     EXPECT_EQ(queues[2].port, "IP_127.0.0.9");
 }
 
@@ -99,7 +99,7 @@ TEST_F(SpoolerTest, SpoolFileNamesAreSafe)
 {
     const std::string spool = image.folder / "spool/";
     EXPECT_EQ(Spooler::SpoolFilePath("Label 1"), spool + "Label 1.prn");
-    EXPECT_EQ(Spooler::SpoolFilePath("floor3/net"), spool + "floor3%2Fnet.prn");
+    EXPECT_EQ(Spooler::SpoolFilePath("west/net"), spool + "west%2Fnet.prn");
     EXPECT_EQ(Spooler::SpoolFilePath(".."), spool + "%2E..prn");
     EXPECT_EQ(Spooler::SpoolFilePath("a%b:c"), spool + "a%25b%3Ac.prn");
     EXPECT_EQ(Spooler::SpoolFilePath("\xE3\x83\xA9"), spool + "%E3%83%A9.prn");
