@@ -90,7 +90,18 @@ bool CRivletCore::WaitForPort(const std::string* queue, const std::string& port,
 
 int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutMs)
 {
-    if (locked_) return 0;
+    if (locked_) {
+        std::string name;
+        if (queue != nullptr) {
+            std::string driver;
+            if (!CPortResolver::GetPrinterPortAndDriver(queue, driver, name)) return 0;
+        } else if (port != nullptr) {
+            name = port;
+        }
+        if (name != lockedPort_) return 0;
+        ++lockDepth_;
+        return 1;
+    }
     std::string queueName;
     std::string portArg;
     const std::string* byQueue = nullptr;
@@ -116,11 +127,19 @@ int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutM
     }
     mutex_ = std::move(mutex);
     locked_ = true;
+    lockedPort_ = portName;
+    lockDepth_ = 1;
     return 1;
 }
 
 int CRivletCore::UnlockPort()
 {
+    if (lockDepth_ > 1) {
+        --lockDepth_;
+        return 1;
+    }
+    lockDepth_ = 0;
+    lockedPort_.clear();
     handles_.Close();
     if (mutex_) {
         mutex_->Release();

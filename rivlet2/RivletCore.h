@@ -10,8 +10,11 @@
 // of 500 ms up to the caller's budget; what is left of the budget after the waits
 // is the time-out of an unlocked transfer.
 //
-// While a port is locked a second lock fails and changes nothing: the caller must
-// unlock first.
+// Locks of one port nest: while the port is locked, a further lock of the same port
+// succeeds at once and only counts, and each unlock takes one count back; the last
+// one lets the port go. So a caller can hold a port for a whole operation while the
+// writes inside it lock and unlock for themselves. A lock of another port while one
+// is locked fails and changes nothing.
 #include "rivlet2/IUsbSystem.h"
 #include "rivlet2/PacketTransfer.h"
 #include "rivlet2/PortHandles.h"
@@ -85,6 +88,8 @@ private:
     PortHandles handles_;
     std::unique_ptr<IPortMutex> mutex_;
     bool locked_ = false;
+    std::string lockedPort_;
+    unsigned lockDepth_ = 0;
 };
 
 } // namespace rivlet2

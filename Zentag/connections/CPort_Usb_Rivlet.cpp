@@ -60,6 +60,9 @@ CPort_Usb_Rivlet::CPort_Usb_Rivlet(std::string queue, std::unique_ptr<IModuleLoa
 }
 
 CPort_Usb_Rivlet::~CPort_Usb_Rivlet() {
+    if (held_ && dll_.QMUnlockPort != nullptr) {
+        dll_.QMUnlockPort();
+    }
     if (loader_) {
         FreeRivlet2Dll(*loader_, &dll_);
     }
@@ -120,6 +123,13 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/) {
     }
     registered_ = true;
     dll_.QMResetPort();
+    if (!held_ && dll_.QMLockPort != nullptr && dll_.QMUnlockPort != nullptr) {
+        if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == 0) {
+            WriteDebugLog("*ERR - Timeout with QMLockPort.");
+            return false;
+        }
+        held_ = true;
+    }
     WriteDebugLog("CPort_Usb_Rivlet::Open - Succeeded.");
     return true;
 }

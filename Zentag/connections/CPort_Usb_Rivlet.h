@@ -4,10 +4,13 @@
 // a template-data file goes out as a header and then data in the batches that
 // the printer's file-status replies announce.
 //
-// Write and SendFile hold the library's port lock for their own duration only
-// and always release it on the way out; Read never takes it (each library call
-// takes the port for itself). Close does nothing: the library keeps no port
-// between calls, so the port can be opened again at any time.
+// The first successful Open takes the library's port lock and the port keeps it
+// until it is destroyed, so that no other process gets between one command and
+// its reply: a run holds its printer from its first command to its last reply.
+// Another process that holds the port longer than the USB time-out makes Open
+// fail. Write and SendFile lock and unlock around themselves as well; the
+// library counts those locks of the same port, so their unlock leaves the hold in
+// place. Close does nothing, so the port can be opened again at any time.
 //
 // The settings' usb_timeout is read on every Open. A number is truncated to a
 // whole count of milliseconds and held between 2000 and INT32_MAX, so a huge
@@ -77,6 +80,7 @@ private:
     Rivlet2Dll dll_;
     uint32_t usbTimeoutMs_ = kDefaultUsbTimeoutMs;
     bool registered_ = false;
+    bool held_ = false;  // this port holds the library's port lock
     bool progress_ = false;
     bool readUntilTimeout_ = true;
 };

@@ -577,21 +577,29 @@ int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind) {
     if (checked != kSuccess) {
         return checked;
     }
-    SnmpObject object;
-    if (kind == 1) {
-        object = SnmpObject::StorageSize;
-    } else if (kind == 0) {
-        object = SnmpObject::StorageUsed;
-    } else {
+    if (kind != 0 && kind != 1) {
         *bytes = 0;
         return kSuccess;
     }
-    int32_t value = 0;
-    const int32_t result = ReadInt32(object, &value);
+    int32_t size = 0;
+    int32_t result = ReadInt32(SnmpObject::StorageSize, &size);
     if (result != kSuccess) {
         return result;
     }
-    *bytes = static_cast<uint32_t>(value);
+    if (kind == 1) {
+        *bytes = static_cast<uint32_t>(size);
+        return kSuccess;
+    }
+    // The host-resources MIB has no free figure: it is the size less what is used,
+    // and never below nothing.
+    int32_t used = 0;
+    result = ReadInt32(SnmpObject::StorageUsed, &used);
+    if (result != kSuccess) {
+        return result;
+    }
+    const uint64_t total = static_cast<uint32_t>(size);
+    const uint64_t taken = static_cast<uint32_t>(used);
+    *bytes = static_cast<uint32_t>(taken < total ? total - taken : 0);
     return kSuccess;
 }
 

@@ -1,6 +1,6 @@
 // Every information query from the command line over every channel, against the
 // simulator's default printer (HX-5170K, country '0', firmware 1.05, 8 MiB of which
-// 4 MiB are free, 1234 pages, 62 mm continuous tape).
+// 3 MiB are free, 1234 pages, 62 mm continuous tape).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,7 @@ namespace e2e {
 namespace {
 
 constexpr const char* kPrinterConfig =
-    R"({"printer":{"memory_total":8388608,"memory_free":4194304,)"
+    R"({"printer":{"memory_total":8388608,"memory_free":3145728,)"
     R"("fonts":[{"index":3,"name":"MyFont","checksum":4660,"size":204800},)"
     R"({"index":1,"name":"Sans Bold","checksum":22136,"size":1536}]}})";
 
@@ -55,9 +55,9 @@ TEST_P(QueriesE2ETest, EveryQueryPrintsItsAnswer)
          {0, "All Storage Space       8,192KB\n"},
          {0, "All Storage Space       8,192KB\n"}},
         {{"/get_free_memory"},
-         {0, "Storage Available       4,096KB\n"},
-         {0, "Storage Available       4,096KB\n"},
-         {0, "Storage Available       4,096KB\n"}},
+         {0, "Storage Available       3,072KB\n"},
+         {0, "Storage Available       3,072KB\n"},
+         {0, "Storage Available       3,072KB\n"}},
         {{"/get_totalpage"},
          {0, "Print Page Count      1234\n"},
          {0, "Print Page Count      1234\n"},

@@ -35,6 +35,7 @@ const CodeText kTexts[] = {
     {111, "The file does not match the printer's series and model."},
     {112, "The file does not match the printer's country code."},
     {117, "The printer model is not supported by this command."},
+    {200, "Cannot open a port, please check usb connection."},
     {300, "Cannot get printer information, please check whether printer screen is home."},
     {301, "Send file/command is failed."},
     {302, "Send file/command is failed. Please try to use /usb_timeout command."},
@@ -81,6 +82,7 @@ void TargetE2ETest::SetUp()
 
 void TargetE2ETest::TearDown()
 {
+    FailOnProtocolErrors();
     sim_.reset();
     harness::ZentagTest::TearDown();
 }
@@ -117,8 +119,20 @@ void TargetE2ETest::WriteMachineRegistry()
     Root().WriteFile(Root().SystemDir() + "/HKLM.reg", text);
 }
 
+void TargetE2ETest::FailOnProtocolErrors()
+{
+    if (!sim_ || protocolErrorsAllowed_) return;
+    for (const std::string& error : ProtocolErrors()) ADD_FAILURE() << "the printer refused: " << error;
+}
+
+std::vector<std::string> TargetE2ETest::ProtocolErrors() const
+{
+    return sim_->EventsWith({harness::Simulator::Field("event", "protocol_error")});
+}
+
 void TargetE2ETest::StartPrinter(const std::string& configJson)
 {
+    FailOnProtocolErrors();
     sim_.reset();  // a test may start a differently set printer
     harness::SimulatorOptions options;
     options.address = Loopback().Text();

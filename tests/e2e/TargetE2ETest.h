@@ -70,11 +70,19 @@ protected:
     // True when no process holds the USB port's lock of the queue's port.
     bool UsbPortLockFree();
 
+    // The printer records every byte it will not take (an argument it does not
+    // know, a batch it did not ask for) as a protocol error, and a test fails on
+    // any unless it calls this because it makes them on purpose.
+    void AllowProtocolErrors() { protocolErrorsAllowed_ = true; }
+    std::vector<std::string> ProtocolErrors() const;
+
 private:
     void WriteMachineRegistry();
+    void FailOnProtocolErrors();
 
     std::string usbSocket_;
     std::unique_ptr<harness::Simulator> sim_;
+    bool protocolErrorsAllowed_ = false;
 };
 
 // The result line of a code as the program prints it.

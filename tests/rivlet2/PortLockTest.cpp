@@ -93,25 +93,40 @@ TEST_F(CoreTest, LockByQueueFindsThePortFromTheSpooler)
     EXPECT_EQ(system_.Opens().size(), 3u);
 }
 
-TEST_F(CoreTest, SecondLockFailsAndLeavesTheFirstAsItWas)
+// A hold for a whole operation: the locks of the writes inside it only count, and
+// their unlocks leave the port held until the hold itself lets go.
+TEST_F(CoreTest, LocksOfTheLockedPortNestAndTheLastUnlockLetsGo)
 {
     ASSERT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1);
     system_.ClearLog();
     size_t waitsBefore = system_.Mutex(kPortMutex).waits.size();
 
-    EXPECT_EQ(core_.LockPort(nullptr, "USB001", 1000), 0);
-    EXPECT_EQ(core_.LockPort("Label 1", nullptr, 1000), 0);
-
-    EXPECT_TRUE(core_.IsLocked());
+    EXPECT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1);
+    EXPECT_EQ(core_.LockPort("Label 1", nullptr, 1000), 1) << "the queue's port is the locked one";
+    EXPECT_EQ(core_.LockPort(nullptr, "USB002", 1000), 0) << "another port while one is locked";
     EXPECT_TRUE(system_.Opens().empty());
     EXPECT_EQ(system_.Mutex(kPortMutex).waits.size(), waitsBefore);
-    EXPECT_TRUE(system_.Mutex(kPortMutex).heldByUs);
-    EXPECT_EQ(system_.LiveHandles(), 3);
 
+    EXPECT_EQ(core_.ResetPort(), 1);
+    for (int inner = 0; inner < 2; ++inner) {
+        EXPECT_EQ(core_.UnlockPort(), 1);
+        EXPECT_TRUE(core_.IsLocked());
+        EXPECT_TRUE(system_.Mutex(kPortMutex).heldByUs);
+        EXPECT_EQ(system_.LiveHandles(), 3);
+    }
     uint8_t byte = 0x1B;
     uint32_t written = 0;
     EXPECT_EQ(core_.Write(nullptr, "USB001", &byte, 1, &written, 1000, 512), 1);
     EXPECT_EQ(device_->received, std::vector<uint8_t>{0x1B});
+    EXPECT_TRUE(system_.Opens().empty()) << "on the kept handles";
+
+    EXPECT_EQ(core_.UnlockPort(), 1);
+    EXPECT_FALSE(core_.IsLocked());
+    EXPECT_FALSE(system_.Mutex(kPortMutex).heldByUs);
+    EXPECT_EQ(system_.LiveHandles(), 0);
+    EXPECT_EQ(core_.UnlockPort(), 1) << "nothing held: nothing changes";
+    EXPECT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1) << "taken afresh";
+    EXPECT_EQ(system_.Opens().size(), 3u);
 }
 
 struct MissingHandleCase {

@@ -224,19 +224,48 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"FirmwareAppends", kFirmwareOid, Text("\"V123\""), kFirmware, -1, "beforeMain V1.23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpStatus, MemoryKinds) {
+TEST_F(SnmpStatus, TotalMemoryIsTheStorageSize) {
     agent_.Script("1.3.6.1.2.1.25.2.3.1.5.1", {Integer(8388608)});
     agent_.Script("1.3.6.1.2.1.25.2.3.1.6.1", {Integer(1024)});
     CStatus_snmp& status = Make();
     uint32_t bytes = 1;
     EXPECT_EQ(-1, status.QueryMemory(&bytes, 1));
     EXPECT_EQ(8388608u, bytes);
-    EXPECT_EQ(-1, status.QueryMemory(&bytes, 0));
-    EXPECT_EQ(1024u, bytes);
+    EXPECT_EQ(0, agent_.CallsOf("1.3.6.1.2.1.25.2.3.1.6.1")) << "the total needs only the size";
     bytes = 5;
     EXPECT_EQ(-1, status.QueryMemory(&bytes, 2));
     EXPECT_EQ(0u, bytes);
-    EXPECT_EQ(2u, agent_.calls.size()) << "kind 2 makes no request";
+    EXPECT_EQ(1u, agent_.calls.size()) << "kind 2 makes no request";
+}
+
+// Free memory is what the storage holds less what is used of it.
+TEST_F(SnmpStatus, FreeMemoryIsSizeLessUsed) {
+    struct Row {
+        const char* name;
+        std::vector<FakeReply> size;
+        std::vector<FakeReply> used;
+        int32_t result;
+        uint32_t bytes;  // what the caller gets (it held 7 before)
+    };
+    const Row kRows[] = {
+        {"size less used", {Integer(8388608)}, {Integer(1105920)}, -1, 7282688u},
+        {"nothing used", {Integer(4096)}, {Integer(0)}, -1, 4096u},
+        {"more used than there is", {Integer(4096)}, {Integer(8192)}, -1, 0u},
+        {"size above 2 GiB", {Integer(static_cast<int32_t>(0xC0000000u))}, {Integer(0x40000000)}, -1,
+         0x80000000u},
+        {"size fails", {}, {Integer(0)}, 303, 7u},
+        {"used fails", {Integer(4096)}, {}, 303, 7u},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        agent_.replies.clear();
+        if (!row.size.empty()) agent_.Script("1.3.6.1.2.1.25.2.3.1.5.1", row.size);
+        if (!row.used.empty()) agent_.Script("1.3.6.1.2.1.25.2.3.1.6.1", row.used);
+        CStatus_snmp& status = Make();
+        uint32_t bytes = 7;
+        EXPECT_EQ(row.result, status.QueryMemory(&bytes, 0));
+        EXPECT_EQ(row.bytes, bytes);
+    }
 }
 
 struct FlagCase {

@@ -1,4 +1,5 @@
 """The printer model and its command stream, without sockets."""
+import json
 import os
 import sys
 import tempfile
@@ -35,9 +36,13 @@ class ModelTest(unittest.TestCase):
         self.recorder.close()
         self.folder.cleanup()
 
-    def stream(self):
+    def stream(self, pending=None):
         return CommandStream(self.printer, self.recorder, "test", lambda name, data: self.replies.append((name, data)),
-                             os.path.join(self.folder.name, "store"))
+                             os.path.join(self.folder.name, "store"), reply_pending=pending)
+
+    def events(self, event):
+        with open(os.path.join(self.folder.name, "record", "events.jsonl")) as handle:
+            return [json.loads(line) for line in handle if '"event":"%s"' % event in line]
 
     def test_status_blocks(self):
         default = bytes.fromhex(
@@ -83,13 +88,89 @@ class ModelTest(unittest.TestCase):
 
     def test_batches_announce_what_is_left(self):
         self.printer.apply({"printer": {"transfer_batch": 3}})
-        stream = self.stream()
+        stream = self.stream(pending=lambda name: False)
         stream.feed(b"\x1biFD" + HEADER)
         stream.feed(bytes.fromhex("03 00 00 00") + BODY[:3])
         stream.feed(bytes.fromhex("01 00 00 00") + BODY[3:])
         expects = [data[24:28].hex() for name, data in self.replies]
         self.assertEqual(expects, ["03000000", "01000000", "00000000"])
         self.assertEqual(len(self.printer.headers), 4)
+        stored = self.events("template_stored")[0]
+        self.assertEqual((stored["batches"], stored["waited"]), ([3, 1], [True, True]))
+
+    def test_batches_are_enforced(self):
+        # (pieces, whether the file status is still unread when the piece comes)
+        cases = {
+            "past the batch in one piece": [("04 00 00 00", BODY, False)],
+            "past the batch in a second piece": [("02 00 00 00", BODY[:2], False),
+                                                 ("02 00 00 00", BODY[2:], False)],
+            "next batch before the status was read": [("03 00 00 00", BODY[:3], False),
+                                                      ("01 00 00 00", BODY[3:], True)],
+        }
+        for name, pieces in cases.items():
+            with self.subTest(name):
+                self.printer.reset()
+                self.printer.apply({"printer": {"transfer_batch": 3}})
+                unread = {"now": False}
+                stream = self.stream(pending=lambda reply: unread["now"])
+                stream.feed(b"\x1biFD" + HEADER)
+                for length, data, still_unread in pieces:
+                    unread["now"] = still_unread
+                    stream.feed(bytes.fromhex(length) + data)
+                self.assertEqual(len(self.printer.headers), 3, "the template is refused")
+                self.assertEqual(self.replies[-1][0], "transfer_complete")
+                self.assertEqual(self.replies[-1][1][8], 0x01)
+                self.replies.clear()
+        self.assertEqual(len(self.events("protocol_error")), 3)
+
+    def test_a_host_without_answers_sends_the_whole_file(self):
+        # Over raw TCP nothing is read back: no batches there.
+        self.printer.apply({"printer": {"transfer_batch": 3}})
+        self.stream().feed(PACKAGE)
+        self.assertEqual(len(self.printer.headers), 4)
+        self.assertEqual(self.events("protocol_error"), [])
+
+    def test_arguments_other_than_the_printers_are_refused(self):
+        cases = [
+            ("raster mode", "1B 69 61 02", None),
+            ("header list", "1B 69 46 6C 01", "header_list"),
+            ("memory kind", "1B 69 46 69 12 00", None),
+            ("memory second byte", "1B 69 46 69 10 01", "memory_free"),
+            ("font list", "1B 69 46 66 04 00 01", "font_list"),
+            ("font list middle byte", "1B 69 46 66 04 01 00", "font_list"),
+            ("remove all fonts", "1B 69 46 66 03 00 01", "font_remove"),
+            ("remove one font", "1B 69 46 66 02 01 03", "font_remove"),
+            ("certificate list", "1B 69 58 39 31 02 00 01 10", "cert_list_client"),
+            ("certificate result", "1B 69 58 39 31 02 00 07 65", "cert_result_ca"),
+            ("page count object", "1B 69 69 00 " + b"2.3.9.4.2.1.5.5.1".hex() + " 00", "page_count"),
+            ("page count first byte", "1B 69 69 01 " + b"2.3.9.4.2.1.5.5.10".hex() + " 00", "page_count"),
+        ]
+        for name, command, reply in cases:
+            with self.subTest(name):
+                self.replies.clear()
+                before = len(self.events("protocol_error"))
+                stream = self.stream()
+                stream.feed(bytes.fromhex(command) + bytes.fromhex("1B 69 53"))
+                self.assertEqual([r for r, _ in self.replies], ["status"], "refused, and the stream goes on")
+                self.assertEqual(len(self.events("protocol_error")), before + 1)
+        # The same commands as the printer takes them answer.
+        for command, reply in [("1B 69 46 6C 00", "header_list"), ("1B 69 46 69 10 00", "memory_free"),
+                               ("1B 69 46 66 04 00 00", "font_list"),
+                               ("1B 69 58 39 31 02 00 00 10", "cert_list_client"),
+                               ("1B 69 69 00 " + b"2.3.9.4.2.1.5.5.10".hex() + " 00", "page_count")]:
+            self.replies.clear()
+            self.stream().feed(bytes.fromhex(command))
+            self.assertEqual([r for r, _ in self.replies], [reply])
+
+    def test_a_refused_certificate_record_fails_its_upload(self):
+        stream = self.stream()
+        password = b"pw"
+        # The password record carries 01 where 00 belongs; the certificate after it is not stored.
+        stream.feed(b"\x1biX91" + bytes([len(password) + 2, 0, 0x01, 0x30]) + password)
+        stream.feed(b"\x1biX91" + bytes([5, 0, 0x00, 0x31]) + b"p12")
+        stream.feed(bytes.fromhex("1B 69 58 39 31 02 00 00 32"))
+        self.assertEqual(self.printer.client_certs, [])
+        self.assertEqual(self.replies[-1], ("cert_result_client", bytes([0x58, 0x32, 0x01, 0x00])))
 
     def test_settings_are_checked_before_anything_changes(self):
         cases = [

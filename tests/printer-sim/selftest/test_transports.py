@@ -113,6 +113,20 @@ class TransportTest(unittest.TestCase):
         conn.close()
         self.sim.wait_event(event="pjl", transport="https", line="@PJL INQUIRE TVMODELCODE")
 
+    def test_https_paths_only_as_the_program_writes_them(self):
+        context = ssl.create_default_context(cafile=self.sim.info["ca_file"])
+        conn = http.client.HTTPSConnection(self.sim.address, self.sim.ports["https"], context=context, timeout=5)
+        for target in ("/vireon/pjl", "vireon/firmware", "//vireon/firmware"):
+            with self.subTest(target):
+                conn.putrequest("Post", target, skip_host=True, skip_accept_encoding=True)
+                conn.putheader("Content-Length", "0")
+                conn.endheaders()
+                reply = conn.getresponse()
+                reply.read()
+                self.assertEqual(reply.status, 404)
+                self.sim.wait_event(event="protocol_error", transport="https", target=target)
+        conn.close()
+
     def test_usb_status_and_file_transfer(self):
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as usb:
             usb.settimeout(5)
@@ -130,17 +144,50 @@ class TransportTest(unittest.TestCase):
                              (0x81, 0, 1, bytes(4)))
         self.sim.wait_event(event="template_stored", transport="usb", title="LABEL")
 
-    def test_usb_reply_waits_for_a_reader(self):
-        # A reply that one connection left unread is handed to the next one.
+    def test_usb_reply_left_unread_is_not_handed_on(self):
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as first:
             first.connect(self.sim.usb_path)
             first.send(bytes.fromhex("1B 69 53"))
             self.sim.wait_event(event="reply", transport="usb", name="status")
             time.sleep(0.05)
+            # Written after the reply came and before the close: still carried out.
+            first.send(bytes.fromhex("1B 69 61 FF"))
+        self.sim.wait_event(event="reply_unread", transport="usb", name="status")
+        self.sim.wait_event(event="command", transport="usb", name="raster_mode", arg=255)
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as second:
-            second.settimeout(5)
+            second.settimeout(0.5)
             second.connect(self.sim.usb_path)
-            self.assertEqual(second.recv(512), STATUS_BLOCK)
+            with self.assertRaises(socket.timeout):
+                second.recv(512)
+            second.settimeout(5)
+            second.send(bytes.fromhex("1B 69 46 53"))
+            self.assertEqual(second.recv(512)[0], 0x81, "the answer to its own question")
+
+    def test_usb_batches_wait_for_the_file_status(self):
+        self.assertTrue(self.sim.control({"op": "set", "printer": {"transfer_batch": 3}})["ok"])
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as usb:
+            usb.settimeout(5)
+            usb.connect(self.sim.usb_path)
+            usb.send(bytes.fromhex("1B 69 46 44"))
+            usb.send(HEADER)
+            self.assertEqual(usb.recv(512)[24:28], bytes.fromhex("03 00 00 00"))
+            usb.send(bytes.fromhex("03 00 00 00"))
+            usb.send(BODY[:3])
+            self.sim.wait_event(event="reply", transport="usb", name="transfer_status")
+            time.sleep(0.1)
+            # The next batch before the file status announcing it was read.
+            usb.send(bytes.fromhex("01 00 00 00"))
+            usb.send(BODY[3:])
+            self.sim.wait_event(event="template_rejected", transport="usb", title="LABEL")
+        self.sim.wait_event(event="protocol_error", transport="usb",
+                            what="next batch before the file status was read")
+
+    def test_snmp_private_objects_only_under_the_printers_number(self):
+        other = bytes.fromhex("2B 06 01 04 01 81 FD 5A 03 03 09 01 06 01 00")  # 32474
+        answer = self.snmp(GET_STATUS.replace(STATUS_OID, other))
+        self.assertIsNotNone(answer)
+        self.assertIn(bytes.fromhex("80 00"), answer[-2:], "noSuchObject")
+        self.sim.wait_event(event="protocol_error", transport="snmp", number=32474)
 
     def test_restart_records_take_the_printer_down_and_back(self):
         restart = bytearray(HEADER)

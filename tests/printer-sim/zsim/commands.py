@@ -30,6 +30,8 @@ CERT_OPS = {
     0x11: ("cert_remove", "client"), 0x61: ("cert_remove", "ca"),
 }
 CERT_PARTS = {0x30: "password", 0x31: "client", 0x64: "ca"}
+RASTER_ARGS = (0x01, 0xFF)  # enter, leave
+PAGE_COUNT_OBJECT = "2.3.9.4.2.1.5.5.10"
 
 CMD, PJL, HEADER, LENGTH, CHUNK, FONT_DATA = range(6)
 
@@ -52,6 +54,9 @@ class _Transfer:
         self.file = None
         self.path = None
         self.errors = []
+        self.batches = []        # data bytes of each batch, as they came
+        self.batch_waited = []   # per batch: whether the file status before it had been read
+        self.awaiting = False    # a file status went out; the next piece starts a batch
 
     def next_batch(self, start):
         left = self.total - start
@@ -59,11 +64,14 @@ class _Transfer:
 
 
 class CommandStream:
-    def __init__(self, printer, recorder, transport, reply, store_dir):
+    def __init__(self, printer, recorder, transport, reply, store_dir, reply_pending=None):
         self.printer = printer
         self.recorder = recorder
         self.transport = transport
         self.reply = reply
+        # Set by a transport that carries replies back: whether a reply of that name
+        # still waits for the host. Only there does the printer take data in batches.
+        self.reply_pending = reply_pending
         self.store_dir = store_dir
         self.conn = None
         self.buf = bytearray()
@@ -73,7 +81,9 @@ class CommandStream:
         self.text_bytes = 0
         self.unknown = 0
         self.rejections = 0
+        self.protocol_errors = 0
         self.cert_password = None
+        self.cert_failed = {"client": False, "ca": False}
 
     # --- entry points ----------------------------------------------------------
 
@@ -100,9 +110,15 @@ class CommandStream:
         self.buf.clear()
         self.state = CMD
         self.cert_password = None
+        self.cert_failed = {"client": False, "ca": False}
 
     def _event(self, event, **fields):
         self.recorder.event(self.transport, event, conn=self.conn, **fields)
+
+    def _refuse(self, data, what):
+        """An argument a printer does not take: recorded, and the command is not carried out."""
+        self.protocol_errors += 1
+        self._event("protocol_error", what=what, bytes_hex=bytes(data[:64]).hex())
 
     # --- the parser ------------------------------------------------------------------
 
@@ -209,6 +225,9 @@ class CommandStream:
         if c2 == 0x61:  # ESC i a n
             if avail < 4:
                 return NEED
+            if b[p + 3] not in RASTER_ARGS:
+                self._refuse(b[p:p + 4], "raster mode argument")
+                return 4
             self._event("command", name="raster_mode", arg=b[p + 3])
             return 4
         if c2 == 0x55:  # ESC i U x
@@ -240,6 +259,9 @@ class CommandStream:
                 return NEED
             return self._unknown_len(b, p, 4)
         text = bytes(b[p + 4:end]).decode("latin-1")
+        if b[p + 3] != 0 or text != PAGE_COUNT_OBJECT:
+            self._refuse(b[p:end + 1], "page count object")
+            return end + 1 - p
         self._event("command", name="page_count", object=text)
         reply = bytearray(12)
         with self.printer.lock:
@@ -266,6 +288,9 @@ class CommandStream:
         if c3 == 0x6C:  # ESC i F l 00
             if n - p < 5:
                 return NEED
+            if b[p + 4] != 0:
+                self._refuse(b[p:p + 5], "header list argument")
+                return 5
             self._event("command", name="header_list", arg=b[p + 4])
             self.reply("header_list", self._header_list_reply())
             return 5
@@ -273,14 +298,14 @@ class CommandStream:
             if n - p < 6:
                 return NEED
             kind = b[p + 4]
-            if kind == 0x10:
+            if b[p + 5] != 0 or kind not in (0x10, 0x11):
+                self._refuse(b[p:p + 6], "memory request argument")
+            elif kind == 0x10:
                 self._event("command", name="memory_free")
                 self.reply("memory_free", struct.pack("<I", self.printer.memory_free()))
             elif kind == 0x11:
                 self._event("command", name="memory_total")
                 self.reply("memory_total", struct.pack("<I", self.printer.memory_total()))
-            else:
-                self._unknown(b[p:p + 6])
             return 6
         if c3 == 0x74:  # ESC i F t n m
             if n - p < 6:
@@ -369,6 +394,8 @@ class CommandStream:
         header = bytes(b[p:p + size])
         with self.printer.lock:
             batch = self.printer.cfg["transfer_batch"]
+        if self.reply_pending is None:
+            batch = 0  # a host that hears no answer gets the whole file at once
         self.xfer = _Transfer(header, batch)
         problem = self.printer.check_template(header)
         if problem:
@@ -379,6 +406,7 @@ class CommandStream:
         self._open_transfer_file()
         first = self.xfer.batch_end
         self.reply("transfer_status", self.printer.status_block(file_status=True, expect=first))
+        self.xfer.awaiting = True
         if self.xfer.total == 0:
             self._transfer_done()
         else:
@@ -404,8 +432,30 @@ class CommandStream:
                 except OSError:
                     pass
 
+    def _batch_start(self):
+        """The first piece after a file status: the host must have read that status."""
+        xfer = self.xfer
+        xfer.awaiting = False
+        waited = self.reply_pending is None or not self.reply_pending("transfer_status")
+        first = not xfer.batches
+        xfer.batches.append(0)
+        xfer.batch_waited.append(waited)
+        # Before the first batch a host may send without reading: what it may send
+        # is bounded by the batch below.
+        if not waited and not first:
+            xfer.errors.append("batch %d sent before the file status was read" % len(xfer.batches))
+            self._event("protocol_error", what="next batch before the file status was read",
+                        batch=len(xfer.batches), offset=xfer.received)
+
     def _chunk_start(self, length):
         xfer = self.xfer
+        if xfer.awaiting or not xfer.batches:
+            self._batch_start()
+        if xfer.batch and xfer.received + length > xfer.batch_end:
+            xfer.errors.append("a piece of %d bytes with %d bytes left of the batch"
+                               % (length, xfer.batch_end - xfer.received))
+            self._event("protocol_error", what="data past the announced batch", length=length,
+                        left_in_batch=xfer.batch_end - xfer.received, offset=xfer.received)
         left = xfer.total - xfer.received
         if length > left:
             xfer.errors.append("a piece of %d bytes with %d bytes left" % (length, left))
@@ -423,6 +473,8 @@ class CommandStream:
         useful = data[:left] if len(data) > left else data
         xfer.sum = (xfer.sum + sum(useful)) & 0xFFFF
         xfer.received += len(useful)
+        if xfer.batches:
+            xfer.batches[-1] += len(useful)
         if xfer.file is not None:
             xfer.file.write(useful)
 
@@ -436,6 +488,7 @@ class CommandStream:
             xfer.batch_end = xfer.next_batch(xfer.received)
             expect = xfer.batch_end - xfer.received
             self.reply("transfer_status", self.printer.status_block(file_status=True, expect=expect))
+            xfer.awaiting = True
 
     def _transfer_done(self):
         xfer = self.xfer
@@ -452,13 +505,15 @@ class CommandStream:
         if xfer.errors:
             self.rejections += 1
             self._event("template_rejected", title=header_title(xfer.header), type=kind,
-                        reasons=xfer.errors, file=xfer.path)
+                        reasons=xfer.errors, file=xfer.path, batches=xfer.batches,
+                        waited=xfer.batch_waited)
             self.reply("transfer_complete", self.printer.status_block(file_status=True, error=0x0001))
             return
         index = self.printer.store_template(xfer.header)
         self._event("template_stored" if index is not None else "template_skipped",
                     title=header_title(xfer.header), type=kind, size=xfer.total,
-                    checksum=xfer.sum, index=index, file=xfer.path)
+                    checksum=xfer.sum, index=index, file=xfer.path, batches=xfer.batches,
+                    waited=xfer.batch_waited)
         self.reply("transfer_complete", self.printer.status_block(file_status=True))
         if kind in RESTART_TYPES:
             self.printer.schedule_restart("restart_records", self.transport)
@@ -486,6 +541,9 @@ class CommandStream:
         if op in (0x02, 0x03, 0x04):
             if n - p < 7:
                 return NEED
+            if b[p + 5] != 0 or (op != 0x02 and b[p + 6] != 0):
+                self._refuse(b[p:p + 7], "font command argument")
+                return 7
             if op == 0x04:
                 self._event("command", name="font_list")
                 self.reply("font_list", self._font_list_reply())
@@ -507,7 +565,11 @@ class CommandStream:
             checksum = struct.unpack_from("<H", head, 39)[0]
             size = struct.unpack_from("<I", head, 41)[0]
             self.font = {"index": head[6], "name": name, "checksum": checksum,
-                         "size": size, "left": size, "sum": 0}
+                         "size": size, "left": size, "sum": 0, "problems": []}
+            if head[5] != 0:
+                # The data still follows; it is taken and the font refused.
+                self._refuse(head, "font upload argument")
+                self.font["problems"].append("font upload argument %02x" % head[5])
             self._event("command", name="font_upload", index=head[6], font_name=name,
                         checksum=checksum, size=size)
             if size == 0:
@@ -521,7 +583,7 @@ class CommandStream:
         font = self.font
         self.font = None
         self.state = CMD
-        problems = []
+        problems = list(font["problems"])
         if not self.printer.user_fonts_supported():
             problems.append("user fonts are not supported")
         if font["sum"] != font["checksum"]:
@@ -557,6 +619,15 @@ class CommandStream:
                         bytes_hex=payload.hex())
             return
         code = payload[1]
+        if payload[0] != 0:
+            self._refuse(b"\x1biX91" + payload[:8], "certificate record argument")
+            # An upload it belongs to fails, as its result tells.
+            part = CERT_PARTS.get(code)
+            if part is not None:
+                self.cert_failed["client" if part == "password" else part] = True
+                if part == "password":
+                    self.cert_password = None
+            return
         if code in CERT_PARTS:
             self._certificate_upload(CERT_PARTS[code], payload[2:])
             return
@@ -585,6 +656,9 @@ class CommandStream:
         else:
             with self.printer.lock:
                 result = self.printer.cfg["cert_result_" + kind]
+            if self.cert_failed[kind]:
+                result = result or 1
+                self.cert_failed[kind] = False
             self._event("command", name=action, kind=kind, result=result)
             self.reply("%s_%s" % (action, kind), bytes([0x58, code, result, 0x00]))
 
@@ -599,6 +673,8 @@ class CommandStream:
             result = self.printer.cfg["cert_result_" + part]
         password = self.cert_password or b""
         self.cert_password = None
+        if self.cert_failed[part]:
+            result = result or 1
         if result != 0:
             self._event("certificate_rejected", kind=part, result=result)
             return

@@ -2,9 +2,10 @@
 
 Two paths take the verb "Post" (exactly so; any other verb is refused with 405):
 "vireon/pjl" answers a PJL inquiry, "/vireon/firmware" takes printer data (a
-package, a raw file, a command) and carries it out like port 9100 does. Either path
-is also taken with or without its leading slash; the request target is recorded as
-it came. Logins follow the "https" section (Digest by default); answers are JSON with
+package, a raw file, a command) and carries it out like port 9100 does. Each path is
+taken only as written here (the PJL path without a leading slash, the firmware path
+with one); any other spelling is a recorded protocol error answered with 404. The
+request target is recorded as it came. Logins follow the "https" section (Digest by default); answers are JSON with
 a "status" member first: 0 accepted, 1 content refused, 5 the login password is
 still the initial one.
 """
@@ -26,7 +27,7 @@ REASONS = {
     404: "Not Found", 405: "Method Not Allowed", 411: "Length Required", 500: "Internal Server Error",
     503: "Service Unavailable",
 }
-PATHS = {"vireon/pjl": "pjl", "vireon/firmware": "firmware"}
+PATHS = {"vireon/pjl": "pjl", "/vireon/firmware": "firmware"}
 
 
 class _Closed(Exception):
@@ -206,7 +207,10 @@ class HttpsServer:
             drop = script["drop"]
             body_override = script["body"]
             json_status = script["json_status"]
-        path = PATHS.get(target.lstrip("/"))
+        path = PATHS.get(target)
+        if path is None and any(target.lstrip("/") == known.lstrip("/") for known in PATHS):
+            self.recorder.event("https", "protocol_error", conn=rec.id, what="path spelled otherwise",
+                                target=target)
         verdict, scheme, user, extra, reason = "open", None, None, None, None
         if forced is None and method == "Post" and path is not None:
             verdict, scheme, user, extra, reason = self.auth.check(
@@ -229,7 +233,7 @@ class HttpsServer:
         rejected = False
         if stream is not None:
             stream.end()
-            rejected = stream.rejections > 0
+            rejected = stream.rejections > 0 or stream.protocol_errors > 0
         shown = {k: ("<recorded in the .in file>" if k == "authorization" else v) for k, v in headers.items()}
         self.recorder.event("https", "request", conn=rec.id, number=number, method=method, target=target,
                             version=version, headers=shown, auth_scheme=scheme, auth_user=user,

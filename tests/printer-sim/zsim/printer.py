@@ -279,7 +279,7 @@ SECTION_FIELDS = {
         "community": _text,
         "silent": _boolean,
         "delay": _number,
-        "enterprise": _optional(_int_range(1, 0xFFFFFFFF)),
+        "enterprise": _int_range(1, 0xFFFFFFFF),
         "objects": _dict_of(_snmp_object),
     },
     "usb": {
@@ -290,13 +290,16 @@ SECTION_FIELDS = {
     },
 }
 
+# The maker's private enterprise number, under which its SNMP objects sit.
+MAKER_ENTERPRISE = 99999
+
 SECTION_DEFAULTS = {
     "tcp": {"close_after": None, "stall_after": None, "delay": 0.0, "refuse": False},
     "https": {"auth": ["Digest"], "user": "admin", "password": "zentag-demo",
               "initial_password": False, "status": None, "statuses": [], "body": None,
               "json_status": None, "delay": 0.0, "close_after": None, "drop": False,
               "refuse": False, "trickle": None, "trickle_after": 0},
-    "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": None,
+    "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": MAKER_ENTERPRISE,
              "objects": {}},
     "usb": {"silent": False, "packet": 512, "replies": {}, "unplug_after": None},
 }

@@ -1,9 +1,9 @@
 """An SNMP v2c agent on UDP 161 that answers GET requests for the printer's objects.
 
 The maker's private objects sit under 1.3.6.1.4.1.E; the enterprise number E is the
-"snmp.enterprise" setting, or, when that is unset, the number of the first request
-that names one of these objects (later requests must use the same number, as the
-objects of one printer do). Two objects hold E twice. The count object rewinds the
+"snmp.enterprise" setting, fixed when the printer starts (the maker's number by
+default). An identifier of one of these objects under another number is a recorded
+protocol error and answers noSuchObject. Two objects hold E twice. The count object rewinds the
 next-header object, which hands out the stored headers one per GET and then a header
 of zeros.
 
@@ -67,8 +67,7 @@ def match(oid, enterprise):
             elif want != got:
                 break
         else:
-            if seen is None or enterprise is None or seen == enterprise:
-                return name, seen
+            return name, seen
     return None, None
 
 
@@ -114,7 +113,6 @@ class SnmpAgent:
         self.port = port
         self.stop = stop
         self.sock = None
-        self.enterprise = None
 
     def open(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -192,11 +190,11 @@ class SnmpAgent:
                             values=shown, **base)
 
     def _name(self, oid, settings):
-        enterprise = settings["enterprise"] if settings["enterprise"] is not None else self.enterprise
-        name, seen = match(oid, enterprise)
-        if name is not None and seen is not None and enterprise is None:
-            self.enterprise = seen
-            self.recorder.event("snmp", "enterprise", number=seen)
+        name, seen = match(oid, settings["enterprise"])
+        if seen is not None and seen != settings["enterprise"]:
+            self.recorder.event("snmp", "protocol_error", what="another enterprise number",
+                                number=seen, oid=".".join(str(part) for part in oid))
+            return None
         return name
 
     def _value(self, name):

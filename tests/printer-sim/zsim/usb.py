@@ -5,9 +5,11 @@ command stream, as the bytes of one device do, whatever handle wrote them. Repli
 wait in the device, like the data of a bulk-in endpoint, until the host takes them:
 the printer hands out one message at a time (at most "usb.packet" bytes, 512) on the
 newest open connection, and the next only once the host has received it (the
-socket's output queue is empty). When a connection ends with the message unread
-(the kernel reports a reset), the message goes back to the head of the queue, so a
-host that closes a handle without reading loses nothing.
+socket's output queue is empty). A connection that ends takes the replies to its own
+commands with it: what it left unread is recorded and never handed to the next
+connection. What the host wrote before it closed is read and carried out first, even
+when the kernel reports the close as a reset (it does so when our message was left
+unread, before the messages still queued).
 
 A reply can be scripted per name ("usb.replies"): dropped, replaced, patched, cut
 short, prefixed with garbage, repeated, split into pieces, delayed. "usb.unplug_after"
@@ -50,12 +52,13 @@ def _output_queued(sock):
 
 
 class _Out:
-    __slots__ = ("data", "name", "ready_at")
+    __slots__ = ("data", "name", "ready_at", "conn")
 
-    def __init__(self, data, name, ready_at):
+    def __init__(self, data, name, ready_at, conn):
         self.data = data
         self.name = name
         self.ready_at = ready_at
+        self.conn = conn  # the id of the connection whose command it answers
 
 
 class _Conn:
@@ -63,6 +66,7 @@ class _Conn:
         self.sock = sock
         self.rec = rec
         self.endpoint = endpoint
+        self.unread = None  # the message in flight when the host reset the connection
 
 
 class UsbDevice:
@@ -79,7 +83,8 @@ class UsbDevice:
         self.queue = collections.deque()
         self.inflight = None
         self.lock = threading.Lock()
-        self.stream = CommandStream(printer, recorder, "usb", self._reply, store_dir)
+        self.stream = CommandStream(printer, recorder, "usb", self._reply, store_dir,
+                                    reply_pending=self._reply_pending)
         self.thread = None
         self.unplug_count = 0
         printer.add_quiet_check(self.quiet)
@@ -192,9 +197,21 @@ class UsbDevice:
             for number, piece in enumerate(pieces):
                 at = ready + gap * number
                 for start in range(0, len(piece), packet):
-                    self.queue.append(_Out(piece[start:start + packet], name, at))
+                    self.queue.append(_Out(piece[start:start + packet], name, at, conn))
         self.recorder.event("usb", "reply", conn=conn, name=name, length=len(data),
                             bytes_hex=data[:64].hex(), scripted=bool(script))
+
+    def _reply_pending(self, name):
+        """True while a reply of that name is queued or not yet taken by the host."""
+        with self.lock:
+            self._refresh_inflight()
+            if self.inflight is not None and self.inflight[1].name == name:
+                return True
+            return any(out.name == name for out in self.queue)
+
+    def _refresh_inflight(self):
+        if self.inflight is not None and _output_queued(self.inflight[0].sock) == 0:
+            self.inflight = None
 
     # --- the device loop ------------------------------------------------------------------
 
@@ -244,18 +261,34 @@ class UsbDevice:
         self.recorder.event("usb", "connect", conn=rec.id, endpoint=endpoint)
 
     def _receive(self, conn):
-        try:
-            data, _, flags, _ = conn.sock.recvmsg(MAX_MESSAGE)
-        except BlockingIOError:
-            return
-        except OSError as error:
-            # A reset means the host closed with our message unread; reading consumed
-            # the error, so it is passed on here.
-            self._drop(conn, "error: %s" % error, unread=error.errno == errno.ECONNRESET)
-            return
-        if not data and not flags & socket.MSG_TRUNC:
-            self._drop(conn, "closed by host")
-            return
+        reset = False
+        while True:
+            try:
+                data, _, flags, _ = conn.sock.recvmsg(MAX_MESSAGE)
+            except BlockingIOError:
+                if reset:
+                    self._drop(conn, "reset by host", unread=True)
+                return
+            except OSError as error:
+                if error.errno == errno.ECONNRESET and not reset:
+                    # The host closed with our message unread. The kernel says so
+                    # before the messages it wrote last: read those first.
+                    reset = True
+                    with self.lock:
+                        if self.inflight is not None and self.inflight[0] is conn:
+                            conn.unread = self.inflight[1]
+                            self.inflight = None
+                    continue
+                self._drop(conn, "error: %s" % error, unread=reset)
+                return
+            if not data and not flags & socket.MSG_TRUNC:
+                self._drop(conn, "reset by host" if reset else "closed by host", unread=reset)
+                return
+            if not self._take(conn, data, flags) or not reset:
+                return
+
+    def _take(self, conn, data, flags):
+        """Carries out one message; False when the printer went dark on it."""
         if flags & socket.MSG_TRUNC:
             self.recorder.event("usb", "protocol_error", conn=conn.rec.id,
                                 what="message longer than %d bytes was cut" % MAX_MESSAGE)
@@ -277,20 +310,28 @@ class UsbDevice:
         if unplug:
             self.recorder.event("usb", "fault", conn=conn.rec.id, what="unplugged", after=limit)
             self.printer.restart_now(reason="unplugged")
+            return False
+        return True
 
     def _drop(self, conn, how, unread=False):
         try:
             unread = unread or conn.sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == errno.ECONNRESET
         except OSError:
             pass
+        left = [conn.unread] if conn.unread is not None else []
         with self.lock:
             if self.inflight is not None and self.inflight[0] is conn:
                 out = self.inflight[1]
                 self.inflight = None
-                if unread:
-                    self.queue.appendleft(out)
-                    self.recorder.event("usb", "reply_unread", conn=conn.rec.id, name=out.name,
-                                        length=len(out.data))
+                if unread or _output_queued(conn.sock) > 0:
+                    left.append(out)
+            kept = collections.deque()
+            for out in self.queue:
+                (left if out.conn == conn.rec.id else kept).append(out)
+            self.queue = kept
+        for out in left:
+            self.recorder.event("usb", "reply_unread", conn=conn.rec.id, name=out.name,
+                                length=len(out.data))
         conn.sock.close()
         self.conns.remove(conn)
         conn.rec.close()
@@ -301,10 +342,7 @@ class UsbDevice:
 
     def _deliver(self):
         with self.lock:
-            if self.inflight is not None:
-                conn, _ = self.inflight
-                if _output_queued(conn.sock) == 0:
-                    self.inflight = None
+            self._refresh_inflight()
             if self.inflight is not None or not self.queue or not self.conns:
                 return
             out = self.queue[0]

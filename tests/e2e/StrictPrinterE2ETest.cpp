@@ -1,0 +1,110 @@
+// What a printer on a USB queue insists on, from the command line: a template file
+// in the batches the printer asks for, one reader at a time, and no reply that one
+// run left behind reaching the next.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "Packages.h"
+#include "TargetE2ETest.h"
+
+namespace e2e {
+namespace {
+
+using harness::Simulator;
+
+class StrictPrinterE2ETest : public TargetE2ETest {};
+
+TEST_F(StrictPrinterE2ETest, TemplateFileGoesInTheBatchesThePrinterAsksFor)
+{
+    StartPrinter(R"({"printer":{"transfer_batch":600}})");
+    TemplateSpec spec;
+    spec.title = "BATCHED";
+    spec.body = Body(1000);
+    const std::string path = WriteData("batched.tq3", TemplateFile(spec));
+    Expect(Channel::UsbQueue, {"/send_tq3:" + path}, 0,
+           kWarning + "Transferring batched.tq3\nWaiting for writing completion batched.tq3\n"
+                      "Verifying batched.tq3\nSucceeded.\n");
+    ASSERT_EQ(Stored("BATCHED", 1), 1u);
+    const std::vector<std::string> stored =
+        Printer().EventsWith({Simulator::Field("event", "template_stored"), Simulator::Field("title", "BATCHED")});
+    ASSERT_EQ(stored.size(), 1u);
+    // The batch the header's status announced, then the rest once the status after
+    // it had been read.
+    EXPECT_NE(stored[0].find("\"batches\":[600,400]"), std::string::npos) << stored[0];
+    EXPECT_NE(stored[0].find("\"waited\":[true,true]"), std::string::npos) << stored[0];
+}
+
+TEST_F(StrictPrinterE2ETest, AReplyLeftBehindDoesNotReachTheNextRun)
+{
+    StartPrinter();
+    // The page count comes, and then, after the run has taken what it waits for and
+    // ended, 12 more bytes that carry another count.
+    ASSERT_TRUE(Printer().Set(R"({"usb":{"replies":{"page_count":{)"
+                              R"("bytes":"00000000000004d20000000000000000000003e700000000","split":[12],"gap":4,)"
+                              R"("times":1}}}})"));
+    Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
+    EXPECT_TRUE(Printer().WaitForEvent({Simulator::Field("event", "reply_unread"), Simulator::Field("name", "page_count")}));
+    Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
+    // What each run wrote after the reply reached the printer: command mode left twice.
+    Settle();
+    EXPECT_EQ(Printer()
+                  .EventsWith({Simulator::Field("event", "command"), Simulator::Field("name", "raster_mode"),
+                               Simulator::Field("arg", 255)})
+                  .size(),
+              2u);
+}
+
+// Two runs at once on one USB queue: each one holds the printer from its first
+// command to its last reply, so the other either waits for it or gives up with 200
+// when its USB time-out runs out; neither reads what was meant for the other.
+TEST_F(StrictPrinterE2ETest, TwoRunsOnOneUsbQueueDoNotSpoilEachOther)
+{
+    StartPrinter();
+    struct Round {
+        const char* usbTimeout;  // the stored setting; empty: the default
+        bool bothStore;          // long enough for the second run to wait for the first
+    };
+    const Round kRounds[] = {{"", false}, {"", false}, {"", false}, {"120000", true}, {"120000", true}};
+    int number = 0;
+    for (const Round& round : kRounds) {
+        ++number;
+        SCOPED_TRACE("round " + std::to_string(number));
+        if (*round.usbTimeout != '\0') {
+            const harness::RunResult stored = RunZentag({std::string("/usb_timeout:") + round.usbTimeout});
+            ASSERT_EQ(stored.exitStatus, 0) << harness::Describe(stored);
+        }
+        std::vector<std::string> titles;
+        std::vector<std::future<harness::RunResult>> runs;
+        for (const char* run : {"A", "B"}) {
+            TemplateSpec spec;
+            spec.title = "RUN" + std::string(run) + std::to_string(number);
+            spec.body = Body(2000);
+            titles.push_back(spec.title);
+            const std::string path = WriteData(spec.title + ".rpk", Package("HX-5170K", {spec}));
+            runs.push_back(std::async(std::launch::async,
+                                      [this, path] { return RunOn(Channel::UsbQueue, {"/send_rpk:" + path}); }));
+        }
+        int succeeded = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const harness::RunResult r = runs[i].get();
+            ASSERT_TRUE(r.exited) << harness::Describe(r);
+            if (r.exitStatus == 0) {
+                ++succeeded;
+                EXPECT_EQ(Stored(titles[i], 1), 1u) << "a success stored its package";
+            } else {
+                EXPECT_EQ(r.exitStatus, 200) << harness::Describe(r);
+                EXPECT_NE(r.out.find(ResultLine(200)), std::string::npos) << r.out;
+                EXPECT_EQ(Stored(titles[i], 0), 0u);
+            }
+        }
+        EXPECT_GE(succeeded, 1);
+        if (round.bothStore) EXPECT_EQ(succeeded, 2);
+    }
+    EXPECT_TRUE(UsbPortLockFree());
+}
+
+} // namespace
+} // namespace e2e
