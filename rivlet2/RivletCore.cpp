@@ -99,6 +99,15 @@ int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutM
             name = port;
         }
         if (name != lockedPort_) return 0;
+        // The device may have gone and come back (a printer restarting) since the
+        // handles were opened: each lock inside the hold opens them afresh.
+        PortHandles fresh;
+        resolver_.OpenPortHandles(queue != nullptr ? std::string(queue) : std::string(), name, fresh);
+        if (!fresh.Complete()) {
+            fresh.Close();
+            return 0;
+        }
+        handles_ = std::move(fresh);
         ++lockDepth_;
         return 1;
     }

@@ -11,8 +11,9 @@
 // is the time-out of an unlocked transfer.
 //
 // Locks of one port nest: while the port is locked, a further lock of the same port
-// succeeds at once and only counts, and each unlock takes one count back; the last
-// one lets the port go. So a caller can hold a port for a whole operation while the
+// takes no wait, opens the handles afresh (the device may have restarted) and
+// counts, and each unlock takes one count back; the last one lets the port go. A
+// further lock whose handles do not open fails and leaves the port held. So a caller can hold a port for a whole operation while the
 // writes inside it lock and unlock for themselves. A lock of another port while one
 // is locked fails and changes nothing.
 #include "rivlet2/IUsbSystem.h"

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "TestRoot.h"
+#include "frontend/DebugLog.h"
+#include "frontend/ProgramFolder.h"
 #include "platform/Registry.h"
 
 class SystemImageTest : public ::testing::Test {
@@ -14,8 +16,16 @@ protected:
     void SetUp() override {
         root_ = std::make_unique<harness::TestRoot>();
         env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
+        // The debug log and dumps go beside the program: here, a folder of the test's own.
+        programFolder_ = root_->Path() + "/program/";
+        harness::MakeDirectories(programFolder_);
+        SetProgramFolderForTesting(&programFolder_);
+        ResetDebugLogPathForTesting();
     }
     void TearDown() override {
+        SetDebugMode("Disable");
+        SetProgramFolderForTesting(nullptr);
+        ResetDebugLogPathForTesting();
         env_.reset();
         root_.reset();
     }
@@ -46,4 +56,5 @@ protected:
 private:
     std::unique_ptr<harness::TestRoot> root_;
     std::unique_ptr<harness::ScopedProcessEnvironment> env_;
+    std::string programFolder_;
 };

@@ -136,6 +136,7 @@ TEST_F(FaultsE2ETest, NetworkPrinterThatDropsTheConnectionMidTransfer)
     // The printer resets the connection after 1000 bytes: what the sender's buffers
     // took never arrives, and the verification finds no stored template.
     StartPrinter(R"({"tcp":{"close_after":1000}})");
+    AllowProtocolErrors();  // the stream ends inside the transfer
     const std::string path = WriteData("big.rpk", Package("HX-5170K", {Layout(300000)}));
     const harness::RunResult r = RunOn(Channel::Address, {"/send_rpk:" + path});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
@@ -150,6 +151,7 @@ TEST_F(FaultsE2ETest, UsbPrinterThatStopsAnsweringMidTransfer)
     // The printer takes the data (and stores the package) but never reports the
     // transfer's status.
     StartPrinter(R"({"usb":{"replies":{"transfer_status":{"drop":true},"transfer_complete":{"drop":true}}}})");
+    AllowProtocolErrors();  // the template file's transfer ends after its header
     const std::string rpk = WriteData("label.rpk", Package("HX-5170K", {Layout()}));
     // A package waits a minute for the receiving status.
     const milliseconds took =

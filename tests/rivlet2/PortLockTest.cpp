@@ -104,8 +104,10 @@ TEST_F(CoreTest, LocksOfTheLockedPortNestAndTheLastUnlockLetsGo)
     EXPECT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1);
     EXPECT_EQ(core_.LockPort("Label 1", nullptr, 1000), 1) << "the queue's port is the locked one";
     EXPECT_EQ(core_.LockPort(nullptr, "USB002", 1000), 0) << "another port while one is locked";
-    EXPECT_TRUE(system_.Opens().empty());
+    EXPECT_EQ(system_.Opens().size(), 6u) << "each inner lock opens the handles afresh";
+    EXPECT_EQ(system_.LiveHandles(), 3);
     EXPECT_EQ(system_.Mutex(kPortMutex).waits.size(), waitsBefore);
+    system_.ClearLog();
 
     EXPECT_EQ(core_.ResetPort(), 1);
     for (int inner = 0; inner < 2; ++inner) {
@@ -120,11 +122,19 @@ TEST_F(CoreTest, LocksOfTheLockedPortNestAndTheLastUnlockLetsGo)
     EXPECT_EQ(device_->received, std::vector<uint8_t>{0x1B});
     EXPECT_TRUE(system_.Opens().empty()) << "on the kept handles";
 
+    // The device is gone: an inner lock fails, and the hold stays.
+    device_->opensFor[static_cast<unsigned>(rivlet2::DeviceAccess::Read)] = false;
+    EXPECT_EQ(core_.LockPort(nullptr, "USB001", 1000), 0);
+    EXPECT_TRUE(core_.IsLocked());
+    EXPECT_TRUE(system_.Mutex(kPortMutex).heldByUs);
+    device_->opensFor[static_cast<unsigned>(rivlet2::DeviceAccess::Read)] = true;
+
     EXPECT_EQ(core_.UnlockPort(), 1);
     EXPECT_FALSE(core_.IsLocked());
     EXPECT_FALSE(system_.Mutex(kPortMutex).heldByUs);
     EXPECT_EQ(system_.LiveHandles(), 0);
     EXPECT_EQ(core_.UnlockPort(), 1) << "nothing held: nothing changes";
+    system_.ClearLog();
     EXPECT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1) << "taken afresh";
     EXPECT_EQ(system_.Opens().size(), 3u);
 }

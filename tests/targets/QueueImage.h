@@ -7,6 +7,8 @@
 #include <string>
 
 #include "TestRoot.h"
+#include "frontend/DebugLog.h"
+#include "frontend/ProgramFolder.h"
 #include "platform/Registry.h"
 
 class QueueImageTest : public ::testing::Test {
@@ -15,9 +17,17 @@ protected:
     {
         root_ = std::make_unique<harness::TestRoot>();
         env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
+        // The debug log and dumps go beside the program: here, a folder of the test's own.
+        programFolder_ = root_->Path() + "/program/";
+        harness::MakeDirectories(programFolder_);
+        SetProgramFolderForTesting(&programFolder_);
+        ResetDebugLogPathForTesting();
     }
     void TearDown() override
     {
+        SetDebugMode("Disable");
+        SetProgramFolderForTesting(nullptr);
+        ResetDebugLogPathForTesting();
         env_.reset();
         root_.reset();
     }
@@ -47,4 +57,5 @@ protected:
 private:
     std::unique_ptr<harness::TestRoot> root_;
     std::unique_ptr<harness::ScopedProcessEnvironment> env_;
+    std::string programFolder_;
 };

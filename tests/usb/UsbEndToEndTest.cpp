@@ -293,13 +293,13 @@ TEST_F(UsbEndToEndTest, FileTransfersArriveWhole) {
         }
         const Bytes header = TemplateHeader(row.title, row.size, sum);
 
-        CPort_Usb_Rivlet port(kQueue);
-        ASSERT_TRUE(port.IsDllLoaded());
-        ASSERT_TRUE(port.Open(0));
-        port.SetTimeout(60000);
+        auto port = std::make_unique<CPort_Usb_Rivlet>(kQueue);
+        ASSERT_TRUE(port->IsDllLoaded());
+        ASSERT_TRUE(port->Open(0));
+        port->SetTimeout(60000);
         uint32_t written = 0;
         testing::internal::CaptureStdout();
-        const int32_t result = port.SendFile(header.data(), 128, data.data(), row.size, &written);
+        const int32_t result = port->SendFile(header.data(), 128, data.data(), row.size, &written);
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(result, -1);
         EXPECT_EQ(written, row.size);
@@ -311,12 +311,17 @@ TEST_F(UsbEndToEndTest, FileTransfersArriveWhole) {
         EXPECT_NE(stored[0].find(Sim().Field("size", row.size)), std::string::npos) << stored[0];
 
         // The printer's completion reply is left for the caller.
-        CStatus_usb status(kQueue);
+        auto status = std::make_unique<CStatus_usb>(kQueue);
         uint8_t reply[32] = {};
-        ASSERT_EQ(status.ReadFileStatusInfo(reply, 10000), -1);
+        ASSERT_EQ(status->ReadFileStatusInfo(reply, 10000), -1);
         EXPECT_EQ(reply[0], 0x81);
         EXPECT_EQ(reply[24] | reply[25] | reply[26] | reply[27], 0) << "nothing more expected";
         EXPECT_EQ(reply[8], 0) << "stored without error";
+        // Each port holds the printer while it lives; the last one lets it go.
+        EXPECT_FALSE(PortLockFree());
+        port.reset();
+        EXPECT_FALSE(PortLockFree());
+        status.reset();
         EXPECT_TRUE(PortLockFree());
     }
     // Header and data exactly as sent, in the simulator's store.
@@ -345,17 +350,20 @@ TEST_F(UsbEndToEndTest, APortHeldByAnotherProcessGives200WithinTheBudget) {
     EXPECT_GE(elapsed, 5000u) << "the USB time-out is the lock budget";
     EXPECT_LT(elapsed, 9000u);
 
-    CPort_Usb_Rivlet port(kQueue);
-    ASSERT_TRUE(port.Open(0));
-    const Bytes header = TemplateHeader("HELD", 4, 4);
-    const Bytes data = {1, 1, 1, 1};
-    uint32_t written = 0;
-    EXPECT_EQ(port.SendFile(header.data(), 128, data.data(), 4, &written), 200);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    {
+        CPort_Usb_Rivlet port(kQueue);
+        EXPECT_FALSE(port.Open(0)) << "the port cannot be held";
+        const Bytes header = TemplateHeader("HELD", 4, 4);
+        const Bytes data = {1, 1, 1, 1};
+        uint32_t written = 0;
+        EXPECT_EQ(port.SendFile(header.data(), 128, data.data(), 4, &written), 200);
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
 
     holder->Release();
     ASSERT_EQ(status.QueryStatus(&state), -1) << "nothing was left holding the port";
-    EXPECT_TRUE(PortLockFree());
+    EXPECT_FALSE(PortLockFree()) << "the status object holds it now";
+    ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::TimedOut);
 }
 
 TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing) {
@@ -376,12 +384,14 @@ TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(Sim().Reset());
         ASSERT_TRUE(Sim().Set(std::string("{\"usb\":") + row.usb + "}"));
-        CStatus_usb status(kQueue);
-        const uint64_t start = platform::TickCountMs();
-        int32_t state = 0;
-        EXPECT_EQ(status.QueryStatus(&state), row.result);
-        EXPECT_LE(Since(start), row.maxMs);
-        EXPECT_FALSE(status.IsCacheValid());
+        {
+            CStatus_usb status(kQueue);
+            const uint64_t start = platform::TickCountMs();
+            int32_t state = 0;
+            EXPECT_EQ(status.QueryStatus(&state), row.result);
+            EXPECT_LE(Since(start), row.maxMs);
+            EXPECT_FALSE(status.IsCacheValid());
+        }
         EXPECT_TRUE(PortLockFree());
     }
     ASSERT_TRUE(Sim().Reset());
@@ -399,20 +409,28 @@ TEST_F(UsbEndToEndTest, APrinterUnpluggedDuringATransfer) {
     const Bytes header = TemplateHeader("PULLED", 300000, static_cast<uint16_t>((300000u * 0x41u) & 0xFFFF));
     // The library keeps its connection to the printer for the process: count the
     // descriptors once it is made.
-    CStatus_usb before(kQueue);
-    int32_t idle = 0;
-    ASSERT_EQ(before.QueryStatus(&idle), -1);
-    const size_t descriptors = OpenDescriptors();
-    CPort_Usb_Rivlet port(kQueue);
-    ASSERT_TRUE(port.Open(0));
-    port.SetTimeout(20000);
-    const uint64_t start = platform::TickCountMs();
-    uint32_t written = 0;
-    const int32_t result = port.SendFile(header.data(), 128, data.data(), 300000, &written);
-    EXPECT_EQ(result, 302);
-    EXPECT_LT(written, 300000u);
-    EXPECT_LE(Since(start), 20000u + 6000u);
-    EXPECT_EQ(OpenDescriptors(), descriptors) << Descriptors();
+    {
+        CStatus_usb before(kQueue);
+        int32_t idle = 0;
+        ASSERT_EQ(before.QueryStatus(&idle), -1);
+        const size_t descriptors = OpenDescriptors();
+        CPort_Usb_Rivlet port(kQueue);
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(20000);
+        const uint64_t start = platform::TickCountMs();
+        uint32_t written = 0;
+        const int32_t result = port.SendFile(header.data(), 128, data.data(), 300000, &written);
+        EXPECT_EQ(result, 302);
+        EXPECT_LT(written, 300000u);
+        EXPECT_LE(Since(start), 20000u + 6000u);
+        EXPECT_EQ(OpenDescriptors(), descriptors) << Descriptors();
+        // While the device is gone, the hold stays and a command cannot go out.
+        int32_t state = 0;
+        EXPECT_EQ(before.QueryStatus(&state), -1) << "from the cache";
+        before.ClearStatusCache();
+        EXPECT_NE(before.QueryStatus(&state), -1);
+        EXPECT_FALSE(PortLockFree());
+    }
     EXPECT_TRUE(PortLockFree());
 
     // Nothing there now: the status object fails within its passes.
