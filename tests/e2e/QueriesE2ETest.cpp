@@ -122,15 +122,18 @@ TEST_F(QueryDetailsE2ETest, DeviceManagementStatusShowsEveryValue)
 
 TEST_F(QueryDetailsE2ETest, ReadBufferShowsWhatThePrinterSent)
 {
-    StartPrinter(R"({"printer":{"media_type":74,"media_length":0}})");
-    // A raw file that asks for the status: its 32-byte answer waits in the device.
+    StartPrinter();
+    // Bytes the printer has to say of its own accord wait in the device; what an
+    // earlier run asked and left unread does not (it is never meant for this one).
     const std::string ask = WriteData("status.bin", "\x1biS");
     Expect(Channel::UsbQueue, {"/send_bin:" + ask}, 0, "Transferring status.bin\nSucceeded.\n");
+    Expect(Channel::UsbQueue, {"/read_buffer"}, 0, "Read length: 0\nRead Content: \n");
+    const std::string said = R"({"usb":{"waiting":"80204237453000010000"}})";
+    ASSERT_TRUE(Printer().Set(said));
     Expect(Channel::UsbQueue, {"/read_buffer"}, 0,
-           "Read length: 32\nRead Content: 0x80, 0x20, 0x42, 0x37, 0x45, 0x30, 0x0, 0x1, 0x0, 0x0, 0x3e, 0x4a, "
-           "0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0\n");
+           "Read length: 10\nRead Content: 0x80, 0x20, 0x42, 0x37, 0x45, 0x30, 0x0, 0x1, 0x0, 0x0\n");
     // The count bounds the read.
-    Expect(Channel::UsbQueue, {"/send_bin:" + ask}, 0, "Transferring status.bin\nSucceeded.\n");
+    ASSERT_TRUE(Printer().Set(said));
     Expect(Channel::UsbQueue, {"/read_buffer", "/read_byte_count:5"}, 0,
            "Read length: 5\nRead Content: 0x80, 0x20, 0x42, 0x37, 0x45\n");
 }

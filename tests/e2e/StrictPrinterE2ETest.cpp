@@ -63,17 +63,15 @@ TEST_F(StrictPrinterE2ETest, AReplyLeftBehindDoesNotReachTheNextRun)
 TEST_F(StrictPrinterE2ETest, TwoRunsOnOneUsbQueueDoNotSpoilEachOther)
 {
     StartPrinter();
-    struct Round {
-        const char* usbTimeout;  // the stored setting; empty: the default
-        bool bothStore;          // long enough for the second run to wait for the first
-    };
-    const Round kRounds[] = {{"", false}, {"", false}, {"", false}, {"120000", true}, {"120000", true}};
+    // The default USB time-out, and the longest the settings take (shorter than a
+    // whole run of the other: the second may still give up).
+    const char* const kTimeouts[] = {"", "", "", "20000", "20000"};
     int number = 0;
-    for (const Round& round : kRounds) {
+    for (const char* usbTimeout : kTimeouts) {
         ++number;
         SCOPED_TRACE("round " + std::to_string(number));
-        if (*round.usbTimeout != '\0') {
-            const harness::RunResult stored = RunZentag({std::string("/usb_timeout:") + round.usbTimeout});
+        if (*usbTimeout != '\0') {
+            const harness::RunResult stored = RunZentag({std::string("/usb_timeout:") + usbTimeout});
             ASSERT_EQ(stored.exitStatus, 0) << harness::Describe(stored);
         }
         std::vector<std::string> titles;
@@ -101,7 +99,6 @@ TEST_F(StrictPrinterE2ETest, TwoRunsOnOneUsbQueueDoNotSpoilEachOther)
             }
         }
         EXPECT_GE(succeeded, 1);
-        if (round.bothStore) EXPECT_EQ(succeeded, 2);
     }
     EXPECT_TRUE(UsbPortLockFree());
 }

@@ -28,11 +28,16 @@ protected:
     std::unique_ptr<CPort_Usb_Rivlet> MakePort() {
         return std::make_unique<CPort_Usb_Rivlet>(kQueue, fake_.Loader());
     }
-    // A port that has opened; the calls of Open are forgotten.
+    // A port that has opened; the calls of Open and the hold it took are forgotten,
+    // so the counts are those of what the test does next.
     std::unique_ptr<CPort_Usb_Rivlet> OpenedPort() {
         auto port = MakePort();
+        const int lockResult = fake_.lockResult;
+        fake_.lockResult = 1;
         EXPECT_TRUE(port->Open(0));
+        fake_.lockResult = lockResult;
         fake_.calls.clear();
+        fake_.locks = fake_.unlocks = 0;
         return port;
     }
     std::vector<std::string> Functions() const {
@@ -147,8 +152,38 @@ TEST_F(UsbPortTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit) {
     EXPECT_EQ(port->PortName(), "USB001");
     EXPECT_EQ(port->TimeLimitMs(), 5000u);
     EXPECT_TRUE(port->IsRegistered());
-    EXPECT_EQ(Functions(), (std::vector<std::string>{"QMFileInit", "QMResetPort"}));
+    EXPECT_EQ(Functions(), (std::vector<std::string>{"QMFileInit", "QMResetPort", "QMLockPort"}));
     EXPECT_EQ(fake_.calls[0].port, kQueue) << "QMFileInit gets the queue name";
+    EXPECT_EQ(fake_.calls[2].port, "USB001");
+    EXPECT_TRUE(fake_.calls[2].nullQueue);
+}
+
+// The port holds the printer from its first Open to its end, once, whatever the
+// operations inside do; a port that cannot be held does not open.
+TEST_F(UsbPortTest, OpenHoldsThePortUntilThePortEnds) {
+    EnableDebugLog();
+    {
+        auto port = MakePort();
+        ASSERT_TRUE(port->Open(0));
+        ASSERT_TRUE(port->Open(0));
+        EXPECT_EQ(fake_.locks, 1) << "held once";
+        EXPECT_TRUE(fake_.Locked());
+        const Bytes data(4, 0x20);
+        uint32_t written = 0;
+        EXPECT_EQ(port->Write(data.data(), 4, &written), -1);
+        EXPECT_TRUE(fake_.Locked()) << "the write's own unlock leaves the hold";
+        EXPECT_EQ(fake_.unlocks, 1);
+    }
+    EXPECT_FALSE(fake_.Locked()) << "let go when the port ends";
+
+    fake_.lockResult = 0;
+    fake_.calls.clear();
+    auto held = MakePort();
+    EXPECT_FALSE(held->Open(0));
+    EXPECT_EQ(fake_.CallsOf("QMLockPort").size(), 1u);
+    EXPECT_NE(DebugLog().find("*ERR - Timeout with QMLockPort."), std::string::npos);
+    held.reset();
+    EXPECT_EQ(fake_.CallsOf("QMUnlockPort").size(), 0u) << "nothing held, nothing let go";
 }
 
 TEST_F(UsbPortTest, FailedOpenLeavesThePortUnusable) {

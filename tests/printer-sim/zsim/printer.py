@@ -287,6 +287,7 @@ SECTION_FIELDS = {
         "packet": _int_range(1, 65536),
         "replies": _dict_of(_reply_script),
         "unplug_after": _optional(_int_range(0, 1 << 62)),
+        "waiting": _optional(_hex_bytes),
     },
 }
 
@@ -301,7 +302,7 @@ SECTION_DEFAULTS = {
               "refuse": False, "trickle": None, "trickle_after": 0},
     "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": MAKER_ENTERPRISE,
              "objects": {}},
-    "usb": {"silent": False, "packet": 512, "replies": {}, "unplug_after": None},
+    "usb": {"silent": False, "packet": 512, "replies": {}, "unplug_after": None, "waiting": None},
 }
 
 PRINTER_DEFAULTS = {
@@ -493,6 +494,8 @@ class Printer:
             for script in sections["snmp"]["objects"].values():
                 if "hex" in script:
                     script["hex"] = script["hex"].hex()
+            if sections["usb"]["waiting"] is not None:
+                sections["usb"]["waiting"] = sections["usb"]["waiting"].hex()
             state = {"printer": printer}
             state.update(sections)
             state["restarting"] = self.is_down()

@@ -232,7 +232,24 @@ class UsbDevice:
                 time.sleep(0.05)
         self.close()
 
+    def _take_waiting(self):
+        """Bytes the printer has to say of its own accord: queued for whoever reads next."""
+        with self.printer.lock:
+            usb = self.printer.section("usb")
+            data = usb["waiting"]
+            usb["waiting"] = None
+            packet = usb["packet"]
+        if not data:
+            return
+        now = time.monotonic()
+        with self.lock:
+            for start in range(0, len(data), packet):
+                self.queue.append(_Out(bytes(data[start:start + packet]), "waiting", now, None))
+        self.recorder.event("usb", "reply", conn=None, name="waiting", length=len(data),
+                            bytes_hex=bytes(data[:64]).hex(), scripted=True)
+
     def _step(self):
+        self._take_waiting()
         with self.lock:
             busy = self.inflight is not None or bool(self.queue)
         watched = list(self.listeners.values()) + [conn.sock for conn in self.conns]
