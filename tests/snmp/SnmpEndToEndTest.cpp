@@ -170,11 +170,11 @@ TEST_F(SnmpEndToEnd, DeviceManagementValues) {
 
 TEST_F(SnmpEndToEnd, PageCountPrinterStatusAndStorage) {
     StartSimulator(R"({"printer":{"page_count":4000000000,"memory_free":5000000}})");
-    Answers a = Probe({"pagecount", "hr-status", "memory-total", "memory-used", "readbuffer"});
+    Answers a = Probe({"pagecount", "hr-status", "memory-total", "memory-free", "readbuffer"});
     EXPECT_EQ(Result(-1, "Print Page Count      -294967296"), a["pagecount"]) << "a Counter32, shown signed";
     EXPECT_EQ(Result(-1, "3"), a["hr-status"]);
     EXPECT_EQ(Result(-1, "8388608"), a["memory-total"]);
-    EXPECT_EQ(Result(-1, "3388608"), a["memory-used"]);
+    EXPECT_EQ(Result(-1, "5000000"), a["memory-free"]) << "the storage size less what is used";
     EXPECT_EQ(Result(-1, "0"), a["readbuffer"]);
 
     ASSERT_TRUE(sim_->Set(R"({"printer":{"error_word":1}})"));

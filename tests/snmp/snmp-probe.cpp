@@ -6,7 +6,7 @@
 //
 // Queries: ready status trstatus media series devicename headers firmware
 // firmware-tq3 country mdm-direct mdm-server mdm-port sntp mdm-mode mdm-comm
-// pagecount nodename memory-total memory-used http-support login-mode hr-status
+// pagecount nodename memory-total memory-free http-support login-mode hr-status
 // readbuffer clear. Byte values are printed in hexadecimal; texts as they came.
 // The SNMP library is loaded from the probe's own folder, so a test copies the probe
 // and TvlSNMP.so into a folder of its own first.
@@ -104,7 +104,7 @@ const std::map<std::string, Query>& Queries() {
              out = std::to_string(bytes);
              return r;
          }},
-        {"memory-used",
+        {"memory-free",
          [](CStatus_snmp& s, std::string& out) {
              uint32_t bytes = 0;
              const int32_t r = s.QueryMemory(&bytes, 0);
