@@ -69,7 +69,7 @@ void CMakeUniFile::MakeUnicodeCopy(std::u16string_view sourcePath)
     ConverterFile copy(path_, ConverterFile::modeCreate | ConverterFile::modeWrite | ConverterFile::typeBinary);
     copyMade_ = true;
 
-    const std::u16string text = platform::ToWide(
+    const std::u16string text = platform::EightBitTextToWide(
         platform::AnsiCodePage(), std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (!text.empty()) {
         std::vector<uint8_t> block;

@@ -1,8 +1,9 @@
 #pragma once
 // CMakeUniFile: the UTF-16 copy of a text source that the readers of one
 // conversion read. A source that already starts with a UTF-16 byte-order mark is
-// read in place. Otherwise the source's bytes, converted from the system's ANSI
-// code page, are written after the mark FF FE into "<name>.tmp" (the source's file
+// read in place. Otherwise the source's bytes, read as UTF-8 or in the system's
+// ANSI code page (platform::EightBitTextToWide), are written after the mark FF FE
+// into "<name>.tmp" (the source's file
 // name and ".tmp") inside a new folder of its own in the temporary folder, made
 // exclusively, so no other run or user can take or plant the name. The copy and its
 // folder are removed when the object ends.

@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -309,31 +310,38 @@ void PutCodePoint(Sink<char16_t>& sink, uint32_t cp)
     }
 }
 
-// Decodes one UTF-8 sequence at s[i]; malformed input gives U+FFFD for one byte.
-uint32_t NextUtf8(const uint8_t* s, size_t n, size_t& i)
+// The length of the well-formed UTF-8 sequence at s[i] and its code point in cp;
+// 0 when the bytes there are malformed.
+size_t Utf8SequenceAt(const uint8_t* s, size_t n, size_t i, uint32_t& cp)
 {
     const uint8_t b = s[i];
     if (b < 0x80) {
-        ++i;
-        return b;
+        cp = b;
+        return 1;
     }
     size_t len = 0;
-    uint32_t cp = 0, min = 0;
+    uint32_t min = 0;
     if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; min = 0x80; }
     else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; min = 0x800; }
     else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; min = 0x10000; }
-    if (len == 0 || i + len > n) {
-        ++i;
-        return 0xFFFD;
-    }
+    if (len == 0 || len > n - i)
+        return 0;
     for (size_t k = 1; k < len; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
+        if ((s[i + k] & 0xC0) != 0x80)
+            return 0;
         cp = cp << 6 | (s[i + k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || IsSurrogate(cp)) {
+    if (cp < min || cp > 0x10FFFF || IsSurrogate(cp))
+        return 0;
+    return len;
+}
+
+// Decodes one UTF-8 sequence at s[i]; malformed input gives U+FFFD for one byte.
+uint32_t NextUtf8(const uint8_t* s, size_t n, size_t& i)
+{
+    uint32_t cp = 0;
+    const size_t len = Utf8SequenceAt(s, n, i, cp);
+    if (len == 0) {
         ++i;
         return 0xFFFD;
     }
@@ -640,6 +648,29 @@ std::string ToMultiByte(uint32_t codePage, std::u16string_view text)
     Sink<char> sink(out.data(), out.size());
     EncodeAny(codePage, text.data(), text.size(), sink);
     return out;
+}
+
+bool IsWellFormedUtf8(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    uint32_t cp = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = Utf8SequenceAt(s, text.size(), i, cp);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::u16string EightBitTextToWide(uint32_t ansiCodePage, std::string_view bytes)
+{
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+        return ToWide(kCodePageUtf8, bytes.substr(kUtf8Mark.size()));
+    const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(),
+                                         [](char c) { return static_cast<uint8_t>(c) > 0x7F; });
+    return ToWide(beyondAscii && IsWellFormedUtf8(bytes) ? kCodePageUtf8 : ansiCodePage, bytes);
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)

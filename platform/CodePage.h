@@ -60,6 +60,16 @@ int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4]);
 std::u16string ToWide(uint32_t codePage, std::string_view text);
 std::string ToMultiByte(uint32_t codePage, std::u16string_view text);
 
+// The text of an 8-bit text file: UTF-8 when it starts with the UTF-8 byte-order mark
+// (which is dropped) or is well-formed UTF-8 holding at least one byte above 0x7F;
+// otherwise the bytes in `ansiCodePage`. People write UTF-8 here, while files made
+// on Windows come in the ANSI code page; plain ASCII reads the same either way.
+std::u16string EightBitTextToWide(uint32_t ansiCodePage, std::string_view bytes);
+
+// True when the bytes are well-formed UTF-8 (no overlong form, surrogate or code
+// point past U+10FFFF; an empty text is well-formed).
+bool IsWellFormedUtf8(std::string_view text);
+
 // UTF-8 <-> UTF-16 (paths and console text). Malformed input becomes U+FFFD / a
 // lone surrogate becomes U+FFFD's bytes.
 std::u16string Utf8ToUtf16(std::string_view text);

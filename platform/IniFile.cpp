@@ -91,7 +91,8 @@ std::u16string DecodeText(const std::vector<uint8_t>& bytes)
         }
         return text;
     }
-    return ToWide(AnsiCodePage(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return EightBitTextToWide(AnsiCodePage(),
+                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::unique_ptr<Profile> Parse(std::u16string_view text)

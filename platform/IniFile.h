@@ -1,8 +1,8 @@
 #pragma once
 // The profile (INI) reader that stands in for GetPrivateProfileStringW.
 //
-// File: UTF-16LE with a byte-order mark FF FE (FE FF: UTF-16BE), else text in the
-// system's ANSI code page. Lines end with CR LF, LF or CR. "[name]" opens a section;
+// File: UTF-16LE with a byte-order mark FF FE (FE FF: UTF-16BE), else 8-bit text:
+// UTF-8 or the system's ANSI code page, as EightBitTextToWide (CodePage.h) tells. Lines end with CR LF, LF or CR. "[name]" opens a section;
 // "key=value" lines belong to the section above them; other lines are ignored, as
 // are lines whose first non-blank character is ';'. Names compare without case
 // (the letters of ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic); the first

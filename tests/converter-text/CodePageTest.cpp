@@ -206,6 +206,35 @@ TEST(CodePageConversion, Utf8RoundTripsAndReplacesMalformedInput)
     EXPECT_EQ(Hex(platform::Utf8ToUtf16("\xED\xA0\x80")), Hex(u"\uFFFD\uFFFD\uFFFD"));  // surrogate
 }
 
+TEST(CodePageConversion, EightBitTextIsUtf8WhenMarkedOrWellFormedBeyondAscii)
+{
+    struct TextCase {
+        uint32_t ansiCodePage;
+        std::string bytes;
+        std::u16string text;
+    };
+    const TextCase cases[] = {
+        {1252, "Caf\xC3\xA9", u"Caf\u00E9"},
+        {932, "\xE6\xBC\xA2\xE5\xAD\x97", u"\u6F22\u5B57"},
+        {1252, "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {1252, "\xEF\xBB\xBF" "abc", u"abc"},             // the mark is dropped
+        {1252, "\xEF\xBB\xBF", u""},
+        {1252, "\xEF\xBB\xBF\xE9", u"\uFFFD"},            // marked: UTF-8 even when malformed
+        {932, "\xEF\xBB\xBF\x8A\xBF", u"\uFFFD\uFFFD"},
+        {1252, "plain", u"plain"},
+        {932, "\x8A\xBF\x8E\x9A", u"\u6F22\u5B57"},       // Shift_JIS is not UTF-8
+        {1252, "Caf\xE9", u"Caf\u00E9"},
+        {1252, "\xC3\xA9\xE9", u"\u00C3\u00A9\u00E9"},   // one stray byte: all ANSI
+        {1252, "a\xE6\xBC", u"a\u00E6\u00BC"},            // cut short at the end
+        {1252, "\xC0\xAF", u"\u00C0\u00AF"},              // overlong
+        {1252, "\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},   // a surrogate
+        {1252, "\xF4\x90\x80\x80", u"\u00F4\u0090\u20AC\u20AC"},   // past U+10FFFF
+        {1252, "\xEF\xBB", u"\u00EF\u00BB"},              // not the whole mark
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hex(platform::EightBitTextToWide(c.ansiCodePage, c.bytes)), Hex(c.text)) << Hex(c.bytes);
+}
+
 TEST(CodePageConversion, KnowsTheLeadBytes)
 {
     struct LeadCase {
