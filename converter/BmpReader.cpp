@@ -1,5 +1,6 @@
 #include "BmpReader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -87,6 +88,8 @@ bool FormatAccepted(const Header& h)
 class MonoWriter {
 public:
     explicit MonoWriter(MonoImage& image) : image_(image) {}
+    uint64_t Width() const { return static_cast<uint64_t>(image_.width); }
+    uint64_t Height() const { return static_cast<uint64_t>(image_.height); }
     void Put(uint64_t x, uint64_t memoryRow, bool set)
     {
         if (x >= static_cast<uint64_t>(image_.width) || memoryRow >= static_cast<uint64_t>(image_.height))
@@ -114,12 +117,19 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
     uint64_t x = 0;
     uint64_t y = 0;
     auto put = [&](uint64_t px, unsigned index) { out.Put(px, y, black[index & 0xFF]); };
+    // Pixels of a command that fall inside the image: the stream still has to be
+    // walked to its end, but pixels outside the kept region cost nothing.
+    auto inside = [&](unsigned count) -> unsigned {
+        if (y >= out.Height() || x >= out.Width())
+            return 0;
+        return static_cast<unsigned>(std::min<uint64_t>(count, out.Width() - x));
+    };
     while (end - at >= 2) {
         const unsigned count = d[at];
         const unsigned value = d[at + 1];
         at += 2;
         if (count > 0) {
-            for (unsigned k = 0; k < count; ++k)
+            for (unsigned k = 0, n = inside(count); k < n; ++k)
                 put(x + k, fourBit ? ((k & 1) ? value & 0x0F : value >> 4) : value);
             x += count;
             continue;
@@ -143,7 +153,7 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
             const uint64_t padded = (bytes + 1) & ~uint64_t{1};
             if (end - at < padded)
                 return false;
-            for (unsigned k = 0; k < value; ++k) {
+            for (unsigned k = 0, n = inside(value); k < n; ++k) {
                 const unsigned byte = d[at + (fourBit ? k / 2 : k)];
                 put(x + k, fourBit ? ((k & 1) ? byte & 0x0F : byte >> 4) : byte);
             }
@@ -159,7 +169,7 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
 
 } // namespace
 
-BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out)
+BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
 {
     out = DecodedBmp{};
     const uint64_t fileSize = d.size();
@@ -204,8 +214,12 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out)
 
     const uint64_t width = static_cast<uint64_t>(h.width);
     const uint64_t height = static_cast<uint64_t>(h.height);
-    const uint64_t monoStride = MonoImage::StrideFor(width);
-    if (monoStride * height > kMaxMonoBytes)
+    const uint64_t keptWidth = std::min<uint64_t>(width, keep.width);
+    const uint64_t keptHeight = std::min<uint64_t>(height, keep.height);
+    const uint64_t monoStride = MonoImage::StrideFor(keptWidth);
+    if (keptWidth == 0 || keptHeight == 0)
+        return BmpStatus::BadDimensions;
+    if (monoStride * keptHeight > kMaxMonoBytes)
         return BmpStatus::TooLarge;
 
     // Colour masks: after a 40-byte header, or inside the larger ones.
@@ -279,10 +293,12 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out)
 
     DecodedBmp result;
     MonoImage& image = result.image;
-    image.width = static_cast<int32_t>(width);
-    image.height = static_cast<int32_t>(height);
+    image.width = static_cast<int32_t>(keptWidth);
+    image.height = static_cast<int32_t>(keptHeight);
     image.stride = static_cast<uint32_t>(monoStride);
-    image.bits.assign(static_cast<size_t>(monoStride * height), 0);
+    image.bits.assign(static_cast<size_t>(monoStride * keptHeight), 0);
+    result.fileWidth = static_cast<int32_t>(width);
+    result.fileHeight = static_cast<int32_t>(height);
     MonoWriter writer(image);
 
     if (runLength) {
@@ -297,9 +313,10 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out)
         return BmpStatus::Ok;
     }
 
-    const uint64_t usedBytes = (width + 7) / 8;
-    const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
-    for (uint64_t r = 0; r < height; ++r) {
+    // Memory rows count from the bottom, so the kept rows are the first ones.
+    const uint64_t usedBytes = (keptWidth + 7) / 8;
+    const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (keptWidth % 8 == 0 ? 8 : keptWidth % 8));
+    for (uint64_t r = 0; r < keptHeight; ++r) {
         const uint64_t fileRow = h.topDown ? height - 1 - r : r;
         const uint8_t* src = d.data() + offBits + fileRow * rowBytes;
         uint8_t* dst = image.MemoryRow(static_cast<int32_t>(r));
@@ -310,20 +327,20 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out)
             dst[usedBytes - 1] = static_cast<uint8_t>(dst[usedBytes - 1] & lastMask);
             break;
         case 4:
-            for (uint64_t x = 0; x < width; ++x)
+            for (uint64_t x = 0; x < keptWidth; ++x)
                 writer.Put(x, r, black[(x & 1) ? src[x / 2] & 0x0F : src[x / 2] >> 4]);
             break;
         case 8:
-            for (uint64_t x = 0; x < width; ++x)
+            for (uint64_t x = 0; x < keptWidth; ++x)
                 writer.Put(x, r, black[src[x]]);
             break;
         case 24:
-            for (uint64_t x = 0; x < width; ++x)
+            for (uint64_t x = 0; x < keptWidth; ++x)
                 writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));
             break;
         case 16:
         case 32:
-            for (uint64_t x = 0; x < width; ++x) {
+            for (uint64_t x = 0; x < keptWidth; ++x) {
                 const uint32_t pixel = h.bitCount == 16 ? U16(d, offBits + fileRow * rowBytes + 2 * x)
                                                         : U32(d, offBits + fileRow * rowBytes + 4 * x);
                 writer.Put(x, r, IsBlack(rgb[2].Value(pixel), rgb[1].Value(pixel), rgb[0].Value(pixel)));

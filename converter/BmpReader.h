@@ -24,6 +24,9 @@
 //   actually present count.
 // - Sizes beyond what a label can use are refused rather than allocated: at most
 //   kMaxBmpFileBytes of file and kMaxMonoBytes of 1-bit image.
+// - A caller that keeps only part of an image names that part (BmpRegion): only it
+//   is decoded and held, so a small file that declares a huge image costs no more
+//   than the part kept, whatever its header says.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -66,8 +69,22 @@ enum class BmpStatus {
     TooLarge,          // beyond the size limits
 };
 
+// The part of an image that a caller keeps: its left `width` columns and its bottom
+// `height` rows (the rows a bottom-up image stores first).
+struct BmpRegion {
+    uint32_t width = UINT32_MAX;
+    uint32_t height = UINT32_MAX;
+};
+
+// Every pixel of the image.
+inline constexpr BmpRegion kWholeBmp{};
+
 struct DecodedBmp {
+    // The region kept: min(file width, region width) by min(file height, region height).
     MonoImage image;
+    // The dimensions the file declares.
+    int32_t fileWidth = 0;
+    int32_t fileHeight = 0;
     // 1 when a set bit is a printed dot, 0 when a clear bit is (see CDib).
     int polarity = 0;
 };
@@ -75,8 +92,9 @@ struct DecodedBmp {
 inline constexpr uint64_t kMaxBmpFileBytes = uint64_t{1} << 30;
 inline constexpr uint64_t kMaxMonoBytes = uint64_t{256} << 20;
 
-// Decodes a whole BMP file. On anything but Ok, `out` is left empty.
+// Decodes a whole BMP file, keeping the pixels of `keep`. On anything but Ok, `out`
+// is left empty. The file is checked as a whole whatever part is kept.
 // 1 bit per pixel keeps the bits as they are, with the polarity taken from palette
 // colour 0 (1 when it is not black); more bits are reduced to a 1-bit image whose
 // set bits are black, polarity 1. Raises std::bad_alloc only when memory runs out.
-BmpStatus DecodeBmp(std::span<const uint8_t> file, DecodedBmp& out);
+BmpStatus DecodeBmp(std::span<const uint8_t> file, DecodedBmp& out, BmpRegion keep = kWholeBmp);

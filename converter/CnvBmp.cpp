@@ -146,8 +146,10 @@ int CCnvBmp::ConvertImageItem(const MonoImage& image, const ClipRect& clip, CTq3
 
 int WriteBitmapTemplate(const std::u16string& sourcePath, CTq3File& file)
 {
+    // The template keeps at most the left and bottom kMaxBitmapSide pixels.
+    constexpr uint32_t side = CCnvBmp::kMaxBitmapSide;
     CDib dib;
-    if (!dib.Load(sourcePath))
+    if (!dib.Load(sourcePath, BmpRegion{side, side}))
         throw FileError(FileError::fileNotFound, sourcePath);
     return CCnvBmp().ConvertBitmap(dib.Image(), file);
 }

@@ -47,6 +47,11 @@ CDib::~CDib() = default;
 
 bool CDib::Load(const std::u16string& path)
 {
+    return Load(path, kWholeBmp);
+}
+
+bool CDib::Load(const std::u16string& path, BmpRegion keep)
+{
     image_ = MonoImage{};
     rotated_.reset();
     try {
@@ -54,7 +59,7 @@ bool CDib::Load(const std::u16string& path)
         if (!ReadFile(path, bytes, status_))
             return false;
         DecodedBmp decoded;
-        status_ = DecodeBmp(std::span<const uint8_t>(bytes.data(), bytes.size()), decoded);
+        status_ = DecodeBmp(std::span<const uint8_t>(bytes.data(), bytes.size()), decoded, keep);
         if (status_ != BmpStatus::Ok)
             return false;
         image_ = std::move(decoded.image);

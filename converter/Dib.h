@@ -22,6 +22,9 @@ public:
     // image (if any) dropped, when the file cannot be read or is not a bitmap that
     // can be loaded; MemoryError when memory runs out.
     virtual bool Load(const std::u16string& path);
+    // The same, keeping only the `keep` part of the image (Width and Height are
+    // then those of the part).
+    bool Load(const std::u16string& path, BmpRegion keep);
 
     // The loaded image (empty before a successful Load).
     const MonoImage& Image() const { return image_; }

@@ -6,6 +6,7 @@
 
 #include "BmpReader.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -262,6 +263,73 @@ TEST(BmpReaderTest, RunLengthStreamsKeepColourZeroWhereTheyDoNotDraw)
         ASSERT_EQ(BmpStatus::Ok, DecodeBmp(f.Build(), out));
         EXPECT_EQ(c.bits, out.image.bits);
         EXPECT_EQ(1, out.polarity);
+    }
+}
+
+TEST(BmpReaderTest, RegionKeepsTheLeftColumnsAndBottomRowsOfEveryLayout)
+{
+    // 9 x 2 of the 10 x 3 picture: its bottom two memory rows without pixel 9.
+    for (const LayoutCase& c : LayoutCases()) {
+        SCOPED_TRACE(c.name);
+        Bytes expected(c.bits->begin(), c.bits->begin() + 8);
+        expected[1] &= 0x80;
+        expected[5] &= 0x80;
+        DecodedBmp out;
+        ASSERT_EQ(BmpStatus::Ok, DecodeBmp(c.file.Build(), out, BmpRegion{9, 2}));
+        EXPECT_EQ(9, out.image.width);
+        EXPECT_EQ(2, out.image.height);
+        EXPECT_EQ(4u, out.image.stride);
+        EXPECT_EQ(expected, out.image.bits);
+        EXPECT_EQ(10, out.fileWidth);
+        EXPECT_EQ(3, out.fileHeight);
+        EXPECT_EQ(c.polarity, out.polarity);
+    }
+}
+
+TEST(BmpReaderTest, TinyRunLengthFileDeclaringAHugeImageCostsOnlyTheRegion)
+{
+    // 255 black pixels, end of line, 10 right and 200 up, 4 black pixels, end.
+    BmpFile f;
+    f.bitCount = 8;
+    f.compression = 1;
+    f.colorsUsed = 2;
+    f.palette = {kWhite, kBlack};
+    f.pixels = {0xFF, 0x01, 0x00, 0x00, 0x00, 0x02, 0x0A, 0xC8, 0x04, 0x01, 0x00, 0x01};
+    struct Case {
+        int32_t width, height;
+        BmpRegion keep;
+        BmpStatus status;
+        int32_t keptWidth, keptHeight;
+    };
+    const Case cases[] = {
+        {2000000, 1000, {2560, 2560}, BmpStatus::Ok, 2560, 1000},
+        {100000000, 100000000, {2560, 2560}, BmpStatus::Ok, 2560, 2560},
+        {100, 300, {2560, 2560}, BmpStatus::Ok, 100, 300},
+        // The whole of it is still beyond what any label can use.
+        {100000000, 100000000, kWholeBmp, BmpStatus::TooLarge, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        f.width = c.width;
+        f.height = c.height;
+        const Bytes file = f.Build();
+        ASSERT_LT(file.size(), 128u);
+        DecodedBmp out;
+        ASSERT_EQ(c.status, DecodeBmp(file, out, c.keep));
+        EXPECT_EQ(c.keptWidth, out.image.width);
+        EXPECT_EQ(c.keptHeight, out.image.height);
+        EXPECT_EQ(MonoImage::StrideFor(static_cast<uint64_t>(c.keptWidth)) * static_cast<uint64_t>(c.keptHeight),
+                  out.image.bits.size());
+        if (c.status != BmpStatus::Ok)
+            continue;
+        const int32_t drawn = std::min(out.image.height, 202);
+        for (int32_t row = 0; row < drawn; ++row)
+            for (int32_t x = 0; x < out.image.width; ++x) {
+                const bool black = (row == 0 && x < 255) || (row == 201 && x >= 10 && x < 14);
+                ASSERT_EQ(black, out.image.Bit(x, row)) << x << "," << row;
+            }
+        const auto rest = out.image.bits.begin() + static_cast<ptrdiff_t>(out.image.stride) * drawn;
+        EXPECT_TRUE(std::all_of(rest, out.image.bits.end(), [](uint8_t b) { return b == 0; }));
     }
 }
 

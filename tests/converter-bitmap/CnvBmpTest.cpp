@@ -114,6 +114,29 @@ TEST_F(CnvBmpTest, LargePictureKeepsItsLeftColumnsAndBottomRows)
     EXPECT_EQ(raster, UnpackRows(Bytes(tq3.begin() + 136, tq3.end())));
 }
 
+TEST_F(CnvBmpTest, TinyFileDeclaringAHugePictureGivesItsLeftColumnsAndBottomRows)
+{
+    // 100000000 x 100000000, run-length: 255 black pixels in the bottom row, then 4
+    // at x 10 of row 201 from the bottom. Only the part the template keeps is drawn.
+    BmpFile f;
+    f.width = 100000000;
+    f.height = 100000000;
+    f.bitCount = 8;
+    f.compression = 1;
+    f.colorsUsed = 2;
+    f.palette = {kWhite, kBlack};
+    f.pixels = {0xFF, 0x01, 0x00, 0x00, 0x00, 0x02, 0x0A, 0xC8, 0x04, 0x01, 0x00, 0x01};
+
+    const Bytes tq3 = Convert(f);
+    ASSERT_GT(tq3.size(), 136u);
+    EXPECT_EQ(Bytes({0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0A}), Bytes(tq3.begin() + 128, tq3.begin() + 136));
+    Bytes raster(2560 * 320, 0);
+    std::fill(raster.begin() + 2559 * 320, raster.begin() + 2559 * 320 + 31, 0xFF);
+    raster[2559 * 320 + 31] = 0xFE;
+    raster[2358 * 320 + 1] = 0x3C;
+    EXPECT_EQ(raster, UnpackRows(Bytes(tq3.begin() + 136, tq3.end())));
+}
+
 TEST_F(CnvBmpTest, UnloadableFileRaisesFileNotFound)
 {
     WriteBytes(File("in.bmp"), {'B', 'M', 0, 0});
