@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "frontend/FileWrapper.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
 
@@ -62,16 +63,17 @@ bool FileExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
+bool RegularFileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::vector<std::string> ReadTextLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    FILE* f = fopen(path.c_str(), "re");
+    FILE* f = OpenRegularFileStream(path, "r");
     if (f == nullptr) return lines;
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
-        return lines;
-    }
     std::string line;
     bool pending = false;
     int c;

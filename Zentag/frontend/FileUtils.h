@@ -17,9 +17,13 @@ bool HasFileExtension(const std::string& path, const char* wanted);
 
 // True when the path's attributes can be read (a folder counts too).
 bool FileExists(const std::string& path);
+// True when the path names a regular file (links followed): not a folder, a named
+// pipe or a device.
+bool RegularFileExists(const std::string& path);
 
 // The lines of a text file without their line ends ("\n", and a CR before it);
-// a last line without line end is included; empty when the file cannot be opened.
+// a last line without line end is included; empty when the file cannot be opened
+// or is not a regular file.
 std::vector<std::string> ReadTextLines(const std::string& path);
 
 // Names (without folder) of the files in `folder` whose extension is `ext` (given

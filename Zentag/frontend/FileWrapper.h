@@ -1,10 +1,16 @@
 #pragma once
 // A C stream that is opened with retries for a given time (another process may hold
 // the file for a moment) and closed when the wrapper ends. Retries wait through the
-// program's clock.
+// program's clock. Only regular files open: a folder, a named pipe or a device is
+// refused without waiting for it, so a user's path can never hang a run.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+// One try of CFileWrapper::Open: the stream of the regular file at `path` in `mode`
+// ("rb", "wb", "r+b", "a", ...), opened without blocking and close-on-exec; null
+// with errno set otherwise (EISDIR for a folder, ENXIO for another kind of file).
+FILE* OpenRegularFileStream(const std::string& path, const std::string& mode);
 
 class CFileWrapper {
 public:

@@ -193,7 +193,8 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
             const std::string& path = paths[i];
             const std::string line = "--- CheckFile    " + std::to_string(i + 1) + "/" + total;
             ResultCode refusal = kResultSuccess;
-            if (!FileExists(path)) {
+            // A folder, a pipe or a device is no file to send.
+            if (!RegularFileExists(path)) {
                 refusal = 108;
             } else {
                 fileLabel = FileName(path);

@@ -149,6 +149,11 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
             return 106;
         }
+        // A folder, a pipe or a device cannot be opened as a template file.
+        if (!RegularFileExists(path)) {
+            WriteDebugLog("*ERR - Failed to open the file.");
+            return 109;
+        }
 
         std::vector<Tq3HeaderInfo> records;
         int restart = 0;

@@ -31,6 +31,7 @@ const CodeText kTexts[] = {
     {106, "The file extension is not supported by this command."},
     {107, "The interface is not supported by this command."},
     {108, "Cannot find the specified file."},
+    {109, "Cannot open the specified file."},
     {110, "File header is invalid, please check the file."},
     {111, "The file does not match the printer's series and model."},
     {112, "The file does not match the printer's country code."},

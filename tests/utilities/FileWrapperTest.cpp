@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "UtilitiesFixture.h"
+#include "frontend/FileUtils.h"
 #include "frontend/FileWrapper.h"
 #include "platform/Clock.h"
 
@@ -78,6 +83,73 @@ TEST_F(FileWrapperTest, ReopeningClosesTheFirstFileAndFoldersNeverOpen)
 
     EXPECT_FALSE(file.Open(Root().Path(), 0, "rb"));
     EXPECT_FALSE(file.Open(Root().PathOf("a.txt"), 0, ""));
+}
+
+TEST_F(FileWrapperTest, OnlyRegularFilesOpen)
+{
+    platform::FakeClock clock(0);
+    platform::ScopedClockOverride use(clock);
+    // A named pipe whose other end is held here, with a line waiting in it: a
+    // blocking open would return at once and read the line.
+    const std::string pipe = Root().PathOf("list.csv");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int holder = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(write(holder, "a.bin\n", 6), 6);
+    harness::MakeDirectories(Root().PathOf("folder.rpk"));
+    ASSERT_EQ(symlink("/dev/null", Root().PathOf("null.bin").c_str()), 0);
+    Root().WriteFile("real.csv", "a.bin\n");
+    ASSERT_EQ(symlink(Root().PathOf("real.csv").c_str(), Root().PathOf("link.csv").c_str()), 0);
+
+    const struct {
+        const char* name;
+        bool regular;
+    } cases[] = {
+        {"list.csv", false}, {"folder.rpk", false}, {"null.bin", false}, {"real.csv", true}, {"link.csv", true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Root().PathOf(c.name);
+        for (const char* mode : {"rb", "r", "r+b"}) {
+            CFileWrapper file;
+            EXPECT_EQ(file.Open(path, 0, mode), c.regular) << c.name << " " << mode;
+        }
+        EXPECT_EQ(RegularFileExists(path), c.regular) << c.name;
+        EXPECT_EQ(ReadTextLines(path), c.regular ? std::vector<std::string>{"a.bin"} : std::vector<std::string>{})
+            << c.name;
+    }
+    // Nothing took the waiting line out of the pipe.
+    char line[8] = {};
+    EXPECT_EQ(read(holder, line, sizeof line), 6);
+    close(holder);
+}
+
+TEST_F(FileWrapperTest, ModesReadWriteAppendAndUpdate)
+{
+    platform::FakeClock clock(0);
+    platform::ScopedClockOverride use(clock);
+    const struct {
+        const char* mode;
+        const char* write;
+        const char* after;
+    } cases[] = {
+        {"wb", "new", "new"},
+        {"a", "+more", "old+more"},
+        {"r+b", "N", "Nld"},
+    };
+    for (const auto& c : cases) {
+        Root().WriteFile("f.bin", "old");
+        {
+            CFileWrapper file;
+            ASSERT_TRUE(file.Open(Root().PathOf("f.bin"), 0, c.mode)) << c.mode;
+            EXPECT_GE(fputs(c.write, file.GetFile()), 0) << c.mode;
+        }
+        EXPECT_EQ(Root().ReadFile("f.bin"), c.after) << c.mode;
+    }
+    // A write mode makes a missing file; a read mode does not.
+    CFileWrapper file;
+    EXPECT_FALSE(file.Open(Root().PathOf("made.bin"), 0, "rb"));
+    EXPECT_TRUE(file.Open(Root().PathOf("made.bin"), 0, "wb"));
+    EXPECT_TRUE(RegularFileExists(Root().PathOf("made.bin")));
 }
 
 } // namespace
