@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -29,6 +30,10 @@ constexpr unsigned long kPrinterSoftReset = _IOC(_IOC_NONE, 'P', 7, 0);
 
 // A message larger than this is not a USB transfer of any printer we serve.
 constexpr ssize_t kMaxMessage = 16 * 1024 * 1024;
+
+// The packet transfer asks for the protocol before every packet: a long transfer
+// to a socket would otherwise grow the record by one entry per 512 bytes.
+constexpr size_t kKeptControlRecords = 64;
 
 enum class Kind { Node, Socket };
 
@@ -107,7 +112,7 @@ struct TableEntry {
 struct EndpointTable {
     std::mutex lock;
     std::map<Identity, TableEntry> entries;
-    std::vector<DeviceControlRecord> records;
+    std::deque<DeviceControlRecord> records;  // the newest kKeptControlRecords
 };
 
 // At namespace scope so it is made when the library loads and outlives every
@@ -156,6 +161,7 @@ std::shared_ptr<DeviceFile::Shared> Connect(const std::string& endpoint, Kind ki
 void Record(const DeviceFile::Shared& s, DeviceControl control, uint32_t value)
 {
     std::lock_guard<std::mutex> guard(g_table.lock);
+    if (g_table.records.size() == kKeptControlRecords) g_table.records.pop_front();
     g_table.records.push_back({s.endpoint, control, value});
 }
 
@@ -385,7 +391,7 @@ bool DeviceFile::SoftReset()
 std::vector<DeviceControlRecord> RecordedDeviceControls()
 {
     std::lock_guard<std::mutex> guard(g_table.lock);
-    return g_table.records;
+    return {g_table.records.begin(), g_table.records.end()};
 }
 
 void ClearRecordedDeviceControls()

@@ -17,8 +17,8 @@
 //    handle was open when it came. A read takes at most its size; the rest of the
 //    message waits for the next read. A zero-length message completes a read with
 //    0 bytes. A hang-up or error ends the connection; the next open makes a new
-//    one. A socket has no device controls: they fail and are recorded
-//    (RecordedDeviceControls) so tests can see them.
+//    one. A socket has no device controls: they fail and the last of them are
+//    recorded (RecordedDeviceControls) so tests can see them.
 // A write of 0 bytes completes at once and sends nothing.
 #include <cstdint>
 #include <memory>
@@ -88,7 +88,8 @@ private:
     DeviceAccess access_;
 };
 
-// Controls that could not be sent to their endpoint, oldest first.
+// The last controls (at most 64) that could not be sent to their endpoint, oldest
+// first.
 std::vector<DeviceControlRecord> RecordedDeviceControls();
 void ClearRecordedDeviceControls();
 

@@ -248,6 +248,27 @@ TEST_F(DeviceFileTest, SocketHasNoDeviceControlsAndRecordsThem)
     EXPECT_TRUE(peer_->Messages().empty());
 }
 
+TEST_F(DeviceFileTest, RecordOfRefusedControlsKeepsOnlyTheNewest)
+{
+    // A long transfer asks for the protocol before each packet: the record must not
+    // grow with the transfer.
+    auto file = OpenSim(DeviceAccess::ReadWrite);
+    ASSERT_TRUE(file);
+    constexpr uint32_t kAsked = 100000;
+    for (uint32_t i = 1; i <= kAsked; ++i) EXPECT_FALSE(file->SetProtocol(i));
+    EXPECT_FALSE(file->SoftReset());
+
+    const auto records = platform::RecordedDeviceControls();
+    ASSERT_FALSE(records.empty());
+    EXPECT_LE(records.size(), 64u);
+    EXPECT_EQ(records.back().control, DeviceControl::SoftReset);
+    // The rest are the protocols set last, oldest first, none missing in between.
+    for (size_t i = 0; i + 1 < records.size(); ++i) {
+        EXPECT_EQ(records[i].control, DeviceControl::SetProtocol);
+        EXPECT_EQ(records[i].value, kAsked - (records.size() - 2) + i);
+    }
+}
+
 TEST_F(DeviceFileTest, DeviceNodeIsOpenedOnceForAllItsHandles)
 {
     const int before = OpenDescriptors();
