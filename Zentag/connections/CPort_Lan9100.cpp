@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,15 +51,6 @@ WaitResult WaitWritable(int fd, uint64_t waitMs) {
             return WaitResult::Failed;
         }
     }
-}
-
-// Bounds the blocking send of one piece by what is left of the time limit.
-void SetSendTimeout(int fd, uint64_t waitMs) {
-    const int real = platform::RealWaitMs(static_cast<int64_t>(waitMs));
-    timeval tv{};
-    tv.tv_sec = real / 1000;
-    tv.tv_usec = (real % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 unsigned Percent(uint64_t done, uint64_t total) {
@@ -196,60 +186,85 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     // thousands of pieces.
     const bool debug = IsDebugEnabled();
     const CConsoleWriter console;
+    CProgressLine progress(console);
     const auto* bytes = static_cast<const uint8_t*>(data);
     uint32_t sent = 0;
 
+    // The sends never block; only when the socket takes no more does the write wait
+    // for it, for what is left of the time limit. So the limit costs no system call
+    // per piece, and a piece under way cannot outlast it.
     while (sent < size) {
-        const uint64_t elapsed = platform::TickCountMs() - startMs;
-        if (elapsed >= timeLimitMs_) {
+        if (platform::TickCountMs() - startMs >= timeLimitMs_) {
             break;
         }
-        const uint64_t left = timeLimitMs_ - elapsed;
-        const WaitResult wait = WaitWritable(socket_, std::min<uint64_t>(left, kWritableWaitMs));
-        if (wait == WaitResult::TimedOut && left < kWritableWaitMs) {
-            break;  // the time limit ran out while waiting
+        const uint32_t piece = std::min<uint32_t>(size - sent, kPieceSize);
+        uint32_t done = 0;
+        const PieceResult result = SendPiece(bytes + sent, piece, startMs, &done);
+        if (done > 0) {
+            if (progress_) {
+                progress.Show(Percent(sent, size));
+            }
+            if (debug) {
+                WriteDebugLog("Written - %d byte.", static_cast<int>(done));
+                DumpDebugData("To9100Printer.bin", bytes + sent, static_cast<int>(done));
+            }
+            sent += done;
+            *written = sent;
         }
-        if (wait != WaitResult::Writable) {
+        if (result == PieceResult::WaitFailed) {
             WriteDebugLog("*ERR: Failed to select.");
             return PortResult::NothingWritten;
         }
-
-        const uint32_t piece = std::min<uint32_t>(size - sent, kPieceSize);
-        SetSendTimeout(socket_, left);
-        const ssize_t n = send(socket_, bytes + sent, piece, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                continue;  // the send time-out: the loop test ends the write
-            }
+        if (result == PieceResult::SendFailed) {
             WriteDebugLog("*ERR: Failed to send.");
             return PortResult::NothingWritten;
         }
-        if (n == 0) {
-            continue;
+        if (result == PieceResult::TimedOut) {
+            break;
         }
-
-        if (progress_) {
-            console.PrintProgress(Percent(sent, size), false);
-        }
-        if (debug) {
-            WriteDebugLog("Written - %d byte.", static_cast<int>(n));
-            DumpDebugData("To9100Printer.bin", bytes + sent, static_cast<int>(n));
-        }
-        sent += static_cast<uint32_t>(n);
-        *written = sent;
     }
 
     if (progress_) {
-        console.PrintProgress(Percent(sent, size), true);
+        progress.Finish(Percent(sent, size));
     }
     if (sent == size) {
         return PortResult::Success;
     }
     WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
     return PortResult::TimedOut;
+}
+
+CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs,
+                                                    uint32_t* done) {
+    if (socket_ < 0) {
+        return PieceResult::WaitFailed;  // never opened, or closed
+    }
+    while (*done < size) {
+        const ssize_t n = send(socket_, piece + *done, size - *done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            *done += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return PieceResult::SendFailed;
+        }
+        const uint64_t elapsed = platform::TickCountMs() - startMs;
+        if (elapsed >= timeLimitMs_) {
+            return PieceResult::TimedOut;
+        }
+        const uint64_t left = timeLimitMs_ - elapsed;
+        const WaitResult wait = WaitWritable(socket_, std::min<uint64_t>(left, kWritableWaitMs));
+        if (wait == WaitResult::TimedOut && left < kWritableWaitMs) {
+            return PieceResult::TimedOut;  // the time limit ran out while waiting
+        }
+        if (wait != WaitResult::Writable) {
+            return PieceResult::WaitFailed;
+        }
+    }
+    return PieceResult::Sent;
 }
 
 int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/,

@@ -2,9 +2,9 @@
 // The raw TCP port 9100 of a networked printer. It only writes: replies over
 // the network come by SNMP, so Read always yields no bytes.
 //
-// On this platform a write never blocks past its time limit: each wait for
-// writability and each send is bounded by what is left of the limit, so a
-// printer that stops reading ends the write with 303 when the limit runs out.
+// On this platform a write never blocks past its time limit: the sends never
+// block, and each wait for writability is bounded by what is left of the limit,
+// so a printer that stops reading ends the write with 303 when the limit runs out.
 
 #include <cstdint>
 #include <string>
@@ -39,6 +39,13 @@ public:
     uint32_t TimeLimitMs() const { return timeLimitMs_; }
 
 private:
+    enum class PieceResult { Sent, TimedOut, WaitFailed, SendFailed };
+
+    // Sends all `size` bytes of one piece, waiting for the socket whenever it takes
+    // no more, until the time limit of the write begun at `startMs` runs out; `done`
+    // counts the bytes that went out.
+    PieceResult SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, uint32_t* done);
+
     // The host's IPv4 address in network order; false (logged) when none.
     bool ResolveIpv4(uint32_t* address);
 

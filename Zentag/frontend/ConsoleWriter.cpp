@@ -63,6 +63,21 @@ void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
     if (n > 0) WriteOut(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
 }
 
+void CProgressLine::Show(unsigned percent)
+{
+    if (shown_ && percent == last_) return;
+    console_.PrintProgress(percent, false);
+    shown_ = true;
+    last_ = percent;
+}
+
+void CProgressLine::Finish(unsigned percent)
+{
+    console_.PrintProgress(percent, true);
+    shown_ = true;
+    last_ = percent;
+}
+
 void PrintWideText(const std::u16string& text)
 {
     std::string out;

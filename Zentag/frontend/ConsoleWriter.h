@@ -20,6 +20,23 @@ public:
     void PrintProgress(unsigned percent, bool done) const;
 };
 
+// The progress line of one transfer. A line goes out only when its percentage
+// differs from the one shown last: each starts with "\r", so what a person sees is
+// the same, and a transfer of many pieces writes a hundred lines, not one per piece.
+class CProgressLine {
+public:
+    explicit CProgressLine(const CConsoleWriter& console) : console_(console) {}
+    // The percentage done so far.
+    void Show(unsigned percent);
+    // The last line, always printed, with its line break.
+    void Finish(unsigned percent);
+
+private:
+    const CConsoleWriter& console_;
+    bool shown_ = false;
+    unsigned last_ = 0;
+};
+
 // Writes a UTF-16 text to standard output unchanged, as UTF-8 (the console's code
 // page here); unpaired surrogates become U+FFFD.
 void PrintWideText(const std::u16string& text);

@@ -9,7 +9,8 @@
 // Decisions of our own:
 // - A file is read whole before it is sent. Its length is taken in 64 bits; a file
 //   that cannot be held in memory, or that a port (32-bit counts) cannot carry in
-//   one write, is refused as not loadable (0), never truncated.
+//   one write, is refused as not loadable (0), never truncated. A file that changes
+//   while it is read fails the send with 301: nothing of it goes out.
 // - After the last writing reply a package whose printer keeps announcing further
 //   bytes is not waited for without end: the further replies are read for at most
 //   the transfer time limit, after which the transfer fails with 304 like any other
@@ -33,6 +34,7 @@
 #include "frontend/FileUtils.h"
 #include "frontend/FileWrapper.h"
 #include "frontend/ResultFormatting.h"
+#include "frontend/WholeFile.h"
 #include "operations/DataBuffer.h"
 #include "operations/PrinterOperations.h"
 #include "platform/Clock.h"
@@ -78,58 +80,23 @@ void Sleep(uint32_t ms) { platform::GetClock().SleepMs(ms); }
 
 long long Wide(uint64_t v) { return static_cast<long long>(v); }
 
-// A whole file in memory.
-struct FileBytes {
-    std::unique_ptr<uint8_t[]> data;
-    uint64_t size = 0;  // bytes actually read
-};
-
-enum class LoadResult { Loaded, NoMemory, NothingRead };
-
-// Reads the open file from its start to its end. `length` receives the length the
-// file reported, for the log line of a failed allocation.
-LoadResult LoadOpenFile(FILE* file, FileBytes* out, uint64_t* length)
+// Loads the open file whole for one of the whole-file senders, with their log
+// lines: -1, else 0 (no memory), 109 (nothing read) or 301 (the file changed while
+// it was read: what was read is no file the user had).
+ResultCode LoadForSending(FILE* file, CWholeFile* out)
 {
-    *length = 0;
-    out->data.reset();
-    out->size = 0;
-    if (file == nullptr) return LoadResult::NothingRead;
-
-    const off_t end = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
-    const uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    *length = size;
-    if (size == 0) return LoadResult::NothingRead;
-    // The ports count bytes in 32 bits: a longer file cannot be sent in one piece.
-    if (size > UINT32_MAX || size > SIZE_MAX) return LoadResult::NoMemory;
-
-    out->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (!out->data) return LoadResult::NoMemory;
-
-    errno = 0;
-    if (fseeko(file, 0, SEEK_SET) != 0) return LoadResult::NothingRead;
-    uint64_t got = 0;
-    while (got < size) {
-        const size_t n = std::fread(out->data.get() + got, 1, static_cast<size_t>(size - got), file);
-        if (n == 0) break;
-        got += n;
-    }
-    out->size = got;
-    return got == 0 ? LoadResult::NothingRead : LoadResult::Loaded;
-}
-
-// Loads a file for one of the whole-file senders, with their log lines.
-// -1 on success, else 0 (no memory) or 109 (nothing read).
-ResultCode LoadForSending(FILE* file, FileBytes* out)
-{
-    uint64_t length = 0;
-    switch (LoadOpenFile(file, out, &length)) {
-    case LoadResult::Loaded:
+    switch (out->Load(file)) {
+    case CWholeFile::Status::Loaded:
         return kResultSuccess;
-    case LoadResult::NoMemory:
+    case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
-                      Wide(length));
+                      Wide(out->ReportedLength()));
         return 0;
-    case LoadResult::NothingRead:
+    case CWholeFile::Status::Changed:
+        WriteDebugLog("*ERR - The file changed while it was read.");
+        return 301;
+    case CWholeFile::Status::Empty:
+    case CWholeFile::Status::Unreadable:
         break;
     }
     WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
@@ -146,7 +113,7 @@ bool FileFound(const std::string& path)
 
 // Opens the file into `file`, which stays open for the caller, and loads it whole:
 // -1, 109 when it does not open, else LoadForSending's failure.
-ResultCode OpenForSending(const std::string& path, CFileWrapper& file, FileBytes* out)
+ResultCode OpenForSending(const std::string& path, CFileWrapper& file, CWholeFile* out)
 {
     if (!file.Open(path, 0, "rb")) {
         WriteDebugLog("*ERR - Failed to open the file.");
@@ -258,9 +225,9 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
             return 200;
         }
         CFileWrapper file;
-        FileBytes bytes;
+        CWholeFile bytes;
         if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
-        return SendDataCommon(bytes.data.get(), static_cast<uint32_t>(bytes.size), target, readReply);
+        return SendDataCommon(bytes.Data(), bytes.Size(), target, readReply);
     };
     const ResultCode result = send();
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
@@ -274,26 +241,32 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
     WriteDebugLog("Start - SendFileCommon_TQ3.");
     const auto send = [&]() -> ResultCode {
         if (!FileFound(path)) return 108;
-        FileBytes bytes;
+        CWholeFile bytes;
         {
             CFileWrapper file;
-            uint64_t length = 0;
             // A file that does not open reads as nothing and is refused below.
-            if (file.Open(path, 0, "rb") && LoadOpenFile(file.GetFile(), &bytes, &length) == LoadResult::NoMemory) {
-                WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
-                              Wide(length));
-                return 0;
+            if (file.Open(path, 0, "rb")) {
+                const CWholeFile::Status loaded = bytes.Load(file.GetFile());
+                if (loaded == CWholeFile::Status::TooLarge) {
+                    WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                                  Wide(bytes.ReportedLength()));
+                    return 0;
+                }
+                if (loaded == CWholeFile::Status::Changed) {
+                    WriteDebugLog("*ERR - The file changed while it was read.");
+                    return 301;
+                }
             }
         }
-        if (bytes.size < kTq3MinimumBytes) {
-            WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.size), 0u);
+        if (bytes.Size() < kTq3MinimumBytes) {
+            WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()), 0u);
             return 110;
         }
-        const uint8_t* data = bytes.data.get();
+        const uint8_t* data = bytes.Data();
         const uint64_t headSize = data[1];
         const uint64_t dataSize = ReadU32(data + 16);
-        if (headSize + dataSize > bytes.size) {
-            WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.size),
+        if (headSize + dataSize > bytes.Size()) {
+            WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()),
                           static_cast<unsigned>(dataSize));
             return 110;
         }
@@ -324,14 +297,13 @@ ResultCode CPrinterOperations::VireonSendFile(std::string path)
     const auto send = [&]() -> ResultCode {
         if (!FileFound(path)) return 108;
         CFileWrapper file;
-        FileBytes bytes;
+        CWholeFile bytes;
         if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
         if (vireon == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
         }
-        return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.data.get(),
-                            static_cast<uint32_t>(bytes.size));
+        return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size());
     };
     const ResultCode result = send();
     WriteDebugLog("End - VireonSendFile.");

@@ -176,11 +176,16 @@ TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000) {
         if (c.progress != "*") {
             EXPECT_EQ(out, c.progress) << c.size;
         } else {
-            // Before piece 1: 0%; before piece 2: 10000*100/1048576 = 0%; before
-            // piece 3: 1%; ... before the last: 1040000*100/1048576 = 99%.
-            EXPECT_EQ(out.rfind("\rTransfer progress: 0%\rTransfer progress: 0%\rTransfer progress: 1%", 0), 0u);
-            const std::string end = "\rTransfer progress: 99%\rTransfer progress: 100%\n";
-            EXPECT_EQ(out.substr(out.size() - end.size()), end);
+            // Before piece 1: 0%; before piece 2: 10000*100/1048576 = 0% again, which
+            // is not printed twice; before piece 3: 1%; ... before the last:
+            // 1040000*100/1048576 = 99%. Every percentage once.
+            int finals = 0;
+            std::vector<unsigned> expected(101);
+            for (unsigned i = 0; i <= 100; ++i) {
+                expected[i] = i;
+            }
+            EXPECT_EQ(Percentages(out, &finals), expected);
+            EXPECT_EQ(finals, 1);
         }
     }
     const std::string log = Log();
@@ -215,13 +220,14 @@ TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange) {
     EXPECT_EQ(written, size);
     EXPECT_TRUE(peer.Received() == data);
 
+    // A line only when the percentage changes: 0 to 99 before pieces, then 100.
     int finals = 0;
     const std::vector<unsigned> values = Percentages(out, &finals);
-    ASSERT_EQ(values.size(), (size + 9999) / 10000 + 1);  // one per piece and the final one
+    ASSERT_EQ(values.size(), 101u);
     EXPECT_EQ(finals, 1);
     EXPECT_EQ(values.back(), 100u);
     for (size_t i = 1; i < values.size(); ++i) {
-        ASSERT_LE(values[i - 1], values[i]) << "at line " << i;
+        ASSERT_LT(values[i - 1], values[i]) << "at line " << i;
     }
     EXPECT_EQ(values[values.size() - 2], 99u);
 }

@@ -1,7 +1,12 @@
 // The three senders and the HTTPS sender: what reaches the port, the time limit it
 // is given, the reply after a font upload, and the refusals of files that cannot be
 // sent.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "TransferFixture.h"
 
@@ -123,6 +128,48 @@ TEST_F(SendersTest, FilesThatCannotBeSentAreRefusedBeforeThePort)
     EXPECT_FALSE(wire.Has("port.Open"));
     EXPECT_TRUE(firmwarePort.writes.empty());
     EXPECT_EQ(status.clears, 4);
+}
+
+TEST_F(SendersTest, AFileRewrittenWhileItIsReadIsNeitherSentNorACrash)
+{
+    // Another process cuts the file to half and makes it whole again, over and
+    // over, while the sender reads it.
+    const size_t size = 32u << 20;
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 13) & 0xFF);
+    const std::string path = WriteFile("moving.bin", content);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> stop{false};
+    std::thread rewriter([&] {
+        while (!stop) {
+            if (ftruncate(fd, static_cast<off_t>(size / 2)) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) break;
+        }
+    });
+
+    // A send that caught the change ends with 301 and nothing at the port; one that
+    // did not sent a file as it was at one moment, never a mix.
+    const std::string cut = content.substr(0, size / 2) + std::string(size - size / 2, '\0');
+    bool refused = false;
+    for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
+        firmwarePort.writes.clear();
+        const ResultCode result = ops.SendFileCommon(path, &firmwarePort, false);
+        if (result == 301) {
+            refused = true;
+            EXPECT_TRUE(firmwarePort.writes.empty());
+            EXPECT_TRUE(Logged("*ERR - The file changed while it was read."));
+        } else {
+            ASSERT_EQ(result, -1);
+            ASSERT_EQ(firmwarePort.writes.size(), 1u);
+            const Bytes& sent = firmwarePort.writes[0];
+            EXPECT_TRUE(sent == ToBytes(content) || sent == ToBytes(cut) || sent == ToBytes(cut.substr(0, size / 2)))
+                << sent.size();
+        }
+    }
+    stop = true;
+    rewriter.join();
+    close(fd);
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(SendersTest, TemplateFileIsSentAsHeaderAndData)
