@@ -89,13 +89,6 @@ TEST_F(FileWrapperTest, OnlyRegularFilesOpen)
 {
     platform::FakeClock clock(0);
     platform::ScopedClockOverride use(clock);
-    // A named pipe whose other end is held here, with a line waiting in it: a
-    // blocking open would return at once and read the line.
-    const std::string pipe = Root().PathOf("list.csv");
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    const int holder = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(write(holder, "a.bin\n", 6), 6);
     harness::MakeDirectories(Root().PathOf("folder.rpk"));
     ASSERT_EQ(symlink("/dev/null", Root().PathOf("null.bin").c_str()), 0);
     Root().WriteFile("real.csv", "a.bin\n");
@@ -105,7 +98,7 @@ TEST_F(FileWrapperTest, OnlyRegularFilesOpen)
         const char* name;
         bool regular;
     } cases[] = {
-        {"list.csv", false}, {"folder.rpk", false}, {"null.bin", false}, {"real.csv", true}, {"link.csv", true},
+        {"folder.rpk", false}, {"null.bin", false}, {"real.csv", true}, {"link.csv", true},
     };
     for (const auto& c : cases) {
         const std::string path = Root().PathOf(c.name);
@@ -117,10 +110,23 @@ TEST_F(FileWrapperTest, OnlyRegularFilesOpen)
         EXPECT_EQ(ReadTextLines(path), c.regular ? std::vector<std::string>{"a.bin"} : std::vector<std::string>{})
             << c.name;
     }
-    // Nothing took the waiting line out of the pipe.
-    char line[8] = {};
-    EXPECT_EQ(read(holder, line, sizeof line), 6);
-    close(holder);
+}
+
+TEST_F(FileWrapperTest, NamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    // Nobody writes into the pipe: an open that waits for a writer never returns,
+    // so the checks run in a child that an alarm ends.
+    const std::string pipe = Root().PathOf("list.csv");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            CFileWrapper file;
+            const bool refused = !file.Open(pipe, 0, "rb") && !file.Open(pipe, 0, "wb") && !RegularFileExists(pipe) &&
+                                 ReadTextLines(pipe).empty();
+            _exit(refused ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileWrapperTest, ModesReadWriteAppendAndUpdate)
