@@ -288,7 +288,7 @@ def bench_csv(args, work, address):
         return
     machine = Machine(os.path.join(work, "csv"), address, None)
     env = dict(machine.env, ZENTAG_BIN_DIR=args.bin)
-    r = run(["bash", script, args.bin], env)
+    r = run(["bash", script, args.bin, str(args.rounds)], env)
     sys.stdout.write(r.out.decode(errors="replace"))
     if r.status != 0:
         sys.exit("bench: bench/csv-convert.sh exited %d\n%s" % (r.status, r.err.decode(errors="replace")))
