@@ -99,7 +99,7 @@ TEST_F(FontFileBuildTest, RefusedFontsLeaveNothingBehind)
         {"collection", WriteFile("Many.ttc", TinyFont()), "a", 106, nullptr},
         {"no extension", WriteFile("Plain", TinyFont()), "a", 106, nullptr},
         {"a folder", folderNamedLikeAFont, "a", 109, "*ERR - Failed to open the file."},
-        {"a device", deviceNamedLikeAFont, "a", 109, "*ERR: Failed to read the file. 16"},
+        {"a device", deviceNamedLikeAFont, "a", 109, "*ERR - Failed to open the file."},
         {"question mark", good, "a?b", 205, "*ERR - Font name contain invalid character."},
         {"tab", good, "a\tb", 205, "*ERR - Font name contain invalid character."},
         {"UTF-8", good, "caf\xC3\xA9", 205, "*ERR - Font name contain invalid character."},
