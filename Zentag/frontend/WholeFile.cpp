@@ -1,7 +1,6 @@
 #include "frontend/WholeFile.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,9 +10,6 @@ namespace {
 
 // One read takes at most this much, well below what a single read may return.
 constexpr uint64_t kReadStep = 1u << 30;
-constexpr uint64_t kHugePage = 2u << 20;
-// MADV_POPULATE_WRITE, which older headers lack.
-constexpr int kPopulateWrite = 23;
 
 bool SameFile(const struct stat& a, const struct stat& b)
 {
@@ -28,8 +24,7 @@ CWholeFile::~CWholeFile() { Release(); }
 
 void CWholeFile::Release()
 {
-    if (base_ != nullptr) munmap(base_, mapped_);
-    base_ = nullptr;
+    if (data_ != nullptr) munmap(data_, mapped_);
     data_ = nullptr;
     mapped_ = 0;
     size_ = 0;
@@ -49,21 +44,14 @@ CWholeFile::Status CWholeFile::Load(FILE* file)
     // The ports count bytes in 32 bits: a longer file cannot be sent in one piece.
     if (length > UINT32_MAX || length > SIZE_MAX) return Status::TooLarge;
 
-    // Private memory in huge pages where the system has them (one page-table entry
-    // per 2 MiB instead of per 4 KiB: the read fills and the send reads 200 MB
-    // without a miss of the address cache every few KiB), its pages made in one go
-    // before the read rather than one fault at a time during it.
-    const uint64_t span = (length + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
-    if (span > SIZE_MAX) return Status::TooLarge;
-    void* block = mmap(nullptr, static_cast<size_t>(span), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Private memory whose pages are made in one go (MAP_POPULATE) before the read,
+    // rather than one fault at a time during it. No huge pages: on a busy system
+    // the kernel may spend seconds compacting memory to find them.
+    void* block = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (block == MAP_FAILED) return Status::TooLarge;
-    base_ = static_cast<uint8_t*>(block);
-    mapped_ = span;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(base_);
-    data_ = base_ + ((start + kHugePage - 1) / kHugePage * kHugePage - start);
-    madvise(data_, static_cast<size_t>(span - kHugePage), MADV_HUGEPAGE);
-    // Without it (an older system) the read faults the pages in as it goes.
-    madvise(data_, static_cast<size_t>(length), kPopulateWrite);
+    data_ = static_cast<uint8_t*>(block);
+    mapped_ = length;
 
     uint64_t got = 0;
     while (got < length) {

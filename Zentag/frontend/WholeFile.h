@@ -34,9 +34,8 @@ public:
 private:
     void Release();
 
-    uint8_t* base_ = nullptr;  // the mapping, of mapped_ bytes
+    uint8_t* data_ = nullptr;  // a private mapping of mapped_ bytes
     uint64_t mapped_ = 0;
-    uint8_t* data_ = nullptr;  // the bytes, from the first huge-page boundary in it
     uint32_t size_ = 0;
     uint64_t reported_ = 0;
 };
