@@ -290,11 +290,19 @@ int CCnvChar::WideCharToBytes(char16_t unit, uint8_t* buffer, int size) const
     if (!buffer || size <= 0)
         return 0;
     uint8_t bytes[4] = {0, 0, 0, 0};
-    const int n = platform::UnitToBytes(TextCodePage(), unit, bytes);
+    const int n = TextEncoder().Encode(unit, bytes);
     if (n <= 0 || n > size)
         return 0;
     std::memcpy(buffer, bytes, static_cast<size_t>(n));
     return n;
+}
+
+const platform::UnitEncoder& CCnvChar::TextEncoder() const
+{
+    const uint32_t codePage = TextCodePage();
+    if (encoder_.CodePage() != codePage)
+        encoder_ = platform::UnitEncoder(codePage);
+    return encoder_;
 }
 
 int CCnvChar::ToPrinterCode(char16_t unit, uint16_t& code) const

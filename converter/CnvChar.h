@@ -8,8 +8,11 @@
 // type 6 calls SetLanguage(). The printer family is a build constant: the state
 // object sets it once from the build's profile (SetSecondFamily); resets leave it.
 //
-// Instances carry no data; create one on the stack around a conversion.
+// An instance keeps only the encoder of the text code page it used last, found
+// again when that code page changes; create one on the stack around a conversion.
 #pragma once
+
+#include "platform/CodePage.h"
 
 #include <cstdint>
 
@@ -90,4 +93,9 @@ public:
     }
 
     uint16_t GetCodePage() const { return State().systemCodePage; }
+
+private:
+    const platform::UnitEncoder& TextEncoder() const;
+
+    mutable platform::UnitEncoder encoder_;
 };

@@ -18,6 +18,11 @@ struct FreeBlock {
     void operator()(uint8_t* p) const { std::free(p); }
 };
 
+bool IsUtf16Mark(const uint8_t* bytes)
+{
+    return (bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF);
+}
+
 // Writes the block in pieces the file class takes (32-bit counts).
 void WriteAll(ConverterFile& file, const std::vector<uint8_t>& block)
 {
@@ -43,18 +48,23 @@ CMakeUniFile::~CMakeUniFile()
 
 void CMakeUniFile::MakeUnicodeCopy(std::u16string_view sourcePath)
 {
+    // A UTF-16 source is told by its first bytes and need not be read whole.
+    uint8_t head[3] = {0, 0, 0};
+    bool utf16 = CFileUtil::ReadFileInto(sourcePath, head, sizeof head) && IsUtf16Mark(head);
     uint8_t* raw = nullptr;
-    const uint32_t size = CFileUtil::ReadWholeFile(sourcePath, &raw);
+    const uint32_t size = utf16 ? 0 : CFileUtil::ReadWholeFile(sourcePath, &raw);
     const std::unique_ptr<uint8_t, FreeBlock> data(raw);
-    if (size <= 2 || !data)
-        return;
-
-    const uint8_t* bytes = data.get();
-    if ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)) {
+    if (!utf16) {
+        if (size <= 2 || !data)
+            return;
+        utf16 = IsUtf16Mark(data.get());   // it may have changed since its first bytes were read
+    }
+    if (utf16) {
         isUnicodeSource_ = true;
         path_ = sourcePath;
         return;
     }
+    const uint8_t* bytes = data.get();
 
     const std::u16string name = CFileUtil::GetFileName(sourcePath) + u".tmp";
     const std::string folder = platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-cnv-");

@@ -625,7 +625,24 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* b
 
 int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4])
 {
-    return WideToMultiByte(codePage, &unit, 1, reinterpret_cast<char*>(bytes), 4);
+    return UnitEncoder(codePage).Encode(unit, bytes);
+}
+
+UnitEncoder::UnitEncoder(uint32_t codePage) : codePage_(codePage)
+{
+    if (codePage == kCodePageUtf8)
+        return;
+    if (const Table* t = GetTable(codePage)) {
+        packed_ = t->encBytes.data();
+        lengths_ = t->encLength.data();
+    }
+}
+
+int UnitEncoder::EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const
+{
+    if (codePage_ != kCodePageUtf8)
+        return 0;
+    return WideToMultiByte(codePage_, &unit, 1, reinterpret_cast<char*>(bytes), 4);
 }
 
 std::u16string ToWide(uint32_t codePage, std::string_view text)

@@ -56,6 +56,39 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* b
 // page lacks it. Returns 0 only for an unknown code page.
 int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4]);
 
+// UnitToBytes for many units of one code page: the code page's table is found once,
+// when the encoder is made, so that encoding a unit is a lookup.
+class UnitEncoder {
+public:
+    UnitEncoder() = default;   // no code page: every unit gives 0
+    explicit UnitEncoder(uint32_t codePage);
+
+    uint32_t CodePage() const { return codePage_; }
+
+    // As UnitToBytes(CodePage(), unit, bytes).
+    int Encode(char16_t unit, uint8_t bytes[4]) const
+    {
+        if (!lengths_)
+            return EncodeWithoutTable(unit, bytes);
+        const int n = lengths_[unit];   // 0 for a surrogate and for what the page lacks
+        if (n == 0) {
+            bytes[0] = '?';
+            return 1;
+        }
+        const uint32_t packed = packed_[unit];
+        for (int k = 0; k < n; ++k)
+            bytes[k] = static_cast<uint8_t>(packed >> (8 * (n - 1 - k)));
+        return n;
+    }
+
+private:
+    int EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const;
+
+    uint32_t codePage_ = 0;
+    const uint32_t* packed_ = nullptr;   // unit -> bytes, first byte highest
+    const uint8_t* lengths_ = nullptr;   // unit -> byte count
+};
+
 // Convenience forms on strings.
 std::u16string ToWide(uint32_t codePage, std::string_view text);
 std::string ToMultiByte(uint32_t codePage, std::u16string_view text);

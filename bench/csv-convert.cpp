@@ -1,0 +1,48 @@
+// Converts one CSV database into a template-data file through a converter build
+// loaded as the program loads one: the library of the program folder opened with
+// dlopen, its exports bound by name, Initialize and QueryInfo type 6 called as the
+// program calls them, then CnvCsvToTq3. bench/csv-convert.sh times whole runs of
+// it against iconv; it is not a test.
+//
+//   csv_convert_bench PROGRAM_FOLDER CODE LANGUAGE SOURCE DESTINATION
+//
+// CODE is the build ("4537"), LANGUAGE the QueryInfo character ('0' Latin, '1'
+// Japanese, '2' Chinese). Exits 0 when the conversion succeeded.
+#include "platform/ConverterExports.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 6 || argv[3][0] == '\0') {
+        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER CODE LANGUAGE SOURCE DESTINATION\n", argv[0]);
+        return 2;
+    }
+    const std::string library = std::string(argv[1]) + "/ConvertDlls/qtrn" + argv[2] + ".so";
+    void* build = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!build) {
+        std::fprintf(stderr, "%s\n", ::dlerror());
+        return 2;
+    }
+    const auto initialize = reinterpret_cast<PfnInitialize>(::dlsym(build, "Initialize"));
+    const auto queryInfo = reinterpret_cast<PfnQueryInfo>(::dlsym(build, "QueryInfo"));
+    const auto convert = reinterpret_cast<PfnConvert>(::dlsym(build, "CnvCsvToTq3"));
+    const auto lastError = reinterpret_cast<PfnMvGetLastError>(::dlsym(build, "MvGetLastError"));
+    if (!initialize || !queryInfo || !convert || !lastError) {
+        std::fprintf(stderr, "%s lacks an export\n", library.c_str());
+        return 2;
+    }
+    int status = 0;
+    if (initialize(argv[2]) != 1 || queryInfo(6, argv[3][0], 0) != 1) {
+        std::fprintf(stderr, "the build did not initialise\n");
+        status = 1;
+    } else if (convert(argv[4], argv[5]) != 1) {
+        std::fprintf(stderr, "the conversion failed with last error %d\n", lastError());
+        status = 1;
+    }
+    ::dlclose(build);
+    return status;
+}
