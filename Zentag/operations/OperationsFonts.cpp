@@ -384,8 +384,6 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
             result = writeResult;
         } else {
             WriteDebugLog("Finished to write data to the port.");
-            // A reply that never comes leaves the outcome byte 0: the printer did not
-            // report a failure.
             uint8_t reply[kRemoveReplySize] = {};
             uint32_t got = 0;
             const uint64_t start = platform::GetClock().NowMs();
@@ -396,7 +394,14 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
                 if (got < kRemoveReplySize) platform::GetClock().SleepMs(kRemoveReplyPauseMs);
             }
             firmwarePort->Close();
-            if (reply[4] == kRemoveFailed) result = 307;
+            if (got < kRemoveReplySize) {
+                // Without its outcome byte nobody knows whether the font is gone.
+                WriteDebugLog("*ERR - No reply to the font removal. (Read=%u, Expected=%u)", static_cast<unsigned>(got),
+                              static_cast<unsigned>(kRemoveReplySize));
+                result = 300;
+            } else if (reply[4] == kRemoveFailed) {
+                result = 307;
+            }
         }
     }
     if (portOpened) {

@@ -299,13 +299,33 @@ TEST_F(FontsTest, RemoveFontReadsTheOutcomeFromTheFifthReplyByte)
     EXPECT_TRUE(Logged("End - RemoveFont (lResult = 307)"));
 }
 
-TEST_F(FontsTest, RemoveFontWithoutAnswerCountsAsDoneAfterFiveMinutes)
+// Without its outcome byte the removal is not known to have happened.
+TEST_F(FontsTest, RemoveFontWithoutAFullAnswerFailsAfterFiveMinutes)
 {
-    EXPECT_EQ(ops.RemoveFont("3"), -1);
-    EXPECT_GE(Elapsed(), 300000u);
-    EXPECT_LT(Elapsed(), 300000u + 200u);
-    EXPECT_GE(firmwarePort.reads, 2900);
-    EXPECT_EQ(firmwarePort.writes.size(), 2u);
+    const struct {
+        const char* what;
+        std::vector<Bytes> chunks;
+    } cases[] = {
+        {"no answer", {}},
+        {"four bytes of five", {{0x46, 0x66, 0x02, 0x00}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        firmwarePort.writes.clear();
+        firmwarePort.reads = 0;
+        firmwarePort.readChunks.assign(c.chunks.begin(), c.chunks.end());
+        const int clears = fonts.clears;
+        const uint64_t start = Elapsed();
+        EXPECT_EQ(ops.RemoveFont("3"), 300);
+        EXPECT_GE(Elapsed() - start, 300000u);
+        EXPECT_LT(Elapsed() - start, 300000u + 200u);
+        EXPECT_GE(firmwarePort.reads, 2900);
+        // Raster mode is left all the same.
+        ASSERT_EQ(firmwarePort.writes.size(), 2u);
+        EXPECT_EQ(firmwarePort.writes[1], kLeaveRasterMode);
+        EXPECT_GT(fonts.clears, clears);
+    }
+    EXPECT_TRUE(Logged("End - RemoveFont (lResult = 300)"));
 }
 
 TEST_F(FontsTest, RemoveFontPortFailures)
