@@ -516,12 +516,24 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
                               static_cast<int>(reply.ExpectedSize()));
                 return 304;
             };
+            // The first reply and the one that ends the wait must be sound replies
+            // without an error, whatever they say about the bytes still expected.
+            const auto checkWriting = [&reply, &invalidWhenWriting]() -> ResultCode {
+                if (!reply.IsFileStatusReply()) return invalidWhenWriting();
+                if (reply.HasError()) {
+                    WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
+                                  reply.ErrorByte1(), reply.ErrorByte2());
+                    return 304;
+                }
+                return kResultSuccess;
+            };
             reply = StatusBlock();
             r = status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs);
             if (r != kResultSuccess) {
                 WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
                 return r;
             }
+            if (r = checkWriting(); r != kResultSuccess) return r;
             if (reply.ExpectedSize() != 0) {
                 // A template-data file is sent whole by the port's file transfer:
                 // a printer still waiting for bytes has lost some.
@@ -536,12 +548,7 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
                         return r;
                     }
                 }
-            }
-            if (!reply.IsFileStatusReply()) return invalidWhenWriting();
-            if (reply.HasError()) {
-                WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
-                              reply.ErrorByte1(), reply.ErrorByte2());
-                return 304;
+                if (r = checkWriting(); r != kResultSuccess) return r;
             }
         }
 

@@ -113,6 +113,11 @@ TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(2),Error2(0)"},
         {"after 4096: no reply", {ok, {-1, FileStatus(4096)}, {303, {}}}, 303,
          "*ERR - Failed to read file status. Error(303)"},
+        // The first reply after writing is checked before what it says is still expected.
+        {"written: error byte, 4096 still expected", {ok, {-1, FileStatus(4096, 0x81, 0x20, 1, 3, 0)}, ok}, 304,
+         "*ERR - ReadFileStatusInfo data has error when writing. Error1(3),Error2(0)"},
+        {"written: head mark, 4096 still expected", {ok, {-1, FileStatus(4096, 0x80)}, ok}, 304,
+         "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(4096)"},
     };
     UsePackage();
     for (const auto& c : cases) {
@@ -169,6 +174,17 @@ TEST_F(TransferProtocolTest, TemplateFileThatStillExpectsBytesFails)
     EXPECT_EQ(firmwarePort.sentHeader, ToBytes(Header(h)));
     EXPECT_EQ(firmwarePort.sentData, ToBytes(RecordData(h)));
     EXPECT_TRUE(firmwarePort.writes.empty());
+}
+
+TEST_F(TransferProtocolTest, TemplateFileWhoseReplyHasAnErrorIsLoggedAsSuch)
+{
+    HeaderSpec h;
+    path = WriteFile("t.tq3", Tq3File(h));
+    records = {StoredHeader(h)};
+    status.fileReplies = {{-1, FileStatus(4096, 0x81, 0x20, 1, 0, 5)}};
+    EXPECT_EQ(Transfer(0, 0, true), 304);
+    EXPECT_TRUE(Logged("*ERR - ReadFileStatusInfo data has error when writing. Error1(0),Error2(5)"));
+    EXPECT_EQ(Log().find("data is invalid when writing"), std::string::npos);
 }
 
 TEST_F(TransferProtocolTest, TemplateFileWrittenCompletelyIsVerified)
