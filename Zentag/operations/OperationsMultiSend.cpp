@@ -4,12 +4,9 @@
 // by the printer's converter build) and a list of files of mixed kinds (all checked
 // first, then sent one after another).
 //
-// The extraction folder takes its unique name from an empty "beb<unique>.tmp" file
-// made in the temporary folder: only that file name's own ".tmp" becomes "_tmp", so
-// a temporary folder whose path happens to hold ".tmp" is not rewritten. The folder
-// is created exclusively (never one that someone planted under that name) and is
-// removed with everything in it when the operation ends; the empty name-giving file
-// stays where it was made.
+// The extraction folder is made new under a unique "beb" name of the temporary folder
+// in one exclusive step (never one that someone planted under that name), and is
+// removed with everything in it when the operation ends: nothing of a run stays.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,6 +20,7 @@
 #include "operations/PrinterOperations.h"
 #include "operations/UnzipBridge.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/TempFile.h"
 
 namespace {
@@ -40,19 +38,6 @@ bool HasAnyExtension(const std::string& path, std::initializer_list<const char*>
 }
 
 std::string FileName(const std::string& path) { return GetFileBaseName(path) + GetFileExtension(path); }
-
-// The extraction folder named after a new empty temporary file: "<tmp>/bebX.tmp"
-// gives "<tmp>/bebX_tmp". Empty when no temporary file could be made.
-std::string ExtractionFolderName()
-{
-    const std::string placeholder = GetTempFilePath();
-    static const std::string kSuffix = ".tmp";
-    if (placeholder.size() < kSuffix.size() ||
-        placeholder.compare(placeholder.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
-        return {};
-    }
-    return placeholder.substr(0, placeholder.size() - kSuffix.size()) + "_tmp";
-}
 
 // The kinds of file that go only through a print queue on a USB port.
 bool NeedsUsbQueue(const std::string& path) { return HasAnyExtension(path, {".tqz", ".tq3", ".ttf", ".otf"}); }
@@ -105,8 +90,8 @@ ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountr
             return 106;
         }
 
-        const std::string folderPath = ExtractionFolderName();
-        if (!platform::CreateFolderExclusive(folderPath)) {
+        const std::string folderPath = platform::CreateUniqueFolder(platform::GetTempFolder(), "beb");
+        if (folderPath.empty()) {
             WriteDebugLog("*ERR - Failed to create a directory to extract.(%s)", folderPath.c_str());
             return 201;
         }
@@ -187,6 +172,12 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
     }();
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         const std::string total = std::to_string(paths.size());
+        // A list that names nothing is a mistake of the caller, not a job done.
+        if (paths.empty()) {
+            WriteDebugLog("*ERR - The file list names no file.");
+            scope.SkipEndLine();
+            return 108;
+        }
 
         // Every file is checked before the first is sent.
         for (size_t i = 0; i < paths.size(); ++i) {

@@ -76,13 +76,6 @@ protected:
         return "Transferring " + label + "\nWaiting for writing completion " + label + "\nVerifying " + label + "\n";
     }
 
-    std::vector<std::string> TempFolders()
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(Root().TempDir()))
-            if (e.is_directory()) names.push_back(e.path().filename().string());
-        return names;
-    }
     bool TempFolderEmpty() { return std::filesystem::is_empty(Root().TempDir()); }
 };
 
@@ -117,7 +110,7 @@ TEST_P(MultiSendOverChannelsE2ETest, ZippedTemplatesGoOnlyThroughAUsbQueue)
         EXPECT_EQ(Stored("LABEL", 0), 0u);
         break;
     }
-    EXPECT_TRUE(TempFolders().empty());
+    EXPECT_TRUE(TempFolderEmpty());
 }
 
 TEST_P(MultiSendOverChannelsE2ETest, DatabaseIsConvertedAndSentAsAPackage)
@@ -154,7 +147,7 @@ TEST_F(MultiSendE2ETest, UnpackingAndConvertingNeedTheirLibraries)
     Settle();
     EXPECT_EQ(Commands("file_transfer"), 0u);
     EXPECT_EQ(Commands("raster_mode"), 0u);
-    EXPECT_TRUE(TempFolders().empty());
+    EXPECT_TRUE(TempFolderEmpty());
 }
 
 TEST_F(MultiSendE2ETest, CommaListIsSentInItsOrderWithoutAListFile)
@@ -200,6 +193,7 @@ TEST_F(MultiSendE2ETest, RefusedListsSendNothing)
     const std::string rpk = WriteData("label.rpk", Package("HX-5170K", {Layout("LABEL", 100)}));
     const std::string font = WriteData("tiny.ttf", TinyFont());
     const std::string textList = WriteData("list.txt", rpk + "\n");
+    const std::string emptyList = WriteData("empty.csv", "");
 
     // A list file that is not ".csv" ends the run before the warning.
     Expect(Channel::UsbQueue, {"/send_multiple_files:" + textList}, 106,
@@ -209,6 +203,8 @@ TEST_F(MultiSendE2ETest, RefusedListsSendNothing)
            kWarning + Checked(1, 2) + "--- CheckFile    2/2    lResult = 107\n" + ResultLine(107));
     Expect(Channel::UsbQueue, {"/send_multiple_files:" + rpk + "," + Root().PathOf("data/gone.bin")}, 108,
            kWarning + Checked(1, 2) + "--- CheckFile    2/2    lResult = 108\n" + ResultLine(108));
+    // A list that names no file is not a job done.
+    Expect(Channel::UsbQueue, {"/send_multiple_files:" + emptyList}, 108, kWarning + ResultLine(108));
 
     Settle();
     EXPECT_EQ(Commands("raster_mode"), 0u);

@@ -192,15 +192,6 @@ protected:
         return path;
     }
 
-    // The entries of the temporary folder that are folders.
-    std::vector<std::string> TempSubfolders()
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(TempFolder()))
-            if (e.is_directory()) names.push_back(e.path().filename().string());
-        return names;
-    }
-
     // The messages of the debug log's lines, time stamps cut off.
     std::vector<std::string> LogLines() const
     {

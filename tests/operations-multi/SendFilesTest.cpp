@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRefusal{"missing file", {"a.rpk", "missing:b.bin", "c.rpk"}, true, 108,
                      Checked(1, 3) + "--- CheckFile    2/3    lResult = 108\n"},
         CheckRefusal{"unknown kind", {"a.csv", "b.zip"}, true, 106, Checked(1, 2) + "--- CheckFile    2/2    lResult = 106\n"},
-        CheckRefusal{"no extension", {"readme"}, true, 106, "--- CheckFile    1/1    lResult = 106\n"}),
+        CheckRefusal{"no extension", {"readme"}, true, 106, "--- CheckFile    1/1    lResult = 106\n"},
+        CheckRefusal{"a list naming no file", {}, true, 108, ""}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // ---- The send pass ----

@@ -38,18 +38,10 @@ protected:
         return "Transferring " + label + "\nWaiting for writing completion " + label + "\nVerifying " + label + "\n";
     }
 
-    // Nothing at all was left behind in the temporary folder but the empty files
-    // that gave the extraction folders their names.
-    void ExpectOnlyPlaceholdersLeft(size_t placeholders)
+    // Nothing of the run was left behind in the temporary folder.
+    void ExpectNothingLeft()
     {
-        EXPECT_TRUE(TempSubfolders().empty()) << ::testing::PrintToString(TempSubfolders());
-        const std::vector<std::string> entries = Entries(TempFolder());
-        EXPECT_EQ(entries.size(), placeholders) << ::testing::PrintToString(entries);
-        for (const std::string& name : entries) {
-            EXPECT_EQ(name.compare(0, 3, "beb"), 0) << name;
-            EXPECT_TRUE(name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) << name;
-            EXPECT_EQ(std::filesystem::file_size(TempFolder() + name), 0u) << name;
-        }
+        EXPECT_TRUE(Entries(TempFolder()).empty()) << ::testing::PrintToString(Entries(TempFolder()));
     }
 };
 
@@ -77,7 +69,7 @@ TEST_F(SendTqzTest, TemplatesAreSentOneByOneInNameOrderWithTheArchivesLabel)
     EXPECT_TRUE(LoggedExactly("Succeeded."));
     EXPECT_TRUE(Logged("Exit - SendTqz (lResult = -1)"));
     EXPECT_EQ(printer.clears, 0);
-    ExpectOnlyPlaceholdersLeft(1);
+    ExpectNothingLeft();
 }
 
 TEST_F(SendTqzTest, FirstFailingTemplateEndsTheSetWithItsResult)
@@ -97,7 +89,7 @@ TEST_F(SendTqzTest, FirstFailingTemplateEndsTheSetWithItsResult)
     EXPECT_TRUE(Logged("Exit - SendTqz (lResult = 111)"));
     // The template's own send, once more after it, and the operation's end.
     EXPECT_EQ(printer.clears, 3);
-    ExpectOnlyPlaceholdersLeft(1);
+    ExpectNothingLeft();
 }
 
 TEST_F(SendTqzTest, ArchiveWithoutTemplatesSucceedsWithoutSending)
@@ -109,7 +101,7 @@ TEST_F(SendTqzTest, ArchiveWithoutTemplatesSucceedsWithoutSending)
     EXPECT_FALSE(wire.Any("port.")) << ::testing::PrintToString(wire.events);
     EXPECT_TRUE(LoggedExactly("Succeeded."));
     EXPECT_TRUE(LogLinesStarting("SendTq3 File - ").empty());
-    ExpectOnlyPlaceholdersLeft(1);
+    ExpectNothingLeft();
 }
 
 // The checks before anything is unpacked.
@@ -150,7 +142,7 @@ TEST_P(SendTqzRefusalTest, NothingIsUnpackedOrSent)
         EXPECT_TRUE(wire.events.empty()) << ::testing::PrintToString(wire.events);
     }
     EXPECT_GE(printer.clears, 1);
-    ExpectOnlyPlaceholdersLeft(0);
+    ExpectNothingLeft();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,9 +186,8 @@ TEST_F(SendTqzTest, FailedExtractionIsReportedAndCleanedUp)
         ASSERT_EQ(failed.size(), 1u) << ::testing::PrintToString(LogLines());
         const std::string folderPrefix = "*ERR - Failed to unzip.(" + TempFolder() + "beb";
         EXPECT_EQ(failed[0].compare(0, folderPrefix.size(), folderPrefix), 0) << failed[0];
-        EXPECT_EQ(failed[0].substr(failed[0].size() - 5), "_tmp)") << failed[0];
         EXPECT_FALSE(wire.Any("port."));
-        ExpectOnlyPlaceholdersLeft(1);
+        ExpectNothingLeft();
     }
 }
 
@@ -209,8 +200,7 @@ TEST_F(SendTqzTest, ExtractionFolderThatCannotBeMadeIs201)
     EXPECT_FALSE(wire.Any("port."));
 }
 
-// Only the name-giving file's own ".tmp" becomes "_tmp": a temporary folder whose
-// path holds ".tmp" stays where it is.
+// A temporary folder whose own name holds ".tmp" is used as it is.
 TEST_F(SendTqzTest, TemporaryFolderNamedWithTmpIsUsedAsItIs)
 {
     const std::string path = WriteArchive("a.tqz", {Member("a.tq3", Tq3File(Template("A")))});
@@ -224,9 +214,8 @@ TEST_F(SendTqzTest, TemporaryFolderNamedWithTmpIsUsedAsItIs)
     ASSERT_EQ(destination.size(), 1u);
     const std::string prefix = "       DstPath = " + temp + "/beb";
     EXPECT_EQ(destination[0].compare(0, prefix.size(), prefix), 0) << destination[0];
-    EXPECT_EQ(destination[0].substr(destination[0].size() - 4), "_tmp") << destination[0];
     EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A"}));
-    for (const auto& e : std::filesystem::directory_iterator(temp)) EXPECT_FALSE(e.is_directory()) << e.path();
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 }  // namespace
