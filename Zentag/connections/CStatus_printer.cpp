@@ -281,6 +281,12 @@ int32_t CStatus_printer::IsSnmpLibReady()
     return inner_->IsSnmpLibReady();
 }
 
+int32_t CStatus_printer::CertificateSupport()
+{
+    if (!available_) return NotAvailable();
+    return inner_->CertificateSupport();
+}
+
 int32_t CStatus_printer::QueryHrPrinterStatus(int* value)
 {
     if (!inner_) return NotAvailable();

@@ -66,6 +66,8 @@ public:
     // Reaches the SNMP object of a queue on a standard TCP/IP port; a USB or
     // unsupported inner object answers with the interface's "not served" (0).
     int32_t QueryHrPrinterStatus(int* value) override;
+    // The inner object's answer.
+    int32_t CertificateSupport() override;
 
     bool IsAvailable() const { return available_; }
     const std::string& Printer() const { return printer_; }

@@ -25,6 +25,7 @@ constexpr int32_t kNoLibrary = 114;
 constexpr int32_t kCertificatesRefused = 117;
 constexpr int32_t kCountryReadFailed = 202;
 constexpr int32_t kNotAvailable = 300;
+constexpr int32_t kCountRefused = 304;
 constexpr int32_t kAllAttemptsFailed = 303;
 constexpr int32_t kHeaderInvalid = 110;
 
@@ -354,8 +355,13 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
             return kUnsupportedPrinter;
         }
         const uint32_t expected = static_cast<uint32_t>(countBytes[0] | countBytes[1] << 8);
-        const uint64_t limitMs =
-            (uint64_t{std::min(expected, kMaxListedHeaders)} + 3) * kMsPerHeader;
+        if (expected > kMaxListedHeaders) {
+            // No printer stores that many: waiting for them would only stretch the limit.
+            WriteDebugLog("*ERR - TQ3 count(%u) error. Data read:%u", static_cast<unsigned>(expected),
+                          static_cast<unsigned>(read));
+            return kCountRefused;
+        }
+        const uint64_t limitMs = (uint64_t{expected} + 3) * kMsPerHeader;
         headers->clear();
 
         do {
@@ -649,6 +655,10 @@ int32_t CStatus_snmp::RemoveClientCertificate(std::string index) {
 
 int32_t CStatus_snmp::RemoveCaCertificate(std::string index) {
     (void)index;
+    return kCertificatesRefused;
+}
+
+int32_t CStatus_snmp::CertificateSupport() {
     return kCertificatesRefused;
 }
 

@@ -22,7 +22,7 @@ class CStatus_snmp final : public IStatus {
 public:
     // The printer state reported with a status block of the wrong size.
     static constexpr int32_t kWrongSizeState = 0x3005;
-    // Above this count the header reader's time limit stops growing.
+    // The most template headers a printer lists; a larger count is refused.
     static constexpr uint32_t kMaxListedHeaders = 256;
 
     // Loads the library from the program folder.
@@ -69,6 +69,8 @@ public:
 
     // hrPrinterStatus.1 into *value; 3 means idle.
     int32_t QueryHrPrinterStatus(int* value) override;
+    // The certificate commands are not carried over SNMP.
+    int32_t CertificateSupport() override;
 
     // One value: -1 with *read bytes in `buffer`; 300 for a missing argument or a
     // buffer too small for the reply's type; 114 without the library; 303 when every

@@ -35,6 +35,7 @@ int32_t CStatus_unsupported::QueryCaCertificates(int*, std::vector<std::string>*
 }
 int32_t CStatus_unsupported::RemoveClientCertificate(std::string) { return kNotServed; }
 int32_t CStatus_unsupported::RemoveCaCertificate(std::string) { return kNotServed; }
+int32_t CStatus_unsupported::CertificateSupport() { return kNotServed; }
 int32_t CStatus_unsupported::QueryClientCertificateStatus(int*) { return kNotServed; }
 int32_t CStatus_unsupported::QueryCaCertificateStatus(int*) { return kNotServed; }
 int32_t CStatus_unsupported::QueryHttpSupport(int*) { return kNotServed; }

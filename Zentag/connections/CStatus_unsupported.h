@@ -45,4 +45,5 @@ public:
     void ClearStatusCache() override {}
     int32_t IsSnmpLibReady() override { return kNotSupported; }
     // QueryHrPrinterStatus keeps the interface's answer: not served (0).
+    int32_t CertificateSupport() override;
 };

@@ -75,4 +75,9 @@ public:
         (void)value;
         return 0;
     }
+
+    // -1 when this object carries the certificate commands, else the result each of
+    // them gives; known without asking the printer, so that an upload can be refused
+    // before any of it is written. The USB object carries them.
+    virtual int32_t CertificateSupport() { return -1; }
 };

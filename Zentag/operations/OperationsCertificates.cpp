@@ -2,7 +2,9 @@
 // password) or a CA certificate (PEM), the two lists and the two removals. The
 // upload is packed and written here; listing and removal are the status object's.
 // Certificates travel only through a print queue, so a target given by address is
-// refused before anything else happens.
+// refused before anything else happens; so is a queue whose status object does not
+// carry the certificate commands (a standard TCP/IP port): an upload would otherwise
+// put the password on the wire before the status object refused to read its result.
 //
 // The block that carries the password is written with dumps switched off, and
 // neither it nor the password reaches the debug log. None of these operations
@@ -62,6 +64,20 @@ bool HasExtension(const std::string& path, const char* wanted)
     return extension == wanted;
 }
 
+// The refusals of the channel, before the printer is asked anything.
+ResultCode ChannelRefusal(const Borrowed& with, const char* lanLine)
+{
+    if (with.dataPort->IsLanPort()) {
+        WriteDebugLog("%s", lanLine);
+        return 107;
+    }
+    if (const ResultCode r = with.status->CertificateSupport(); r != kResultSuccess) {
+        WriteDebugLog("*ERR - Certificates are not served through this connection. %d", static_cast<int>(r));
+        return r;
+    }
+    return kResultSuccess;
+}
+
 void ConsoleLine(CConsoleWriter* console, const std::string& text)
 {
     if (console != nullptr) console->PrintResult(kResultSuccess, text);
@@ -79,16 +95,17 @@ public:
 ResultCode Upload(CPrinterOperations& ops, const Borrowed& with, OperationScope& scope, const UploadKind& kind,
                   const std::string& path, const std::string& password)
 {
-    if (with.dataPort->IsLanPort()) {
-        WriteDebugLog("*ERR - Certificate file not support Lan.");
-        return 107;
+    if (const ResultCode r = ChannelRefusal(with, "*ERR - Certificate file not support Lan."); r != kResultSuccess) {
+        return r;
     }
     if (!FileExists(path)) return 108;
     if (!HasExtension(path, kind.extension)) return 106;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
-    CDataBuffer block;
-    if (const ResultCode r = GetCertificateFileData(path, &block, kind.client ? password : std::string(), kind.client);
+    // Cleared when it goes: it carries the password and the private key.
+    CDataBuffer block{CDataBuffer::Secret{}};
+    static const std::string kNoPassword;
+    if (const ResultCode r = GetCertificateFileData(path, &block, kind.client ? password : kNoPassword, kind.client);
         r != kResultSuccess) {
         WriteDebugLog("*ERR - Failed to GetCertificateFileData. %x", static_cast<unsigned>(r));
         return r;
@@ -131,10 +148,7 @@ const ListKind kCaList{kCaCertificateHeading, "*ERR - Get Ca Certificates not su
 ResultCode List(const Borrowed& with, OperationScope& scope, const ListKind& kind, std::string* text)
 {
     if (text == nullptr) return 101;
-    if (with.dataPort->IsLanPort()) {
-        WriteDebugLog("%s", kind.lanLine);
-        return 107;
-    }
+    if (const ResultCode r = ChannelRefusal(with, kind.lanLine); r != kResultSuccess) return r;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
     int count = 0;
     std::vector<std::string> names;
@@ -161,10 +175,7 @@ ResultCode Remove(const Borrowed& with, OperationScope& scope, const RemovalKind
         WriteDebugLog("*ERR - Invalid index %-.50s", index.c_str());
         return 118;
     }
-    if (with.dataPort->IsLanPort()) {
-        WriteDebugLog("%s", kind.lanLine);
-        return 107;
-    }
+    if (const ResultCode r = ChannelRefusal(with, kind.lanLine); r != kResultSuccess) return r;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
     return (with.status->*kind.remove)(index);
 }

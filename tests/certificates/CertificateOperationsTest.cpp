@@ -64,6 +64,7 @@ protected:
         certStatus.clears = 0;
         certStatus.resultQuery = -1;
         certStatus.resultByte = 0;
+        certStatus.certificateSupport = -1;
     }
 
     DumpingPort port{wire, clock};
@@ -162,6 +163,9 @@ TEST_F(CertificateOperationsTest, UploadRefusalsComeInTheirOrder)
         {"an address target, before the file is looked at",
          [this] { dataPort.lan = true; }, nullptr, "a.p12", 107, false, false,
          "*ERR - Certificate file not support Lan."},
+        {"a queue whose status object does not carry certificates, before the file is looked at",
+         [this] { certStatus.certificateSupport = 117; }, nullptr, "a.p12", 117, false, false,
+         "*ERR - Certificates are not served through this connection. 117"},
         {"a missing file", none, nullptr, "a.p12", 108, false, false, nullptr},
         {"another extension", none, "x", "a.pfx", 106, false, false, nullptr},
         {"a CA extension for a client certificate", none, "x", "a.pem", 106, false, false, nullptr},
@@ -215,6 +219,39 @@ TEST_F(CertificateOperationsTest, CaUploadRefusesAClientExtension)
     EXPECT_EQ(ops.SendCaCertificate(pem), -1);
     EXPECT_TRUE(wire.Has("status.QueryCaCertificateStatus"));
     EXPECT_FALSE(wire.Has("status.QueryClientCertificateStatus"));
+}
+
+// A status object that refuses the certificate commands refuses every operation
+// before the printer is asked or sent anything.
+TEST_F(CertificateOperationsTest, EveryOperationIsRefusedWhenTheStatusObjectDoesNotCarryCertificates)
+{
+    const std::string p12 = WriteFile("a.p12", "P12-DATA");
+    const std::string pem = WriteFile("b.pem", "PEM-DATA");
+    std::string text = "untouched";
+    const struct {
+        const char* name;
+        std::function<ResultCode()> call;
+    } operations[] = {
+        {"client upload", [&] { return ops.SendClientCertificate(p12, "pw"); }},
+        {"CA upload", [&] { return ops.SendCaCertificate(pem); }},
+        {"client list", [&] { return ops.GetClientCertificates(&text); }},
+        {"CA list", [&] { return ops.GetCaCertificates(&text); }},
+        {"client removal", [&] { return ops.RemoveClientCertificate("*"); }},
+        {"CA removal", [&] { return ops.RemoveCaCertificate("0"); }},
+    };
+    for (const ResultCode refusal : {117, 107}) {
+        for (const auto& operation : operations) {
+            SCOPED_TRACE(std::string(operation.name) + " " + std::to_string(refusal));
+            wire = Wire{};
+            port.writes.clear();
+            ResetPrinter();
+            certStatus.certificateSupport = refusal;
+            EXPECT_EQ(operation.call(), refusal);
+            EXPECT_TRUE(wire.events.empty()) << ::testing::PrintToString(wire.events);
+            EXPECT_TRUE(port.writes.empty());
+        }
+    }
+    EXPECT_EQ(text, "untouched");
 }
 
 TEST_F(CertificateOperationsTest, WithoutConnectionObjectsNothingIsAsked)

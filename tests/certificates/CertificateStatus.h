@@ -33,6 +33,10 @@ public:
     int32_t resultQuery = -1;
     int resultByte = 0;
     uint64_t resultAskedAt = 0;
+    // What the object answers for the certificate commands before the printer is asked.
+    int32_t certificateSupport = -1;
+
+    int32_t CertificateSupport() override { return certificateSupport; }
 
     int32_t QueryClientCertificates(int* count, std::vector<std::string>* names,
                                     std::vector<std::string>* validity) override

@@ -1,9 +1,11 @@
 // The certificate commands of the built program against the printer simulator,
 // through a print queue on its USB endpoint (a model that takes certificates), and
-// refused for a target given by address. The program's waits and the simulator's
-// run on a scaled clock.
+// refused for a target given by address and for a print queue on a standard TCP/IP
+// port. The program's waits and the simulator's run on a scaled clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +21,10 @@ namespace certtest {
 namespace {
 
 constexpr const char* kQueue = "Label USB";
+constexpr const char* kLanQueue = "Label LAN";
+// Without root the simulator's SNMP agent listens here; the system image tells the
+// SNMP library so.
+constexpr int kUserSnmpPort = 16100;
 constexpr const char* kTimeScale = "0.25";
 const std::string kWarning = "***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n";
 
@@ -36,11 +42,11 @@ protected:
         harness::SimulatorOptions options;
         options.address = Loopback().Text();
         options.stateDir = Root().PathOf("sim");
-        // Raw TCP stays on to show that nothing reaches it; the privileged ports
-        // (SNMP, HTTPS) are not needed.
+        // Raw TCP stays on to show that nothing reaches it; SNMP answers for the
+        // queue on a standard TCP/IP port; HTTPS is not needed.
         options.tcpPort = 9100;
         options.httpsPort = 0;
-        options.snmpPort = 0;
+        options.snmpPort = Privileged() ? 161 : kUserSnmpPort;
         options.usbEndpoints = {socket_};
         options.configJson = kPrinterConfig;
         options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + kTimeScale};
@@ -56,9 +62,11 @@ protected:
 
     harness::Simulator& Printer() { return *sim_; }
 
-    harness::RunResult OnQueue(const std::vector<std::string>& arguments)
+    static bool Privileged() { return ::geteuid() == 0; }
+
+    harness::RunResult OnQueue(const std::vector<std::string>& arguments, const char* queue = kQueue)
     {
-        std::vector<std::string> all{std::string("/printer:") + kQueue};
+        std::vector<std::string> all{std::string("/printer:") + queue};
         all.insert(all.end(), arguments.begin(), arguments.end());
         harness::ZentagRunOptions options;
         options.timeout = std::chrono::milliseconds(120000);
@@ -154,6 +162,20 @@ private:
                 "Parameters]\n\"SymbolicName\"=\"\\\\??\\\\" + device + "\"\n\n";
         text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n\"\\\\\\\\?\\\\" + device + "\"=\"" + socket_ +
                 "\"\n\n";
+        // A queue on a standard TCP/IP port of the simulator's address.
+        const std::string address = Loopback().Text();
+        text += std::string("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") +
+                kLanQueue + "]\n\"Port\"=\"IP_" + address + "\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n";
+        text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP "
+                "Port\\Ports\\IP_" + address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
+        // Room for a loaded test machine: half a real second per SNMP request.
+        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\n\"TimeoutMs\"=dword:00001388\n";
+        if (!Privileged()) {
+            char port[32];
+            std::snprintf(port, sizeof port, "\"Port\"=dword:%08x\n", kUserSnmpPort);
+            text += port;
+        }
+        text += "\n";
         Root().WriteFile(Root().SystemDir() + "/HKLM.reg", text);
     }
 
@@ -258,6 +280,34 @@ TEST_F(CertificatesE2ETest, RemovalByIndexStaysInsideTheList)
     Expect({"/remove_client_certificate:*"}, 0, "Succeeded.\n");
     ASSERT_TRUE(WaitForCommand("cert_remove_all", 1));
     EXPECT_TRUE(Stored("client").empty());
+}
+
+// The status object of such a queue does not carry the certificate commands: every
+// one of them is refused before a byte goes to the printer, the password above all.
+TEST_F(CertificatesE2ETest, AQueueOnAStandardTcpIpPortRefusesBeforeAnythingIsWritten)
+{
+    const std::string secret = "Zentag-lan-Secret";
+    const std::string p12 = WriteData("client.p12", "PKCS12-BYTES");
+    const std::string pem = WriteData("root.pem", "-----BEGIN CERTIFICATE-----\nx\n-----END CERTIFICATE-----\n");
+    const std::string refusal = "0117\tThe printer model is not supported by this command.\n";
+    const struct {
+        std::vector<std::string> command;
+        bool warned;
+    } rows[] = {
+        {{"/send_client_certificate:" + p12, "/password:" + secret}, true},
+        {{"/send_ca_certificate:" + pem}, true},
+        {{"/get_client_certificates"}, false},
+        {{"/remove_ca_certificate:*"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command[0]);
+        const harness::RunResult r = OnQueue(row.command, kLanQueue);
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 117) << harness::Describe(r);
+        EXPECT_EQ(r.out, row.warned ? kWarning + refusal : refusal);
+    }
+    EXPECT_TRUE(Printer().Connections("tcp").empty()) << Printer().ReceivedAll("tcp").size() << " bytes reached 9100";
+    EXPECT_TRUE(Printer().Connections("usb").empty());
 }
 
 TEST_F(CertificatesE2ETest, ATargetGivenByAddressIsRefused)

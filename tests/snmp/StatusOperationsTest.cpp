@@ -343,6 +343,7 @@ TEST_F(SnmpStatus, WhatTheChannelDoesNotServe) {
     EXPECT_EQ(117, status.RemoveCaCertificate("1"));
     EXPECT_EQ(117, status.QueryClientCertificateStatus(&n));
     EXPECT_EQ(117, status.QueryCaCertificateStatus(&n));
+    EXPECT_EQ(117, status.CertificateSupport()) << "known before an upload is written";
     EXPECT_TRUE(agent_.calls.empty());
 }
 

@@ -85,8 +85,23 @@ TEST_F(SnmpTemplateHeaders, FewerHeadersThanAnnouncedTimeOut) {
     EXPECT_GT(agent_.CallsOf(kHeaderCountOid), 1) << "passes repeat until the time is up";
 }
 
-TEST_F(SnmpTemplateHeaders, BogusCountDoesNotStretchTheLimitToDays) {
-    agent_.Script(kHeaderCountOid, {Count(0xFFFF)});
+TEST_F(SnmpTemplateHeaders, CountAboveWhatAPrinterStoresIsRefusedAtOnce) {
+    for (uint16_t count : {uint16_t{257}, uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(count);
+        agent_ = FakeAgent{};
+        agent_.Script(kHeaderCountOid, {Count(count)});
+        CStatus_snmp& status = Make(1);
+        std::vector<Tq3HeaderInfo> headers(2);
+        const uint64_t start = clock_.NowMs();
+        EXPECT_EQ(304, status.QueryTq3Headers(&headers));
+        EXPECT_EQ(start, clock_.NowMs()) << "no header is waited for";
+        EXPECT_TRUE(headers.empty());
+        EXPECT_EQ(0, agent_.CallsOf(kNextHeaderOid));
+    }
+}
+
+TEST_F(SnmpTemplateHeaders, TheLargestCountStillGetsItsFullTime) {
+    agent_.Script(kHeaderCountOid, {Count(256)});
     CStatus_snmp& status = Make(1);  // every header read fails
     std::vector<Tq3HeaderInfo> headers;
     const uint64_t start = clock_.NowMs();

@@ -112,6 +112,7 @@ public:
     void ClearStatusCache() override { Note("ClearStatusCache"); }
     int32_t IsSnmpLibReady() override { return Note("IsSnmpLibReady"); }
     int32_t QueryHrPrinterStatus(int*) override { return Note("QueryHrPrinterStatus"); }
+    int32_t CertificateSupport() override { return Note("CertificateSupport"); }
 
 private:
     int32_t Note(const std::string& what)

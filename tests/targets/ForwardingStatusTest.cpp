@@ -165,6 +165,7 @@ std::vector<Operation> Operations()
         {"QueryHttpLoginMode", [](S s) { return s.QueryHttpLoginMode(nullptr); }, {}, 0, 0, false},
         {"IsSnmpLibReady", [](S s) { return s.IsSnmpLibReady(); }, {}, 0, 300, false},
         {"QueryHrPrinterStatus", [](S s) { return s.QueryHrPrinterStatus(&number); }, {}, 0, 300, false},
+        {"CertificateSupport", [](S s) { return s.CertificateSupport(); }, {}, 0, 300, false},
     };
 }
 
@@ -271,6 +272,7 @@ TEST(UnsupportedStatusTest, RefusesEverythingAndTouchesNothing)
         {"QueryHttpLoginMode", 107, [&] { return status.QueryHttpLoginMode(&number); }},
         {"IsSnmpLibReady", 105, [&] { return status.IsSnmpLibReady(); }},
         {"QueryHrPrinterStatus", 0, [&] { return status.QueryHrPrinterStatus(&number); }},
+        {"CertificateSupport", 107, [&] { return status.CertificateSupport(); }},
     };
     for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.name;
     status.ClearStatusCache();
