@@ -4,7 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/SecureClear.h"
+
 struct CommandArgs {
+    // The passwords are cleared, not merely freed, when the record goes.
+    ~CommandArgs()
+    {
+        platform::SecureClear(password);
+        platform::SecureClear(secure_transfer_password);
+    }
+
+
     std::string ip;
     std::string printer;
     std::string send_bin;

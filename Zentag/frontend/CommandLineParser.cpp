@@ -10,6 +10,7 @@
 #include "frontend/ProgramFolder.h"
 #include "frontend/StringUtils.h"
 #include "platform/ProgramInfo.h"
+#include "platform/SecureClear.h"
 #include "platform/Spooler.h"
 
 namespace {
@@ -53,11 +54,12 @@ bool StartsWith(const std::string& s, const char* prefix)
     return s.rfind(prefix, 0) == 0;
 }
 
-bool StartsWithIgnoringCase(const std::string& s, const char* prefix)
+// Compares in place: the text may carry a password, which a copy would leave behind.
+bool StartsWithIgnoringCase(const std::string& s, std::size_t at, const char* prefix)
 {
     std::size_t i = 0;
     for (; prefix[i] != '\0'; ++i) {
-        if (i >= s.size() || LowerAscii(s[i]) != LowerAscii(prefix[i])) return false;
+        if (at + i >= s.size() || LowerAscii(s[at + i]) != LowerAscii(prefix[i])) return false;
     }
     return true;
 }
@@ -200,7 +202,12 @@ const OptionSpec kOptions[] = {
     {"/send_client_certificate:", Match::Prefix, PATH_OPTION(send_client_certificate)},
     {"/send_ca_certificate:", Match::Prefix, PATH_OPTION(send_ca_certificate)},
     {"/password:", Match::Prefix,
-     [](CommandArgs& a, const std::string& v) { a.password = TrimStringSilent(v, kTrimChars); return Accept(); }},
+     [](CommandArgs& a, const std::string& v) {
+         // The value it replaces would otherwise be freed as it is.
+         platform::SecureClear(a.password);
+         a.password = TrimStringSilent(v, kTrimChars);
+         return Accept();
+     }},
     {"/get_client_certificates", Match::Word, FLAG_OPTION(get_client_certificates)},
     {"/get_ca_certificates", Match::Word, FLAG_OPTION(get_ca_certificates)},
     {"/remove_client_certificate:", Match::Prefix,
@@ -217,6 +224,7 @@ const OptionSpec kOptions[] = {
      }},
     {"/secure_transfer_password:", Match::Prefix,
      [](CommandArgs& a, const std::string& v) {
+         platform::SecureClear(a.secure_transfer_password);
          a.secure_transfer_password = TrimStringSilent(v, kTrimChars);
          return Accept();
      }},
@@ -226,6 +234,18 @@ const OptionSpec kOptions[] = {
 #undef FLAG_OPTION
 
 static_assert(sizeof kOptions / sizeof kOptions[0] == 42, "the command line has 42 options");
+
+// An argument may carry a password: its copies are cleared when they go.
+class ClearedOnExit {
+public:
+    explicit ClearedOnExit(std::string& text) : text_(text) {}
+    ~ClearedOnExit() { platform::SecureClear(text_); }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
+
+private:
+    std::string& text_;
+};
 
 bool IsLocalQueue(const std::string& name)
 {
@@ -251,9 +271,8 @@ std::string MaskSecretArgument(const std::string& argument)
 {
     // Quotes or blanks left in front by a script are no reason to log the secret.
     const std::size_t start = std::min(argument.find_first_not_of(kTrimChars), argument.size());
-    const std::string rest = argument.substr(start);
     for (const char* prefix : kSecretPrefixes) {
-        if (StartsWithIgnoringCase(rest, prefix)) {
+        if (StartsWithIgnoringCase(argument, start, prefix)) {
             return argument.substr(0, start + std::char_traits<char>::length(prefix)) + "***";
         }
     }
@@ -277,7 +296,8 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
     }
 
     for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i] != nullptr ? argv[i] : "";
+        std::string argument = argv[i] != nullptr ? argv[i] : "";
+        const ClearedOnExit argumentCleared(argument);
         WriteDebugLogLong(("Parse - " + MaskSecretArgument(argument)).c_str());
 
         const OptionSpec* option = nullptr;
@@ -293,8 +313,9 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
             *badArgument = argument;
             return false;
         }
-        const std::string value =
+        std::string value =
             option->match == Match::Prefix ? argument.substr(std::char_traits<char>::length(option->text)) : "";
+        const ClearedOnExit valueCleared(value);
         const Outcome outcome = option->handle(*args, value);
         if (!outcome.accepted) {
             *badArgument = argument;

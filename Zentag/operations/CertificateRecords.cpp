@@ -8,13 +8,21 @@
 #include "frontend/DebugLog.h"
 #include "frontend/FileUtils.h"
 #include "frontend/FileWrapper.h"
+#include "platform/SecureClear.h"
 
 namespace {
 
 constexpr uint8_t kRecordLead[] = {0x1B, 0x69, 0x58, 0x39, 0x31};  // ESC i X 9 1
 
+// A PKCS#12 file holds the private key: its bytes are cleared before they are freed.
 struct FileData {
+    FileData() = default;
+    ~FileData() { platform::SecureClear(bytes.get(), capacity); }
+    FileData(const FileData&) = delete;
+    FileData& operator=(const FileData&) = delete;
+
     std::unique_ptr<uint8_t[]> bytes;
+    uint32_t capacity = 0;
     uint32_t size = 0;
 };
 
@@ -35,6 +43,7 @@ ResultCode ReadCertificateFile(FILE* file, FileData* out)
             WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%d)", static_cast<int>(size));
             return 0;
         }
+        out->capacity = static_cast<uint32_t>(size);
         if (fseeko(file, 0, SEEK_SET) == 0) {
             while (out->size < size) {
                 const size_t n = std::fread(out->bytes.get() + out->size, 1, static_cast<size_t>(size - out->size), file);
@@ -70,7 +79,7 @@ bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* ou
                                     uint32_t size)
 {
     if (out == nullptr || password.size() > CertificateRecord::kMaxPayload) return false;
-    CDataBuffer records;
+    CDataBuffer records{CDataBuffer::Secret{}};
     if (!AppendCertificateRecord(CertificateRecord::kPasswordPart, reinterpret_cast<const uint8_t*>(password.data()),
                                  static_cast<uint32_t>(password.size()), &records) ||
         !AppendCertificateRecord(CertificateRecord::kClientPart, data, size, &records)) {
@@ -105,7 +114,7 @@ ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, con
             }
             return AppendClientCertificateRecords(password, out, data.bytes.get(), data.size) ? kResultSuccess : 0;
         }
-        CDataBuffer record;
+        CDataBuffer record{CDataBuffer::Secret{}};
         if (!AppendCertificateRecord(CertificateRecord::kCaPart, data.bytes.get(), data.size, &record)) return 0;
         return out->Append(record.Data(), record.Size()) ? kResultSuccess : 0;
     };

@@ -7,7 +7,9 @@
 // The 16-bit size field holds at most 65535, so a payload may not pass 65533 bytes:
 // a longer certificate file is refused as a file the program cannot take (109), a
 // longer password as an unusable argument (101), before anything is built. The block
-// that carries a password is never logged or dumped by these functions.
+// that carries a password is never logged or dumped by these functions, and the
+// buffers they fill on their own are cleared before they are freed; a caller whose
+// block carries a password makes it a secret buffer (CDataBuffer::Secret).
 #include <cstdint>
 #include <string>
 

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/SecureClear.h"
+
 namespace {
 
 std::unique_ptr<uint8_t[]> NewZeroedBlock(uint32_t size)
@@ -20,6 +22,16 @@ CDataBuffer::CDataBuffer() : data_(NewZeroedBlock(kInitialCapacity))
     capacity_ = data_ ? kInitialCapacity : 0;
 }
 
+CDataBuffer::CDataBuffer(Secret) : CDataBuffer()
+{
+    secret_ = true;
+}
+
+CDataBuffer::~CDataBuffer()
+{
+    if (secret_) platform::SecureClear(data_.get(), capacity_);
+}
+
 bool CDataBuffer::Append(const void* bytes, uint32_t n)
 {
     if (!data_ || capacity_ == 0 || bytes == nullptr || n == 0) return false;
@@ -32,6 +44,7 @@ bool CDataBuffer::Append(const void* bytes, uint32_t n)
         std::unique_ptr<uint8_t[]> block = NewZeroedBlock(static_cast<uint32_t>(grown));
         if (!block) return false;
         std::memcpy(block.get(), data_.get(), size_);
+        if (secret_) platform::SecureClear(data_.get(), capacity_);
         data_ = std::move(block);
         capacity_ = static_cast<uint32_t>(grown);
     }

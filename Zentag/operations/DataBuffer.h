@@ -1,6 +1,8 @@
 #pragma once
 // A growing byte block in which printer commands are assembled and replies
 // collected. Starts with a zeroed 1024-byte block; bytes beyond the size are zero.
+// A buffer made for a secret clears every block it lets go of, when it grows and
+// when it ends.
 #include <cstdint>
 #include <memory>
 
@@ -8,8 +10,11 @@ class CDataBuffer {
 public:
     static constexpr uint32_t kInitialCapacity = 1024;
 
+    struct Secret {};
+
     CDataBuffer();
-    ~CDataBuffer() = default;
+    explicit CDataBuffer(Secret);
+    ~CDataBuffer();
     CDataBuffer(const CDataBuffer&) = delete;
     CDataBuffer& operator=(const CDataBuffer&) = delete;
 
@@ -31,4 +36,5 @@ private:
     std::unique_ptr<uint8_t[]> data_;
     uint32_t capacity_ = 0;
     uint32_t size_ = 0;
+    bool secret_ = false;
 };
