@@ -259,7 +259,9 @@ void AppendValue(std::string& out, const RegValue& v)
 void AppendKey(std::string& out, const RegKey& key, std::string& path)
 {
     if (!key.Values().empty() || key.Subkeys().empty()) {
-        out.append("\n[").append(path).append("]\n");
+        // "[-..." would read as a removal: a root key named so is written behind a
+        // leading separator, which the reader drops.
+        out.append(path.front() == '-' ? "\n[\\" : "\n[").append(path).append("]\n");
         for (const RegValue& v : key.Values()) AppendValue(out, v);
     }
     for (const auto& sub : key.Subkeys()) {
