@@ -57,6 +57,14 @@ std::string JoinPath(const std::string& a, const std::string& b)
     return left + "/" + b.substr(start);
 }
 
+std::string ParentFolder(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 bool CreateFolders(const std::string& path)
 {
     if (path.empty()) return false;

@@ -24,6 +24,9 @@ std::string StripTrailingSeparators(std::string path);
 // the other one unchanged.
 std::string JoinPath(const std::string& a, const std::string& b);
 
+// The folder that holds `path`: "." for a bare name, "/" for a name at the root.
+std::string ParentFolder(const std::string& path);
+
 // Creates `path` and every missing parent folder (mode 0777 less the umask).
 // True when the folder exists afterwards (an existing folder is fine).
 bool CreateFolders(const std::string& path);

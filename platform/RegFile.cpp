@@ -1,16 +1,16 @@
 #include "platform/RegFile.h"
 
+#include "platform/FileLock.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -259,7 +259,9 @@ void AppendValue(std::string& out, const RegValue& v)
 void AppendKey(std::string& out, const RegKey& key, std::string& path)
 {
     if (!key.Values().empty() || key.Subkeys().empty()) {
-        out.append("\n[").append(path).append("]\n");
+        // "[-..." would read as a removal: a root key named so is written behind a
+        // leading separator, which the reader drops.
+        out.append(path.front() == '-' ? "\n[\\" : "\n[").append(path).append("]\n");
         for (const RegValue& v : key.Values()) AppendValue(out, v);
     }
     for (const auto& sub : key.Subkeys()) {
@@ -294,28 +296,6 @@ RegStatus ReadAll(int fd, std::string& text)
     return RegStatus::Ok;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string ParentFolder(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Opens the file and takes its exclusive lock, making sure the locked file is
 // still the one at path (a writer before us may have renamed a new one there).
 RegStatus OpenLocked(const std::string& path, UniqueFd& locked)
@@ -324,11 +304,10 @@ RegStatus OpenLocked(const std::string& path, UniqueFd& locked)
     for (;;) {
         locked.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
         if (locked.Get() < 0) return RegStatus::IoError;
-        while (flock(locked.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return RegStatus::IoError;
-            if (std::chrono::steady_clock::now() >= deadline) return RegStatus::IoError;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!LockExclusiveWithin(locked.Get(), std::max(left, std::chrono::milliseconds(0))))
+            return RegStatus::IoError;
         struct stat held {}, current {};
         if (fstat(locked.Get(), &held) != 0) return RegStatus::IoError;
         if (stat(path.c_str(), &current) == 0 && current.st_dev == held.st_dev &&
@@ -406,26 +385,8 @@ RegStatus UpdateRegFile(const std::string& path,
     ParseRegText(text, tree);
     status = change(tree);
     if (status != RegStatus::Ok) return status;
-    text = FormatRegText(tree);
-
-    struct stat held {};
-    if (fstat(locked.Get(), &held) != 0) return RegStatus::IoError;
-    std::string temp = path + ".XXXXXX";
-    UniqueFd out(mkostemp(temp.data(), O_CLOEXEC));
-    if (out.Get() < 0) return RegStatus::IoError;
-    bool ok = WriteAll(out.Get(), text) && fchmod(out.Get(), held.st_mode & 07777) == 0;
-    // A root run rewriting a user's file leaves it the user's.
-    if (ok && geteuid() == 0 && (held.st_uid != 0 || held.st_gid != 0))
-        ok = fchown(out.Get(), held.st_uid, held.st_gid) == 0;
-    ok = ok && fsync(out.Get()) == 0;
-    out.Reset();
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return RegStatus::IoError;
-    }
-    UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) fsync(dir.Get());
-    return RegStatus::Ok;
+    // The file locked is the one at path: the replacement keeps its mode and owner.
+    return ReplaceFileContent(path, FormatRegText(tree)) ? RegStatus::Ok : RegStatus::IoError;
 }
 
 } // namespace platform

@@ -5,23 +5,13 @@
 #include "frontend/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
-namespace {
-
-constexpr size_t kMaxLibraryPath = 259;
-
-}  // namespace
-
 std::string SnmpLibraryPath() {
     std::string folder;
     if (!GetProgramFolder(folder)) {
         return {};
     }
     // The folder ends with its separator.
-    std::string path = folder + platform::ModuleFileName("TvlSNMP.dll");
-    if (path.size() > kMaxLibraryPath) {
-        return {};
-    }
-    return path;
+    return folder + platform::ModuleFileName("TvlSNMP.dll");
 }
 
 void DlSnmpBinding::ModuleCloser::operator()(void* module) const {

@@ -7,8 +7,7 @@
 
 #include "connections/ISnmpBinding.h"
 
-// The SNMP library's file in the program folder; empty when the folder is unknown
-// or the path would be longer than 259 characters.
+// The SNMP library's file in the program folder; empty when the folder is unknown.
 std::string SnmpLibraryPath();
 
 class DlSnmpBinding final : public ISnmpBinding {

@@ -1,6 +1,8 @@
 #pragma once
 // The parsed command line: filled by ParseCommandLine, read by the run.
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,4 +61,8 @@ struct CommandArgs {
     int32_t read_byte_count = 1024;
     bool get_client_certificates = false;
     bool get_ca_certificates = false;
+    // The length of each file-path value as typed (trimmed), by option text
+    // ("/send_rpk:"): the run's length check is about what the user typed, not
+    // about the program folder put in front of a bare name.
+    std::map<std::string, std::size_t> typed_lengths;
 };

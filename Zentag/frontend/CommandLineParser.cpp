@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kOwnName = "Zentag";
 constexpr const char* kTrimChars = "\"' ";
-constexpr const char* kSecretPrefixes[] = {"/password:", "/secure_transfer_password:"};
 
 enum class Match { Prefix, Word };
 
@@ -54,25 +53,18 @@ bool StartsWith(const std::string& s, const char* prefix)
     return s.rfind(prefix, 0) == 0;
 }
 
-// Compares in place: the text may carry a password, which a copy would leave behind.
-bool StartsWithIgnoringCase(const std::string& s, std::size_t at, const char* prefix)
-{
-    std::size_t i = 0;
-    for (; prefix[i] != '\0'; ++i) {
-        if (at + i >= s.size() || LowerAscii(s[at + i]) != LowerAscii(prefix[i])) return false;
-    }
-    return true;
-}
-
 std::string Trim(const std::string& value)
 {
     return TrimString(value, kTrimChars);
 }
 
 // Trim, then a bare name goes into the program's folder; "NULL" if still empty.
-std::string FilePathValue(const std::string& value)
+// The length that the run checks is that of the text typed for the option.
+std::string FilePathValue(CommandArgs& args, const char* option, const std::string& value)
 {
-    std::string path = MakeProgramRelativePath(Trim(value));
+    const std::string typed = Trim(value);
+    args.typed_lengths[option] = typed.size();
+    std::string path = MakeProgramRelativePath(typed);
     return path.empty() ? "NULL" : path;
 }
 
@@ -121,20 +113,25 @@ Outcome Accept()
 constexpr ResultCode kBadNumber = 0;
 constexpr ResultCode kBadIndex = 118;
 
-#define PATH_OPTION(field) \
-    [](CommandArgs& a, const std::string& v) { a.field = FilePathValue(v); return Accept(); }
+#define PATH_OPTION(option, field) \
+    { \
+        option, Match::Prefix, [](CommandArgs& a, const std::string& v) { \
+            a.field = FilePathValue(a, option, v); \
+            return Accept(); \
+        } \
+    }
 #define FLAG_OPTION(field) \
     [](CommandArgs& a, const std::string&) { a.field = true; return Accept(); }
 
 const OptionSpec kOptions[] = {
     {"/ip:", Match::Prefix, [](CommandArgs& a, const std::string& v) { ApplyAddress(a, v); return Accept(); }},
     {"/printer:", Match::Prefix, [](CommandArgs& a, const std::string& v) { a.printer = Trim(v); return Accept(); }},
-    {"/send_bin:", Match::Prefix, PATH_OPTION(send_bin)},
-    {"/send_font:", Match::Prefix, PATH_OPTION(send_font)},
-    {"/send_csv:", Match::Prefix, PATH_OPTION(send_csv)},
-    {"/send_rpk:", Match::Prefix, PATH_OPTION(send_rpk)},
-    {"/send_tqz:", Match::Prefix, PATH_OPTION(send_tqz)},
-    {"/send_tq3:", Match::Prefix, PATH_OPTION(send_tq3)},
+    PATH_OPTION("/send_bin:", send_bin),
+    PATH_OPTION("/send_font:", send_font),
+    PATH_OPTION("/send_csv:", send_csv),
+    PATH_OPTION("/send_rpk:", send_rpk),
+    PATH_OPTION("/send_tqz:", send_tqz),
+    PATH_OPTION("/send_tq3:", send_tq3),
     {"/remove_font:", Match::Prefix,
      [](CommandArgs& a, const std::string& v) {
          a.remove_font = Trim(v);
@@ -160,8 +157,8 @@ const OptionSpec kOptions[] = {
     {"/font_name:", Match::Prefix,
      [](CommandArgs& a, const std::string& v) { a.font_name = TrimString(v, "\""); return Accept(); }},
     {"/reboot", Match::Word, FLAG_OPTION(reboot)},
-    {"/save_rpk:", Match::Prefix, PATH_OPTION(save_rpk)},
-    {"/save_bin:", Match::Prefix, PATH_OPTION(save_bin)},
+    PATH_OPTION("/save_rpk:", save_rpk),
+    PATH_OPTION("/save_bin:", save_bin),
     {"/error", Match::Word, FLAG_OPTION(error)},
     {"/license", Match::Word, FLAG_OPTION(license)},
     {"/enable_debug", Match::Word, [](CommandArgs& a, const std::string&) { a.debug_mode = "Enable"; return Accept(); }},
@@ -199,8 +196,8 @@ const OptionSpec kOptions[] = {
          if (count > 0) a.read_byte_count = count;
          return Accept();
      }},
-    {"/send_client_certificate:", Match::Prefix, PATH_OPTION(send_client_certificate)},
-    {"/send_ca_certificate:", Match::Prefix, PATH_OPTION(send_ca_certificate)},
+    PATH_OPTION("/send_client_certificate:", send_client_certificate),
+    PATH_OPTION("/send_ca_certificate:", send_ca_certificate),
     {"/password:", Match::Prefix,
      [](CommandArgs& a, const std::string& v) {
          // The value it replaces would otherwise be freed as it is.
@@ -271,12 +268,14 @@ std::string MaskSecretArgument(const std::string& argument)
 {
     // Quotes or blanks left in front by a script are no reason to log the secret.
     const std::size_t start = std::min(argument.find_first_not_of(kTrimChars), argument.size());
-    for (const char* prefix : kSecretPrefixes) {
-        if (StartsWithIgnoringCase(argument, start, prefix)) {
-            return argument.substr(0, start + std::char_traits<char>::length(prefix)) + "***";
-        }
-    }
-    return argument;
+    // The option name runs up to the first ':' or '='; a mistyped password option
+    // ("/passwrd:", "/password=") carries a secret as much as the real one does.
+    const std::size_t separator = argument.find_first_of(":=", start);
+    std::string name = argument.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
+    for (char& c : name) c = LowerAscii(c);
+    if (name.find("pass") == std::string::npos) return argument;
+    if (separator == std::string::npos) return "***";
+    return argument.substr(0, separator + 1) + "***";
 }
 
 bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* badArgument, ResultCode* result)

@@ -12,8 +12,9 @@
 bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* badArgument,
                       ResultCode* result);
 
-// The argument as it may be logged: the value of /password: and
-// /secure_transfer_password: becomes "***". The option text is matched in any
-// letter case and behind leading quotes or blanks, so a mistyped option that the
-// parser refuses is masked too.
+// The argument as it may be logged: when its option name (the text up to the
+// first ':' or '=', in any letter case, behind leading quotes or blanks) holds
+// "pass", its value becomes "***", and an argument without ':' or '=' is "***"
+// whole. So the value of /password: and /secure_transfer_password: is never
+// logged, nor that of a mistyped form of them that the parser refuses.
 std::string MaskSecretArgument(const std::string& argument);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -22,13 +26,14 @@ constexpr size_t kLineBuffer = 512;  // at most 511 characters of text per write
 constexpr size_t kStampLength = 20;  // "YYYY/MM/DD hh:mm:ss "
 
 std::atomic<bool> g_suppressDumps{false};
-// Raw mode belongs to the thread that writes a long entry, so another thread's
-// line can never lose its time stamp in the middle of it.
-thread_local bool t_rawMode = false;
 
 std::mutex g_logPathMutex;
 bool g_logPathMade = false;
 std::string g_logPath;
+
+// An existing folder is fine. Nobody else may write into it: a name planted there
+// would receive the log or a dump.
+void MakeDebugFolder(const std::string& folder) { mkdir(folder.c_str(), 0755); }
 
 std::string LogPath()
 {
@@ -37,27 +42,32 @@ std::string LogPath()
         g_logPathMade = true;
         std::string folder = GetDebugFolder();
         if (!folder.empty()) {
-            mkdir(folder.c_str(), 0777);
+            MakeDebugFolder(folder);
             g_logPath = platform::JoinPath(folder, "log.txt");
         }
     }
     return g_logPath;
 }
 
+// Appends a whole entry with one write, so that concurrent runs never mix inside a
+// line. A link, a pipe or anything else but a regular file under the log's name
+// gets nothing (and never blocks the run).
 void AppendToLog(const char* text, size_t length)
 {
     std::string path = LogPath();
     if (path.empty() || length == 0) return;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    // One write per piece: concurrent runs never mix inside a line.
+    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                               0644));
+    if (!fd.Valid()) return;
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     size_t done = 0;
     while (done < length) {
-        ssize_t n = write(fd, text + done, length - done);
+        ssize_t n = write(fd.Get(), text + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    close(fd);
 }
 
 struct tm LocalNow()
@@ -66,6 +76,15 @@ struct tm LocalNow()
     struct tm local {};
     localtime_r(&now, &local);
     return local;
+}
+
+// "YYYY/MM/DD hh:mm:ss " of the local time; at most kStampLength characters.
+size_t FormatStamp(char (&stamp)[64])
+{
+    struct tm t = LocalNow();
+    int s = snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1,
+                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return s > 0 ? std::min(static_cast<size_t>(s), kStampLength) : 0;
 }
 
 } // namespace
@@ -113,54 +132,42 @@ void WriteDebugLog(const char* format, ...)
     if (format == nullptr || !IsDebugEnabled()) return;
     // Room for one byte past the cut, to see whether the cut splits a character.
     char line[kLineBuffer + 1];
-    size_t length = 0;
+    char stamp[64];
+    const size_t stampLength = FormatStamp(stamp);
+    std::memcpy(line, stamp, stampLength);
+    // The message is cut so that the line end always fits the 511 characters.
+    const size_t room = kLineBuffer - 1 - stampLength - 2;
+    char* message = line + stampLength;
     va_list args;
     va_start(args, format);
-    if (t_rawMode) {
-        // Pieces of a long entry follow each other byte for byte: no adjustment.
-        int n = vsnprintf(line, kLineBuffer, format, args);
-        if (n > 0) length = std::min(static_cast<size_t>(n), kLineBuffer - 1);
-    } else {
-        struct tm t = LocalNow();
-        char stamp[64];
-        int s = snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1,
-                         t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-        const size_t stampLength = s > 0 ? std::min(static_cast<size_t>(s), kStampLength) : 0;
-        std::memcpy(line, stamp, stampLength);
-        // The message is cut so that the line end always fits the 511 characters.
-        const size_t room = kLineBuffer - 1 - stampLength - 2;
-        char* message = line + stampLength;
-        int n = vsnprintf(message, room + 2, format, args);
-        size_t kept = n > 0 ? static_cast<size_t>(n) : 0;
-        if (kept > room) {
-            kept = room;
-            while (kept > 0 && (static_cast<unsigned char>(message[kept]) & 0xC0) == 0x80) --kept;
-        }
-        length = stampLength + kept;
-        line[length++] = '\r';
-        line[length++] = '\n';
-    }
+    int n = vsnprintf(message, room + 2, format, args);
     va_end(args);
+    size_t kept = n > 0 ? static_cast<size_t>(n) : 0;
+    if (kept > room) {
+        kept = room;
+        while (kept > 0 && (static_cast<unsigned char>(message[kept]) & 0xC0) == 0x80) --kept;
+    }
+    size_t length = stampLength + kept;
+    line[length++] = '\r';
+    line[length++] = '\n';
     AppendToLog(line, length);
 }
 
 void WriteDebugLogLong(const char* text)
 {
-    if (text == nullptr) return;
-    struct tm t = LocalNow();
-    t_rawMode = true;
-    WriteDebugLog("%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec);
-    size_t rest = std::strlen(text);
-    const char* piece = text;
-    while (rest > 511) {
-        WriteDebugLog("%-.511s", piece);
-        piece += 511;
-        rest -= 511;
+    if (text == nullptr || !IsDebugEnabled()) return;
+    char stamp[64];
+    const size_t stampLength = FormatStamp(stamp);
+    const size_t textLength = std::strlen(text);
+    // The whole entry is made in memory first; one that does not fit is dropped.
+    std::string entry;
+    try {
+        entry.reserve(stampLength + textLength + 2);
+    } catch (const std::exception&) {
+        return;
     }
-    WriteDebugLog("%-.511s", piece);
-    WriteDebugLog("\r\n");
-    t_rawMode = false;
+    entry.append(stamp, stampLength).append(text, textLength).append("\r\n");
+    AppendToLog(entry.data(), entry.size());
 }
 
 void DumpDebugData(const char* name, const void* data, int size)
@@ -184,7 +191,7 @@ void DumpDebugData(const char* name, const void* data, int size)
 
     std::string folder = GetDebugFolder();
     if (folder.empty()) return;
-    mkdir(folder.c_str(), 0777);
+    MakeDebugFolder(folder);
     // Keeps the next dump's time-stamped name apart: a wall-clock wait, not scaled.
     platform::SleepRealMs(10);
 

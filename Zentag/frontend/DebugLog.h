@@ -2,7 +2,9 @@
 // The debug switch, the debug log and the dump files. The switch is the DWORD
 // EnableDebug of the program's key in the user's registry hive; while it is on,
 // WriteDebugLog appends time-stamped lines to Zentag_debug/log.txt beside the
-// program and DumpDebugData saves buffers there as time-stamped files. Nothing here
+// program and DumpDebugData saves buffers there as time-stamped files. The folder
+// is made without write access for others, and neither the log nor a dump is
+// ever written through a link. Nothing here
 // ever fails its caller: a line or a dump that cannot be written is dropped.
 #include <string>
 
@@ -25,7 +27,8 @@ bool IsDebugEnabled();
 void WriteDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends one entry holding `text` of any length, written as text (never as a
-// format): the time stamp, the text in pieces of at most 511 characters, "\r\n".
+// format): the time stamp, the text and "\r\n", made in memory and appended with
+// one write, so that runs logging at the same time never mix inside a line.
 void WriteDebugLogLong(const char* text);
 
 // Writes `size` bytes into a new file Zentag_debug/<YYYYMMDD_hhmmss_mmm>_<name>

@@ -15,8 +15,6 @@ std::mutex g_overrideMutex;
 bool g_hasOverride = false;
 std::string g_override;
 
-constexpr size_t kMaxFolder = 259;
-
 std::string FileNamePart(const std::string& path)
 {
     size_t sep = path.find_last_of("\\/");
@@ -59,7 +57,8 @@ bool GetProgramFolder(std::string& folder)
         std::lock_guard<std::mutex> lock(g_overrideMutex);
         found = g_hasOverride ? g_override : platform::ProgramInfo::ProgramFolder();
     }
-    if (found.empty() || found.size() > kMaxFolder) return false;
+    // Any length the system allows: the folder is not something the user typed.
+    if (found.empty()) return false;
     folder = found;
     return true;
 }

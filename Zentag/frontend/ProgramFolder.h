@@ -2,8 +2,8 @@
 // The running program's folder and paths relative to it.
 #include <string>
 
-// The program's folder with its trailing separator. False when it cannot be found
-// or is longer than 259 characters; `folder` is then unchanged.
+// The program's folder with its trailing separator, of any length. False when it
+// cannot be found; `folder` is then unchanged.
 bool GetProgramFolder(std::string& folder);
 // The same as a string, empty on failure.
 std::string GetProgramFolderString();

@@ -60,9 +60,9 @@ private:
     void RunLocalCommand(LocalCommand command);
     void RunRow(DispatchRow row);
 
-    // The 103 check: a path (or index text) of more than 259 characters is not
-    // handed to the operation.
-    bool TooLong(const std::string& path);
+    // The 103 check: a path (or index text) typed with more than 259 characters
+    // is not handed to the operation.
+    bool TooLong(DispatchRow row, const std::string& path);
     void Warn() const { console_.Print("%s", kWarningLine); }
     void Called() const
     {
@@ -167,9 +167,13 @@ void Run::RunLocalCommand(LocalCommand command)
     }
 }
 
-bool Run::TooLong(const std::string& path)
+bool Run::TooLong(DispatchRow row, const std::string& path)
 {
-    if (path.size() <= kMaxPathLength) return false;
+    // A bare name typed for a file is checked as typed: the program folder put in
+    // front of it may be of any length.
+    const auto typed = args_.typed_lengths.find(OptionName(row));
+    const std::size_t length = typed != args_.typed_lengths.end() ? typed->second : path.size();
+    if (length <= kMaxPathLength) return false;
     result_ = 103;
     ResultLine();
     return true;
@@ -185,7 +189,7 @@ void Run::RunRow(DispatchRow row)
     switch (row) {
     case DispatchRow::SaveBin:
         if (args_.font_index == -1) args_.font_index = 0;
-        if (TooLong(args_.save_bin)) return;
+        if (TooLong(row, args_.save_bin)) return;
         Called();
         result_ = ops_.SaveBin(args_.save_bin, static_cast<unsigned>(args_.font_index), args_.font_name);
         ResultLine();
@@ -193,6 +197,8 @@ void Run::RunRow(DispatchRow row)
     case DispatchRow::UsbTimeout:
         Called();
         if (SetUsbTimeout(static_cast<unsigned>(args_.usb_timeout))) {
+            // The store is the run's result: an address's earlier 114 does not stand.
+            result_ = kResultSuccess;
             console_.Print("Succeeded. (Set USB Timeout: %d)\r\n", static_cast<int>(args_.usb_timeout));
         } else {
             result_ = 204;
@@ -202,6 +208,7 @@ void Run::RunRow(DispatchRow row)
     case DispatchRow::MibTryCount:
         Called();
         if (SetSnmpTryCount(static_cast<unsigned>(args_.mib_try_count))) {
+            result_ = kResultSuccess;
             console_.Print("Succeeded. (Set Mib Try Count to %d)\r\n", static_cast<int>(args_.mib_try_count));
         } else {
             result_ = 204;
@@ -209,48 +216,48 @@ void Run::RunRow(DispatchRow row)
         }
         return;
     case DispatchRow::SendTqz:
-        if (TooLong(args_.send_tqz)) return;
+        if (TooLong(row, args_.send_tqz)) return;
         Warn();
         Called();
         result_ = ops_.SendTqz(args_.send_tqz, args_.check_country_code);
         break;
     case DispatchRow::SendTq3:
-        if (TooLong(args_.send_tq3)) return;
+        if (TooLong(row, args_.send_tq3)) return;
         Warn();
         Called();
         result_ = ops_.SendTq3(args_.send_tq3, args_.check_country_code);
         break;
     case DispatchRow::SendClientCertificate:
-        if (TooLong(args_.send_client_certificate)) return;
+        if (TooLong(row, args_.send_client_certificate)) return;
         Warn();
         Called();
         result_ = ops_.SendClientCertificate(args_.send_client_certificate, args_.password);
         break;
     case DispatchRow::SendCaCertificate:
-        if (TooLong(args_.send_ca_certificate)) return;
+        if (TooLong(row, args_.send_ca_certificate)) return;
         Warn();
         Called();
         result_ = ops_.SendCaCertificate(args_.send_ca_certificate);
         break;
     case DispatchRow::SendRpk:
-        if (TooLong(args_.send_rpk)) return;
+        if (TooLong(row, args_.send_rpk)) return;
         Warn();
         Called();
         result_ = ops_.SendRpk(args_.send_rpk, args_.check_country_code);
         break;
     case DispatchRow::SendBin:
-        if (TooLong(args_.send_bin)) return;
+        if (TooLong(row, args_.send_bin)) return;
         Called();
         result_ = ops_.SendBin(args_.send_bin);
         break;
     case DispatchRow::SendCsv:
-        if (TooLong(args_.send_csv)) return;
+        if (TooLong(row, args_.send_csv)) return;
         Warn();
         Called();
         result_ = ops_.SendCsv(args_.send_csv, args_.convert_language);
         break;
     case DispatchRow::SendFont:
-        if (TooLong(args_.send_font)) return;
+        if (TooLong(row, args_.send_font)) return;
         Warn();
         Called();
         result_ = ops_.SendFont(args_.send_font, args_.font_index, args_.font_name);
@@ -277,12 +284,12 @@ void Run::RunRow(DispatchRow row)
         result_ = ops_.RemoveFont(args_.remove_font);
         break;
     case DispatchRow::RemoveClientCertificate:
-        if (TooLong(args_.remove_client_certificate)) return;
+        if (TooLong(row, args_.remove_client_certificate)) return;
         Called();
         result_ = ops_.RemoveClientCertificate(args_.remove_client_certificate);
         break;
     case DispatchRow::RemoveCaCertificate:
-        if (TooLong(args_.remove_ca_certificate)) return;
+        if (TooLong(row, args_.remove_ca_certificate)) return;
         Called();
         result_ = ops_.RemoveCaCertificate(args_.remove_ca_certificate);
         break;
@@ -344,7 +351,7 @@ void Run::RunRow(DispatchRow row)
         result_ = ops_.GetCaCertificates(&output_);
         break;
     case DispatchRow::SaveRpk:
-        if (TooLong(args_.save_rpk)) return;
+        if (TooLong(row, args_.save_rpk)) return;
         Called();
         result_ = ops_.SaveRpk(args_.save_rpk, args_.convert_language);
         break;

@@ -30,8 +30,10 @@ ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>*
     if (value.find(',') != std::string::npos) {
         Append(list, SplitFileList(value));
     } else {
+        // The name is checked as typed; the program folder put in front of it may be
+        // of any length.
+        if (value.size() > kMaxPathLength) return 103;
         const std::string path = MakeProgramRelativePath(value);
-        if (path.size() > kMaxPathLength) return 103;
         if (!IsCsvExtension(path)) {
             WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
             return 106;

@@ -1,15 +1,19 @@
 #include "frontend/Settings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "frontend/DebugLog.h"
 #include "frontend/FileUtils.h"
+#include "platform/FileLock.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -17,8 +21,24 @@ namespace {
 constexpr const char* kUsbTimeoutKey = "usb_timeout";
 constexpr const char* kSnmpTryCountKey = "SNMPTryCount";
 
+// A store that cannot get the lock in this time fails instead of hanging.
+constexpr std::chrono::seconds kLockWait{10};
+
 bool StoreValue(const char* key, unsigned value)
 {
+    // Reading, changing and writing happen under one lock, so that runs storing at
+    // the same time keep each other's values. The lock is a file of its own: the
+    // settings file is replaced by every store.
+    const std::string path = GetSettingsPath();
+    std::unique_ptr<platform::FileLock> lock;
+    if (!path.empty() && platform::CreateFolders(GetFileFolder(path))) {
+        lock = std::make_unique<platform::FileLock>(path + ".lock", kLockWait);
+        if (!lock->Held()) {
+            WriteDebugLog("ERR - settings lock error(%u).", static_cast<unsigned>(errno));
+            return false;
+        }
+    }
+
     CJsonPtr settings(LoadSettings());
     if (!settings) settings.reset(CreateDefaultSettings());
     if (!settings) {
@@ -122,17 +142,17 @@ bool SaveSettings(cJSON* settings)
     cJSON_free(text);
 
     std::string path = GetSettingsPath();
-    if (!path.empty()) platform::CreateFolders(GetFileFolder(path));
-    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "we");
-    if (f == nullptr) {
+    if (path.empty() || !platform::CreateFolders(GetFileFolder(path))) {
         WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(path.empty() ? ENOENT : errno));
         return false;
     }
-    // A write that did not reach the disk is a failed store, not a success.
-    bool ok = fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = fclose(f) == 0 && ok;
-    if (!ok) WriteDebugLog("ERR - fwrite error(%u).", static_cast<unsigned>(errno));
-    return ok;
+    // Written beside the file and renamed over it: a crash or a full disk leaves
+    // the stored values as they were, and a reader never sees half a file.
+    if (!platform::ReplaceFileContent(path, content)) {
+        WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(errno));
+        return false;
+    }
+    return true;
 }
 
 bool SetUsbTimeout(unsigned ms) { return StoreValue(kUsbTimeoutKey, ms); }

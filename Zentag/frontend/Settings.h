@@ -29,11 +29,14 @@ cJSON* LoadSettings();
 // failure (logged).
 cJSON* CreateDefaultSettings();
 
-// Writes the object with cJSON's formatted printer, replacing the file's content;
-// creates the missing folders first. False on failure (logged).
+// Writes the object with cJSON's formatted printer into a new file beside the
+// settings file and renames it over that (keeping its mode and owner); creates
+// the missing folders first. False on failure (logged); the file is then as it was.
 bool SaveSettings(cJSON* settings);
 
 // Store one value, starting from the file or, when it is unusable, the defaults.
+// The whole store holds the flock of Zentag_Settings.json.lock beside the file, so
+// concurrent stores keep each other's values.
 bool SetUsbTimeout(unsigned ms);
 bool SetSnmpTryCount(unsigned count);
 

@@ -388,7 +388,7 @@ TEST_F(ParserTest, NullPointersAreRefused)
     EXPECT_FALSE(ParseCommandLine(1, argv, nullptr, &bad, &result));
 }
 
-TEST(MaskSecretArgument, HidesPasswordValuesInAnyLetterCase)
+TEST(MaskSecretArgument, HidesTheValueOfEveryOptionNamedLikeAPassword)
 {
     const struct {
         const char* argument;
@@ -402,11 +402,21 @@ TEST(MaskSecretArgument, HidesPasswordValuesInAnyLetterCase)
         {"/SECURE_TRANSFER_PASSWORD:pw", "/SECURE_TRANSFER_PASSWORD:***"},
         {" /password:s3cret", " /password:***"},
         {"\"' /Secure_Transfer_Password:pw", "\"' /Secure_Transfer_Password:***"},
-        {"   ", "   "},
+        // Mistyped forms that the parser refuses carry the secret all the same.
+        {"/password=s3cret", "/password=***"},
+        {"/passwrd:s3cret", "/passwrd:***"},
+        {"/secure_transfer_password=s3:cr=et", "/secure_transfer_password=***"},
+        {"/PassPhrase:a=b", "/PassPhrase:***"},
+        {"x/password:s3cret", "x/password:***"},
+        {"/password", "***"},
+        {"/passwors3cret", "***"},
+        {"'/PASS'", "***"},
+        // Only the name counts, not a value that happens to hold the word.
         {"/send_rpk:password.rpk", "/send_rpk:password.rpk"},
-        {"x/password:s3cret", "x/password:s3cret"},
-        {"/password", "/password"},
-        {"/passwor", "/passwor"},
+        {"/font_name=pass", "/font_name=pass"},
+        {"/pas:s3cret", "/pas:s3cret"},
+        {"/pa:ss", "/pa:ss"},
+        {"   ", "   "},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecretArgument(c.argument), c.logged) << c.argument;

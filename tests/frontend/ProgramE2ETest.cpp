@@ -96,12 +96,64 @@ TEST_F(ProgramE2ETest, SettingsRowsNeedNoTarget)
     Expect({"/mib_try_count:1", "/get_devicename"}, 0, "Succeeded. (Set Mib Try Count to 2)\r\n");
 }
 
+TEST_F(ProgramE2ETest, StoredSettingsSucceedWhereTheSnmpLibraryIsMissing)
+{
+    const std::string& folder = CopyProgramFolder();
+    ASSERT_EQ(::unlink((folder + "/TvlSNMP.so").c_str()), 0);
+    const std::string address = "/ip:" + Loopback().Text();
+    Expect({address}, 114, "");  // a target alone keeps the library's answer
+    Expect({address, "/mib_try_count:7"}, 0, "Succeeded. (Set Mib Try Count to 7)\r\n");
+    Expect({address, "/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
+    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t3000,\n\t\"SNMPTryCount\":\t7\n}");
+}
+
 TEST_F(ProgramE2ETest, OverlongValuesGet103)
 {
     const std::string longPath = "/" + std::string(100000, 'p') + ".rpk";
     Expect({"/printer:Q", "/send_rpk:" + longPath}, 103, kTooLongLine);
     Expect({"/printer:" + std::string(100000, 'q'), "/reboot"}, 103, kTooLongLine);
     Expect({"/" + std::string(100000, 'x')}, 101, "0101\tInclude unsupported command, please see /help.");
+}
+
+TEST_F(ProgramE2ETest, ProgramFolderOfAnyLengthWorks)
+{
+    std::string deep = Root().PathOf("program");
+    for (char c : {'a', 'b', 'c'}) deep += "/" + std::string(120, c);
+    ASSERT_TRUE(harness::MakeDirectories(deep.substr(0, deep.rfind('/'))));
+    ASSERT_TRUE(harness::CopyTree(harness::BuildProgramFolder(), deep));
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        harness::ProcessSpec spec;
+        spec.path = deep + "/Zentag";
+        spec.argv = {spec.path};
+        spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        return harness::RunProcess(spec);
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+    } runs[] = {
+        {{"/enable_debug"}, 0, "Succeeded.\n"},
+        // The SNMP library beside the program is found.
+        {{"/ip:" + Loopback().Text()}, 0, ""},
+        // A bare name is checked as typed, not with the folder put in front of it.
+        {{"/printer:Q", "/send_rpk:a.rpk"}, 300 & 0xFF,
+         std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") +
+             "0300\tCannot get printer information, please check whether printer screen is home.\n"},
+        {{"/printer:Q", "/send_multiple_files:list.csv"}, 108, "0108\tCannot find the specified file.\n"},
+        {{"/printer:Q", "/send_rpk:/" + std::string(259, 'p')}, 103, kTooLongLine},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.arguments.back().substr(0, 40));
+        RunResult result = run(r.arguments);
+        ASSERT_TRUE(result.exited) << Describe(result);
+        EXPECT_EQ(result.exitStatus, r.status) << Describe(result);
+        EXPECT_EQ(result.out, r.out);
+    }
+    const std::string log = Root().ReadFile(deep + "/Zentag_debug/log.txt");
+    EXPECT_NE(log.find("Parse - /send_rpk:a.rpk\r\n"), std::string::npos) << log;
 }
 
 TEST_F(ProgramE2ETest, ElevatedRunPrintsNothingAndExits1)
@@ -174,6 +226,11 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
         {"/PASSWORD:Sekr1t-c"},
         {"/Secure_Transfer_Password:Sekr1t-d", "/help"},
         {"/password:Sekr1t-e", "/bogus"},
+        // Mistyped password options are refused, and their values are logged nowhere.
+        {"/password=Sekr1t-g"},
+        {"/passwrd:Sekr1t-h", "/error"},
+        {"/ip:" + Loopback().Text(), "/secure_transfer_password=Sekr1t-i", "/get_devicename"},
+        {"/PassSekr1t-j"},
     };
     for (const auto& arguments : runs) RunZentag(arguments);
     Expect({"/disable_debug"}, 0, "Succeeded.\n");
@@ -184,10 +241,15 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
     for (const char* expected : {"Command Args count = 4", "  03: /password:***", "Parse - /password:***",
                                  "Parse - /secure_transfer_password:***", "  01: /PASSWORD:***",
                                  "*ERR - Unknown Argument = /PASSWORD:***",
-                                 "*ERR - Unknown Argument = /Secure_Transfer_Password:***"}) {
+                                 "*ERR - Unknown Argument = /Secure_Transfer_Password:***",
+                                 "  01: /password=***", "*ERR - Unknown Argument = /password=***",
+                                 "Parse - /passwrd:***", "*ERR - Unknown Argument = /passwrd:***",
+                                 "  02: /secure_transfer_password=***",
+                                 "*ERR - Unknown Argument = /secure_transfer_password=***",
+                                 "  01: ***", "Parse - ***", "*ERR - Unknown Argument = ***"}) {
         EXPECT_NE(log.find(expected), std::string::npos) << expected;
     }
-    EXPECT_EQ(log.find("Sekr1t-f"), std::string::npos);
+    EXPECT_EQ(log.find("Sekr1t"), std::string::npos) << log;
     for (const std::string& name : FilesIn(folder + "/Zentag_debug")) {
         EXPECT_EQ(Root().ReadFile(folder + "/Zentag_debug/" + name).find("Sekr1t"), std::string::npos) << name;
     }

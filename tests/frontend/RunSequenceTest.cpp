@@ -192,14 +192,28 @@ TEST_F(RunSequenceTest, DebugSwitchThatCannotBeStoredGives203)
     EXPECT_EQ(o.exitStatus, 203);
 }
 
-TEST_F(RunSequenceTest, SettingsRowsPrintTheirOwnLine)
+TEST_F(RunSequenceTest, SettingsRowsPrintTheirOwnLineAndSucceed)
 {
-    Outcome usb = Run({"/usb_timeout:500"});
-    EXPECT_EQ(usb.out, "Succeeded. (Set USB Timeout: 2000)\r\n");
-    EXPECT_EQ(usb.exitStatus, 0);
-    Outcome mib = Run({"/mib_try_count:31"});
-    EXPECT_EQ(mib.out, "Succeeded. (Set Mib Try Count to 30)\r\n");
-    EXPECT_EQ(mib.exitStatus, 0);
+    // With an address the SNMP library is missing beside this test program (114); a
+    // store that worked still ends the run as a success.
+    const std::string address = "/ip:" + address_.Text();
+    const struct {
+        std::vector<std::string> arguments;
+        const char* out;
+    } cases[] = {
+        {{"/usb_timeout:500"}, "Succeeded. (Set USB Timeout: 2000)\r\n"},
+        {{"/mib_try_count:31"}, "Succeeded. (Set Mib Try Count to 30)\r\n"},
+        {{address, "/usb_timeout:3000"}, "Succeeded. (Set USB Timeout: 3000)\r\n"},
+        {{address, "/mib_try_count:7"}, "Succeeded. (Set Mib Try Count to 7)\r\n"},
+        {{"/printer:Q", "/mib_try_count:7"}, "Succeeded. (Set Mib Try Count to 7)\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Outcome o = Run(c.arguments);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.trace.result, kResultSuccess);
+        EXPECT_EQ(o.exitStatus, 0);
+    }
 }
 
 TEST_F(RunSequenceTest, SettingsThatCannotBeStoredGive204)

@@ -236,6 +236,37 @@ TEST(RegFileFormat, RoundTripKeepsEveryValue)
     EXPECT_EQ(back.Find("HKEY_CURRENT_USER\\Evil"), nullptr);
 }
 
+TEST(RegFileFormat, EveryKeyReadIsWrittenSoThatItReadsTheSame)
+{
+    // Each key holds one value; a rewrite must keep the key and the value.
+    const struct {
+        const char* header;  // as it stands in the file
+        const char* key;     // the key it names
+    } cases[] = {
+        {"[\\-Tools]", "-Tools"},
+        {"[\\-]", "-"},
+        {"[\\--x\\-y]", "--x\\-y"},
+        {"[\\\\-Twice]", "-Twice"},
+        {"[HKEY_CURRENT_USER\\-Sub]", "HKEY_CURRENT_USER\\-Sub"},
+        {"[ -Blank]", " -Blank"},
+        {"[;Semi]", ";Semi"},
+        {"[Odd ]Name[]", "Odd ]Name["},
+        {"[@\\\"q\"]", "@\\\"q\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        RegistryTree read;
+        ParseRegText(kHeader + c.header + "\r\n\"v\"=\"1\"\r\n", read);
+        ASSERT_NE(read.Find(c.key), nullptr);
+        RegistryTree again;
+        ParseRegText(platform::FormatRegText(read), again);
+        const platform::RegKey* key = again.Find(c.key);
+        ASSERT_NE(key, nullptr) << platform::FormatRegText(read);
+        EXPECT_NE(key->FindValue("v"), nullptr);
+        EXPECT_EQ(platform::FormatRegText(again), platform::FormatRegText(read));
+    }
+}
+
 TEST(RegFileParse, HostileTextStaysBounded)
 {
     // Far too deep, far too long names and a huge number of siblings: skipped or

@@ -202,6 +202,24 @@ TEST_F(RegistryTest, RewriteKeepsOtherKeysAndValuesAndDropsComments)
               "\"Path\"=\"C:\\\\a \\\"b\\\"\"\n");
 }
 
+TEST_F(RegistryTest, KeysNamedLikeARemovalSurviveRewrites)
+{
+    testenv::WriteText(image.UserFile(),
+                       "Windows Registry Editor Version 5.00\r\n"
+                       "\r\n"
+                       "[\\-Tools]\r\n"
+                       "\"Kept\"=\"yes\"\r\n");
+    // Switching the debug log on and off again rewrites the file twice.
+    const char* key = "Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command Line Tool";
+    ASSERT_EQ(Registry::SetDword(Hive::CurrentUser, key, "EnableDebug", 1), RegStatus::Ok);
+    ASSERT_EQ(Registry::DeleteValue(Hive::CurrentUser, key, "EnableDebug"), RegStatus::Ok);
+    platform::RegistryTree tree;
+    ASSERT_EQ(platform::LoadRegFile(image.UserFile(), tree), RegStatus::Ok);
+    const platform::RegKey* tools = tree.Find("-Tools");
+    ASSERT_NE(tools, nullptr) << testenv::ReadText(image.UserFile());
+    EXPECT_NE(tools->FindValue("Kept"), nullptr);
+}
+
 TEST_F(RegistryTest, DeletingAValueKeepsTheKey)
 {
     const char* key = "Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command Line Tool";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 #include "UtilitiesFixture.h"
@@ -165,6 +167,66 @@ TEST_F(DebugLogTest, SuppressedOrUnsafeDumpsWriteNothing)
     DumpDebugData(nullptr, "x", 1);
     EXPECT_TRUE(ListFolder(DebugFolder()).empty());
     EXPECT_FALSE(Root().Exists(ProgramFolder() + "../escape.bin"));
+}
+
+TEST_F(DebugLogTest, DebugFolderIsMadeWithoutWriteAccessForOthers)
+{
+    EnableDebugSwitch();
+    // Whatever the umask lets through, others never get to write into the folder.
+    const mode_t saved = umask(0);
+    const struct {
+        const char* what;
+        void (*write)();
+    } writers[] = {
+        {"log line", [] { WriteDebugLog("line"); }},
+        {"long entry", [] { WriteDebugLogLong("entry"); }},
+        {"dump", [] { DumpDebugData("FromMIB.bin", "x", 1); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        harness::RemoveTree(DebugFolder());
+        ResetDebugLogPathForTesting();
+        w.write();
+        struct stat st {};
+        ASSERT_EQ(stat(DebugFolder().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+        EXPECT_EQ(ListFolder(DebugFolder()).size(), 1u);
+    }
+    umask(saved);
+}
+
+TEST_F(DebugLogTest, ThePlantedLogNameGetsNothingAndNeverBlocks)
+{
+    EnableDebugSwitch();
+    harness::MakeDirectories(DebugFolder());
+    const std::string log = DebugFolder() + "/log.txt";
+    const std::string victim = Root().PathOf("victim.txt");
+    const std::string absent = Root().PathOf("absent.txt");
+    const struct {
+        const char* what;
+        bool (*plant)(const std::string& log, const std::string& victim, const std::string& absent);
+    } plants[] = {
+        {"link to a file", [](const std::string& l, const std::string& v, const std::string&) {
+             return symlink(v.c_str(), l.c_str()) == 0;
+         }},
+        {"link to nothing", [](const std::string& l, const std::string&, const std::string& a) {
+             return symlink(a.c_str(), l.c_str()) == 0;
+         }},
+        // A pipe without a reader would hold the run forever in its open.
+        {"named pipe", [](const std::string& l, const std::string&, const std::string&) {
+             return mkfifo(l.c_str(), 0600) == 0;
+         }},
+    };
+    for (const auto& p : plants) {
+        SCOPED_TRACE(p.what);
+        Root().WriteFile(victim, "keep");
+        unlink(log.c_str());
+        ASSERT_TRUE(p.plant(log, victim, absent));
+        WriteDebugLog("line");
+        WriteDebugLogLong("entry");
+        EXPECT_EQ(Root().ReadFile(victim), "keep");
+        EXPECT_FALSE(Root().Exists(absent));
+    }
 }
 
 TEST_F(DebugLogTest, NothingIsWrittenWhenTheProgramFolderIsUnknown)

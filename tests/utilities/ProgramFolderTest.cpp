@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include "UtilitiesFixture.h"
+#include "ZentagTest.h"
+#include "connections/RivletBinding.h"
+#include "connections/SnmpBinding.h"
 #include "frontend/ProgramFolder.h"
+#include "operations/ConverterBridge.h"
 
 namespace {
 
@@ -24,25 +28,47 @@ TEST_F(ProgramFolderTest, RelativePathsGetTheProgramFolderInFront)
             << c.path;
 }
 
-TEST_F(ProgramFolderTest, FolderHasItsSeparatorAndIsRefusedWhenTooLong)
+TEST_F(ProgramFolderTest, FolderOfAnyLengthServesTheProgramItsLibrariesAndItsLog)
 {
     std::string folder;
     ASSERT_TRUE(GetProgramFolder(folder));
     EXPECT_EQ(folder, ProgramFolder());
     EXPECT_EQ(GetProgramFolderString(), ProgramFolder());
 
-    std::string tooLong = "/" + std::string(258, 'p') + "/";  // 260 characters
-    SetProgramFolderForTesting(&tooLong);
-    std::string kept = "unchanged";
-    EXPECT_FALSE(GetProgramFolder(kept));
-    EXPECT_EQ(kept, "unchanged");
-    EXPECT_EQ(GetProgramFolderString(), "");
-    bool copied = true;
-    EXPECT_FALSE(CopyFileToProgramFolder(Root().PathOf("any.bin"), &copied));
+    // A folder far past 259 characters, holding the libraries the program loads.
+    std::string deep = ProgramFolder();
+    for (char c : {'a', 'b', 'c'}) deep += std::string(120, c) + "/";
+    ASSERT_GT(deep.size(), 300u);
+    const std::string build = harness::BuildProgramFolder() + "/";
+    for (const std::string& file : {std::string("TvlSNMP.so"), std::string("rivlet2.so"),
+                                    std::string("ConvertDlls/qtrn4537.so")}) {
+        ASSERT_TRUE(harness::MakeDirectories(deep + "ConvertDlls"));
+        ASSERT_TRUE(harness::CopyTree(build + file, deep + file)) << file;
+    }
+    SetProgramFolderForTesting(&deep);
+    ResetDebugLogPathForTesting();
+    EXPECT_TRUE(GetProgramFolder(folder));
+    EXPECT_EQ(folder, deep);
+    EXPECT_EQ(MakeProgramRelativePath("x.rpk"), deep + "x.rpk");
 
-    std::string limit = "/" + std::string(257, 'p') + "/";  // 259 characters
-    SetProgramFolderForTesting(&limit);
-    EXPECT_TRUE(GetProgramFolder(kept));
+    DlSnmpBinding snmp(SnmpLibraryPath());
+    EXPECT_TRUE(snmp.IsBound());
+    DlModuleLoader loader;
+    Rivlet2Dll rivlet;
+    EXPECT_TRUE(LoadRivlet2Dll(loader, &rivlet));
+    FreeRivlet2Dll(loader, &rivlet);
+    ScopedConverterDll converter;
+    EXPECT_TRUE(converter.Load('7', 'E'));
+
+    EnableDebugSwitch();
+    WriteDebugLog("deep");
+    EXPECT_NE(Root().ReadFile(deep + "Zentag_debug/log.txt").find("deep\r\n"), std::string::npos);
+
+    Root().WriteFile("out/a.rpk", "package");
+    bool copied = false;
+    EXPECT_TRUE(CopyFileToProgramFolder(Root().PathOf("out/a.rpk"), &copied));
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(Root().ReadFile(deep + "a.rpk"), "package");
 }
 
 TEST(ProgramFolderReal, IsTheFolderOfTheRunningBinary)

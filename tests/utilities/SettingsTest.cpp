@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "UtilitiesFixture.h"
 #include "frontend/Settings.h"
@@ -101,6 +107,68 @@ TEST_F(SettingsTest, UnwritableFolderFailsTheStoreAndKeepsWhatIsThere)
     EXPECT_EQ(Root().ReadFile(Root().DataDir() + "/Tarvell"), "not a folder");
     EXPECT_NE(Log().find("ERR - fopen_s error("), std::string::npos) << Log();
     EXPECT_EQ(GetSnmpTryCount(), 2);
+}
+
+TEST_F(SettingsTest, AStoreThatCannotFinishLeavesTheStoredValues)
+{
+    const std::string stored = "{\n\t\"usb_timeout\":\t7777,\n\t\"SNMPTryCount\":\t9,\n\t\"Other\":\t\"kept\"\n}";
+    WriteSettings(stored);
+    // A disk that fills up after a few bytes.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool storedUsb = SetUsbTimeout(3000);
+    const bool storedCount = SetSnmpTryCount(4);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(storedUsb);
+    EXPECT_FALSE(storedCount);
+    EXPECT_EQ(ReadSettings(), stored);
+    EXPECT_EQ(GetSnmpTryCount(), 9);
+    // Nothing half-written is left beside it; the lock file stays for the next store.
+    EXPECT_EQ(ListFolder(Root().DataDir() + "/Tarvell/Zentag"),
+              (std::vector<std::string>{"Zentag_Settings.json", "Zentag_Settings.json.lock"}));
+}
+
+TEST_F(SettingsTest, AStoreReplacesTheFileWholeAndKeepsItsModeAndOwner)
+{
+    WriteSettings("{\"usb_timeout\": 7777, \"SNMPTryCount\": 9}");
+    ASSERT_EQ(chmod(SettingsFile().c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(SettingsFile().c_str(), 4321, 4322), 0);
+    }
+    // A reader that opened the file before the store still reads the old file whole.
+    const int reader = open(SettingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    ASSERT_TRUE(SetUsbTimeout(3000));
+    char buffer[256] = {};
+    const ssize_t n = pread(reader, buffer, sizeof buffer - 1, 0);
+    close(reader);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0u), "{\"usb_timeout\": 7777, \"SNMPTryCount\": 9}");
+    EXPECT_EQ(ReadSettings(), "{\n\t\"usb_timeout\":\t3000,\n\t\"SNMPTryCount\":\t9\n}");
+
+    struct stat st {};
+    ASSERT_EQ(stat(SettingsFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+
+    // A file made by the first store gets the usual mode of a new file.
+    harness::RemoveTree(Root().DataDir() + "/Tarvell");
+    const mode_t mask = umask(027);
+    const bool made = SetSnmpTryCount(5);
+    umask(mask);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(stat(SettingsFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(SettingsTest, DefaultsHoldBothKeysInOrder)

@@ -2,8 +2,17 @@
 // debug switch and log, the settings rows, the texts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExpectedUsage.h"
@@ -29,7 +38,41 @@ protected:
     }
     std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
     std::string Log() { return Root().ReadFile(ProgramFolder() + "/Zentag_debug/log.txt"); }
+
+    // Starts all runs together and waits for every one of them.
+    std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& runs)
+    {
+        std::vector<RunResult> results(runs.size());
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                while (!go.load()) std::this_thread::yield();
+                results[i] = RunZentag(runs[i]);
+            });
+        }
+        go.store(true);
+        for (std::thread& t : threads) t.join();
+        return results;
+    }
 };
+
+// Splits a log into its lines; a last piece without line end is kept as it is.
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(log.substr(start));
+            break;
+        }
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
 
 TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
 {
@@ -64,6 +107,48 @@ TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
     EXPECT_EQ(lines, log.size()) << log;
 }
 
+TEST_F(UtilitiesE2ETest, RunsAtTheSameTimeNeverMixTheirLogEntriesInsideALine)
+{
+    CopyProgramFolder();
+    Expect({"/enable_debug"}, 0, "Succeeded.\n");
+    constexpr int kRuns = 12;
+    constexpr int kRounds = 4;
+    // Long arguments of each run's own digits: a piece of another run in a line shows.
+    std::vector<std::vector<std::string>> runs;
+    std::set<std::string> expected = {std::string(49, '-'), "Start", "End.", "Command Args count = 5",
+                                      "  00: " + ProgramPath(), "  01: /error", "Parse - /error"};
+    for (int run = 0; run < kRuns; ++run) {
+        std::vector<std::string> arguments{"/error"};
+        for (int i = 0; i < 3; ++i) {
+            std::string digits;
+            while (digits.size() < 1500) digits += std::to_string(10 + run * 3 + i);
+            arguments.push_back("/font_index:" + digits);
+            expected.insert("  0" + std::to_string(i + 2) + ": " + arguments.back());
+            expected.insert("Parse - " + arguments.back());
+        }
+        runs.push_back(arguments);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        for (const RunResult& r : RunAtOnce(runs)) {
+            ASSERT_TRUE(r.exited) << Describe(r);
+            EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+        }
+    }
+    const std::regex stamp(kStamp);
+    size_t entries = 0;
+    for (const std::string& line : LogLines(Log())) {
+        ASSERT_GE(line.size(), 20u) << line;
+        EXPECT_TRUE(std::regex_match(line.substr(0, 20), stamp)) << line.substr(0, 200);
+        if (expected.count(line.substr(20)) == 0) {
+            ADD_FAILURE() << "a line no run wrote: " << line.substr(0, 200) << " ... "
+                          << line.substr(line.size() > 200 ? line.size() - 200 : 0);
+        } else if (line.find("/font_index:") != std::string::npos) {
+            ++entries;
+        }
+    }
+    EXPECT_GT(entries, 0u);
+}
+
 TEST_F(UtilitiesE2ETest, UnwritableDebugFolderLosesTheLogButNotTheRun)
 {
     CopyProgramFolder();
@@ -86,6 +171,65 @@ TEST_F(UtilitiesE2ETest, CorruptSettingsAreReplacedByDefaultsWithTheNewValue)
     Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 8000,");
     Expect({"/mib_try_count:4"}, 0, "Succeeded. (Set Mib Try Count to 4)\r\n");
     EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t5000,\n\t\"SNMPTryCount\":\t4\n}");
+}
+
+TEST_F(UtilitiesE2ETest, StoresAtTheSameTimeKeepEveryOtherValue)
+{
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 7777, \"Extra\": \"keep me\", \"SNMPTryCount\": 2}");
+    const std::regex file("\\{\n\t\"usb_timeout\":\t(\\d+),\n\t\"Extra\":\t\"keep me\",\n\t\"SNMPTryCount\":\t(\\d+)\n\\}");
+    constexpr int kRuns = 12;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Half the runs store a try count, half a time-out; each round has values of
+        // its own, so a store that undid another one shows.
+        std::vector<std::vector<std::string>> runs;
+        std::set<int> counts, timeouts;
+        for (int i = 0; i < kRuns; ++i) {
+            if (i % 2 == 0) {
+                const int count = (round % 2 == 0 ? 3 : 17) + i / 2;
+                counts.insert(count);
+                runs.push_back({"/mib_try_count:" + std::to_string(count)});
+            } else {
+                const int ms = 2000 + 100 * round + i;
+                timeouts.insert(ms);
+                runs.push_back({"/usb_timeout:" + std::to_string(ms)});
+            }
+        }
+        const std::vector<RunResult> results = RunAtOnce(runs);
+        for (size_t i = 0; i < results.size(); ++i) {
+            ASSERT_TRUE(results[i].exited) << Describe(results[i]);
+            EXPECT_EQ(results[i].exitStatus, 0) << Describe(results[i]);
+            const std::string value = runs[i][0].substr(runs[i][0].find(':') + 1);
+            EXPECT_EQ(results[i].out, i % 2 == 0 ? "Succeeded. (Set Mib Try Count to " + value + ")\r\n"
+                                                 : "Succeeded. (Set USB Timeout: " + value + ")\r\n");
+        }
+        const std::string text = Root().ReadFile(SettingsFile());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, file)) << text;
+        EXPECT_EQ(timeouts.count(std::stoi(m[1].str())), 1u) << text;
+        EXPECT_EQ(counts.count(std::stoi(m[2].str())), 1u) << text;
+    }
+}
+
+TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
+{
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 7777}");
+    // Another store has taken the settings' lock and is about to write.
+    const int lock = ::open((SettingsFile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::future<RunResult> run = std::async(std::launch::async, [this] { return RunZentag({"/mib_try_count:9"}); });
+    const bool endedWhileHeld = run.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 3000, \"Extra\": 1}");
+    ::close(lock);
+
+    const RunResult r = run.get();
+    EXPECT_FALSE(endedWhileHeld) << Describe(r);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    // The waiting store read what the other one wrote, and kept it.
+    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t3000,\n\t\"Extra\":\t1,\n\t\"SNMPTryCount\":\t9\n}");
 }
 
 TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)

@@ -1,0 +1,101 @@
+#include "platform/FileReplace.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "platform/UniqueFd.h"
+
+namespace platform {
+
+namespace {
+
+// A new file "<path>.<6 random characters>" that nobody else can have opened.
+UniqueFd CreateBeside(const std::string& path, mode_t mode, std::string& created)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = path + ".";
+        for (int i = 0; i < 6; ++i) name.push_back(kLetters[pick(random)]);
+        UniqueFd fd(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd.Valid()) {
+            created = name;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    return UniqueFd();
+}
+
+bool WriteAll(int fd, std::string_view content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Gives the new file what the old one had: its permission bits and, for a root
+// run rewriting someone else's file, its owner.
+bool KeepAttributes(int fd, const struct stat& old)
+{
+    if (fchmod(fd, old.st_mode & 07777) != 0) return false;
+    if (geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0)) return fchown(fd, old.st_uid, old.st_gid) == 0;
+    return true;
+}
+
+} // namespace
+
+bool ReplaceFileContent(const std::string& path, std::string_view content, mode_t mode)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    struct stat old {};
+    const bool existed = stat(path.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    std::string temp;
+    UniqueFd out = CreateBeside(path, existed ? 0600 : mode, temp);
+    if (!out.Valid()) return false;
+    bool ok = WriteAll(out.Get(), content) && (!existed || KeepAttributes(out.Get(), old)) &&
+              fsync(out.Get()) == 0;
+    int error = errno;
+    if (close(out.Release()) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    UniqueFd folder(open(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid()) fsync(folder.Get());
+    return true;
+}
+
+} // namespace platform
