@@ -140,9 +140,17 @@ TEST_F(FaultsE2ETest, NetworkPrinterThatDropsTheConnectionMidTransfer)
     const std::string path = WriteData("big.rpk", Package("HX-5170K", {Layout(300000)}));
     const harness::RunResult r = RunOn(Channel::Address, {"/send_rpk:" + path});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
-    EXPECT_NE(r.exitStatus, 0) << harness::Describe(r);
-    const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    EXPECT_TRUE(last == ResultLine(304) || last == ResultLine(301)) << r.out;
+    // A send that fails mid-way leaves its progress line open, so the result
+    // line may follow it on the same line.
+    const auto endsWith = [&](const std::string& tail) {
+        return r.out.size() >= tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (endsWith(ResultLine(301))) {
+        EXPECT_EQ(r.exitStatus, 301 & 0xFF) << harness::Describe(r);
+    } else {
+        EXPECT_TRUE(endsWith(ResultLine(304))) << r.out;
+        EXPECT_EQ(r.exitStatus, 304 & 0xFF) << harness::Describe(r);
+    }
     EXPECT_EQ(Stored("LABEL", 0), 0u);
 }
 
