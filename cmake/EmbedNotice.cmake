@@ -74,7 +74,7 @@ math(EXPR size "2 + 2 * ${chars}")
 
 file(WRITE "${OUT}.new"
 "// Generated from ${IN}; do not edit.\n"
-"#include \"frontend/TextResources.h\"\n\n"
+"#include \"cli/TextResources.h\"\n\n"
 "const uint8_t kOpenSourceNoticeBytes[] = {\n    0xff,0xfe,\n    ${bytes}\n};\n"
 "const size_t kOpenSourceNoticeSize = ${size};\n")
 file(COPY_FILE "${OUT}.new" "${OUT}" ONLY_IF_DIFFERENT)

@@ -6,7 +6,7 @@
 #include "connections/CPort_Lan9100.h"
 #include "connections/CPort_Usb_Rivlet.h"
 #include "connections/QueuePortChannel.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 
 CPort_Firm::PortMakers CPort_Firm::DefaultMakers()
 {

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/ConsoleWriter.h"
-#include "frontend/DebugLog.h"
+#include "common/ConsoleWriter.h"
+#include "common/DebugLog.h"
 #include "platform/Clock.h"
 
 namespace {

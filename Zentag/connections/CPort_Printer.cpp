@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 #include "platform/Clock.h"
 #include "platform/Spooler.h"
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <utility>
 
-#include "frontend/ConsoleWriter.h"
-#include "frontend/DebugLog.h"
-#include "frontend/PrinterQueueUtils.h"
-#include "frontend/Settings.h"
+#include "common/ConsoleWriter.h"
+#include "common/DebugLog.h"
+#include "common/PrinterQueueUtils.h"
+#include "common/Settings.h"
 #include "platform/Clock.h"
 
 namespace {

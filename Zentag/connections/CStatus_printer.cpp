@@ -7,7 +7,7 @@
 #include "connections/CStatus_unsupported.h"
 #include "connections/CStatus_usb.h"
 #include "connections/QueuePortChannel.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "connections/PrinterState.h"
 #include "connections/SnmpBinding.h"
 #include "connections/SnmpValueParsers.h"
-#include "frontend/DebugLog.h"
-#include "frontend/MediaInfo.h"
-#include "frontend/ResultFormatting.h"
-#include "frontend/Settings.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/DebugLog.h"
+#include "common/MediaInfo.h"
+#include "connections/CountryCodes.h"
+#include "common/Settings.h"
+#include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "connections/StatusBlock.h"
 #include "connections/UserFontEntry.h"
 
-struct MediaInfo;      // frontend/MediaInfo.h
+struct MediaInfo;      // common/MediaInfo.h
 struct Tq3HeaderInfo;  // operations/Tq3HeaderInfo.h
 
 class IStatus {

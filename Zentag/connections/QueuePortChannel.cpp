@@ -1,6 +1,6 @@
 #include "connections/QueuePortChannel.h"
 
-#include "frontend/PrinterQueueUtils.h"
+#include "common/PrinterQueueUtils.h"
 
 QueuePort ResolveQueuePort(const std::string& queue)
 {

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
 void* DlModuleLoader::Open(const std::string& path) {

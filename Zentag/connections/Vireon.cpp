@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "connections/VireonLibrary.h"
-#include "frontend/ConsoleWriter.h"
-#include "frontend/DebugLog.h"
-#include "frontend/PrinterQueueUtils.h"
+#include "common/ConsoleWriter.h"
+#include "common/DebugLog.h"
+#include "common/PrinterQueueUtils.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "frontend/ProgramFolder.h"
+#include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
 std::string VireonLibraryPath() {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
 #include "platform/SecureClear.h"
 
 namespace {

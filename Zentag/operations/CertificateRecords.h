@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/ResultTable.h"
+#include "common/ResultTable.h"
 #include "operations/DataBuffer.h"
 
 namespace CertificateRecord {

@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
 #include "operations/ConverterBridge.h"
 #include "operations/PackageWriter.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/Tq3HeaderInfo.h"
 #include "platform/TempFile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // loads the build for the printer's codes, converts once and unloads it.
 #include <string>
 
-#include "frontend/ResultTable.h"
+#include "common/ResultTable.h"
 #include "platform/FileTime.h"
 
 // `source` must end in ".csv" (".bin"), without regard to case; the package is

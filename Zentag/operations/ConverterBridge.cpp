@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 #include "platform/UiLanguage.h"
 

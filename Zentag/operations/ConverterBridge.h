@@ -4,7 +4,7 @@
 // build below ConvertDlls/ wins over one directly in the program folder.
 #include <string>
 
-#include "frontend/ResultTable.h"
+#include "common/ResultTable.h"
 #include "platform/ConverterExports.h"
 
 // The nine fields of a binding. A binding is either whole (module and every

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "connections/IStatus.h"
-#include "frontend/ResultTable.h"
+#include "common/ResultTable.h"
 
 // The operation names: the keys of the support rules, compared exactly.
 namespace OperationName {

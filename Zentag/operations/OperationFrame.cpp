@@ -1,6 +1,6 @@
 #include "operations/OperationFrame.h"
 
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 #include "operations/DeviceSupport.h"
 
 OperationScope::OperationScope(const FrameObjects& objects, const OperationFrameSpec& spec)

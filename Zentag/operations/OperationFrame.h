@@ -25,7 +25,7 @@
 
 #include "connections/IPort.h"
 #include "connections/IStatus.h"
-#include "frontend/ResultTable.h"
+#include "common/ResultTable.h"
 
 // Where the device check (CheckStatusAndSupportedDevice) runs.
 enum class DeviceCheck {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/ResultFormatting.h"
-#include "operations/CertificateListText.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "answers/ResultFormatting.h"
+#include "answers/CertificateListText.h"
 #include "operations/CertificateRecords.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"

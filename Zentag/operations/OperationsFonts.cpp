@@ -29,10 +29,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
+#include "common/ProgramFolder.h"
 #include "operations/DeviceSupport.h"
 #include "operations/FontFile.h"
 #include "operations/PrinterOperations.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "connections/StatusBlock.h"
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
 #include "operations/UnzipBridge.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 #include "operations/DeviceSupport.h"
-#include "operations/MdmStatusText.h"
+#include "answers/MdmStatusText.h"
 #include "operations/PrinterOperations.h"
 #include "platform/Clock.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
+#include "common/ProgramFolder.h"
 #include "operations/ConversionFlows.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
 #include "operations/DataBuffer.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"

@@ -15,10 +15,10 @@
 #include <new>
 #include <vector>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileWrapper.h"
 #include "operations/RpkReader.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/Tq3HeaderInfo.h"
 #include "operations/Tq3Reader.h"
 
 namespace {

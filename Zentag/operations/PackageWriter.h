@@ -6,7 +6,7 @@
 // file is packed; a file that starts with a lead-in is taken from behind it.
 #include <string>
 
-#include "frontend/ResultTable.h"
+#include "common/ResultTable.h"
 
 // -1 on success; 0 for an empty argument or no memory, 109 when the template file
 // cannot be read or the package not written, 110 when the template file is not one

@@ -19,12 +19,12 @@
 #include "connections/IStatus.h"
 #include "connections/IVireon.h"
 #include "connections/UserFontEntry.h"
-#include "frontend/ConsoleWriter.h"
-#include "frontend/MediaInfo.h"
-#include "frontend/ResultTable.h"
+#include "common/ConsoleWriter.h"
+#include "common/MediaInfo.h"
+#include "common/ResultTable.h"
 #include "operations/DataBuffer.h"
 #include "operations/OperationFrame.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 class CPrinterOperations {
 public:

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
 #include "operations/PrinterOperations.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "frontend/DebugLog.h"
-#include "frontend/FileWrapper.h"
+#include "common/DebugLog.h"
+#include "common/FileWrapper.h"
 #include "operations/PrinterOperations.h"
 
 ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,

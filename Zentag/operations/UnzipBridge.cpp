@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 #include "platform/unzip/UnzipRecords.h"
 

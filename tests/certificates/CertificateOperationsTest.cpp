@@ -12,7 +12,7 @@
 
 #include "CertificateStatus.h"
 #include "TransferFixture.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 
 namespace certtest {
 namespace {

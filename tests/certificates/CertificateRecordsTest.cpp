@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestRoot.h"
-#include "operations/CertificateListText.h"
+#include "answers/CertificateListText.h"
 #include "operations/CertificateRecords.h"
 #include "operations/DataBuffer.h"
 

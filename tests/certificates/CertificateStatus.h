@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TransferFakes.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 
 namespace certtest {
 

@@ -14,8 +14,8 @@
 
 #include "CertificateStatus.h"
 #include "TransferFixture.h"
-#include "frontend/CommandArgs.h"
-#include "frontend/CommandLineParser.h"
+#include "cli/CommandArgs.h"
+#include "cli/CommandLineParser.h"
 
 namespace {
 

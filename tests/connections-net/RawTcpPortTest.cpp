@@ -25,7 +25,7 @@
 #include "SystemImageFixture.h"
 #include "TestRoot.h"
 #include "connections/CPort_Lan9100.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 

@@ -15,7 +15,7 @@
 #include "SystemImageFixture.h"
 #include "connections/CPort_Lan9100.h"
 #include "connections/Vireon.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "TestRoot.h"
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 #include "platform/Registry.h"
 
 class SystemImageTest : public ::testing::Test {

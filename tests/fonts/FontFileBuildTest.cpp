@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "FontsFixture.h"
-#include "frontend/FileUtils.h"
+#include "common/FileUtils.h"
 #include "platform/TempFile.h"
 
 namespace {

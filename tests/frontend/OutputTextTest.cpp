@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "ExpectedTexts.h"
-#include "frontend/CommandOutput.h"
-#include "frontend/ConsoleWriter.h"
-#include "frontend/ResultFormatting.h"
-#include "frontend/ResultTable.h"
-#include "operations/FontListText.h"
+#include "answers/CommandOutput.h"
+#include "common/ConsoleWriter.h"
+#include "answers/ResultFormatting.h"
+#include "common/ResultTable.h"
+#include "connections/CountryCodes.h"
+#include "answers/FontListText.h"
 
 namespace {
 

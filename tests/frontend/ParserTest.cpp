@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestRoot.h"
-#include "frontend/CommandLineParser.h"
+#include "cli/CommandLineParser.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ExpectedTexts.h"
 #include "LoopbackAddress.h"
 #include "TestRoot.h"
-#include "frontend/ProgramRun.h"
+#include "cli/ProgramRun.h"
 
 namespace {
 

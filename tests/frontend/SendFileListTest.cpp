@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestRoot.h"
-#include "frontend/SendFileList.h"
+#include "cli/SendFileList.h"
 
 namespace {
 

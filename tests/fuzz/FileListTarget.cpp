@@ -1,7 +1,7 @@
 // The file list of a multi-file send: any value, and any ".csv" list file.
 #include "FuzzSupport.h"
 
-#include "frontend/SendFileList.h"
+#include "cli/SendFileList.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // other one as it was read.
 #include "FuzzSupport.h"
 
-#include "frontend/Settings.h"
+#include "common/Settings.h"
 
 #include <cstdlib>
 #include <filesystem>

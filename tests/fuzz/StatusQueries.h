@@ -3,8 +3,8 @@
 // parser meets the printer's bytes. `choice` picks the question to ask first, so
 // that a short input reaches each parser.
 #include "connections/IStatus.h"
-#include "frontend/MediaInfo.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 #include <cstdint>
 #include <functional>

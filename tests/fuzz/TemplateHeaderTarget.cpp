@@ -2,7 +2,7 @@
 #include "FuzzSupport.h"
 
 #include "operations/PrinterOperations.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 #include <string>
 #include <vector>

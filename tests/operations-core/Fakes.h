@@ -9,8 +9,8 @@
 #include "connections/IPort.h"
 #include "connections/IStatus.h"
 #include "connections/IVireon.h"
-#include "frontend/MediaInfo.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 class FakePort : public IPort {
 public:

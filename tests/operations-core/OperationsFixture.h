@@ -10,8 +10,8 @@
 
 #include "Fakes.h"
 #include "TestRoot.h"
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
 
 class OperationsTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "operations/MdmStatusText.h"
+#include "answers/MdmStatusText.h"
 
 namespace {
 

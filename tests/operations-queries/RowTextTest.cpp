@@ -4,7 +4,7 @@
 #include <string>
 
 #include "QueriesFixture.h"
-#include "frontend/CommandOutput.h"
+#include "answers/CommandOutput.h"
 
 namespace queries_test {
 namespace {

@@ -15,9 +15,9 @@
 #include "connections/IStatus.h"
 #include "connections/IVireon.h"
 #include "connections/StatusBlock.h"
-#include "frontend/MediaInfo.h"
-#include "frontend/ResultFormatting.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "connections/CountryCodes.h"
+#include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
 
 using Bytes = std::vector<uint8_t>;

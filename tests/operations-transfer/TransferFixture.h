@@ -13,9 +13,9 @@
 
 #include "TestRoot.h"
 #include "TransferFakes.h"
-#include "frontend/ConsoleWriter.h"
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/ConsoleWriter.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
 #include "platform/Clock.h"
 

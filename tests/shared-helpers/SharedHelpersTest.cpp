@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "frontend/FileUtils.h"
+#include "common/FileUtils.h"
 #include "platform/TempFile.h"
 #include "platform/UniqueFd.h"
 

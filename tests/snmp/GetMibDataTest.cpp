@@ -5,8 +5,8 @@
 #include <array>
 #include <filesystem>
 
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 
 #include "SnmpTestFixture.h"
 

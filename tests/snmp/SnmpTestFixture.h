@@ -9,7 +9,7 @@
 #include "FakeSnmpAgent.h"
 #include "TestRoot.h"
 #include "connections/CStatus_snmp.h"
-#include "frontend/Settings.h"
+#include "common/Settings.h"
 #include "platform/Clock.h"
 
 namespace snmptest {

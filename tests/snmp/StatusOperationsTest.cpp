@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "SnmpTestFixture.h"
-#include "frontend/MediaInfo.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 namespace snmptest {
 namespace {

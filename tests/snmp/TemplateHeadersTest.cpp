@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SnmpTestFixture.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 namespace snmptest {
 namespace {

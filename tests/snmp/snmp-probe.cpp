@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "connections/CStatus_snmp.h"
-#include "frontend/MediaInfo.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 namespace {
 

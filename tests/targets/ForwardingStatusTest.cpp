@@ -13,8 +13,8 @@
 #include "connections/CPort_Firm.h"
 #include "connections/CStatus_printer.h"
 #include "connections/CStatus_unsupported.h"
-#include "frontend/MediaInfo.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
 #include "connections/CStatus_printer.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "connections/CStatus_printer.h"
 #include "connections/CStatus_snmp.h"
 #include "connections/Vireon.h"
-#include "frontend/TargetConnections.h"
+#include "cli/TargetConnections.h"
 
 namespace {
 

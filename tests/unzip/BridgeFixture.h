@@ -12,8 +12,8 @@
 
 #include "TestRoot.h"
 #include "ZipFiles.h"
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 
 namespace unziptest {
 

@@ -11,8 +11,8 @@
 #include "ScriptedPort.h"
 #include "UsbFixture.h"
 #include "connections/CStatus_usb.h"
-#include "frontend/MediaInfo.h"
-#include "operations/Tq3HeaderInfo.h"
+#include "common/MediaInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 namespace usbtest {
 namespace {

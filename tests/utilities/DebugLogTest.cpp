@@ -6,7 +6,7 @@
 #include <string>
 
 #include "UtilitiesFixture.h"
-#include "frontend/DebugLog.h"
+#include "common/DebugLog.h"
 #include "platform/Clock.h"
 
 namespace {

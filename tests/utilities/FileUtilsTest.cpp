@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "UtilitiesFixture.h"
-#include "frontend/FileUtils.h"
+#include "common/FileUtils.h"
 
 namespace {
 

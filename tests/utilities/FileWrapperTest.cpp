@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "UtilitiesFixture.h"
-#include "frontend/FileUtils.h"
-#include "frontend/FileWrapper.h"
+#include "common/FileUtils.h"
+#include "common/FileWrapper.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "frontend/Texts.h"
+#include "cli/Texts.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "UtilitiesFixture.h"
-#include "frontend/NetworkUtils.h"
-#include "frontend/PrinterQueueUtils.h"
+#include "common/NetworkUtils.h"
+#include "common/PrinterQueueUtils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ZentagTest.h"
 #include "connections/RivletBinding.h"
 #include "connections/SnmpBinding.h"
-#include "frontend/ProgramFolder.h"
+#include "common/ProgramFolder.h"
 #include "operations/ConverterBridge.h"
 
 namespace {

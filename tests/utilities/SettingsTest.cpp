@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "UtilitiesFixture.h"
-#include "frontend/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

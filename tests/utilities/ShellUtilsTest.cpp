@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "UtilitiesFixture.h"
-#include "frontend/ShellUtils.h"
+#include "common/ShellUtils.h"
 #include "platform/Spawn.h"
 #include "platform/Spooler.h"
 

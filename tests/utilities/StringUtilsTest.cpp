@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "UtilitiesFixture.h"
-#include "frontend/StringUtils.h"
+#include "common/StringUtils.h"
 
 namespace {
 

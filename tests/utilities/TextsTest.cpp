@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ExpectedUsage.h"
-#include "frontend/Texts.h"
+#include "cli/Texts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "operations/Tq3HeaderInfo.h"
+#include "common/Tq3HeaderInfo.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "TestRoot.h"
-#include "frontend/DebugLog.h"
-#include "frontend/ProgramFolder.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
 
 class UtilitiesTest : public ::testing::Test {
 protected:

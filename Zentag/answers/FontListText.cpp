@@ -1,0 +1,20 @@
+#include "answers/FontListText.h"
+
+#include <cstdio>
+
+#include "common/StringUtils.h"
+
+std::string FormatFontList(const std::vector<UserFontEntry>& fonts)
+{
+    if (fonts.empty()) return "No font was found.";
+    std::string text = "Index Font                 Size";
+    for (const UserFontEntry& font : fonts) {
+        const std::string name = font.Name();
+        const std::string size = FormatThousands(static_cast<int>(font.DataSize() / 1024));
+        // The name is at most 32 characters and the size at most 9: the line fits.
+        char line[96];
+        std::snprintf(line, sizeof line, "\n%3d   %-15s %sKB", font.Index(), name.c_str(), size.c_str());
+        text += line;
+    }
+    return text;
+}

@@ -1,0 +1,64 @@
+#include "answers/MdmStatusText.h"
+
+#include <cstdint>
+#include <limits>
+
+int ReadDecimalValue(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated in 64 bits and clamped, so a long run of digits cannot overflow.
+    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int>::max()) + 1;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kLimit) value = kLimit;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int>::max()) value = std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) value = std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+std::string SntpServerStateDisplayValue(int state)
+{
+    switch (state) {
+    case 1: return "Synchronized";
+    case 2: return "Synchronizing";
+    case 3: return "Sync failed";
+    default: return "Not yet";
+    }
+}
+
+int MdmCommunicationStateValue(const std::string& text)
+{
+    const int value = ReadDecimalValue(text);
+    if (value == 0 || (value <= -80 && value >= -99)) return value;
+    return -100;
+}
+
+int MdmModeStateValue(const std::string& flags)
+{
+    if (flags.size() != 32) return 5;
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 16; ++i) value = (value << 1) | (flags[i] == '1' ? 1u : 0u);
+    return value <= 4 ? static_cast<int>(value) : 5;
+}
+
+std::string MdmStateDisplayValue(int mode, int code)
+{
+    const std::string c = "(" + std::to_string(code) + ")";
+    switch (mode) {
+    case 0: return "Non-activated" + c;
+    case 1: return "Check connection" + c;
+    case 2: return "During setup" + c;
+    case 3: return "Running";
+    case 4: return "Sleep";
+    default: return "Term";
+    }
+}

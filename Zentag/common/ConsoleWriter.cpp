@@ -1,0 +1,96 @@
+#include "common/ConsoleWriter.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kPrintBufferSize = 18000;
+
+void WriteOut(const char* data, std::size_t size)
+{
+    if (size > 0) std::fwrite(data, 1, size, stdout);
+    std::fflush(stdout);
+}
+
+void AppendUtf8(std::string* out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+void CConsoleWriter::Print(const char* format, ...) const
+{
+    if (format == nullptr) return;
+    std::vector<char> buffer(kPrintBufferSize);
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    va_end(args);
+    if (n < 0) return;
+    std::size_t size = static_cast<std::size_t>(n);
+    if (size > buffer.size() - 1) size = buffer.size() - 1;
+    WriteOut(buffer.data(), size);
+}
+
+void CConsoleWriter::PrintResult(ResultCode code, const std::string& text) const
+{
+    std::string line = (code == kResultSuccess && !text.empty()) ? text : GetResultMessage(code);
+    line += '\n';
+    WriteOut(line.data(), line.size());
+}
+
+void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
+{
+    char line[48];
+    int n = std::snprintf(line, sizeof line, "\rTransfer progress: %u%%%s", percent, done ? "\n" : "");
+    if (n > 0) WriteOut(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
+}
+
+void CProgressLine::Show(unsigned percent)
+{
+    if (shown_ && percent == last_) return;
+    console_.PrintProgress(percent, false);
+    shown_ = true;
+    last_ = percent;
+}
+
+void CProgressLine::Finish(unsigned percent)
+{
+    console_.PrintProgress(percent, true);
+    shown_ = true;
+    last_ = percent;
+}
+
+void PrintWideText(const std::u16string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(&out, c);
+    }
+    WriteOut(out.data(), out.size());
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The one path to the console: results, free text and the transfer-progress line.
+// The writer keeps no state, so the HTTPS progress thread may print through it while
+// the main thread waits. Every write is flushed at once.
+#include <string>
+
+#include "common/ResultTable.h"
+
+class CConsoleWriter {
+public:
+    // printf-style; the formatted text (at most 17,999 characters, the rest is cut)
+    // is written unchanged.
+    void Print(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+    // `text` when the code is -1 and the text is not empty, else the code's result
+    // line; a line break is appended.
+    void PrintResult(ResultCode code, const std::string& text) const;
+
+    // "\rTransfer progress: <percent>%", plus "\n" when done.
+    void PrintProgress(unsigned percent, bool done) const;
+};
+
+// The progress line of one transfer. A line goes out only when its percentage
+// differs from the one shown last: each starts with "\r", so what a person sees is
+// the same, and a transfer of many pieces writes a hundred lines, not one per piece.
+class CProgressLine {
+public:
+    explicit CProgressLine(const CConsoleWriter& console) : console_(console) {}
+    // The percentage done so far.
+    void Show(unsigned percent);
+    // The last line, always printed, with its line break.
+    void Finish(unsigned percent);
+
+private:
+    const CConsoleWriter& console_;
+    bool shown_ = false;
+    unsigned last_ = 0;
+};
+
+// Writes a UTF-16 text to standard output unchanged, as UTF-8 (the console's code
+// page here); unpaired surrogates become U+FFFD.
+void PrintWideText(const std::u16string& text);

@@ -1,6 +1,0 @@
-#include "frontend/ProgramRun.h"
-
-int main(int argc, char** argv)
-{
-    return RunProgram(argc, argv);
-}
