@@ -1,7 +1,7 @@
 // Converts 1 MB of UTF-16 text to printer character codes in each language mode
 // and prints the time taken. Run by hand (build target cnvchar_bench); the numbers
 // are for comparison between versions, not a pass/fail test.
-#include "CnvChar.h"
+#include "text/CnvChar.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // Windows keeps version information in a resource; an ELF library has none, so the
 // same keys sit in the section ".zentag_version" as "Key=Value" strings, each ended
 // by a NUL, where tools can read them without loading the library.
-#include "BuildProfileTable.h"
+#include "profiles/BuildProfileTable.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // from one another.
 #pragma once
 
-#include "BuildProfile.h"
+#include "profiles/BuildProfile.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // bits, the bar height and the data words (escapes, code-page bytes, Num fields).
 #include "BarcodeTestSupport.h"
 
-#include "CnvLyfBc.h"
+#include "barcodes/CnvLyfBc.h"
 
 #include <string>
 

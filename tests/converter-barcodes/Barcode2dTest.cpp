@@ -4,8 +4,8 @@
 // Num fields and multi-byte characters, and the objects that are dropped.
 #include "BarcodeTestSupport.h"
 
-#include "BarcodeData.h"
-#include "CnvLyf2dBc.h"
+#include "barcodes/BarcodeData.h"
+#include "barcodes/CnvLyf2dBc.h"
 
 #include <string>
 

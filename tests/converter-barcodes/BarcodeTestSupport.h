@@ -11,13 +11,13 @@
 #include "TempFolder.h"
 #include "Utf16.h"
 
-#include "CnvChar.h"
-#include "ConverterFile.h"
-#include "ConverterState.h"
-#include "LayoutState.h"
-#include "LyfFile.h"
-#include "MyIniFile.h"
-#include "Tq3File.h"
+#include "text/CnvChar.h"
+#include "core/ConverterFile.h"
+#include "core/ConverterState.h"
+#include "layout/LayoutState.h"
+#include "layout/LyfFile.h"
+#include "core/MyIniFile.h"
+#include "writers/Tq3File.h"
 
 #include "platform/IniFile.h"
 

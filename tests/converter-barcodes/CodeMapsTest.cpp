@@ -4,8 +4,8 @@
 // each row gives the value of both map forms.
 #include "BarcodeTestSupport.h"
 
-#include "CnvLyf2dBc.h"
-#include "CnvLyfBc.h"
+#include "barcodes/CnvLyf2dBc.h"
+#include "barcodes/CnvLyfBc.h"
 #include "profiles/BuildProfile.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // the address sanitizer in CI).
 #include "BitmapTestSupport.h"
 
-#include "BmpReader.h"
+#include "bitmap/BmpReader.h"
 
 #include <algorithm>
 #include <functional>

@@ -4,9 +4,9 @@
 
 #include "PackageBytes.h"
 
-#include "CnvBmp.h"
-#include "ConverterError.h"
-#include "Tq3File.h"
+#include "bitmap/CnvBmp.h"
+#include "core/ConverterError.h"
+#include "writers/Tq3File.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "MessageCatcher.h"
 #include "PackageBytes.h"
 
-#include "ConversionFrame.h"
+#include "frame/ConversionFrame.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,8 +4,8 @@
 // expected values of both builds are written out below.
 #include "MonoFixtures.h"
 
-#include "CnvBmp.h"
-#include "Tq3File.h"
+#include "bitmap/CnvBmp.h"
+#include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
 #include <array>

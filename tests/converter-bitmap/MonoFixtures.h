@@ -4,8 +4,8 @@
 
 #include "BitmapTestSupport.h"
 
-#include "ConverterState.h"
-#include "Dib.h"
+#include "core/ConverterState.h"
+#include "bitmap/Dib.h"
 
 #include <string>
 #include <vector>

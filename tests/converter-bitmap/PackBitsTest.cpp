@@ -3,8 +3,8 @@
 // decoder written from the format.
 #include "BitmapTestSupport.h"
 
-#include "ConverterError.h"
-#include "PackBits.h"
+#include "core/ConverterError.h"
+#include "bitmap/PackBits.h"
 
 #include <random>
 

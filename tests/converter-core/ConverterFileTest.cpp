@@ -4,8 +4,8 @@
 #include "Files.h"
 #include "TempFolder.h"
 
-#include "ConverterError.h"
-#include "ConverterFile.h"
+#include "core/ConverterError.h"
+#include "core/ConverterFile.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "ScopedEnv.h"
 #include "TempFolder.h"
 
-#include "CnvChar.h"
-#include "ConversionFrame.h"
-#include "ConverterState.h"
-#include "FontInfo.h"
-#include "PaperTbl.h"
+#include "text/CnvChar.h"
+#include "frame/ConversionFrame.h"
+#include "core/ConverterState.h"
+#include "text/FontInfo.h"
+#include "layout/PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/IFontList.h"

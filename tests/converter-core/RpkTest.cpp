@@ -8,9 +8,9 @@
 #include "PackageBytes.h"
 #include "TempFolder.h"
 
-#include "CnvRpk.h"
-#include "ConverterError.h"
-#include "ConverterState.h"
+#include "writers/CnvRpk.h"
+#include "core/ConverterError.h"
+#include "core/ConverterState.h"
 
 #include "platform/ConverterExports.h"
 

@@ -7,9 +7,9 @@
 #include "PackageBytes.h"
 #include "TempFolder.h"
 
-#include "CnvChar.h"
-#include "ConverterState.h"
-#include "Tq3File.h"
+#include "text/CnvChar.h"
+#include "core/ConverterState.h"
+#include "writers/Tq3File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

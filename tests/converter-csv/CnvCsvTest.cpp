@@ -9,8 +9,8 @@
 #include "TempFolder.h"
 #include "Utf16.h"
 
-#include "ConversionFrame.h"
-#include "ConverterState.h"
+#include "frame/ConversionFrame.h"
+#include "core/ConverterState.h"
 
 #include "platform/ConverterExports.h"
 

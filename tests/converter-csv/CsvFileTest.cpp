@@ -7,9 +7,9 @@
 #include "TempFolder.h"
 #include "Utf16.h"
 
-#include "ConverterError.h"
-#include "ConverterState.h"
-#include "CsvFile.h"
+#include "core/ConverterError.h"
+#include "core/ConverterState.h"
+#include "csv/CsvFile.h"
 
 #include "platform/ConverterExports.h"
 

@@ -3,8 +3,8 @@
 // its lower edge; turned layouts keep their image inside the area across the head.
 #include "ImagesTestSupport.h"
 
-#include "CnvLyfImg.h"
-#include "Dib.h"
+#include "layout/objects/CnvLyfImg.h"
+#include "bitmap/Dib.h"
 
 #include <optional>
 

@@ -6,10 +6,10 @@
 // a row of two bytes b 00 with b not 0 packs to the literal 01 b 00.
 #include "ImagesTestSupport.h"
 
-#include "CnvLyfImg.h"
-#include "ConverterFile.h"
-#include "LayoutState.h"
-#include "Tq3File.h"
+#include "layout/objects/CnvLyfImg.h"
+#include "core/ConverterFile.h"
+#include "layout/LayoutState.h"
+#include "writers/Tq3File.h"
 
 #include "platform/ConverterExports.h"
 

@@ -9,10 +9,10 @@
 #include "LayoutFiles.h"
 #include "TempFolder.h"
 
-#include "ConverterState.h"
-#include "LayoutState.h"
-#include "LyfFile.h"
-#include "MyIniFile.h"
+#include "core/ConverterState.h"
+#include "layout/LayoutState.h"
+#include "layout/LyfFile.h"
+#include "core/MyIniFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"

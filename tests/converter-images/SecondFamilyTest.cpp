@@ -3,15 +3,15 @@
 // written out side by side, and each program checks its own column.
 #include "ImagesTestSupport.h"
 
-#include "CnvLyf.h"
-#include "CnvLyfImg.h"
-#include "ConverterFile.h"
-#include "LayoutCounts.h"
-#include "LayoutObjects.h"
-#include "LayoutPaper.h"
-#include "LayoutState.h"
-#include "PaperTbl.h"
-#include "Tq3File.h"
+#include "layout/CnvLyf.h"
+#include "layout/objects/CnvLyfImg.h"
+#include "core/ConverterFile.h"
+#include "layout/LayoutCounts.h"
+#include "layout/LayoutObjects.h"
+#include "layout/LayoutPaper.h"
+#include "layout/LayoutState.h"
+#include "layout/PaperTbl.h"
+#include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
 #include <cstdlib>

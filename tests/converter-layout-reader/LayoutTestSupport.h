@@ -11,8 +11,8 @@
 #include "SystemImageFolder.h"
 #include "TempFolder.h"
 
-#include "LyfFile.h"
-#include "MyIniFile.h"
+#include "layout/LyfFile.h"
+#include "core/MyIniFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"

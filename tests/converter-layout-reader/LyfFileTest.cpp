@@ -4,9 +4,9 @@
 // becomes dots.
 #include "LayoutTestSupport.h"
 
-#include "ConverterError.h"
-#include "LyfFile.h"
-#include "MulDiv.h"
+#include "core/ConverterError.h"
+#include "layout/LyfFile.h"
+#include "core/MulDiv.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // no model data file is read.
 #include "LayoutTestSupport.h"
 
-#include "ConverterState.h"
-#include "LyfFile.h"
-#include "PaperTbl.h"
+#include "core/ConverterState.h"
+#include "layout/LyfFile.h"
+#include "layout/PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 

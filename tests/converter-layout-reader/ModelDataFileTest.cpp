@@ -2,9 +2,9 @@
 // build's files the initialisation finds in the driver folder.
 #include "LayoutTestSupport.h"
 
-#include "ConverterState.h"
-#include "ModelDataFile.h"
-#include "PaperTbl.h"
+#include "core/ConverterState.h"
+#include "layout/ModelDataFile.h"
+#include "layout/PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 

@@ -4,10 +4,10 @@
 // the image link table and the limit of 255 objects.
 #include "LayoutBodySupport.h"
 
-#include "CnvLyf.h"
-#include "CnvLyfFmt.h"
-#include "LayoutCounts.h"
-#include "LayoutPaper.h"
+#include "layout/CnvLyf.h"
+#include "layout/CnvLyfFmt.h"
+#include "layout/LayoutCounts.h"
+#include "layout/LayoutPaper.h"
 
 #include "platform/ConverterExports.h"
 

@@ -4,11 +4,11 @@
 // object counts that cannot be converted; and the display title.
 #include "LayoutBodySupport.h"
 
-#include "CnvChar.h"
-#include "CnvLyf.h"
-#include "CnvLyfDTxt.h"
-#include "ConversionFrame.h"
-#include "ConverterError.h"
+#include "text/CnvChar.h"
+#include "layout/CnvLyf.h"
+#include "layout/objects/CnvLyfDTxt.h"
+#include "frame/ConversionFrame.h"
+#include "core/ConverterError.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"

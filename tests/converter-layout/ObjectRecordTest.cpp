@@ -3,9 +3,9 @@
 // build, R 203).
 #include "LayoutBodySupport.h"
 
-#include "CnvChar.h"
-#include "CnvLyfFmt.h"
-#include "CnvLyfSplFmt.h"
+#include "text/CnvChar.h"
+#include "layout/CnvLyfFmt.h"
+#include "layout/CnvLyfSplFmt.h"
 
 #include <gtest/gtest.h>
 

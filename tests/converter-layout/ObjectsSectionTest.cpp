@@ -3,8 +3,8 @@
 // objects are left out, and the object count that then describes what was kept.
 #include "LayoutBodySupport.h"
 
-#include "CnvLyfTextBuf.h"
-#include "LayoutCounts.h"
+#include "layout/objects/CnvLyfTextBuf.h"
+#include "layout/LayoutCounts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // label length. Expected values are worked out by hand from the layout's numbers.
 #include "LayoutBodySupport.h"
 
-#include "CnvLyf.h"
-#include "CnvLyfGF.h"
-#include "LayoutCounts.h"
-#include "LayoutPaper.h"
-#include "LayoutState.h"
+#include "layout/CnvLyf.h"
+#include "layout/CnvLyfGF.h"
+#include "layout/LayoutCounts.h"
+#include "layout/LayoutPaper.h"
+#include "layout/LayoutState.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // build's maximum.
 #include "LayoutBodySupport.h"
 
-#include "CnvLyf.h"
-#include "CnvLyfGF.h"
-#include "LayoutCounts.h"
-#include "LayoutPaper.h"
+#include "layout/CnvLyf.h"
+#include "layout/CnvLyfGF.h"
+#include "layout/LayoutCounts.h"
+#include "layout/LayoutPaper.h"
 
 #include <gtest/gtest.h>
 

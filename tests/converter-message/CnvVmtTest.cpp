@@ -4,10 +4,10 @@
 // and the reader's getters.
 #include "MessageTestSupport.h"
 
-#include "CnvChar.h"
-#include "ConversionFrame.h"
-#include "ConverterState.h"
-#include "VmtFile.h"
+#include "text/CnvChar.h"
+#include "frame/ConversionFrame.h"
+#include "core/ConverterState.h"
+#include "message/VmtFile.h"
 
 #include "platform/ConverterExports.h"
 

@@ -4,8 +4,8 @@
 // what the first family gives.
 #include "CharacterCodesTest.h"
 
-#include "CnvChar.h"
-#include "Tq3File.h"
+#include "text/CnvChar.h"
+#include "writers/Tq3File.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // its own printer codes.
 #include "ObjectsTestSupport.h"
 
-#include "CnvLyfBF.h"
-#include "CnvLyfLF.h"
-#include "ConverterState.h"
-#include "LayoutObjects.h"
+#include "layout/objects/CnvLyfBF.h"
+#include "layout/objects/CnvLyfLF.h"
+#include "core/ConverterState.h"
+#include "layout/LayoutObjects.h"
 #include "profiles/BuildProfile.h"
 
 #include <gtest/gtest.h>

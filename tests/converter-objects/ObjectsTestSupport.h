@@ -10,12 +10,12 @@
 #include "TempFolder.h"
 #include "Utf16.h"
 
-#include "CnvChar.h"
-#include "ConverterFile.h"
-#include "FontInfo.h"
-#include "LyfFile.h"
-#include "MyIniFile.h"
-#include "Tq3File.h"
+#include "text/CnvChar.h"
+#include "core/ConverterFile.h"
+#include "text/FontInfo.h"
+#include "layout/LyfFile.h"
+#include "core/MyIniFile.h"
+#include "writers/Tq3File.h"
 
 #include "platform/IFontList.h"
 #include "platform/IniFile.h"

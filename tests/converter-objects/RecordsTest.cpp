@@ -4,9 +4,9 @@
 // object interface. Expected words are written out from the record layouts.
 #include "ObjectsTestSupport.h"
 
-#include "CnvLyfBF.h"
-#include "CnvLyfLF.h"
-#include "LayoutObjects.h"
+#include "layout/objects/CnvLyfBF.h"
+#include "layout/objects/CnvLyfLF.h"
+#include "layout/LayoutObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Scanning of layout texts: commas and token ends as escapes and quotes leave
 // them, date/time tokens, Num fields resolved to their third part with the first
 // field's marks, and the date/time field of a token's inner text.
-#include "CnvLyfText.h"
-#include "DateTimeField.h"
-#include "LayoutObjects.h"
+#include "layout/objects/CnvLyfText.h"
+#include "layout/objects/DateTimeField.h"
+#include "layout/LayoutObjects.h"
 
 #include "platform/CodePage.h"
 

@@ -5,9 +5,9 @@
 // mode an ASCII character c is 0x1400 + c.
 #include "ObjectsTestSupport.h"
 
-#include "CnvLyfText.h"
-#include "ConverterState.h"
-#include "LayoutObjects.h"
+#include "layout/objects/CnvLyfText.h"
+#include "core/ConverterState.h"
+#include "layout/LayoutObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Needs the converter core.
 #pragma once
 
-#include "CnvChar.h"
+#include "text/CnvChar.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "Files.h"
 #include "Utf16.h"
 
-#include "LyfFile.h"
+#include "layout/LyfFile.h"
 
 #include "platform/IniFile.h"
 

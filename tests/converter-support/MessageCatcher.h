@@ -2,8 +2,8 @@
 // test's output. Needs the converter core.
 #pragma once
 
-#include "IMessageSink.h"
-#include "MessageSink.h"
+#include "core/IMessageSink.h"
+#include "core/MessageSink.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // Printer character codes, display codes, barcode bytes and the language state,
 // against the values of the printer's code tables.
-#include "CnvChar.h"
+#include "text/CnvChar.h"
 
 #include "Bytes.h"
 #include "CharacterCodesTest.h"

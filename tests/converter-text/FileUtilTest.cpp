@@ -1,5 +1,5 @@
 // CFileUtil: whole-file reads with their messages, existence, removal, path pieces.
-#include "FileUtil.h"
+#include "core/FileUtil.h"
 
 #include "Bytes.h"
 #include "Files.h"

@@ -1,6 +1,6 @@
 // The font list: at most 200 faces, names cut to 31 units, family bits, lookup;
 // and the fontconfig source behind it.
-#include "FontInfo.h"
+#include "text/FontInfo.h"
 
 #include "Utf16.h"
 #include "platform/FontList.h"

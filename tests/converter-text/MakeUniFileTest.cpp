@@ -1,8 +1,8 @@
 // CMakeUniFile: when a UTF-16 copy is made, what it holds, where it lives, and
 // that it is gone afterwards.
-#include "MakeUniFile.h"
+#include "core/MakeUniFile.h"
 
-#include "ConverterError.h"
+#include "core/ConverterError.h"
 #include "Bytes.h"
 #include "Files.h"
 #include "MessageCatcher.h"

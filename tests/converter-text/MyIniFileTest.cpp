@@ -1,5 +1,5 @@
 // The typed getters of CMyIniFile: scanning rules, defaults and the cut-off lengths.
-#include "MyIniFile.h"
+#include "core/MyIniFile.h"
 
 #include "Files.h"
 #include "TempFolder.h"

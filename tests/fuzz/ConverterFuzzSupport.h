@@ -7,9 +7,9 @@
 
 #include "PaperRecords.h"
 
-#include "FontInfo.h"
-#include "IMessageSink.h"
-#include "MessageSink.h"
+#include "text/FontInfo.h"
+#include "core/IMessageSink.h"
+#include "core/MessageSink.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/IFontList.h"

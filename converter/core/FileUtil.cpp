@@ -1,0 +1,113 @@
+#include "core/FileUtil.h"
+
+#include "core/ConverterError.h"
+#include "core/ConverterFile.h"
+#include "core/MessageSink.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+} // namespace
+
+int64_t CFileUtil::FullLength(std::u16string_view path)
+{
+    try {
+        ConverterFile file(std::u16string(path), ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+        return static_cast<int64_t>(file.GetLength());
+    } catch (const ConverterError&) {
+        return -1;
+    }
+}
+
+uint32_t CFileUtil::GetFileLength(std::u16string_view path)
+{
+    const int64_t length = FullLength(path);
+    return length < 0 ? 0 : static_cast<uint32_t>(length & 0xFFFFFFFF);
+}
+
+int CFileUtil::Exists(std::u16string_view path)
+{
+    return FullLength(path) >= 0 ? 1 : 0;
+}
+
+int CFileUtil::Remove(std::u16string_view path)
+{
+    return Exists(path) ? TryRemove(path) : 0;
+}
+
+int CFileUtil::TryRemove(std::u16string_view path)
+{
+    try {
+        ConverterFile::Remove(std::u16string(path));
+        return 1;
+    } catch (const ConverterError&) {
+        return 0;
+    }
+}
+
+uint8_t* CFileUtil::ReadFileInto(std::u16string_view path, uint8_t* buffer, uint32_t size)
+{
+    if (!buffer && size > 0)
+        return nullptr;
+    try {
+        ConverterFile file(std::u16string(path), ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+        uint32_t done = 0;
+        while (done < size) {
+            const uint32_t n = file.Read(buffer + done, size - done);
+            if (n == 0)
+                return nullptr;   // the file is shorter than it was
+            done += n;
+        }
+        return buffer;
+    } catch (const ConverterError&) {
+        return nullptr;
+    }
+}
+
+uint32_t CFileUtil::ReadWholeFile(std::u16string_view path, uint8_t** buffer)
+{
+    if (!buffer)
+        return 0;
+    const int64_t length = FullLength(path);
+    if (length <= 0) {
+        ShowMessage(CannotOpenFileMessage(path));
+        return 0;
+    }
+    std::free(*buffer);
+    *buffer = nullptr;
+    // A length + 1 that does not fit 32 bits asks for a block no reader here can use.
+    if (length >= static_cast<int64_t>(UINT32_MAX)) {
+        ShowMessage(kNoMemoryMessage);
+        return 0;
+    }
+    const uint32_t n = static_cast<uint32_t>(length);
+    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n) + 1));
+    if (!block) {
+        ShowMessage(kNoMemoryMessage);
+        return 0;
+    }
+    if (!ReadFileInto(path, block, n)) {
+        ShowMessage(ReadErrorMessage(path));
+        std::free(block);
+        return 0;
+    }
+    *buffer = block;
+    return n;
+}
+
+std::u16string CFileUtil::GetFileName(std::u16string_view path)
+{
+    for (size_t i = path.size(); i > 0; --i)
+        if (IsSeparator(path[i - 1]))
+            return std::u16string(path.substr(i));
+    return std::u16string(path);
+}
+
+std::u16string CFileUtil::RemoveExtension(std::u16string_view path)
+{
+    const size_t dot = path.rfind(u'.');
+    return std::u16string(dot == std::u16string_view::npos ? path : path.substr(0, dot));
+}

@@ -1,0 +1,315 @@
+#include "frame/ConversionFrame.h"
+
+#include "writers/CnvRpk.h"
+#include "core/ConverterError.h"
+#include "frame/ConverterSeams.h"
+#include "core/ConverterState.h"
+#include "text/FontInfo.h"
+#include "core/MakeUniFile.h"
+#include "core/MyIniFile.h"
+#include "layout/PaperTbl.h"
+#include "profiles/ProfileText.h"
+#include "writers/Tq3File.h"
+#include "profiles/BuildProfile.h"
+
+#include "platform/CodePage.h"
+#include "platform/ConverterExports.h"
+#include "platform/Paths.h"
+#include "platform/TempFile.h"
+
+#include "text/CnvChar.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum class Format { Bin, Bmp, Csv, Layout, Message };
+
+uint16_t TypeWordOf(Format format)
+{
+    switch (format) {
+    case Format::Bin: return CTq3File::kTypeRawData;
+    case Format::Bmp: return CTq3File::kTypeBitmap;
+    case Format::Csv: return CTq3File::kTypeCsv;
+    case Format::Layout: return CTq3File::kTypeLayout;
+    case Format::Message: return CTq3File::kTypeMessage;
+    }
+    return 0;
+}
+
+bool MakesCopy(Format format)
+{
+    return format == Format::Bin || format == Format::Csv || format == Format::Layout;
+}
+
+char16_t FoldAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+// PrinterID against the build's code string, without regard to case (an absent key
+// reads as empty and differs).
+bool IsThisBuildsPrinterId(const std::u16string& id)
+{
+    const std::u16string_view code = ActiveProfile().codeString;
+    if (id.size() != code.size())
+        return false;
+    for (size_t i = 0; i < id.size(); ++i)
+        if (FoldAscii(id[i]) != FoldAscii(code[i]))
+            return false;
+    return true;
+}
+
+// The checks before a layout's template file is created: at least one object, the
+// layout written for this build, a scale to measure it in and a paper to lay it out
+// on. Without the last two every position, size and length would come out as 0 or
+// -1, a template that is not the layout.
+bool CheckLayout(const std::u16string& copyPath, const std::u16string& source)
+{
+    CMyIniFile ini(copyPath, source);
+    bool anyObject = false;
+    for (const char16_t* key : {u"BarcodeNum", u"ImageNum", u"2DBarcodeNum", u"TextNum"}) {
+        int32_t count = -1;  // a value that is not a number reads -1 and counts as present
+        ini.GetInt(u"Template", key, count);
+        if (count != 0) {
+            anyObject = true;
+            break;
+        }
+    }
+    if (!anyObject) {
+        SetConverterLastError(kCnvErrOther);
+        return false;
+    }
+    std::u16string id;
+    ini.GetString(u"Template", u"PrinterID", id);
+    if (!IsThisBuildsPrinterId(id)) {
+        SetConverterLastError(kCnvErrPrinterId);
+        return false;
+    }
+    int32_t unit = 0;   // absent, or not a number
+    ini.GetInt(u"Template", u"Unit", unit);
+    // The second family computes its paper from the layout; the first needs its
+    // model data.
+    const bool noPaper = !ActiveProfile().IsSecondFamily() && CPaperTbl::GetEntryCount() == 0;
+    if (unit <= 0 || noPaper) {
+        SetConverterLastError(kCnvErrOther);
+        return false;
+    }
+    return true;
+}
+
+bool CheckMessage(const std::u16string& source)
+{
+    CMyIniFile ini(source, source);
+    std::u16string id;
+    ini.GetString(u"Message", u"PrinterID", id);
+    if (!IsThisBuildsPrinterId(id)) {
+        SetConverterLastError(kCnvErrPrinterId);
+        return false;
+    }
+    return true;
+}
+
+void WriteCountedText(CTq3File& file, const std::u16string& text)
+{
+    file.WriteWordValue(static_cast<uint16_t>(text.size()));
+    for (char16_t unit : text)
+        file.WriteWordValue(static_cast<uint16_t>(unit));
+}
+
+int32_t RunTemplateFrame(Format format, const std::u16string& source, const std::u16string& destination)
+{
+    ConverterState& state = ConverterState::Instance();
+    state.SetLastError(kCnvErrNone);
+    if (format == Format::Layout)
+        state.SetObjectSkipped(false);
+    try {
+        std::unique_ptr<CMakeUniFile> copy;
+        if (MakesCopy(format))
+            copy = std::make_unique<CMakeUniFile>(source);
+        const std::u16string profilePath = copy ? copy->GetPath() : source;
+
+        if (format == Format::Layout && !CheckLayout(profilePath, source))
+            return 0;
+        if (format == Format::Message && !CheckMessage(source))
+            return 0;
+
+        CTq3File file(destination, ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        bool complete = true;
+        switch (format) {
+        case Format::Bin:
+            // The body comes from the source itself, not from the copy.
+            WriteBinBody(source, file);
+            break;
+        case Format::Bmp:
+            complete = WriteBitmapBody(source, file) != 0;
+            break;
+        case Format::Csv:
+            WriteCsvBody(profilePath, copy->IsUnicodeSource(), file);
+            WriteCsvTrailer(source, file);
+            break;
+        case Format::Layout:
+            WriteLayoutBody(profilePath, source, file);
+            if (!WriteLayoutTrailer(source, profilePath, file)) {
+                SetConverterLastError(kCnvErrOther);
+                complete = false;
+            }
+            break;
+        case Format::Message:
+            WriteMessageBody(source, file);
+            break;
+        }
+        if (complete) {
+            if (file.GetLength() % 2 != 0) {
+                file.SeekToEnd();
+                file.WriteByteValue(0);
+            }
+            file.CompleteHeader(TypeWordOf(format), source, profilePath);
+        }
+        file.Close();
+    } catch (const FileError&) {
+        state.SetLastError(format == Format::Bmp ? kCnvErrBitmapFile : kCnvErrOther);
+        return 0;
+    } catch (...) {
+        state.SetLastError(kCnvErrOther);
+        return 0;
+    }
+
+    if (format == Format::Layout && state.GetLastError() == kCnvErrNone && state.GetObjectSkipped()) {
+        state.SetLastError(kCnvErrObjectSkipped);
+        return 0;
+    }
+    return state.GetLastError() == kCnvErrNone ? 1 : 0;
+}
+
+} // namespace
+
+void WriteCsvTrailer(const std::u16string& source, CTq3File& file)
+{
+    ConverterFile csv(source, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+    const std::u16string title = CTq3File::CutAtFirstDot(csv.GetFileTitle());
+    csv.Close();
+    file.SeekToEnd();
+    WriteCountedText(file, title);
+    const uint64_t length = file.GetLength();
+    if (length % 2 != 0)
+        file.WriteByteValue(0);
+    else if (length % 256 == 0)
+        file.WriteWordValue(0);
+}
+
+bool WriteLayoutTrailer(const std::u16string& source, const std::u16string& copyPath, CTq3File& file)
+{
+    std::vector<uint8_t> layout;
+    bool readWhole = false;
+    try {
+        ConverterFile in(source, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+        const uint64_t length = in.GetLength();
+        if (length <= UINT32_MAX) {
+            layout.resize(static_cast<size_t>(length));
+            readWhole = in.Read(layout.data(), static_cast<uint32_t>(length)) == length;
+        }
+    } catch (const FileError&) {
+        readWhole = false;
+    }
+
+    file.SeekToEnd();
+    WriteCountedText(file, CTq3File::CutAtFirstDot(ConverterFile::FileNameOf(source)));
+    const std::u16string database =
+        CTq3File::CutAtFirstDot(ReadProfileText(copyPath, u"Template", u"DatabaseFile"));
+    if (database.empty())
+        file.WriteWordValue(0);
+    else
+        WriteCountedText(file, database);
+
+    if (!readWhole)
+        return false;
+    file.WriteDwordValue(static_cast<uint32_t>(layout.size()));
+    const uint8_t zeros[12] = {};
+    file.Write(zeros, sizeof zeros);
+    if (!layout.empty())
+        file.Write(layout.data(), static_cast<uint32_t>(layout.size()));
+    return true;
+}
+
+int32_t ConvertBinToTq3(const std::u16string& source, const std::u16string& destination)
+{
+    return RunTemplateFrame(Format::Bin, source, destination);
+}
+
+int32_t ConvertBmpToTq3(const std::u16string& source, const std::u16string& destination)
+{
+    return RunTemplateFrame(Format::Bmp, source, destination);
+}
+
+int32_t ConvertCsvToTq3(const std::u16string& source, const std::u16string& destination)
+{
+    return RunTemplateFrame(Format::Csv, source, destination);
+}
+
+int32_t ConvertLyfToTq3(const std::u16string& source, const std::u16string& destination)
+{
+    return RunTemplateFrame(Format::Layout, source, destination);
+}
+
+int32_t ConvertVmtToTq3(const std::u16string& source, const std::u16string& destination)
+{
+    return RunTemplateFrame(Format::Message, source, destination);
+}
+
+int32_t ConvertTq3ToVmt(const std::u16string& /*source*/, const std::u16string& /*destination*/)
+{
+    SetConverterLastError(kCnvErrNone);
+    return 1;
+}
+
+int32_t ConvertLyfToRpk(const std::u16string& source, const std::u16string& package)
+{
+    // The template file is made in a folder of its own, made exclusively: no name
+    // derived from the package can meet a file of the user's (or one planted by
+    // someone else). The folder goes with the file, whatever the outcome.
+    const platform::TempDir folder(platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-cnv-"));
+    if (folder.Empty()) {
+        SetConverterLastError(kCnvErrOther);
+        return 0;
+    }
+    const std::u16string temporary = platform::Utf8ToUtf16(folder.Path()) + u"/layout.TQ3";
+    const int32_t result = ConvertLyfToTq3(source, temporary);
+    if (result != 1)
+        return result;
+    try {
+        CCnvRpk pack(temporary, package);
+    } catch (...) {
+        SetConverterLastError(kCnvErrOther);
+        return 0;
+    }
+    return result;
+}
+
+int32_t ConvertTq3ToRpk(const std::u16string& source, const std::u16string& package)
+{
+    // A successful packing leaves the last error as the conversion before it left it.
+    try {
+        CCnvRpk pack(source, package);
+    } catch (...) {
+        SetConverterLastError(kCnvErrOther);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t InitializeConverter()
+{
+    try {
+        ConverterState::Instance();
+        CCnvChar::ResetLanguageMode();
+        FontInfo::Reset();
+        FontInfo().Enumerate();
+        if (!ActiveProfile().IsSecondFamily())
+            LoadPaperTable();
+    } catch (...) {
+        // Initialisation never fails: what could not be loaded stays empty.
+    }
+    return 1;
+}

@@ -1,0 +1,80 @@
+#include "text/FontInfo.h"
+
+#include "platform/FontList.h"
+
+#include <array>
+
+namespace {
+
+struct FontTable {
+    std::array<FontInfo::Entry, FontInfo::kMaxEntries> entries{};
+    int32_t count = 0;
+};
+
+FontTable& TheTable()
+{
+    static FontTable table;
+    return table;
+}
+
+platform::IFontList* g_source = nullptr;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+} // namespace
+
+void FontInfo::Enumerate()
+{
+    platform::IFontList& source = g_source ? *g_source : platform::SystemFontList();
+    source.Enumerate([this](const platform::FontFace& face) { return OnFont(face) != 0; });
+}
+
+int FontInfo::OnFont(const platform::FontFace& face)
+{
+    FontTable& t = TheTable();
+    if (t.count >= kMaxEntries)
+        return 0;
+    Entry& e = t.entries[static_cast<size_t>(t.count)];
+    e = Entry{};
+    e.family = static_cast<uint8_t>(face.pitchAndFamily & 0xF0);
+    size_t n = face.faceName.size() < kFaceNameChars ? face.faceName.size() : kFaceNameChars;
+    // A name cut inside a surrogate pair loses the whole pair.
+    if (n == kFaceNameChars && n < face.faceName.size() && IsHighSurrogate(face.faceName[n - 1]))
+        --n;
+    face.faceName.copy(e.faceName, n);
+    e.faceName[n] = u'\0';
+    ++t.count;
+    return 1;
+}
+
+int32_t FontInfo::Count()
+{
+    return TheTable().count;
+}
+
+const FontInfo::Entry& FontInfo::At(int32_t index)
+{
+    FontTable& t = TheTable();
+    if (index < 0 || index >= t.count)
+        index = 0;   // out of range: the first slot, never memory beyond the table
+    return t.entries[static_cast<size_t>(index)];
+}
+
+const FontInfo::Entry* FontInfo::Find(std::u16string_view face)
+{
+    const FontTable& t = TheTable();
+    for (int32_t i = 0; i < t.count; ++i)
+        if (t.entries[static_cast<size_t>(i)].Name() == face)
+            return &t.entries[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+void FontInfo::Reset()
+{
+    TheTable().count = 0;
+}
+
+void FontInfo::SetSource(platform::IFontList* source)
+{
+    g_source = source;
+}
