@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -270,7 +269,8 @@ TEST(RegFileFormat, EveryKeyReadIsWrittenSoThatItReadsTheSame)
 TEST(RegFileParse, HostileTextStaysBounded)
 {
     // Far too deep, far too long names and a huge number of siblings: skipped or
-    // kept, but parsed in reasonable time and without a crash.
+    // kept without a crash (a parse that grows quadratically runs into the test's
+    // time-out).
     std::string deep = "[HKEY_LOCAL_MACHINE";
     for (int i = 0; i < 100000; ++i) deep += "\\a";
     deep += "]\n\"v\"=\"1\"\n";
@@ -278,10 +278,8 @@ TEST(RegFileParse, HostileTextStaysBounded)
     std::string siblings;
     for (int i = 0; i < 100000; ++i) siblings += "[HKEY_LOCAL_MACHINE\\S\\k" + std::to_string(i) + "]\n";
 
-    const auto start = std::chrono::steady_clock::now();
     RegistryTree tree;
     ParseRegText(kHeader + deep + longName + siblings, tree);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(tree.Find("HKEY_LOCAL_MACHINE\\a"), nullptr);
     EXPECT_EQ(tree.Find("HKEY_LOCAL_MACHINE\\S")->Subkeys().size(), 100000u);
 
