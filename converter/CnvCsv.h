@@ -19,8 +19,11 @@
 // that) are refused with InvalidArgumentError: there is no key to index them by.
 // Record offsets are 32-bit; a database whose records would lie beyond 4 GiB is
 // refused (InvalidArgumentError) rather than written with offsets that wrap.
+#include "platform/CodePage.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCsvFile;
@@ -36,20 +39,24 @@ public:
 
     void WriteIndex(const CCsvFile& csv, CTq3File& file);
     void WriteRecords(const CCsvFile& csv, CTq3File& file);
-    // The record text of a line into `record` (replacing what it held).
-    void BuildRecord(const CCsvFile& csv, int32_t line, std::u16string& record) const;
-    // The byte length of that record in printer bytes.
-    uint64_t RecordLength(const CCsvFile& csv, int32_t line);
-    // Writes a text as printer bytes.
-    void WriteText(const std::u16string& text, CTq3File& file);
-
-    // The printer bytes of a text appended to `out`.
-    static void AppendPrinterBytes(const std::u16string& text, std::vector<uint8_t>& out);
-    static uint64_t PrinterByteLength(const std::u16string& text);
+    // The byte length of a line's record in printer bytes.
+    uint64_t RecordLength(const CCsvFile& csv, int32_t line) const;
 
 private:
-    std::u16string record_;       // reused for every record
-    std::vector<uint8_t> bytes_;  // reused for every write
+    uint64_t TextLength(std::u16string_view text) const;
+
+    // Printer bytes gather in out_, which goes to the file whenever it fills and
+    // at the end of each section.
+    void PutText(std::u16string_view text, CTq3File& file);
+    void PutUnit(char16_t unit, CTq3File& file);
+    void PutByte(uint8_t byte, CTq3File& file);
+    void PutDword(uint32_t value, CTq3File& file);
+    void PutRecord(const CCsvFile& csv, int32_t line, CTq3File& file);
+    void Flush(CTq3File& file);
+
+    platform::UnitEncoder encoder_;   // the text code page's, found once
+    std::vector<uint8_t> out_;
+    size_t used_ = 0;
 };
 
 // The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and

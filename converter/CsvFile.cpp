@@ -7,13 +7,13 @@
 #include "platform/FileTime.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
-constexpr uint32_t kChunkBytes = 64 * 1024;
+constexpr uint32_t kChunkBytes = 1024 * 1024;
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000;
-
-const std::u16string kEmptyField;
 
 } // namespace
 
@@ -27,22 +27,19 @@ CCsvFile::CCsvFile(bool tabToComma, const std::u16string& path) : tabToComma_(ta
     }
     // Everything the body needs is in memory now.
     file_.Abort();
-    raw_ = {};
-    units_ = {};
-    piece_ = {};
 }
 
 CCsvFile::~CCsvFile() = default;
 
 void CCsvFile::ReadAll()
 {
-    uint8_t mark[2] = {0, 0};
-    if (file_.Read(mark, 2) == 2)
-        bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
-    file_.Seek(2, ConverterFile::begin);
+    const bool readWhole = ReadText();
+    textComplete_ = readWhole;
+    NormaliseText();
 
-    std::u16string line;
-    while (ReadLine(line)) {
+    size_t at = 0;
+    std::u16string_view line;
+    while (NextLine(at, line)) {
         if (quoteOpenAtEnd_) {
             // The open field swallowed every line after it: none of the database
             // can be trusted, so none of it is kept.
@@ -54,95 +51,133 @@ void CCsvFile::ReadAll()
         }
         if (line == u"\n")
             continue;   // a blank line holds no record
-        if (line.find(u',') == std::u16string::npos && line.find(u"[Template]") != std::u16string::npos)
-            break;
-        ParseLine(line);
+        if (line.find(u',') == std::u16string_view::npos && line.find(u"[Template]") != std::u16string_view::npos)
+            return;     // the rest is no database, whether it could be read or not
+        ParseLine(static_cast<size_t>(line.data() - text_.get()), line.size());
     }
+    // The lines ran into the part that could not be read.
+    if (!readWhole)
+        SetConverterLastError(kCnvErrCsvRead);
 }
 
-bool CCsvFile::FillUnits()
+bool CCsvFile::ReadText()
 {
-    if (atEnd_)
-        return false;
-    units_.clear();
-    unitAt_ = 0;
-    while (units_.empty()) {
-        const size_t kept = raw_.size();   // an odd byte left from the chunk before
-        raw_.resize(kept + kChunkBytes);
-        const uint32_t got = file_.Read(raw_.data() + kept, kChunkBytes);
-        raw_.resize(kept + got);
-        if (got == 0) {
-            // A single byte at the very end is no unit.
-            atEnd_ = true;
-            raw_.clear();
-            return false;
+    uint8_t mark[2] = {0, 0};
+    if (file_.Read(mark, 2) == 2)
+        bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
+    file_.Seek(2, ConverterFile::begin);
+
+    // The bytes are read straight into the unit buffer, left uninitialised until
+    // then, and decoded there. The length only sizes the buffer (one unit more, so
+    // that the end is seen without growing it): the file is read to its end,
+    // however long that is by then.
+    const uint64_t length = file_.GetLength();
+    size_t capacity = kChunkBytes / 2;
+    if (length > 2 && (length - 2) / 2 < SIZE_MAX / 4)
+        capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
+    text_.reset(new char16_t[capacity]);
+    size_t have = 0;   // bytes read
+    bool whole = true;
+    try {
+        for (;;) {
+            if (have == capacity * 2) {
+                // The file grew.
+                std::unique_ptr<char16_t[]> larger(new char16_t[2 * capacity]);
+                std::memcpy(larger.get(), text_.get(), have);
+                text_ = std::move(larger);
+                capacity *= 2;
+            }
+            const size_t room = std::min<size_t>(capacity * 2 - have, kChunkBytes);
+            const uint32_t got =
+                file_.Read(reinterpret_cast<uint8_t*>(text_.get()) + have, static_cast<uint32_t>(room));
+            if (got == 0)
+                break;
+            have += got;
         }
-        const size_t pairs = raw_.size() / 2;
-        units_.resize(pairs);
-        for (size_t i = 0; i < pairs; ++i) {
-            const uint8_t a = raw_[2 * i];
-            const uint8_t b = raw_[2 * i + 1];
-            units_[i] = static_cast<char16_t>(bigEndian_ ? (a << 8 | b) : (b << 8 | a));
-        }
-        raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(2 * pairs));
+    } catch (const FileError&) {
+        whole = false;   // what was read so far stays
     }
+
+    // A single byte at the very end is no unit.
+    textSize_ = have / 2;
+    if (std::endian::native == std::endian::little && !bigEndian_)
+        return whole;   // the bytes already are the units
+    char16_t* const units = text_.get();
+    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(units);
+    for (size_t i = 0; i < textSize_; ++i) {
+        const uint8_t first = bytes[2 * i];
+        const uint8_t second = bytes[2 * i + 1];
+        units[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
+    }
+    return whole;
+}
+
+void CCsvFile::NormaliseText()
+{
+    char16_t* const s = text_.get();
+    const size_t n = textSize_;
+    size_t w = 0;
+    size_t commas = 0;
+    size_t feeds = 0;
+    for (size_t r = 0; r < n; ++r) {
+        char16_t c = s[r];
+        if (c == u'\r' && r + 1 < n && s[r + 1] == u'\n')
+            continue;
+        if (c == u'\t' && tabToComma_)
+            c = u',';
+        commas += c == u',';
+        feeds += c == u'\n';
+        s[w++] = c;
+    }
+    textSize_ = w;
+    // No line has more fields than commas and one, nor are there more lines than
+    // line feeds and one.
+    fields_.reserve(commas + feeds + 1);
+    lineStarts_.reserve(feeds + 1);
+}
+
+bool CCsvFile::NextLine(size_t& at, std::u16string_view& line)
+{
+    const char16_t* const s = text_.get();
+    const size_t n = textSize_;
+    if (at >= n)
+        return false;
+    bool inQuotes = false;
+    for (size_t i = at; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+        } else if (c == u'\n' && !inQuotes) {
+            line = std::u16string_view(s + at, i + 1 - at);
+            at = i + 1;
+            quoteOpenAtEnd_ = false;
+            return true;
+        }
+    }
+    if (!textComplete_)
+        return false;   // the line goes on in what could not be read
+    line = std::u16string_view(s + at, n - at);
+    at = n;
+    quoteOpenAtEnd_ = inQuotes;
     return true;
 }
 
-bool CCsvFile::ReadPiece(std::u16string& piece)
+void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
 {
-    piece.clear();
-    for (;;) {
-        if (unitAt_ >= units_.size() && !FillUnits())
-            return !piece.empty();
-        const auto from = units_.begin() + static_cast<std::ptrdiff_t>(unitAt_);
-        const auto feed = std::find(from, units_.end(), u'\n');
-        const auto to = feed == units_.end() ? feed : feed + 1;
-        piece.append(from, to);
-        unitAt_ = static_cast<size_t>(to - units_.begin());
-        if (feed != units_.end())
-            return true;
-    }
-}
-
-bool CCsvFile::ReadLine(std::u16string& line)
-{
-    line.clear();
-    uint64_t quotes = 0;
-    while (ReadPiece(piece_)) {
-        for (char16_t& c : piece_) {
-            if (c == u'"')
-                ++quotes;
-            else if (c == u'\t' && tabToComma_)
-                c = u',';
-        }
-        const size_t n = piece_.size();
-        if (n >= 2 && piece_[n - 2] == u'\r' && piece_[n - 1] == u'\n')
-            piece_.erase(n - 2, 1);
-        line += piece_;
-        // A quoted field that is still open goes on in the next physical line.
-        if (quotes % 2 == 0)
-            break;
-    }
-    quoteOpenAtEnd_ = quotes % 2 != 0;
-    return !line.empty();
-}
-
-void CCsvFile::ParseLine(std::u16string& line)
-{
+    // The line is split as if a comma followed it (at position n).
+    char16_t* const s = text_.get() + lineAt;
+    const size_t n = lineLength;
     const size_t first = fields_.size();
-    line.push_back(u',');
-    const size_t end = line.size();
     size_t pos = 0;
-    while (pos < end) {
-        const size_t k = line.find_first_of(u",\"", pos);
-        if (k == std::u16string::npos)
-            break;
-        if (line[k] == u',') {
+    while (pos <= n) {
+        size_t k = pos;
+        while (k < n && s[k] != u',' && s[k] != u'"')
+            ++k;
+        if (k == n || s[k] == u',') {
             size_t fieldEnd = k;
-            if (k == end - 1 && fieldEnd > pos && line[fieldEnd - 1] == u'\n')
+            if (k == n && fieldEnd > pos && s[fieldEnd - 1] == u'\n')
                 --fieldEnd;
-            fields_.emplace_back(line, pos, fieldEnd - pos);
+            fields_.push_back(Span{lineAt + pos, fieldEnd - pos});
             pos = k + 1;
             continue;
         }
@@ -150,32 +185,33 @@ void CCsvFile::ParseLine(std::u16string& line)
         // Quoted: the text before the quotation mark is dropped; the field ends at
         // the first quotation mark that is not the first of a doubled pair.
         pos = k + 1;
-        size_t close = std::u16string::npos;
-        for (size_t at = pos;;) {
-            const size_t q = line.find(u'"', at);
-            if (q == std::u16string::npos)
-                break;
-            if (q + 1 < end && line[q + 1] == u'"') {
-                at = q + 2;
+        size_t close = n;
+        for (size_t q = pos; q < n; ++q) {
+            if (s[q] != u'"')
+                continue;
+            if (q + 1 < n && s[q + 1] == u'"') {
+                ++q;
                 continue;
             }
             close = q;
             break;
         }
-        if (close == std::u16string::npos)
+        if (close == n)
             break;
-        std::u16string field;
-        field.reserve(close - pos);
-        for (size_t at = pos; at < close; ++at) {
-            field.push_back(line[at]);
-            if (line[at] == u'"')
-                ++at;   // the second of the pair
+        // Every mark before the closing one is the first of a pair: one of each
+        // pair stays, moved down in place.
+        size_t w = pos;
+        for (size_t r = pos; r < close; ++r) {
+            const char16_t c = s[r];
+            s[w++] = c;
+            if (c == u'"')
+                ++r;
         }
-        fields_.push_back(std::move(field));
+        fields_.push_back(Span{lineAt + pos, w - pos});
         // What follows the closing quotation mark up to the next comma is dropped.
-        const size_t comma = line.find(u',', close + 1);
-        if (comma == std::u16string::npos)
-            break;
+        size_t comma = close + 1;
+        while (comma < n && s[comma] != u',')
+            ++comma;
         pos = comma + 1;
     }
 
@@ -204,13 +240,14 @@ int64_t CCsvFile::FieldsOfLine(int64_t line) const
     return static_cast<int64_t>(next - lineStarts_[i]);
 }
 
-const std::u16string& CCsvFile::Field(int64_t line, int64_t index) const
+std::u16string_view CCsvFile::FieldView(int64_t line, int64_t index) const
 {
     if (index < 0)
         throw InvalidArgumentError();
     if (index >= FieldsOfLine(line))
-        return kEmptyField;
-    return fields_[lineStarts_[static_cast<size_t>(line)] + static_cast<size_t>(index)];
+        return {};
+    const Span& field = fields_[lineStarts_[static_cast<size_t>(line)] + static_cast<size_t>(index)];
+    return std::u16string_view(text_.get() + field.at, field.length);
 }
 
 uint64_t CCsvFile::GetConversionTime()
