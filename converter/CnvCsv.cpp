@@ -34,15 +34,6 @@ inline size_t EncodeUnit(const platform::UnitEncoder& encoder, char16_t unit, ui
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-inline size_t UnitLength(const platform::UnitEncoder& encoder, char16_t unit)
-{
-    uint8_t single = 0;
-    if (IsSingleByteUnit(unit, single))
-        return 1;
-    const int n = encoder.Length(unit);
-    return n > 0 ? static_cast<size_t>(n) : 0;
-}
-
 // Field 0 of a line up to its first carriage return or line feed.
 std::u16string_view Key(std::u16string_view field)
 {
@@ -86,38 +77,37 @@ CCnvCsv::CCnvCsv(const CCsvFile& csv, CTq3File& file)
     for (int shift = 0; shift < 64; shift += 16)
         file.WriteWordValue(static_cast<uint16_t>((time >> shift) & 0xFFFF));
 
-    // The index size goes in front of the index once the index is written.
+    // The records go first, behind the room the index takes, so that each is
+    // encoded once and its offset is known when the index is filled in.
     const uint64_t sizeAt = file.GetPosition();
+    const uint64_t indexSize = IndexSize(csv);
+    file.WriteDwordValue(static_cast<uint32_t>(indexSize));
+    file.Seek(static_cast<int64_t>(sizeAt + 4 + indexSize), ConverterFile::begin);
+    WriteRecords(csv, file);
+    const uint64_t end = file.GetPosition();
     file.Seek(static_cast<int64_t>(sizeAt + 4), ConverterFile::begin);
     WriteIndex(csv, file);
-    const uint64_t indexEnd = file.GetPosition();
-    const uint64_t indexSize = indexEnd - sizeAt - 4;
-    if (indexSize > UINT32_MAX)
-        throw InvalidArgumentError();
-    file.Seek(static_cast<int64_t>(sizeAt), ConverterFile::begin);
-    file.WriteDwordValue(static_cast<uint32_t>(indexSize));
-    file.Seek(static_cast<int64_t>(indexEnd), ConverterFile::begin);
-
-    WriteRecords(csv, file);
+    file.Seek(static_cast<int64_t>(end), ConverterFile::begin);
 }
 
 CCnvCsv::~CCnvCsv() = default;
 
-uint64_t CCnvCsv::TextLength(std::u16string_view text) const
+uint64_t CCnvCsv::IndexSize(const CCsvFile& csv) const
 {
-    uint64_t length = 0;
-    for (char16_t unit : text)
-        length += UnitLength(encoder_, unit);
-    return length;
-}
-
-uint64_t CCnvCsv::RecordLength(const CCsvFile& csv, int32_t line) const
-{
-    uint64_t length = 0;
-    ForEachRecordPiece(
-        csv, line, [&](std::u16string_view text) { length += TextLength(text); },
-        [&](char16_t unit) { length += UnitLength(encoder_, unit); });
-    return length;
+    const int32_t lines = csv.GetLineCount();
+    // Lines of which none yielded a field (an unclosed quotation mark) hold no key.
+    if (lines > 0 && csv.RawFieldCount() == 0)
+        throw InvalidArgumentError();
+    uint64_t size = 0;
+    uint8_t bytes[kMaxUnitBytes];
+    for (int32_t i = 0; i < lines; ++i) {
+        for (char16_t unit : Key(csv.FieldView(i, 0)))
+            size += EncodeUnit(encoder_, unit, bytes);
+        size += 7;   // 09, the record offset, 0E F7
+    }
+    if (size > UINT32_MAX)
+        throw InvalidArgumentError();
+    return size;
 }
 
 void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
@@ -169,33 +159,33 @@ void CCnvCsv::Flush(CTq3File& file)
     used_ = 0;
 }
 
-void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
+void CCnvCsv::WriteRecords(const CCsvFile& csv, CTq3File& file)
 {
     const int32_t lines = csv.GetLineCount();
-    // Lines of which none yielded a field (an unclosed quotation mark) hold no key.
-    if (lines > 0 && csv.RawFieldCount() == 0)
-        throw InvalidArgumentError();
-    uint64_t offset = 0;
+    offsets_.clear();
+    offsets_.reserve(static_cast<size_t>(lines));
+    const uint64_t start = file.GetPosition();
     for (int32_t i = 0; i < lines; ++i) {
+        const uint64_t offset = file.GetPosition() + used_ - start;
         if (offset > UINT32_MAX) {
             Flush(file);
-            throw InvalidArgumentError();
+            throw InvalidArgumentError();   // the offsets are 32-bit
         }
-        PutText(Key(csv.FieldView(i, 0)), file);
-        PutByte(0x09, file);
-        PutDword(static_cast<uint32_t>(offset), file);
-        PutByte(0x0E, file);
-        PutByte(0xF7, file);
-        offset += RecordLength(csv, i);
+        offsets_.push_back(static_cast<uint32_t>(offset));
+        PutRecord(csv, i, file);
     }
     Flush(file);
 }
 
-void CCnvCsv::WriteRecords(const CCsvFile& csv, CTq3File& file)
+void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
 {
-    const int32_t lines = csv.GetLineCount();
-    for (int32_t i = 0; i < lines; ++i)
-        PutRecord(csv, i, file);
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+        PutText(Key(csv.FieldView(static_cast<int64_t>(i), 0)), file);
+        PutByte(0x09, file);
+        PutDword(offsets_[i], file);
+        PutByte(0x0E, file);
+        PutByte(0xF7, file);
+    }
     Flush(file);
 }
 

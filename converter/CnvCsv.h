@@ -37,14 +37,15 @@ public:
     CCnvCsv(const CCnvCsv&) = delete;
     CCnvCsv& operator=(const CCnvCsv&) = delete;
 
-    void WriteIndex(const CCsvFile& csv, CTq3File& file);
+    // The byte length of the index; InvalidArgumentError when it does not fit
+    // its 32-bit size or the lines hold no field.
+    uint64_t IndexSize(const CCsvFile& csv) const;
+    // Writes the records at the file's position, noting where each starts.
     void WriteRecords(const CCsvFile& csv, CTq3File& file);
-    // The byte length of a line's record in printer bytes.
-    uint64_t RecordLength(const CCsvFile& csv, int32_t line) const;
+    // Writes the index of the records written.
+    void WriteIndex(const CCsvFile& csv, CTq3File& file);
 
 private:
-    uint64_t TextLength(std::u16string_view text) const;
-
     // Printer bytes gather in out_, which goes to the file whenever it fills and
     // at the end of each section.
     void PutText(std::u16string_view text, CTq3File& file);
@@ -57,6 +58,7 @@ private:
     platform::UnitEncoder encoder_;   // the text code page's, found once
     std::vector<uint8_t> out_;
     size_t used_ = 0;
+    std::vector<uint32_t> offsets_;   // of each record, from the first
 };
 
 // The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and

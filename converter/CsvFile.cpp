@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kChunkBytes = 1024 * 1024;
+constexpr uint32_t kChunkBytes = 256 * 1024;   // a piece is normalised while still in the cache
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000;
 
 } // namespace
@@ -35,25 +35,38 @@ void CCsvFile::ReadAll()
 {
     const bool readWhole = ReadText();
     textComplete_ = readWhole;
-    NormaliseText();
 
     size_t at = 0;
     std::u16string_view line;
-    while (NextLine(at, line)) {
+    size_t commas = 0;
+    bool quoted = false;
+    while (NextLine(at, line, commas, quoted)) {
         if (quoteOpenAtEnd_) {
             // The open field swallowed every line after it: none of the database
             // can be trusted, so none of it is kept.
+            lines_.clear();
             fields_.clear();
-            lineStarts_.clear();
             fieldCount_ = 0;
             SetConverterLastError(kCnvErrCsvRead);
             return;
         }
         if (line == u"\n")
             continue;   // a blank line holds no record
-        if (line.find(u',') == std::u16string_view::npos && line.find(u"[Template]") != std::u16string_view::npos)
+        if (commas == 0 && line.find(u"[Template]") != std::u16string_view::npos)
             return;     // the rest is no database, whether it could be read or not
-        ParseLine(static_cast<size_t>(line.data() - text_.get()), line.size());
+        Line entry;
+        entry.at = static_cast<size_t>(line.data() - text_.get());
+        entry.length = line.size();
+        if (quoted) {
+            entry.firstField = fields_.size();
+            ParseLine(entry.at, entry.length);
+            entry.fieldCount = fields_.size() - entry.firstField;
+        } else {
+            entry.fieldCount = commas + 1;   // split when asked for
+        }
+        if (fieldCount_ == 0)
+            fieldCount_ = static_cast<int32_t>(std::min<size_t>(entry.fieldCount, INT32_MAX));
+        lines_.push_back(entry);
     }
     // The lines ran into the part that could not be read.
     if (!readWhole)
@@ -68,7 +81,9 @@ bool CCsvFile::ReadText()
     file_.Seek(2, ConverterFile::begin);
 
     // The bytes are read straight into the unit buffer, left uninitialised until
-    // then, and decoded there. The length only sizes the buffer (one unit more, so
+    // then, and each piece is decoded and normalised there while it is fresh. The
+    // normalised text [0, textSize_) only shrinks, so it never reaches the bytes
+    // still to be looked at. The length only sizes the buffer (one unit more, so
     // that the end is seen without growing it): the file is read to its end,
     // however long that is by then.
     const uint64_t length = file_.GetLength();
@@ -76,7 +91,10 @@ bool CCsvFile::ReadText()
     if (length > 2 && (length - 2) / 2 < SIZE_MAX / 4)
         capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
     text_.reset(new char16_t[capacity]);
+    textSize_ = 0;
     size_t have = 0;   // bytes read
+    size_t next = 0;   // the first unit not yet normalised
+    size_t feeds = 0;
     bool whole = true;
     try {
         for (;;) {
@@ -92,61 +110,69 @@ bool CCsvFile::ReadText()
                 file_.Read(reinterpret_cast<uint8_t*>(text_.get()) + have, static_cast<uint32_t>(room));
             if (got == 0)
                 break;
+            DecodeUnits(have / 2, (have + got) / 2);
             have += got;
+            next = NormaliseUnits(next, have / 2, false, feeds);
         }
     } catch (const FileError&) {
         whole = false;   // what was read so far stays
     }
-
     // A single byte at the very end is no unit.
-    textSize_ = have / 2;
-    if (std::endian::native == std::endian::little && !bigEndian_)
-        return whole;   // the bytes already are the units
-    char16_t* const units = text_.get();
-    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(units);
-    for (size_t i = 0; i < textSize_; ++i) {
-        const uint8_t first = bytes[2 * i];
-        const uint8_t second = bytes[2 * i + 1];
-        units[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
-    }
+    NormaliseUnits(next, have / 2, true, feeds);
+
+    // There are no more lines than line feeds and one.
+    lines_.reserve(feeds + 1);
     return whole;
 }
 
-void CCsvFile::NormaliseText()
+void CCsvFile::DecodeUnits(size_t from, size_t to)
+{
+    if (std::endian::native == std::endian::little && !bigEndian_)
+        return;   // the bytes already are the units
+    char16_t* const s = text_.get();
+    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(s);
+    for (size_t i = from; i < to; ++i) {
+        const uint8_t first = bytes[2 * i];
+        const uint8_t second = bytes[2 * i + 1];
+        s[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
+    }
+}
+
+size_t CCsvFile::NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds)
 {
     char16_t* const s = text_.get();
-    const size_t n = textSize_;
-    size_t w = 0;
-    size_t commas = 0;
-    size_t feeds = 0;
-    for (size_t r = 0; r < n; ++r) {
+    // A carriage return at the end of the piece waits for what follows it.
+    const size_t end = !last && to > from && s[to - 1] == u'\r' ? to - 1 : to;
+    size_t w = textSize_;
+    for (size_t r = from; r < end; ++r) {
         char16_t c = s[r];
-        if (c == u'\r' && r + 1 < n && s[r + 1] == u'\n')
+        if (c == u'\r' && r + 1 < to && s[r + 1] == u'\n')
             continue;
         if (c == u'\t' && tabToComma_)
             c = u',';
-        commas += c == u',';
         feeds += c == u'\n';
         s[w++] = c;
     }
     textSize_ = w;
-    // No line has more fields than commas and one, nor are there more lines than
-    // line feeds and one.
-    fields_.reserve(commas + feeds + 1);
-    lineStarts_.reserve(feeds + 1);
+    return end;
 }
 
-bool CCsvFile::NextLine(size_t& at, std::u16string_view& line)
+bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, bool& quoted)
 {
     const char16_t* const s = text_.get();
     const size_t n = textSize_;
     if (at >= n)
         return false;
     bool inQuotes = false;
+    commas = 0;
+    quoted = false;
     for (size_t i = at; i < n; ++i) {
         const char16_t c = s[i];
         if (c == u'"') {
             inQuotes = !inQuotes;
+            quoted = true;
+        } else if (c == u',') {
+            ++commas;
         } else if (c == u'\n' && !inQuotes) {
             line = std::u16string_view(s + at, i + 1 - at);
             at = i + 1;
@@ -167,7 +193,6 @@ void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
     // The line is split as if a comma followed it (at position n).
     char16_t* const s = text_.get() + lineAt;
     const size_t n = lineLength;
-    const size_t first = fields_.size();
     size_t pos = 0;
     while (pos <= n) {
         size_t k = pos;
@@ -214,11 +239,26 @@ void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
             ++comma;
         pos = comma + 1;
     }
+}
 
-    const size_t found = fields_.size() - first;
-    if (fieldCount_ == 0)
-        fieldCount_ = static_cast<int32_t>(std::min<size_t>(found, INT32_MAX));
-    lineStarts_.push_back(first);
+void CCsvFile::SplitLine(const Line& line) const
+{
+    // Without quotation marks every comma ends a field; the line feed of the line
+    // is not part of its last one.
+    const char16_t* const s = text_.get() + line.at;
+    const size_t n = line.length;
+    split_.clear();
+    size_t pos = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (s[k] == u',') {
+            split_.push_back(Span{line.at + pos, k - pos});
+            pos = k + 1;
+        }
+    }
+    size_t end = n;
+    if (end > pos && s[end - 1] == u'\n')
+        --end;
+    split_.push_back(Span{line.at + pos, end - pos});
 }
 
 int32_t CCsvFile::GetFieldCount() const
@@ -235,9 +275,7 @@ int64_t CCsvFile::FieldsOfLine(int64_t line) const
 {
     if (line < 0 || line >= RawLineCount())
         throw InvalidArgumentError();
-    const auto i = static_cast<size_t>(line);
-    const size_t next = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : fields_.size();
-    return static_cast<int64_t>(next - lineStarts_[i]);
+    return static_cast<int64_t>(lines_[static_cast<size_t>(line)].fieldCount);
 }
 
 std::u16string_view CCsvFile::FieldView(int64_t line, int64_t index) const
@@ -246,7 +284,17 @@ std::u16string_view CCsvFile::FieldView(int64_t line, int64_t index) const
         throw InvalidArgumentError();
     if (index >= FieldsOfLine(line))
         return {};
-    const Span& field = fields_[lineStarts_[static_cast<size_t>(line)] + static_cast<size_t>(index)];
+    const Line& entry = lines_[static_cast<size_t>(line)];
+    const auto j = static_cast<size_t>(index);
+    if (entry.firstField != kSplitOnUse) {
+        const Span& field = fields_[entry.firstField + j];
+        return std::u16string_view(text_.get() + field.at, field.length);
+    }
+    if (splitLine_ != line) {
+        SplitLine(entry);
+        splitLine_ = line;
+    }
+    const Span& field = split_[j];
     return std::u16string_view(text_.get() + field.at, field.length);
 }
 

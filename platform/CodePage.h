@@ -81,17 +81,6 @@ public:
         return n;
     }
 
-    // The number of bytes Encode gives for the unit.
-    int Length(char16_t unit) const
-    {
-        if (!lengths_) {
-            uint8_t bytes[4];
-            return EncodeWithoutTable(unit, bytes);
-        }
-        const int n = lengths_[unit];
-        return n == 0 ? 1 : n;
-    }
-
 private:
     int EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const;
 
