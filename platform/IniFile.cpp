@@ -1,7 +1,9 @@
 #include "platform/IniFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -78,78 +80,144 @@ std::u16string_view StripQuotes(std::u16string_view s)
     return s;
 }
 
-std::u16string DecodeText(const std::vector<uint8_t>& bytes)
-{
-    std::u16string text;
-    if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
-        const bool little = bytes[0] == 0xFF;
-        const size_t units = (bytes.size() - 2) / 2;
-        text.resize(units);
-        for (size_t i = 0; i < units; ++i) {
-            const uint8_t a = bytes[2 + 2 * i], b = bytes[3 + 2 * i];
-            text[i] = little ? static_cast<char16_t>(a | b << 8) : static_cast<char16_t>(a << 8 | b);
-        }
-        return text;
-    }
-    return EightBitTextToWide(AnsiCodePage(),
-                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+// Builds a profile from its lines, one at a time.
+class ProfileBuilder {
+public:
+    ProfileBuilder() : profile_(std::make_unique<Profile>()) {}
 
-std::unique_ptr<Profile> Parse(std::u16string_view text)
+    void Line(std::u16string_view raw)
+    {
+        const std::u16string_view line = Trim(raw);
+        if (line.empty() || line.front() == u';')
+            return;
+        if (line.front() == u'[') {
+            const size_t close = line.find(u']');
+            const std::u16string_view name =
+                Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+            profile_->sections.push_back(Section{std::u16string(name), {}});
+            current_ = &profile_->sections.back();
+            return;
+        }
+        const size_t eq = line.find(u'=');
+        if (eq == std::u16string_view::npos || !current_)
+            return;
+        current_->entries.emplace_back(std::u16string(Trim(line.substr(0, eq))),
+                                       std::u16string(StripQuotes(Trim(line.substr(eq + 1)))));
+    }
+
+    std::unique_ptr<Profile> Take() { return std::move(profile_); }
+
+private:
+    std::unique_ptr<Profile> profile_;
+    Section* current_ = nullptr;
+};
+
+// Feeds the lines of `text` (ending at CR LF, LF or CR) to the builder; returns the
+// units used. Unless `last`, a line that may go on in the next piece (no end seen
+// yet, or a CR as the final unit) is left.
+size_t ParseLines(std::u16string_view text, bool last, ProfileBuilder& builder)
 {
-    auto profile = std::make_unique<Profile>();
-    Section* current = nullptr;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = at;
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
             ++end;
-        std::u16string_view line = Trim(text.substr(at, end - at));
+        if (!last && (end == text.size() || (text[end] == u'\r' && end + 1 == text.size())))
+            break;
+        builder.Line(text.substr(at, end - at));
         if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
             at = end + 2;
         else
             at = end < text.size() ? end + 1 : end;
-
-        if (line.empty() || line.front() == u';')
-            continue;
-        if (line.front() == u'[') {
-            const size_t close = line.find(u']');
-            const std::u16string_view name =
-                Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
-            profile->sections.push_back(Section{std::u16string(name), {}});
-            current = &profile->sections.back();
-            continue;
-        }
-        const size_t eq = line.find(u'=');
-        if (eq == std::u16string_view::npos || !current)
-            continue;
-        current->entries.emplace_back(std::u16string(Trim(line.substr(0, eq))),
-                                      std::u16string(StripQuotes(Trim(line.substr(eq + 1)))));
     }
-    return profile;
+    return at;
 }
 
-// A file read whole; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, struct stat& st)
+constexpr size_t kPieceBytes = 64 * 1024;
+
+// Reads up to `count` bytes; false on a read error.
+bool ReadSome(int fd, uint8_t* out, size_t count, size_t& got)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bytes.clear();
-    uint8_t chunk[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    for (;;) {
+        const ssize_t n = ::read(fd, out, count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+            return false;
+        got = static_cast<size_t>(n);
+        return true;
     }
-    ::close(fd);
-    return ok;
+}
+
+// UTF-16 text after its byte-order mark, decoded and parsed a piece at a time, so
+// that a large file (a CSV database holding a template section) is never held whole.
+std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& piece, size_t have)
+{
+    ProfileBuilder builder;
+    std::u16string pending;   // units of a line not yet ended
+    size_t from = 2;          // after the mark
+    for (;;) {
+        const size_t pairs = (have - from) / 2;
+        const size_t first = pending.size();
+        pending.resize(first + pairs);
+        for (size_t i = 0; i < pairs; ++i) {
+            const uint8_t a = piece[from + 2 * i], b = piece[from + 2 * i + 1];
+            pending[first + i] = little ? static_cast<char16_t>(a | b << 8) : static_cast<char16_t>(a << 8 | b);
+        }
+        // An odd byte waits for its partner in the next piece.
+        const size_t odd = (have - from) % 2;
+        if (odd != 0)
+            piece[0] = piece[have - 1];
+        size_t got = 0;
+        if (!ReadSome(fd, piece.data() + odd, kPieceBytes - odd, got))
+            return nullptr;
+        const bool last = got == 0;
+        pending.erase(0, ParseLines(pending, last, builder));
+        if (last)
+            return builder.Take();
+        have = odd + got;
+        from = 0;
+    }
+}
+
+// The profile of a file; null when it cannot be opened or read.
+std::unique_ptr<Profile> ReadProfile(const std::string& path, struct stat& st)
+{
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    std::vector<uint8_t> bytes(kPieceBytes);
+    size_t have = 0;
+    // The first piece tells UTF-16 (by its mark) from 8-bit text.
+    while (have < 2) {
+        size_t got = 0;
+        if (!ReadSome(fd.Get(), bytes.data() + have, kPieceBytes - have, got))
+            return nullptr;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    if (have >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return ParseUtf16(fd.Get(), bytes[0] == 0xFF, bytes, have);
+
+    // 8-bit text: its code page depends on all of it. The size only sizes the buffer.
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) < bytes.max_size() - 1)
+        bytes.resize(std::max(bytes.size(), static_cast<size_t>(st.st_size) + 1));
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(2 * bytes.size());
+        size_t got = 0;
+        if (!ReadSome(fd.Get(), bytes.data() + have, bytes.size() - have, got))
+            return nullptr;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    const std::u16string text = EightBitTextToWide(
+        AnsiCodePage(), std::string_view(reinterpret_cast<const char*>(bytes.data()), have));
+    ProfileBuilder builder;
+    ParseLines(text, true, builder);
+    return builder.Take();
 }
 
 struct Cache {
@@ -187,10 +255,9 @@ std::shared_ptr<const Profile> Load(const std::u16string& fileName)
         if (::stat(path.c_str(), &st) == 0 && Unchanged(cache, path, st))
             return cache.profile;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes, st))
+    std::shared_ptr<const Profile> profile = ReadProfile(path, st);
+    if (!profile)
         return nullptr;
-    std::shared_ptr<const Profile> profile = Parse(DecodeText(bytes));
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.path = path;
     cache.dev = st.st_dev;

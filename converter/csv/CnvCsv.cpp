@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr char16_t kRecordEnd[] = {u'\x000E', u'\xFFF7'};
+constexpr size_t kMaxUnitBytes = 4;
+constexpr size_t kBufferBytes = 32 * 1024;
 
 // Units that stand for themselves as single bytes.
 bool IsSingleByteUnit(char16_t unit, uint8_t& byte)
@@ -24,16 +25,49 @@ bool IsSingleByteUnit(char16_t unit, uint8_t& byte)
     }
 }
 
-// Field 0 of a line up to its first carriage return or line feed.
-size_t KeyLength(const std::u16string& field)
+// The printer bytes of a unit into `out` (room for kMaxUnitBytes): their count.
+inline size_t EncodeUnit(const platform::UnitEncoder& encoder, char16_t unit, uint8_t* out)
 {
-    const size_t stop = field.find_first_of(u"\r\n");
-    return stop == std::u16string::npos ? field.size() : stop;
+    if (IsSingleByteUnit(unit, out[0]))
+        return 1;
+    const int n = encoder.Encode(unit, out);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// Field 0 of a line up to its first carriage return or line feed.
+std::u16string_view Key(std::u16string_view field)
+{
+    return field.substr(0, field.find_first_of(u"\r\n"));
+}
+
+// The record of a line as the pieces it is made of: fields 0..F'-1 joined by tabs,
+// each with its first carriage return or line feed a line feed, then the record
+// end 0x000E 0xFFF7. `text` takes runs of units, `unit` single ones.
+template <class Text, class Unit>
+void ForEachRecordPiece(const CCsvFile& csv, int32_t line, Text&& text, Unit&& unit)
+{
+    const int32_t fields = csv.GetFieldCount();
+    for (int32_t j = 0; j < fields; ++j) {
+        if (j > 0)
+            unit(u'\t');
+        const std::u16string_view field = csv.FieldView(line, j);
+        const size_t stop = field.find_first_of(u"\r\n");
+        if (stop != std::u16string_view::npos && field[stop] == u'\r') {
+            text(field.substr(0, stop));
+            unit(u'\n');
+            text(field.substr(stop + 1));
+        } else {
+            text(field);
+        }
+    }
+    unit(u'\x000E');
+    unit(u'\xFFF7');
 }
 
 } // namespace
 
 CCnvCsv::CCnvCsv(const CCsvFile& csv, CTq3File& file)
+    : encoder_(CCnvChar().TextEncoder()), out_(kBufferBytes)
 {
     file.WriteHeader();
     file.WriteWordValue(static_cast<uint16_t>(platform::AnsiCodePage() & 0xFFFF));
@@ -43,117 +77,116 @@ CCnvCsv::CCnvCsv(const CCsvFile& csv, CTq3File& file)
     for (int shift = 0; shift < 64; shift += 16)
         file.WriteWordValue(static_cast<uint16_t>((time >> shift) & 0xFFFF));
 
-    // The index size goes in front of the index once the index is written.
+    // The records go first, behind the room the index takes, so that each is
+    // encoded once and its offset is known when the index is filled in.
     const uint64_t sizeAt = file.GetPosition();
+    const uint64_t indexSize = IndexSize(csv);
+    file.WriteDwordValue(static_cast<uint32_t>(indexSize));
+    file.Seek(static_cast<int64_t>(sizeAt + 4 + indexSize), ConverterFile::begin);
+    WriteRecords(csv, file);
+    const uint64_t end = file.GetPosition();
     file.Seek(static_cast<int64_t>(sizeAt + 4), ConverterFile::begin);
     WriteIndex(csv, file);
-    const uint64_t indexEnd = file.GetPosition();
-    const uint64_t indexSize = indexEnd - sizeAt - 4;
-    if (indexSize > UINT32_MAX)
-        throw InvalidArgumentError();
-    file.Seek(static_cast<int64_t>(sizeAt), ConverterFile::begin);
-    file.WriteDwordValue(static_cast<uint32_t>(indexSize));
-    file.Seek(static_cast<int64_t>(indexEnd), ConverterFile::begin);
-
-    WriteRecords(csv, file);
+    file.Seek(static_cast<int64_t>(end), ConverterFile::begin);
 }
 
 CCnvCsv::~CCnvCsv() = default;
 
-void CCnvCsv::AppendPrinterBytes(const std::u16string& text, std::vector<uint8_t>& out)
-{
-    const CCnvChar cnv;
-    for (char16_t unit : text) {
-        uint8_t single = 0;
-        if (IsSingleByteUnit(unit, single)) {
-            out.push_back(single);
-            continue;
-        }
-        uint8_t bytes[4] = {0, 0, 0, 0};
-        const int n = cnv.WideCharToBytes(unit, bytes, 4);
-        out.insert(out.end(), bytes, bytes + (n > 0 ? n : 0));
-    }
-}
-
-uint64_t CCnvCsv::PrinterByteLength(const std::u16string& text)
-{
-    const CCnvChar cnv;
-    uint64_t length = 0;
-    for (char16_t unit : text) {
-        uint8_t single = 0;
-        if (IsSingleByteUnit(unit, single)) {
-            ++length;
-            continue;
-        }
-        uint8_t bytes[4] = {0, 0, 0, 0};
-        const int n = cnv.WideCharToBytes(unit, bytes, 4);
-        length += static_cast<uint64_t>(n > 0 ? n : 0);
-    }
-    return length;
-}
-
-void CCnvCsv::BuildRecord(const CCsvFile& csv, int32_t line, std::u16string& record) const
-{
-    record.clear();
-    const int32_t fields = csv.GetFieldCount();
-    for (int32_t j = 0; j < fields; ++j) {
-        if (j > 0)
-            record.push_back(u'\t');
-        const size_t at = record.size();
-        record += csv.Field(line, j);
-        const size_t stop = record.find_first_of(u"\r\n", at);
-        if (stop != std::u16string::npos && record[stop] == u'\r')
-            record[stop] = u'\n';
-    }
-    record.append(kRecordEnd, 2);
-}
-
-uint64_t CCnvCsv::RecordLength(const CCsvFile& csv, int32_t line)
-{
-    BuildRecord(csv, line, record_);
-    return PrinterByteLength(record_);
-}
-
-void CCnvCsv::WriteText(const std::u16string& text, CTq3File& file)
-{
-    bytes_.clear();
-    AppendPrinterBytes(text, bytes_);
-    constexpr size_t kPiece = size_t{1} << 20;   // the file class takes 32-bit counts
-    for (size_t at = 0; at < bytes_.size(); at += kPiece) {
-        const size_t n = std::min(kPiece, bytes_.size() - at);
-        file.Write(bytes_.data() + at, static_cast<uint32_t>(n));
-    }
-}
-
-void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
+uint64_t CCnvCsv::IndexSize(const CCsvFile& csv) const
 {
     const int32_t lines = csv.GetLineCount();
     // Lines of which none yielded a field (an unclosed quotation mark) hold no key.
     if (lines > 0 && csv.RawFieldCount() == 0)
         throw InvalidArgumentError();
-    uint64_t offset = 0;
-    std::u16string key;
+    uint64_t size = 0;
+    uint8_t bytes[kMaxUnitBytes];
     for (int32_t i = 0; i < lines; ++i) {
-        if (offset > UINT32_MAX)
-            throw InvalidArgumentError();
-        const std::u16string& first = csv.Field(i, 0);
-        key.assign(first, 0, KeyLength(first));
-        WriteText(key, file);
-        file.WriteByteValue(0x09);
-        file.WriteDwordValue(static_cast<uint32_t>(offset));
-        file.WriteByteValue(0x0E);
-        file.WriteByteValue(0xF7);
-        offset += RecordLength(csv, i);
+        for (char16_t unit : Key(csv.FieldView(i, 0)))
+            size += EncodeUnit(encoder_, unit, bytes);
+        size += 7;   // 09, the record offset, 0E F7
     }
+    if (size > UINT32_MAX)
+        throw InvalidArgumentError();
+    return size;
+}
+
+void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
+{
+    while (!text.empty()) {
+        if (out_.size() - used_ < kMaxUnitBytes)
+            Flush(file);
+        // As many units as surely fit, whatever their byte counts.
+        const size_t units = std::min(text.size(), (out_.size() - used_) / kMaxUnitBytes);
+        const platform::UnitEncoder& encoder = encoder_;
+        uint8_t* const start = out_.data() + used_;
+        uint8_t* at = start;
+        for (size_t i = 0; i < units; ++i)
+            at += EncodeUnit(encoder, text[i], at);
+        used_ += static_cast<size_t>(at - start);
+        text.remove_prefix(units);
+    }
+}
+
+void CCnvCsv::PutUnit(char16_t unit, CTq3File& file)
+{
+    PutText(std::u16string_view(&unit, 1), file);
+}
+
+void CCnvCsv::PutByte(uint8_t byte, CTq3File& file)
+{
+    if (used_ == out_.size())
+        Flush(file);
+    out_[used_++] = byte;
+}
+
+void CCnvCsv::PutDword(uint32_t value, CTq3File& file)
+{
+    for (int i = 0; i < 4; ++i)
+        PutByte(static_cast<uint8_t>((value >> (8 * i)) & 0xFF), file);
+}
+
+void CCnvCsv::PutRecord(const CCsvFile& csv, int32_t line, CTq3File& file)
+{
+    ForEachRecordPiece(
+        csv, line, [&](std::u16string_view text) { PutText(text, file); },
+        [&](char16_t unit) { PutUnit(unit, file); });
+}
+
+void CCnvCsv::Flush(CTq3File& file)
+{
+    if (used_ > 0)
+        file.Write(out_.data(), static_cast<uint32_t>(used_));
+    used_ = 0;
 }
 
 void CCnvCsv::WriteRecords(const CCsvFile& csv, CTq3File& file)
 {
     const int32_t lines = csv.GetLineCount();
+    offsets_.clear();
+    offsets_.reserve(static_cast<size_t>(lines));
+    const uint64_t start = file.GetPosition();
     for (int32_t i = 0; i < lines; ++i) {
-        BuildRecord(csv, i, record_);
-        WriteText(record_, file);
+        const uint64_t offset = file.GetPosition() + used_ - start;
+        if (offset > UINT32_MAX) {
+            Flush(file);
+            throw InvalidArgumentError();   // the offsets are 32-bit
+        }
+        offsets_.push_back(static_cast<uint32_t>(offset));
+        PutRecord(csv, i, file);
     }
+    Flush(file);
+}
+
+void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
+{
+    for (size_t i = 0; i < offsets_.size(); ++i) {
+        PutText(Key(csv.FieldView(static_cast<int64_t>(i), 0)), file);
+        PutByte(0x09, file);
+        PutDword(offsets_[i], file);
+        PutByte(0x0E, file);
+        PutByte(0xF7, file);
+    }
+    Flush(file);
 }
 
 void ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)

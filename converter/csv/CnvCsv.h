@@ -19,8 +19,11 @@
 // that) are refused with InvalidArgumentError: there is no key to index them by.
 // Record offsets are 32-bit; a database whose records would lie beyond 4 GiB is
 // refused (InvalidArgumentError) rather than written with offsets that wrap.
+#include "platform/CodePage.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCsvFile;
@@ -34,22 +37,28 @@ public:
     CCnvCsv(const CCnvCsv&) = delete;
     CCnvCsv& operator=(const CCnvCsv&) = delete;
 
-    void WriteIndex(const CCsvFile& csv, CTq3File& file);
+    // The byte length of the index; InvalidArgumentError when it does not fit
+    // its 32-bit size or the lines hold no field.
+    uint64_t IndexSize(const CCsvFile& csv) const;
+    // Writes the records at the file's position, noting where each starts.
     void WriteRecords(const CCsvFile& csv, CTq3File& file);
-    // The record text of a line into `record` (replacing what it held).
-    void BuildRecord(const CCsvFile& csv, int32_t line, std::u16string& record) const;
-    // The byte length of that record in printer bytes.
-    uint64_t RecordLength(const CCsvFile& csv, int32_t line);
-    // Writes a text as printer bytes.
-    void WriteText(const std::u16string& text, CTq3File& file);
-
-    // The printer bytes of a text appended to `out`.
-    static void AppendPrinterBytes(const std::u16string& text, std::vector<uint8_t>& out);
-    static uint64_t PrinterByteLength(const std::u16string& text);
+    // Writes the index of the records written.
+    void WriteIndex(const CCsvFile& csv, CTq3File& file);
 
 private:
-    std::u16string record_;       // reused for every record
-    std::vector<uint8_t> bytes_;  // reused for every write
+    // Printer bytes gather in out_, which goes to the file whenever it fills and
+    // at the end of each section.
+    void PutText(std::u16string_view text, CTq3File& file);
+    void PutUnit(char16_t unit, CTq3File& file);
+    void PutByte(uint8_t byte, CTq3File& file);
+    void PutDword(uint32_t value, CTq3File& file);
+    void PutRecord(const CCsvFile& csv, int32_t line, CTq3File& file);
+    void Flush(CTq3File& file);
+
+    platform::UnitEncoder encoder_;   // the text code page's, found once
+    std::vector<uint8_t> out_;
+    size_t used_ = 0;
+    std::vector<uint32_t> offsets_;   // of each record, from the first
 };
 
 // The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and

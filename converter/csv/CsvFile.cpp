@@ -7,13 +7,13 @@
 #include "platform/FileTime.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
-constexpr uint32_t kChunkBytes = 64 * 1024;
+constexpr uint32_t kChunkBytes = 256 * 1024;   // a piece is normalised while still in the cache
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000;
-
-const std::u16string kEmptyField;
 
 } // namespace
 
@@ -27,122 +27,182 @@ CCsvFile::CCsvFile(bool tabToComma, const std::u16string& path) : tabToComma_(ta
     }
     // Everything the body needs is in memory now.
     file_.Abort();
-    raw_ = {};
-    units_ = {};
-    piece_ = {};
 }
 
 CCsvFile::~CCsvFile() = default;
 
 void CCsvFile::ReadAll()
 {
-    uint8_t mark[2] = {0, 0};
-    if (file_.Read(mark, 2) == 2)
-        bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
-    file_.Seek(2, ConverterFile::begin);
+    const bool readWhole = ReadText();
+    textComplete_ = readWhole;
 
-    std::u16string line;
-    while (ReadLine(line)) {
+    size_t at = 0;
+    std::u16string_view line;
+    size_t commas = 0;
+    bool quoted = false;
+    while (NextLine(at, line, commas, quoted)) {
         if (quoteOpenAtEnd_) {
             // The open field swallowed every line after it: none of the database
             // can be trusted, so none of it is kept.
+            lines_.clear();
             fields_.clear();
-            lineStarts_.clear();
             fieldCount_ = 0;
             SetConverterLastError(kCnvErrCsvRead);
             return;
         }
         if (line == u"\n")
             continue;   // a blank line holds no record
-        if (line.find(u',') == std::u16string::npos && line.find(u"[Template]") != std::u16string::npos)
-            break;
-        ParseLine(line);
+        if (commas == 0 && line.find(u"[Template]") != std::u16string_view::npos)
+            return;     // the rest is no database, whether it could be read or not
+        Line entry;
+        entry.at = static_cast<size_t>(line.data() - text_.get());
+        entry.length = line.size();
+        if (quoted) {
+            entry.firstField = fields_.size();
+            ParseLine(entry.at, entry.length);
+            entry.fieldCount = fields_.size() - entry.firstField;
+        } else {
+            entry.fieldCount = commas + 1;   // split when asked for
+        }
+        if (fieldCount_ == 0)
+            fieldCount_ = static_cast<int32_t>(std::min<size_t>(entry.fieldCount, INT32_MAX));
+        lines_.push_back(entry);
+    }
+    // The lines ran into the part that could not be read.
+    if (!readWhole)
+        SetConverterLastError(kCnvErrCsvRead);
+}
+
+bool CCsvFile::ReadText()
+{
+    uint8_t mark[2] = {0, 0};
+    if (file_.Read(mark, 2) == 2)
+        bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
+    file_.Seek(2, ConverterFile::begin);
+
+    // The bytes are read straight into the unit buffer, left uninitialised until
+    // then, and each piece is decoded and normalised there while it is fresh. The
+    // normalised text [0, textSize_) only shrinks, so it never reaches the bytes
+    // still to be looked at. The length only sizes the buffer (one unit more, so
+    // that the end is seen without growing it): the file is read to its end,
+    // however long that is by then.
+    const uint64_t length = file_.GetLength();
+    size_t capacity = kChunkBytes / 2;
+    if (length > 2 && (length - 2) / 2 < SIZE_MAX / 4)
+        capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
+    text_.reset(new char16_t[capacity]);
+    textSize_ = 0;
+    size_t have = 0;   // bytes read
+    size_t next = 0;   // the first unit not yet normalised
+    size_t feeds = 0;
+    bool whole = true;
+    try {
+        for (;;) {
+            if (have == capacity * 2) {
+                // The file grew.
+                std::unique_ptr<char16_t[]> larger(new char16_t[2 * capacity]);
+                std::memcpy(larger.get(), text_.get(), have);
+                text_ = std::move(larger);
+                capacity *= 2;
+            }
+            const size_t room = std::min<size_t>(capacity * 2 - have, kChunkBytes);
+            const uint32_t got =
+                file_.Read(reinterpret_cast<uint8_t*>(text_.get()) + have, static_cast<uint32_t>(room));
+            if (got == 0)
+                break;
+            DecodeUnits(have / 2, (have + got) / 2);
+            have += got;
+            next = NormaliseUnits(next, have / 2, false, feeds);
+        }
+    } catch (const FileError&) {
+        whole = false;   // what was read so far stays
+    }
+    // A single byte at the very end is no unit.
+    NormaliseUnits(next, have / 2, true, feeds);
+
+    // There are no more lines than line feeds and one.
+    lines_.reserve(feeds + 1);
+    return whole;
+}
+
+void CCsvFile::DecodeUnits(size_t from, size_t to)
+{
+    if (std::endian::native == std::endian::little && !bigEndian_)
+        return;   // the bytes already are the units
+    char16_t* const s = text_.get();
+    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(s);
+    for (size_t i = from; i < to; ++i) {
+        const uint8_t first = bytes[2 * i];
+        const uint8_t second = bytes[2 * i + 1];
+        s[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
     }
 }
 
-bool CCsvFile::FillUnits()
+size_t CCsvFile::NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds)
 {
-    if (atEnd_)
-        return false;
-    units_.clear();
-    unitAt_ = 0;
-    while (units_.empty()) {
-        const size_t kept = raw_.size();   // an odd byte left from the chunk before
-        raw_.resize(kept + kChunkBytes);
-        const uint32_t got = file_.Read(raw_.data() + kept, kChunkBytes);
-        raw_.resize(kept + got);
-        if (got == 0) {
-            // A single byte at the very end is no unit.
-            atEnd_ = true;
-            raw_.clear();
-            return false;
-        }
-        const size_t pairs = raw_.size() / 2;
-        units_.resize(pairs);
-        for (size_t i = 0; i < pairs; ++i) {
-            const uint8_t a = raw_[2 * i];
-            const uint8_t b = raw_[2 * i + 1];
-            units_[i] = static_cast<char16_t>(bigEndian_ ? (a << 8 | b) : (b << 8 | a));
-        }
-        raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(2 * pairs));
+    char16_t* const s = text_.get();
+    // A carriage return at the end of the piece waits for what follows it.
+    const size_t end = !last && to > from && s[to - 1] == u'\r' ? to - 1 : to;
+    size_t w = textSize_;
+    for (size_t r = from; r < end; ++r) {
+        char16_t c = s[r];
+        if (c == u'\r' && r + 1 < to && s[r + 1] == u'\n')
+            continue;
+        if (c == u'\t' && tabToComma_)
+            c = u',';
+        feeds += c == u'\n';
+        s[w++] = c;
     }
+    textSize_ = w;
+    return end;
+}
+
+bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, bool& quoted)
+{
+    const char16_t* const s = text_.get();
+    const size_t n = textSize_;
+    if (at >= n)
+        return false;
+    bool inQuotes = false;
+    commas = 0;
+    quoted = false;
+    for (size_t i = at; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+            quoted = true;
+        } else if (c == u',') {
+            ++commas;
+        } else if (c == u'\n' && !inQuotes) {
+            line = std::u16string_view(s + at, i + 1 - at);
+            at = i + 1;
+            quoteOpenAtEnd_ = false;
+            return true;
+        }
+    }
+    if (!textComplete_)
+        return false;   // the line goes on in what could not be read
+    line = std::u16string_view(s + at, n - at);
+    at = n;
+    quoteOpenAtEnd_ = inQuotes;
     return true;
 }
 
-bool CCsvFile::ReadPiece(std::u16string& piece)
+void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
 {
-    piece.clear();
-    for (;;) {
-        if (unitAt_ >= units_.size() && !FillUnits())
-            return !piece.empty();
-        const auto from = units_.begin() + static_cast<std::ptrdiff_t>(unitAt_);
-        const auto feed = std::find(from, units_.end(), u'\n');
-        const auto to = feed == units_.end() ? feed : feed + 1;
-        piece.append(from, to);
-        unitAt_ = static_cast<size_t>(to - units_.begin());
-        if (feed != units_.end())
-            return true;
-    }
-}
-
-bool CCsvFile::ReadLine(std::u16string& line)
-{
-    line.clear();
-    uint64_t quotes = 0;
-    while (ReadPiece(piece_)) {
-        for (char16_t& c : piece_) {
-            if (c == u'"')
-                ++quotes;
-            else if (c == u'\t' && tabToComma_)
-                c = u',';
-        }
-        const size_t n = piece_.size();
-        if (n >= 2 && piece_[n - 2] == u'\r' && piece_[n - 1] == u'\n')
-            piece_.erase(n - 2, 1);
-        line += piece_;
-        // A quoted field that is still open goes on in the next physical line.
-        if (quotes % 2 == 0)
-            break;
-    }
-    quoteOpenAtEnd_ = quotes % 2 != 0;
-    return !line.empty();
-}
-
-void CCsvFile::ParseLine(std::u16string& line)
-{
-    const size_t first = fields_.size();
-    line.push_back(u',');
-    const size_t end = line.size();
+    // The line is split as if a comma followed it (at position n).
+    char16_t* const s = text_.get() + lineAt;
+    const size_t n = lineLength;
     size_t pos = 0;
-    while (pos < end) {
-        const size_t k = line.find_first_of(u",\"", pos);
-        if (k == std::u16string::npos)
-            break;
-        if (line[k] == u',') {
+    while (pos <= n) {
+        size_t k = pos;
+        while (k < n && s[k] != u',' && s[k] != u'"')
+            ++k;
+        if (k == n || s[k] == u',') {
             size_t fieldEnd = k;
-            if (k == end - 1 && fieldEnd > pos && line[fieldEnd - 1] == u'\n')
+            if (k == n && fieldEnd > pos && s[fieldEnd - 1] == u'\n')
                 --fieldEnd;
-            fields_.emplace_back(line, pos, fieldEnd - pos);
+            fields_.push_back(Span{lineAt + pos, fieldEnd - pos});
             pos = k + 1;
             continue;
         }
@@ -150,39 +210,55 @@ void CCsvFile::ParseLine(std::u16string& line)
         // Quoted: the text before the quotation mark is dropped; the field ends at
         // the first quotation mark that is not the first of a doubled pair.
         pos = k + 1;
-        size_t close = std::u16string::npos;
-        for (size_t at = pos;;) {
-            const size_t q = line.find(u'"', at);
-            if (q == std::u16string::npos)
-                break;
-            if (q + 1 < end && line[q + 1] == u'"') {
-                at = q + 2;
+        size_t close = n;
+        for (size_t q = pos; q < n; ++q) {
+            if (s[q] != u'"')
+                continue;
+            if (q + 1 < n && s[q + 1] == u'"') {
+                ++q;
                 continue;
             }
             close = q;
             break;
         }
-        if (close == std::u16string::npos)
+        if (close == n)
             break;
-        std::u16string field;
-        field.reserve(close - pos);
-        for (size_t at = pos; at < close; ++at) {
-            field.push_back(line[at]);
-            if (line[at] == u'"')
-                ++at;   // the second of the pair
+        // Every mark before the closing one is the first of a pair: one of each
+        // pair stays, moved down in place.
+        size_t w = pos;
+        for (size_t r = pos; r < close; ++r) {
+            const char16_t c = s[r];
+            s[w++] = c;
+            if (c == u'"')
+                ++r;
         }
-        fields_.push_back(std::move(field));
+        fields_.push_back(Span{lineAt + pos, w - pos});
         // What follows the closing quotation mark up to the next comma is dropped.
-        const size_t comma = line.find(u',', close + 1);
-        if (comma == std::u16string::npos)
-            break;
+        size_t comma = close + 1;
+        while (comma < n && s[comma] != u',')
+            ++comma;
         pos = comma + 1;
     }
+}
 
-    const size_t found = fields_.size() - first;
-    if (fieldCount_ == 0)
-        fieldCount_ = static_cast<int32_t>(std::min<size_t>(found, INT32_MAX));
-    lineStarts_.push_back(first);
+void CCsvFile::SplitLine(const Line& line) const
+{
+    // Without quotation marks every comma ends a field; the line feed of the line
+    // is not part of its last one.
+    const char16_t* const s = text_.get() + line.at;
+    const size_t n = line.length;
+    split_.clear();
+    size_t pos = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (s[k] == u',') {
+            split_.push_back(Span{line.at + pos, k - pos});
+            pos = k + 1;
+        }
+    }
+    size_t end = n;
+    if (end > pos && s[end - 1] == u'\n')
+        --end;
+    split_.push_back(Span{line.at + pos, end - pos});
 }
 
 int32_t CCsvFile::GetFieldCount() const
@@ -199,18 +275,27 @@ int64_t CCsvFile::FieldsOfLine(int64_t line) const
 {
     if (line < 0 || line >= RawLineCount())
         throw InvalidArgumentError();
-    const auto i = static_cast<size_t>(line);
-    const size_t next = i + 1 < lineStarts_.size() ? lineStarts_[i + 1] : fields_.size();
-    return static_cast<int64_t>(next - lineStarts_[i]);
+    return static_cast<int64_t>(lines_[static_cast<size_t>(line)].fieldCount);
 }
 
-const std::u16string& CCsvFile::Field(int64_t line, int64_t index) const
+std::u16string_view CCsvFile::FieldView(int64_t line, int64_t index) const
 {
     if (index < 0)
         throw InvalidArgumentError();
     if (index >= FieldsOfLine(line))
-        return kEmptyField;
-    return fields_[lineStarts_[static_cast<size_t>(line)] + static_cast<size_t>(index)];
+        return {};
+    const Line& entry = lines_[static_cast<size_t>(line)];
+    const auto j = static_cast<size_t>(index);
+    if (entry.firstField != kSplitOnUse) {
+        const Span& field = fields_[entry.firstField + j];
+        return std::u16string_view(text_.get() + field.at, field.length);
+    }
+    if (splitLine_ != line) {
+        SplitLine(entry);
+        splitLine_ = line;
+    }
+    const Span& field = split_[j];
+    return std::u16string_view(text_.get() + field.at, field.length);
 }
 
 uint64_t CCsvFile::GetConversionTime()

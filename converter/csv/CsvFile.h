@@ -22,7 +22,9 @@
 #include "core/ConverterFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CCsvFile {
@@ -36,20 +38,19 @@ public:
     CCsvFile(const CCsvFile&) = delete;
     CCsvFile& operator=(const CCsvFile&) = delete;
 
-    // One logical line into `line` (with its line feed): true when it is not empty.
-    bool ReadLine(std::u16string& line);
-    // Appends the line's fields and counts the line.
-    void ParseLine(std::u16string& line);
-
     // F' and N': the first line's field count and the line count, capped for the body.
     int32_t GetFieldCount() const;
     int32_t GetLineCount() const;
     // The uncapped counts: F (fields of the first line that had any) and N (lines).
     int32_t RawFieldCount() const { return fieldCount_; }
-    int64_t RawLineCount() const { return static_cast<int64_t>(lineStarts_.size()); }
+    int64_t RawLineCount() const { return static_cast<int64_t>(lines_.size()); }
 
-    // Field `index` of line `line` (0-based); empty for a field the line lacks.
-    const std::u16string& Field(int64_t line, int64_t index) const;
+    // Field `index` of line `line` (0-based); empty for a field the line lacks. The
+    // view lives as long as this object. Not for several threads at once: the
+    // fields of a line without quotation marks are found when they are asked for.
+    std::u16string_view FieldView(int64_t line, int64_t index) const;
+    // The same as a string of its own.
+    std::u16string Field(int64_t line, int64_t index) const { return std::u16string(FieldView(line, index)); }
     // The number of fields line `line` has.
     int64_t FieldsOfLine(int64_t line) const;
 
@@ -57,23 +58,51 @@ public:
     static uint64_t GetConversionTime();
 
 private:
-    // The next physical line, its line feed included; false at the end of the text.
-    bool ReadPiece(std::u16string& piece);
-    // Refills the unit buffer; false when the file holds no further unit.
-    bool FillUnits();
+    static constexpr size_t kSplitOnUse = SIZE_MAX;
+
+    struct Span {
+        size_t at = 0;       // in text_
+        size_t length = 0;
+    };
+    struct Line {
+        size_t at = 0;                     // in text_, with its line feed
+        size_t length = 0;
+        size_t firstField = kSplitOnUse;   // in fields_; kSplitOnUse: no quotation mark
+        size_t fieldCount = 0;
+    };
+
+    // Reads the text after the byte-order mark into text_, normalised; false when a
+    // read failed (what was read before stays).
+    bool ReadText();
+    // Turns the bytes of units [from, to) of text_ into units where the byte order
+    // asks for it.
+    void DecodeUnits(size_t from, size_t to);
+    // Appends the units [from, to) of text_ to the text at textSize_ without the
+    // carriage return of each CR LF and, for a UTF-16 source, with tabs as commas,
+    // counting the line feeds. Unless `last`, a carriage return at `to` - 1 is left
+    // for the next piece. Returns the first unit not taken.
+    size_t NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds);
+    // The logical line at `at` (with its line feed), the position after it, its
+    // commas and whether it holds a quotation mark; false at the end of what can be
+    // split. A quoted field may span line feeds.
+    bool NextLine(size_t& at, std::u16string_view& line, size_t& commas, bool& quoted);
+    // Appends the fields of a line holding quotation marks to fields_. Unquoted
+    // fields stay where they are; quoted ones lose their doubled marks in place.
+    void ParseLine(size_t lineAt, size_t lineLength);
+    // The fields of a line without quotation marks into split_.
+    void SplitLine(const Line& line) const;
     void ReadAll();
 
     ConverterFile file_;
     bool tabToComma_ = false;
     bool bigEndian_ = false;
-    std::vector<std::u16string> fields_;   // every field of every line, in reading order
-    std::vector<size_t> lineStarts_;       // index in fields_ of each line's first field
-    int32_t fieldCount_ = 0;               // F
-
-    std::vector<uint8_t> raw_;             // bytes read, not yet decoded (0 or 1 left over)
-    std::vector<char16_t> units_;          // decoded units
-    size_t unitAt_ = 0;                    // next unit of units_
-    bool atEnd_ = false;
+    bool textComplete_ = false;            // every unit of the file was read
     bool quoteOpenAtEnd_ = false;          // the last line read ended inside quotes
-    std::u16string piece_;                 // reused by ReadLine
+    std::unique_ptr<char16_t[]> text_;     // the decoded text; every field lies in it
+    size_t textSize_ = 0;                  // units of text_ in use
+    std::vector<Line> lines_;
+    std::vector<Span> fields_;             // the fields of lines with quotation marks
+    mutable int64_t splitLine_ = -1;       // the line split_ holds the fields of
+    mutable std::vector<Span> split_;
+    int32_t fieldCount_ = 0;               // F
 };

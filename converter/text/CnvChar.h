@@ -94,8 +94,10 @@ public:
 
     uint16_t GetCodePage() const { return State().systemCodePage; }
 
-private:
+    // The encoder behind WideCharToBytes for the text code page now: callers that
+    // encode many units take it once and look each unit up directly.
     const platform::UnitEncoder& TextEncoder() const;
 
+private:
     mutable platform::UnitEncoder encoder_;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/ConverterExports.h"
 
+#include <algorithm>
 #include <cstring>
 
 CTq3File::CTq3File()
@@ -95,6 +96,8 @@ void CTq3File::ConvertName(const std::u16string& text, uint8_t* field)
 
 namespace {
 
+constexpr uint64_t kChecksumBlock = 64 * 1024;
+
 void PutWord(uint8_t* at, uint16_t value)
 {
     at[0] = static_cast<uint8_t>(value & 0xFF);
@@ -142,11 +145,18 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
         throw MemoryError();  // the size field holds 32 bits
     PutDword(&header[kOffBodySize], static_cast<uint32_t>(bodySize));
 
-    CMemAlloc body(bodySize);
+    // The body is summed through one small block: a large body is not held twice.
+    CMemAlloc block(std::min<uint64_t>(bodySize, kChecksumBlock));
     Seek(kHeaderSize, begin);
-    if (Read(body.Data(), static_cast<uint32_t>(bodySize)) != bodySize)
-        throw FileError(FileError::endOfFile, GetFilePath());
-    PutWord(&header[kOffChecksum], Checksum(body.Data(), body.Size()));
+    uint16_t sum = 0;
+    for (uint64_t left = bodySize; left > 0;) {
+        const auto want = static_cast<uint32_t>(std::min<uint64_t>(left, block.Size()));
+        if (Read(block.Data(), want) != want)
+            throw FileError(FileError::endOfFile, GetFilePath());
+        sum = static_cast<uint16_t>(sum + Checksum(block.Data(), want));
+        left -= want;
+    }
+    PutWord(&header[kOffChecksum], sum);
 
     if (!sourcePath.empty()) {
         const std::u16string database = ReadProfileText(profilePath, u"Template", u"DatabaseFile");
@@ -161,7 +171,7 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
         source.Close();
     }
 
-    body.Free();
+    block.Free();
     header_ = header;
     WriteHeader();
 }

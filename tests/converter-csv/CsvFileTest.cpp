@@ -135,6 +135,27 @@ TEST_F(CsvFileTest, LineLongerThanTheOldLineBufferStaysOneRecord)
     EXPECT_EQ(u"m", csv.Field(1, 0));
 }
 
+TEST_F(CsvFileTest, CarriageReturnLineFeedAcrossPiecesOfTheReadEndsTheLine)
+{
+    // The file is read in pieces of 128 Ki units: the line ends of the first line
+    // fall on every position around the first boundary, in both byte orders.
+    constexpr size_t kPieceUnits = 128 * 1024;
+    for (const bool bigEndian : {false, true}) {
+        for (size_t filler = kPieceUnits - 6; filler <= kPieceUnits + 1; ++filler) {
+            SCOPED_TRACE(::testing::Message() << "filler " << filler << (bigEndian ? " big-endian" : ""));
+            const std::u16string longField(filler, u'x');
+            WriteBytes(dir_.File("piece.txt"),
+                       Utf16File(u"k," + longField + u"\r\nm,\"a\r\nb\",c\r\n", bigEndian));
+            const CCsvFile csv(false, dir_.WideFile("piece.txt"));
+            ASSERT_EQ(2, csv.RawLineCount());
+            EXPECT_EQ(longField, csv.Field(0, 1));
+            EXPECT_EQ(u"m", csv.Field(1, 0));
+            EXPECT_EQ(u"a\nb", csv.Field(1, 1));
+            EXPECT_EQ(u"c", csv.Field(1, 2));
+        }
+    }
+}
+
 TEST_F(CsvFileTest, RaggedLinesKeepTheirOwnFields)
 {
     WriteBytes(dir_.File("ragged.txt"), Utf16File(u"a,b,c\n1\n2,3,4,5\nx,y,z\n"));

@@ -118,6 +118,25 @@ TEST_F(IniFileTest, ReadsUtf16AndAnsiFiles)
     EXPECT_EQ(Get(dir.WideFile("cp1252.ini"), u"T", u"K").first, u"é\u0081");
 }
 
+TEST_F(IniFileTest, ReadsUtf16FilesLargerThanOnePieceOfTheRead)
+{
+    // A UTF-16 file is read 64 KiB at a time (the first piece holds the mark): the
+    // section, its key and their line ends fall on every position around the
+    // first boundary, behind a long line of database text.
+    constexpr size_t kFirstPieceUnits = 32 * 1024 - 1;
+    const std::u16string tail = u"\r\n[Template]\r\nDatabaseFile = goods.csv\r\nOther=1\r\n";
+    for (const bool bigEndian : {false, true}) {
+        for (size_t filler = kFirstPieceUnits - tail.size(); filler <= kFirstPieceUnits + 1; ++filler) {
+            SCOPED_TRACE(testing::Message() << "filler " << filler << (bigEndian ? " big-endian" : ""));
+            platform::ForgetProfileCache();
+            cnvtest::WriteBytes(dir.File("db.csv"),
+                                cnvtest::Utf16File(std::u16string(filler, u'a') + tail, bigEndian));
+            EXPECT_EQ(Get(dir.WideFile("db.csv"), u"Template", u"DatabaseFile").first, u"goods.csv");
+            EXPECT_EQ(Get(dir.WideFile("db.csv"), u"Template", u"Other").first, u"1");
+        }
+    }
+}
+
 TEST_F(IniFileTest, CutsValuesAtTheBufferAndCountsWhatWasCopied)
 {
     cnvtest::WriteText(dir.File("cut.ini"), "[S]\nTen=0123456789\n");
