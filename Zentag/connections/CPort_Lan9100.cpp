@@ -192,17 +192,26 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 
     // The sends never block; only when the socket takes no more does the write wait
     // for it, for what is left of the time limit. So the limit costs no system call
-    // per piece, and a piece under way cannot outlast it.
+    // per piece, and a piece under way cannot outlast it. With the debug switch on
+    // every piece is logged and dumped on its own; otherwise each send offers the
+    // socket as many pieces as it takes, which puts the same bytes on the stream,
+    // and the pieces are only counted for the progress line.
+    const uint32_t step = debug ? kPieceSize : kSendStep;
     while (sent < size) {
         if (platform::TickCountMs() - startMs >= timeLimitMs_) {
             break;
         }
-        const uint32_t piece = std::min<uint32_t>(size - sent, kPieceSize);
+        const uint32_t piece = std::min<uint32_t>(size - sent, step);
         uint32_t done = 0;
-        const PieceResult result = SendPiece(bytes + sent, piece, startMs, &done);
+        const PieceResult result = SendPiece(bytes + sent, piece, startMs, debug, &done);
         if (done > 0) {
             if (progress_) {
-                progress.Show(Percent(sent, size));
+                // The percentage before each piece that began to go out.
+                const uint64_t end = uint64_t{sent} + done;
+                for (uint64_t start = (sent + uint64_t{kPieceSize} - 1) / kPieceSize * kPieceSize; start < end;
+                     start += kPieceSize) {
+                    progress.Show(Percent(start, size));
+                }
             }
             if (debug) {
                 WriteDebugLog("Written - %d byte.", static_cast<int>(done));
@@ -235,7 +244,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 }
 
 CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs,
-                                                    uint32_t* done) {
+                                                    bool whole, uint32_t* done) {
     if (socket_ < 0) {
         return PieceResult::WaitFailed;  // never opened, or closed
     }
@@ -243,6 +252,9 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
         const ssize_t n = send(socket_, piece + *done, size - *done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             *done += static_cast<uint32_t>(n);
+            if (!whole) {
+                return PieceResult::Sent;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {

@@ -82,10 +82,11 @@ long long Wide(uint64_t v) { return static_cast<long long>(v); }
 
 // Loads the open file whole for one of the whole-file senders, with their log
 // lines: -1, else 0 (no memory), 109 (nothing read) or 301 (the file changed while
-// it was read: what was read is no file the user had).
+// it was read: what was read is no file the user had). These senders only hand
+// the bytes on, so the file is viewed in place; they ask SentIntact afterwards.
 ResultCode LoadForSending(FILE* file, CWholeFile* out)
 {
-    switch (out->Load(file)) {
+    switch (out->LoadInPlace(file)) {
     case CWholeFile::Status::Loaded:
         return kResultSuccess;
     case CWholeFile::Status::TooLarge:
@@ -101,6 +102,16 @@ ResultCode LoadForSending(FILE* file, CWholeFile* out)
     }
     WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
     return 109;
+}
+
+// A sent file viewed in place must still be the file it was when loaded: -1, else
+// 301 (it changed or shrank while it went out, so the printer may have had other
+// bytes).
+ResultCode SentIntact(const CWholeFile& bytes, ResultCode sent)
+{
+    if (sent != kResultSuccess || bytes.Intact()) return sent;
+    WriteDebugLog("*ERR - The file changed while it was read.");
+    return 301;
 }
 
 // False, logged, when the file to send is not there.
@@ -227,7 +238,7 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
         CFileWrapper file;
         CWholeFile bytes;
         if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
-        return SendDataCommon(bytes.Data(), bytes.Size(), target, readReply);
+        return SentIntact(bytes, SendDataCommon(bytes.Data(), bytes.Size(), target, readReply));
     };
     const ResultCode result = send();
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
@@ -303,7 +314,7 @@ ResultCode CPrinterOperations::VireonSendFile(std::string path)
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
         }
-        return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size());
+        return SentIntact(bytes, vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size()));
     };
     const ResultCode result = send();
     WriteDebugLog("End - VireonSendFile.");
