@@ -226,15 +226,17 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
     return result;
 }
 
-ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply)
+ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply,
+                                              const CWholeFile* loaded)
 {
     WriteDebugLog("Start - SendFileCommon.");
     const auto send = [&]() -> ResultCode {
-        if (!FileFound(path)) return 108;
+        if (loaded == nullptr && !FileFound(path)) return 108;
         if (target == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
         }
+        if (loaded != nullptr) return SendDataCommon(loaded->Data(), loaded->Size(), target, readReply);
         CFileWrapper file;
         CWholeFile bytes;
         if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
@@ -303,13 +305,20 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
     return result;
 }
 
-ResultCode CPrinterOperations::VireonSendFile(std::string path)
+ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile* loaded)
 {
     const auto send = [&]() -> ResultCode {
+        if (loaded != nullptr) {
+            if (vireon == nullptr) {
+                WriteDebugLog("*ERR - SetPortInstances is not called.");
+                return 200;
+            }
+            return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, loaded->Data(), loaded->Size());
+        }
         if (!FileFound(path)) return 108;
         CFileWrapper file;
         CWholeFile bytes;
-        if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
+        if (const ResultCode read = OpenForSending(path, file, &bytes); read != kResultSuccess) return read;
         if (vireon == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
@@ -459,7 +468,7 @@ ResultCode CPrinterOperations::WaitForConnect(int kind)
 
 ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
                                                            const std::vector<Tq3HeaderInfo>* records,
-                                                           bool templateFile)
+                                                           bool templateFile, const CWholeFile* loaded)
 {
     const auto transfer = [&]() -> ResultCode {
         int kind = kConnectionOther;
@@ -482,9 +491,9 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         if (templateFile) {
             r = SendFileCommon_TQ3(path, firmwarePort);
         } else if (HttpTransferOn()) {
-            r = VireonSendFile(path);
+            r = VireonSendFile(path, loaded);
         } else {
-            r = SendFileCommon(path, firmwarePort, false);
+            r = SendFileCommon(path, firmwarePort, false, loaded);
         }
         if (r != kResultSuccess) return r;
 
