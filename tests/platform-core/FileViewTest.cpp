@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -109,7 +110,10 @@ TEST_F(FileViewTest, AFaultOutsideEveryViewStillEndsTheProcess)
             (void)c;
             _exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        // Killed by the signal, or ended by a sanitizer's own report of it; never
+        // past the read.
+        [](int status) { return !(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)); },
+        "");
 }
 
 } // namespace
