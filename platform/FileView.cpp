@@ -23,6 +23,7 @@ struct Slot {
     std::atomic<uintptr_t> end{0};
     std::atomic<bool> lost{false};
     std::atomic<bool> taken{false};
+    std::atomic<int> fd{-1};
 };
 
 Slot g_slots[kSlots];
@@ -99,6 +100,7 @@ void FileView::Release()
         slot.begin.store(0);
         slot.end.store(0);
         slot.lost.store(false);
+        slot.fd.store(-1);
         slot.taken.store(false);
         slot_ = -1;
     }
@@ -108,6 +110,19 @@ void FileView::Release()
 }
 
 bool FileView::LostPages() const { return slot_ >= 0 && g_slots[slot_].lost.load(); }
+
+bool FileView::Locate(const void* data, uint64_t size, int* fd, uint64_t* offset)
+{
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    for (const Slot& slot : g_slots) {
+        const uintptr_t begin = slot.begin.load();
+        if (begin == 0 || at < begin || at >= slot.end.load() || size > slot.end.load() - at) continue;
+        *fd = slot.fd.load();
+        *offset = at - begin;
+        return *fd >= 0;
+    }
+    return false;
+}
 
 FileView::Status FileView::Map(int fd, uint64_t length)
 {
@@ -123,6 +138,7 @@ FileView::Status FileView::Map(int fd, uint64_t length)
     data_ = static_cast<uint8_t*>(view);
     size_ = length;
     slot_ = slot;
+    g_slots[slot].fd.store(fd);
     g_slots[slot].end.store(reinterpret_cast<uintptr_t>(data_) + length);
     g_slots[slot].begin.store(reinterpret_cast<uintptr_t>(data_));
 

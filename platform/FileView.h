@@ -26,8 +26,8 @@ public:
     FileView(const FileView&) = delete;
     FileView& operator=(const FileView&) = delete;
 
-    // Views the first `length` bytes (more than 0) of the regular file open as `fd`.
-    // Anything viewed before is let go first.
+    // Views the first `length` bytes (more than 0) of the regular file open as `fd`,
+    // which stays open while the view lives. Anything viewed before is let go first.
     Status Map(int fd, uint64_t length);
     void Release();
 
@@ -35,6 +35,11 @@ public:
     uint64_t Size() const { return size_; }
     // True once a page of the view was gone when it was read.
     bool LostPages() const;
+
+    // When the `size` bytes at `data` lie inside a live view: the descriptor it was
+    // made from and their offset in the file, so that a sender may have the system
+    // copy them from the file itself (they are the same bytes).
+    static bool Locate(const void* data, uint64_t size, int* fd, uint64_t* offset);
 
 private:
     uint8_t* data_ = nullptr;

@@ -47,8 +47,10 @@ private:
     // Sends the `size` bytes of one piece, waiting for the socket whenever it takes
     // no more, until the time limit of the write begun at `startMs` runs out; `done`
     // counts the bytes that went out. Unless `whole`, it returns after the first
-    // send that took bytes.
-    PieceResult SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole, uint32_t* done);
+    // send that took bytes. With a `fileFd`, the piece's bytes are sent from that
+    // file, from `fileOffset` on.
+    PieceResult SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole, int fileFd,
+                          uint64_t fileOffset, uint32_t* done);
 
     // The host's IPv4 address in network order; false (logged) when none.
     bool ResolveIpv4(uint32_t* address);

@@ -274,6 +274,67 @@ TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPi
     }
 }
 
+TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301) {
+    // A file's bytes in place go out from the file itself: the same stream and the
+    // same progress lines; a peer that closes mid-way ends the write with 301 and
+    // the process goes on.
+    const size_t size = (9u << 20) + 7;
+    const std::string content = Pattern(size);
+    const std::string path = Root().PathOf("viewed.bin");
+    Root().WriteFile(path, content);
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    CWholeFile bytes;
+    ASSERT_EQ(bytes.LoadInPlace(file), CWholeFile::Status::Loaded);
+    {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(60000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
+        const std::string out = testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(written, size);
+        EXPECT_TRUE(peer.Received() == content);
+        EXPECT_EQ(out, PieceByPieceProgress(size));
+    }
+    {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::CloseAfter, 65536);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(60000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
+        testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_EQ(result, 301);
+        EXPECT_LT(written, size);
+        EXPECT_EQ(peer.Received(), content.substr(0, 65536));
+    }
+    // A part of the view goes out as that part.
+    {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(60000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(port.Write(bytes.Data() + 12345, 3000000, &written), -1);
+        testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_TRUE(peer.Received() == content.substr(12345, 3000000));
+    }
+    EXPECT_TRUE(bytes.Intact());
+    fclose(file);
+}
+
 TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives) {
     // A file's bytes handed to the port in place, and the file cut before they go:
     // the socket refuses the pages that are gone.
