@@ -253,9 +253,11 @@ def bench_version(args, work, address):
 
 
 def bench_usb(args, work, address):
-    machine = Machine(os.path.join(work, "usb"), address, None)
-    # The simulator takes USB data slowly: a longer USB time-out than the default
-    # 5 s for each 512 KiB chunk, stored in the fresh user folders' settings.
+    # The port pauses 200 ms after every 512 KiB chunk (80 s for 200 MB): a tenth of
+    # that in real time, which leaves what is held in memory as it is.
+    machine = Machine(os.path.join(work, "usb"), address, 0.1)
+    # A longer USB time-out than the default 5 s for each 512 KiB chunk, stored in
+    # the fresh user folders' settings, for a busy machine.
     settings = os.path.join(machine.env["XDG_DATA_HOME"], "Tarvell", "Zentag")
     os.makedirs(settings, exist_ok=True)
     with open(os.path.join(settings, "Zentag_Settings.json"), "w") as f:
@@ -302,8 +304,7 @@ def main():
     parser.add_argument("--bin", required=True, help="the program folder (build/bin)")
     parser.add_argument("--rounds", type=int, default=5, help="pairs per row (the start-up row runs 10 times as many)")
     parser.add_argument("--size-mb", type=int, default=200, help="size of the file sent")
-    parser.add_argument("--usb-size-mb", type=int, default=200,
-                        help="size of the file sent over USB (the simulator takes it at about 0.5 MB/s)")
+    parser.add_argument("--usb-size-mb", type=int, default=200, help="size of the file sent over USB")
     parser.add_argument("--only", nargs="*", choices=sorted(ROWS), help="run only these rows")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,25 +25,76 @@ CWholeFile::~CWholeFile() { Release(); }
 
 void CWholeFile::Release()
 {
-    if (data_ != nullptr) munmap(data_, mapped_);
+    if (view_.Data() != nullptr) {
+        view_.Release();
+    } else if (data_ != nullptr) {
+        munmap(data_, mapped_);
+    }
+    if (viewFd_ >= 0) close(viewFd_);
+    viewFd_ = -1;
     data_ = nullptr;
     mapped_ = 0;
     size_ = 0;
 }
 
-CWholeFile::Status CWholeFile::Load(FILE* file)
+bool CWholeFile::Begin(FILE* file, Status* early)
 {
     Release();
     reported_ = 0;
-    if (file == nullptr) return Status::Unreadable;
+    *early = Status::Unreadable;
+    if (file == nullptr) return false;
     const int fd = fileno(file);
     struct stat before {};
-    if (fd < 0 || fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return Status::Unreadable;
-    if (before.st_size <= 0) return Status::Empty;
+    if (fd < 0 || fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    if (before.st_size <= 0) {
+        *early = Status::Empty;
+        return false;
+    }
     const uint64_t length = static_cast<uint64_t>(before.st_size);
     reported_ = length;
     // The ports count bytes in 32 bits: a longer file cannot be sent in one piece.
-    if (length > UINT32_MAX || length > SIZE_MAX) return Status::TooLarge;
+    if (length > UINT32_MAX || length > SIZE_MAX) {
+        *early = Status::TooLarge;
+        return false;
+    }
+    loaded_ = before;
+    return true;
+}
+
+CWholeFile::Status CWholeFile::LoadInPlace(FILE* file)
+{
+    Status early = Status::Unreadable;
+    if (!Begin(file, &early)) return early;
+    const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) {
+        const platform::FileView::Status viewed = view_.Map(fd, reported_);
+        struct stat after {};
+        if (viewed == platform::FileView::Status::Mapped && fstat(fd, &after) == 0 && SameFile(loaded_, after)) {
+            viewFd_ = fd;
+            size_ = static_cast<uint32_t>(reported_);
+            return Status::Loaded;
+        }
+        view_.Release();
+        close(fd);
+        if (viewed != platform::FileView::Status::Failed) return Status::Changed;
+    }
+    return Load(file);
+}
+
+bool CWholeFile::Intact() const
+{
+    if (viewFd_ < 0) return true;
+    struct stat now {};
+    return !view_.LostPages() && fstat(viewFd_, &now) == 0 && SameFile(loaded_, now);
+}
+
+CWholeFile::Status CWholeFile::Load(FILE* file)
+{
+    Status early = Status::Unreadable;
+    if (!Begin(file, &early)) return early;
+    const int fd = fileno(file);
+    const struct stat before = loaded_;
+    const uint64_t length = reported_;
 
     // Private memory whose pages are made in one go (MAP_POPULATE) before the read,
     // rather than one fault at a time during it. No huge pages: on a busy system

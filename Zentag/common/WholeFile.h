@@ -1,11 +1,15 @@
 #pragma once
-// A file's bytes read whole into one block of memory, the one copy of them that is
-// sent. The block's pages are made in one go before the read (a large file would
-// otherwise fault them in one by one), and the bytes never change once loaded: a
-// file that someone shrinks, grows or rewrites while it is being read is reported
-// as changed rather than used half old and half new.
+// A file's bytes whole in memory: read into one block, the one copy of them that is
+// sent, or (LoadInPlace) viewed where the system keeps them. The block's pages are
+// made in one go before the read (a large file would otherwise fault them in one by
+// one), and its bytes never change once loaded: a file that someone shrinks, grows
+// or rewrites while it is being read is reported as changed rather than used half
+// old and half new.
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
+
+#include "platform/FileView.h"
 
 class CWholeFile {
 public:
@@ -25,15 +29,29 @@ public:
     // Reads the regular file open as `file` from its start to its end (the stream's
     // position is neither used nor moved). Anything loaded before is dropped first.
     Status Load(FILE* file);
+    // For a sender that only hands the bytes on (to a socket, a device, a library)
+    // and never reads them itself: the file's bytes are viewed in place
+    // (platform/FileView) rather than copied, and are all in memory when this
+    // returns. A file that cannot be viewed is read as Load reads it. Since the
+    // bytes are the file's own, the sender asks Intact afterwards.
+    Status LoadInPlace(FILE* file);
+    // False when the file changed or shrank since it was loaded in place: what was
+    // handed on may not be the file as loaded. Always true for a copy.
+    bool Intact() const;
 
-    const uint8_t* Data() const { return data_; }
+    const uint8_t* Data() const { return viewFd_ >= 0 ? view_.Data() : data_; }
     uint32_t Size() const { return size_; }
     // The length the file reported when the load began (for log lines).
     uint64_t ReportedLength() const { return reported_; }
 
 private:
     void Release();
+    // Opens the load: the file's state before it, or a status that ends it.
+    bool Begin(FILE* file, Status* early);
 
+    platform::FileView view_;
+    int viewFd_ = -1;  // a descriptor of its own on the viewed file
+    struct stat loaded_ {};
     uint8_t* data_ = nullptr;  // a private mapping of mapped_ bytes
     uint64_t mapped_ = 0;
     uint32_t size_ = 0;

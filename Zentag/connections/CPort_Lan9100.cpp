@@ -3,18 +3,24 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "platform/Clock.h"
+#include "platform/FileView.h"
 
 namespace {
 
@@ -52,6 +58,42 @@ WaitResult WaitWritable(int fd, uint64_t waitMs) {
         }
     }
 }
+
+// Holds back the broken-pipe signal of this thread while it lives (a send from a
+// file has no flag to keep it away) and drops one that the sends raised: a peer
+// that goes away ends the write with a failed send, never the process.
+class BrokenPipeHeld {
+public:
+    BrokenPipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+    }
+    ~BrokenPipeHeld() {
+        if (!held_) {
+            return;
+        }
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipeHeld(const BrokenPipeHeld&) = delete;
+    BrokenPipeHeld& operator=(const BrokenPipeHeld&) = delete;
+
+private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+    bool held_ = false;
+};
 
 unsigned Percent(uint64_t done, uint64_t total) {
     return static_cast<unsigned>(done * 100 / total);
@@ -150,6 +192,10 @@ bool CPort_Lan9100::Open(int /*reserved*/) {
             WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x",
                           static_cast<unsigned>(errno));
             ok = false;
+        } else {
+            // Connected, the socket never blocks: a write waits only for what is
+            // left of its time limit.
+            fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
         }
     }
     if (!ok) {
@@ -192,17 +238,36 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 
     // The sends never block; only when the socket takes no more does the write wait
     // for it, for what is left of the time limit. So the limit costs no system call
-    // per piece, and a piece under way cannot outlast it.
+    // per piece, and a piece under way cannot outlast it. With the debug switch on
+    // every piece is logged and dumped on its own; otherwise each send offers the
+    // socket as many pieces as it takes, which puts the same bytes on the stream,
+    // and the pieces are only counted for the progress line.
+    const uint32_t step = debug ? kPieceSize : kSendStep;
+    // Bytes that are a file's, viewed in place, are copied by the system from the
+    // file itself: the same bytes, without passing them through this process.
+    int fileFd = -1;
+    uint64_t fileOffset = 0;
+    const bool fromFile = !debug && platform::FileView::Locate(data, size, &fileFd, &fileOffset);
+    std::optional<BrokenPipeHeld> pipeHeld;
+    if (fromFile) {
+        pipeHeld.emplace();
+    }
     while (sent < size) {
         if (platform::TickCountMs() - startMs >= timeLimitMs_) {
             break;
         }
-        const uint32_t piece = std::min<uint32_t>(size - sent, kPieceSize);
+        const uint32_t piece = std::min<uint32_t>(size - sent, step);
         uint32_t done = 0;
-        const PieceResult result = SendPiece(bytes + sent, piece, startMs, &done);
+        const PieceResult result =
+            SendPiece(bytes + sent, piece, startMs, debug, fromFile ? fileFd : -1, fileOffset + sent, &done);
         if (done > 0) {
             if (progress_) {
-                progress.Show(Percent(sent, size));
+                // The percentage before each piece that began to go out.
+                const uint64_t end = uint64_t{sent} + done;
+                for (uint64_t start = (sent + uint64_t{kPieceSize} - 1) / kPieceSize * kPieceSize; start < end;
+                     start += kPieceSize) {
+                    progress.Show(Percent(start, size));
+                }
             }
             if (debug) {
                 WriteDebugLog("Written - %d byte.", static_cast<int>(done));
@@ -235,14 +300,27 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 }
 
 CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs,
+                                                    bool whole, int fileFd, uint64_t fileOffset,
                                                     uint32_t* done) {
     if (socket_ < 0) {
         return PieceResult::WaitFailed;  // never opened, or closed
     }
     while (*done < size) {
-        const ssize_t n = send(socket_, piece + *done, size - *done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = 0;
+        if (fileFd >= 0) {
+            off_t at = static_cast<off_t>(fileOffset + *done);
+            n = sendfile(socket_, fileFd, &at, size - *done);
+            if (n == 0) {
+                return PieceResult::SendFailed;  // the file ends before its bytes: it shrank
+            }
+        } else {
+            n = send(socket_, piece + *done, size - *done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
         if (n > 0) {
             *done += static_cast<uint32_t>(n);
+            if (!whole) {
+                return PieceResult::Sent;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {

@@ -16,6 +16,9 @@ public:
     static constexpr uint16_t kPort = 9100;
     static constexpr uint32_t kDefaultTimeLimitMs = 5000;
     static constexpr uint32_t kPieceSize = 10000;
+    // What one send offers the socket when pieces need not go one by one: a whole
+    // number of pieces.
+    static constexpr uint32_t kSendStep = 400 * kPieceSize;
     // The longest single wait for the socket to become writable.
     static constexpr uint32_t kWritableWaitMs = 1000u * 1000u;
 
@@ -41,10 +44,13 @@ public:
 private:
     enum class PieceResult { Sent, TimedOut, WaitFailed, SendFailed };
 
-    // Sends all `size` bytes of one piece, waiting for the socket whenever it takes
+    // Sends the `size` bytes of one piece, waiting for the socket whenever it takes
     // no more, until the time limit of the write begun at `startMs` runs out; `done`
-    // counts the bytes that went out.
-    PieceResult SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, uint32_t* done);
+    // counts the bytes that went out. Unless `whole`, it returns after the first
+    // send that took bytes. With a `fileFd`, the piece's bytes are sent from that
+    // file, from `fileOffset` on.
+    PieceResult SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole, int fileFd,
+                          uint64_t fileOffset, uint32_t* done);
 
     // The host's IPv4 address in network order; false (logged) when none.
     bool ResolveIpv4(uint32_t* address);

@@ -12,6 +12,7 @@
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
+#include "common/WholeFile.h"
 #include "operations/DataBuffer.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
@@ -87,6 +88,8 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
             return 106;
         }
 
+        // Read once: the package that is checked here is the one that is sent.
+        CWholeFile package;
         std::string modelName;
         std::vector<Tq3HeaderInfo> records;
         int restart = 0;
@@ -94,8 +97,8 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
         char series = 0;
         char model = 0;
         char country = '0';
-        if (const ResultCode r =
-                ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country);
+        if (const ResultCode r = ReadRpkFile(path, &package, &modelName, &records, &restart, &reconnect, &series,
+                                             &model, &country);
             r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to analyze RPK.");
             WriteDebugLog("       Path = %s", path.c_str());
@@ -132,7 +135,7 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
         }
 
         WriteDebugLog("Start to send and verify a rpk file.");
-        if (const ResultCode r = SendFirmDataAndVerifyResult(path, restart, reconnect, &records, false);
+        if (const ResultCode r = SendFirmDataAndVerifyResult(path, restart, reconnect, &records, false, &package);
             r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendFirmDataAndVerifyResult.");
             return r;

@@ -82,10 +82,11 @@ long long Wide(uint64_t v) { return static_cast<long long>(v); }
 
 // Loads the open file whole for one of the whole-file senders, with their log
 // lines: -1, else 0 (no memory), 109 (nothing read) or 301 (the file changed while
-// it was read: what was read is no file the user had).
+// it was read: what was read is no file the user had). These senders only hand
+// the bytes on, so the file is viewed in place; they ask SentIntact afterwards.
 ResultCode LoadForSending(FILE* file, CWholeFile* out)
 {
-    switch (out->Load(file)) {
+    switch (out->LoadInPlace(file)) {
     case CWholeFile::Status::Loaded:
         return kResultSuccess;
     case CWholeFile::Status::TooLarge:
@@ -101,6 +102,16 @@ ResultCode LoadForSending(FILE* file, CWholeFile* out)
     }
     WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
     return 109;
+}
+
+// A sent file viewed in place must still be the file it was when loaded: -1, else
+// 301 (it changed or shrank while it went out, so the printer may have had other
+// bytes).
+ResultCode SentIntact(const CWholeFile& bytes, ResultCode sent)
+{
+    if (sent != kResultSuccess || bytes.Intact()) return sent;
+    WriteDebugLog("*ERR - The file changed while it was read.");
+    return 301;
 }
 
 // False, logged, when the file to send is not there.
@@ -215,19 +226,21 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
     return result;
 }
 
-ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply)
+ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply,
+                                              const CWholeFile* loaded)
 {
     WriteDebugLog("Start - SendFileCommon.");
     const auto send = [&]() -> ResultCode {
-        if (!FileFound(path)) return 108;
+        if (loaded == nullptr && !FileFound(path)) return 108;
         if (target == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
         }
+        if (loaded != nullptr) return SendDataCommon(loaded->Data(), loaded->Size(), target, readReply);
         CFileWrapper file;
         CWholeFile bytes;
         if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
-        return SendDataCommon(bytes.Data(), bytes.Size(), target, readReply);
+        return SentIntact(bytes, SendDataCommon(bytes.Data(), bytes.Size(), target, readReply));
     };
     const ResultCode result = send();
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
@@ -292,18 +305,25 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
     return result;
 }
 
-ResultCode CPrinterOperations::VireonSendFile(std::string path)
+ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile* loaded)
 {
     const auto send = [&]() -> ResultCode {
+        if (loaded != nullptr) {
+            if (vireon == nullptr) {
+                WriteDebugLog("*ERR - SetPortInstances is not called.");
+                return 200;
+            }
+            return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, loaded->Data(), loaded->Size());
+        }
         if (!FileFound(path)) return 108;
         CFileWrapper file;
         CWholeFile bytes;
-        if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
+        if (const ResultCode read = OpenForSending(path, file, &bytes); read != kResultSuccess) return read;
         if (vireon == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
             return 200;
         }
-        return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size());
+        return SentIntact(bytes, vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size()));
     };
     const ResultCode result = send();
     WriteDebugLog("End - VireonSendFile.");
@@ -448,7 +468,7 @@ ResultCode CPrinterOperations::WaitForConnect(int kind)
 
 ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
                                                            const std::vector<Tq3HeaderInfo>* records,
-                                                           bool templateFile)
+                                                           bool templateFile, const CWholeFile* loaded)
 {
     const auto transfer = [&]() -> ResultCode {
         int kind = kConnectionOther;
@@ -471,9 +491,9 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         if (templateFile) {
             r = SendFileCommon_TQ3(path, firmwarePort);
         } else if (HttpTransferOn()) {
-            r = VireonSendFile(path);
+            r = VireonSendFile(path, loaded);
         } else {
-            r = SendFileCommon(path, firmwarePort, false);
+            r = SendFileCommon(path, firmwarePort, false, loaded);
         }
         if (r != kResultSuccess) return r;
 

@@ -26,6 +26,8 @@
 #include "operations/OperationFrame.h"
 #include "common/Tq3HeaderInfo.h"
 
+class CWholeFile;
+
 class CPrinterOperations {
 public:
     static constexpr uint32_t kTransferTimeoutMs = 600000;
@@ -94,6 +96,11 @@ public:
     ResultCode ReadRpkFile(const std::string& path, std::string* modelName,
                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
                            char* series, char* model, char* country);
+    // The same, keeping the package's bytes in `package` (when it could be read):
+    // the bytes that were checked are the bytes that are sent.
+    ResultCode ReadRpkFile(const std::string& path, CWholeFile* package, std::string* modelName,
+                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
+                           char* series, char* model, char* country);
     // The record walk over the `size` bytes that follow the first lead-in.
     ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records,
                                int* restart, int* reconnect, char* series, char* model, char* country);
@@ -104,16 +111,20 @@ public:
     // ---- Transfer and verification steps ----------------------------------------
     // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
     ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* port, bool readReply);
-    ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply);
+    // With `loaded`, its bytes are sent instead of the file's at `path`.
+    ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply,
+                              const CWholeFile* loaded = nullptr);
     ResultCode SendFileCommon_TQ3(const std::string& path, IPort* port);
-    ResultCode VireonSendFile(std::string path);
+    ResultCode VireonSendFile(std::string path, const CWholeFile* loaded = nullptr);
     ResultCode CheckVireonCommunication();
     ResultCode VerifySeriesAndModelCode(char series, char model);
     ResultCode VerifyCountryCode(char country);
     // `restart` and `reconnect` are the readers' flags; `templateFile` is true for
-    // one template-data file, false for a package.
+    // one template-data file, false for a package. A package already read
+    // (`loaded`) is sent from those bytes.
     ResultCode SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
-                                           const std::vector<Tq3HeaderInfo>* records, bool templateFile);
+                                           const std::vector<Tq3HeaderInfo>* records, bool templateFile,
+                                           const CWholeFile* loaded = nullptr);
     // Connection kind: 2 network, 3 USB, 4 other.
     ResultCode GetCurrentConnection(int* kind);
     ResultCode WaitForConnect(int kind);

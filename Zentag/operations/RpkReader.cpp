@@ -3,19 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <new>
 #include <vector>
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
+#include "common/WholeFile.h"
 #include "operations/PrinterOperations.h"
 
 namespace {
-
-constexpr uint64_t kReserveLimit = 16u << 20;
-constexpr size_t kReadChunk = 1u << 20;
 
 bool IsRpkExtension(const std::string& extension)
 {
@@ -48,9 +44,17 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string*
                                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
                                            char* series, char* model, char* country)
 {
+    CWholeFile package;
+    return ReadRpkFile(path, &package, modelName, records, restart, reconnect, series, model, country);
+}
+
+ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* package, std::string* modelName,
+                                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
+                                           char* series, char* model, char* country)
+{
     const auto read = [&]() -> ResultCode {
-        if (path.empty() || modelName == nullptr || records == nullptr || restart == nullptr ||
-            reconnect == nullptr) {
+        if (path.empty() || package == nullptr || modelName == nullptr || records == nullptr ||
+            restart == nullptr || reconnect == nullptr) {
             WriteDebugLog("*ERR - The pointers are not initialized or the file path is empty.");
             return 0;
         }
@@ -75,37 +79,26 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string*
             return 110;
         }
 
-        // The length only decides whether the file can be a package at all; the
-        // bytes are read until the end, so a length that is not the truth (a
-        // folder reports the largest one) costs no memory.
-        std::vector<uint8_t> data;
-        uint64_t got = 0;
-        try {
-            data.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), kReserveLimit)));
-            errno = 0;
-            if (fseeko(f, 0, SEEK_SET) == 0) {
-                for (;;) {
-                    if (data.size() - got < kReadChunk) data.resize(static_cast<size_t>(got) + kReadChunk);
-                    const size_t n = std::fread(data.data() + got, 1, kReadChunk, f);
-                    if (n == 0) break;
-                    got += n;
-                }
-            }
-            // Exactly the bytes read, so that nothing can be read behind them.
-            data.resize(static_cast<size_t>(got));
-            data.shrink_to_fit();
-        } catch (const std::bad_alloc&) {
+        // The whole package in memory, read once: these bytes are checked here and
+        // sent later. What cannot be read whole (a folder, a read error) is 109.
+        errno = 0;
+        switch (package->Load(f)) {
+        case CWholeFile::Status::Loaded:
+            break;
+        case CWholeFile::Status::TooLarge:
             WriteDebugLog("*ERR - Failed to alloc memory of size %llu.", Wide(static_cast<uint64_t>(length)));
             return 0;
-        }
-        if (got == 0) {
+        case CWholeFile::Status::Changed:
+            WriteDebugLog("*ERR - The file changed while it was read.");
+            return 301;
+        case CWholeFile::Status::Empty:
+        case CWholeFile::Status::Unreadable:
             WriteDebugLog("*ERR: Failed to read RPK file. %x", static_cast<unsigned>(errno));
             return 109;
         }
+        const uint64_t got = package->Size();
 
-        // From here on only the bytes actually read count: the file may have
-        // shrunk since its length was taken.
-        const uint8_t* bytes = data.data();
+        const uint8_t* bytes = package->Data();
         if (got < kRpkPreamble.size() || std::memcmp(bytes, kRpkPreamble.data(), kRpkPreamble.size()) != 0) {
             WriteDebugLog("*ERR: Failed to check rpk Header.");
             return 110;

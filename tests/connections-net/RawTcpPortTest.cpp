@@ -26,6 +26,7 @@
 #include "TestRoot.h"
 #include "connections/CPort_Lan9100.h"
 #include "common/DebugLog.h"
+#include "common/WholeFile.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 
@@ -230,6 +231,136 @@ TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange) {
         ASSERT_LT(values[i - 1], values[i]) << "at line " << i;
     }
     EXPECT_EQ(values[values.size() - 2], 99u);
+}
+
+// The console output of a write of `size` bytes in pieces of 10000: the percentage
+// before each piece, once per value, then the final line.
+std::string PieceByPieceProgress(size_t size) {
+    if (size <= CPort_Lan9100::kPieceSize) {
+        return "";
+    }
+    std::string out;
+    long last = -1;
+    for (size_t start = 0; start < size; start += CPort_Lan9100::kPieceSize) {
+        const long percent = static_cast<long>(uint64_t{start} * 100 / size);
+        if (percent != last) {
+            out += "\rTransfer progress: " + std::to_string(percent) + "%";
+            last = percent;
+        }
+    }
+    return out + "\rTransfer progress: 100%\n";
+}
+
+TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPiece) {
+    // Without the log of each piece, one send may carry many pieces: the peer gets
+    // the same stream and the console the same lines.
+    for (const size_t size : {size_t{1}, size_t{10000}, size_t{10001}, size_t{12345}, size_t{1048576},
+                              size_t{(9u << 20) + 7}}) {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0)) << size;
+        port.SetTimeout(60000);
+        const std::string data = Pattern(size);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
+        const std::string out = testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_EQ(result, -1) << size;
+        EXPECT_EQ(written, size);
+        EXPECT_TRUE(peer.Received() == data) << size;
+        EXPECT_EQ(out, PieceByPieceProgress(size)) << size;
+    }
+}
+
+TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301) {
+    // A file's bytes in place go out from the file itself: the same stream and the
+    // same progress lines; a peer that closes mid-way ends the write with 301 and
+    // the process goes on.
+    const size_t size = (9u << 20) + 7;
+    const std::string content = Pattern(size);
+    const std::string path = Root().PathOf("viewed.bin");
+    Root().WriteFile(path, content);
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    CWholeFile bytes;
+    ASSERT_EQ(bytes.LoadInPlace(file), CWholeFile::Status::Loaded);
+    {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(60000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
+        const std::string out = testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(written, size);
+        EXPECT_TRUE(peer.Received() == content);
+        EXPECT_EQ(out, PieceByPieceProgress(size));
+    }
+    {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::CloseAfter, 65536);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(60000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
+        testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_EQ(result, 301);
+        EXPECT_LT(written, size);
+        EXPECT_EQ(peer.Received(), content.substr(0, 65536));
+    }
+    // A part of the view goes out as that part.
+    {
+        LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(60000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(port.Write(bytes.Data() + 12345, 3000000, &written), -1);
+        testing::internal::GetCapturedStdout();
+        port.Close();
+        EXPECT_TRUE(peer.Received() == content.substr(12345, 3000000));
+    }
+    EXPECT_TRUE(bytes.Intact());
+    fclose(file);
+}
+
+TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives) {
+    // A file's bytes handed to the port in place, and the file cut before they go:
+    // the socket refuses the pages that are gone.
+    const size_t size = 8u << 20;
+    const std::string path = Root().PathOf("cut.bin");
+    Root().WriteFile(path, Pattern(size));
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    CWholeFile bytes;
+    ASSERT_EQ(bytes.LoadInPlace(file), CWholeFile::Status::Loaded);
+    ASSERT_EQ(truncate(path.c_str(), 65536), 0);
+
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+    ASSERT_TRUE(peer.Listening());
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(60000);
+    uint32_t written = 0;
+    testing::internal::CaptureStdout();
+    const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
+    testing::internal::GetCapturedStdout();
+    port.Close();
+    EXPECT_EQ(result, 301);
+    EXPECT_LT(written, size);
+    EXPECT_FALSE(bytes.Intact());
+    fclose(file);
 }
 
 TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives) {

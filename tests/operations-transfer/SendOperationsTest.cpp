@@ -2,9 +2,14 @@
 // anything is written to the printer), the command block before a package or
 // template-data file, and the whole way through to a verified transfer.
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "TransferFixture.h"
 
@@ -282,6 +287,38 @@ TEST_F(SendRpkTest, HttpsTargetGetsCommandPackageAndCommandThroughTheClient)
     EXPECT_EQ(vireon.sends[2].data, kLeaveRasterMode);
     EXPECT_FALSE(wire.Any("port."));
 }
+
+// The package is read once: what another process does to the file after it was
+// checked (while the printer is asked and the command block goes out) does not
+// reach the printer.
+class SendRpkCheckedTest : public SendRpkTest,
+                           public ::testing::WithParamInterface<std::pair<const char*, void (*)(const std::string&)>> {
+};
+
+TEST_P(SendRpkCheckedTest, ThePackageSentIsThePackageChecked)
+{
+    const std::string path = PackageStoredByPrinter({Record()});
+    bool changed = false;
+    firmwarePort.beforeWrite = [&] {
+        if (!changed) GetParam().second(path);
+        changed = true;
+    };
+    EXPECT_EQ(ops.SendRpk(path, true), -1);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(firmwarePort.writes, (std::vector<Bytes>{kRasterMode, ToBytes(packageBytes), kLeaveRasterMode}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SendRpkCheckedTest,
+    ::testing::Values(
+        std::make_pair("RewrittenForAnotherModel",
+                       +[](const std::string& path) {
+                           std::ofstream(path, std::ios::binary | std::ios::trunc)
+                               << Package("QX-1000", {Record(0x0600, '7')});
+                       }),
+        std::make_pair("CutShort", +[](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 60), 0); }),
+        std::make_pair("Removed", +[](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); })),
+    [](const auto& info) { return std::string(info.param.first); });
 
 TEST_F(SendRpkTest, StoredHeaderMissingAfterTheTransferGives304)
 {

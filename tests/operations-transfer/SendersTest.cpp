@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -130,7 +131,7 @@ TEST_F(SendersTest, FilesThatCannotBeSentAreRefusedBeforeThePort)
     EXPECT_EQ(status.clears, 4);
 }
 
-TEST_F(SendersTest, AFileRewrittenWhileItIsReadIsNeitherSentNorACrash)
+TEST_F(SendersTest, AFileRewrittenWhileItIsSentFailsOrGoesOutAsItWas)
 {
     // Another process cuts the file to half and makes it whole again, over and
     // over, while the sender reads it.
@@ -147,16 +148,18 @@ TEST_F(SendersTest, AFileRewrittenWhileItIsReadIsNeitherSentNorACrash)
         }
     });
 
-    // A send that caught the change ends with 301 and nothing at the port; one that
-    // did not sent a file as it was at one moment, never a mix.
+    // A send that caught the change ends with 301: caught while the file was
+    // loaded, nothing reached the port; caught afterwards, what the port took may be
+    // a mix, but the result says so. One that did not catch it sent a file as it
+    // was at one moment, never a mix.
     const std::string cut = content.substr(0, size / 2) + std::string(size - size / 2, '\0');
     bool refused = false;
     for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
         firmwarePort.writes.clear();
+        ClearLog();
         const ResultCode result = ops.SendFileCommon(path, &firmwarePort, false);
         if (result == 301) {
             refused = true;
-            EXPECT_TRUE(firmwarePort.writes.empty());
             EXPECT_TRUE(Logged("*ERR - The file changed while it was read."));
         } else {
             ASSERT_EQ(result, -1);
@@ -170,6 +173,49 @@ TEST_F(SendersTest, AFileRewrittenWhileItIsReadIsNeitherSentNorACrash)
     rewriter.join();
     close(fd);
     EXPECT_TRUE(refused);
+}
+
+TEST_F(SendersTest, AFileCutOrRewrittenWhileThePortTakesItFailsWith301)
+{
+    // The whole-file senders hand the port the file's bytes in place: a file that
+    // another process cuts or rewrites while they go out is no crash, and the send
+    // fails instead of reporting success.
+    const size_t size = 1u << 20;
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 13 + 1) & 0xFF);
+    const struct {
+        const char* name;
+        std::function<void(int fd)> change;
+    } cases[] = {
+        {"cut to a quarter", [](int fd) { ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size / 4)), 0); }},
+        {"cut to nothing", [](int fd) { ASSERT_EQ(ftruncate(fd, 0), 0); }},
+        {"rewritten in place", [](int fd) { ASSERT_EQ(pwrite(fd, "XYZ", 3, 4096), 3); }},
+        {"grown", [](int fd) { ASSERT_EQ(pwrite(fd, "XYZ", 3, static_cast<off_t>(size)), 3); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteFile("changing.bin", content);
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        firmwarePort.writes.clear();
+        firmwarePort.beforeWrite = [&] { c.change(fd); };
+        ClearLog();
+        // The port reads every byte it is given (as it copies them), including
+        // those of pages the file no longer has.
+        EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, false), 301);
+        EXPECT_TRUE(Logged("*ERR - The file changed while it was read."));
+        ASSERT_EQ(firmwarePort.writes.size(), 1u);
+        EXPECT_EQ(firmwarePort.writes[0].size(), size);
+        close(fd);
+    }
+    firmwarePort.beforeWrite = nullptr;
+
+    // Unchanged, the same file goes out whole.
+    const std::string path = WriteFile("steady.bin", content);
+    firmwarePort.writes.clear();
+    EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, false), -1);
+    ASSERT_EQ(firmwarePort.writes.size(), 1u);
+    EXPECT_EQ(firmwarePort.writes[0], ToBytes(content));
 }
 
 TEST_F(SendersTest, TemplateFileIsSentAsHeaderAndData)

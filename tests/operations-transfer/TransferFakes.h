@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
     std::deque<int32_t> writeResults;       // one per Write; -1 once empty
     std::deque<Bytes> readChunks;           // what successive Reads deliver; nothing once empty
     int32_t sendFileResult = -1;
+    std::function<void()> beforeWrite;      // runs as each Write begins
 
     std::vector<Bytes> writes;              // the bytes of every Write, in order
     Bytes sentHeader, sentData;             // the last SendFile
@@ -90,6 +92,7 @@ public:
     int32_t Write(const void* data, uint32_t size, uint32_t* written) override
     {
         Add("Write");
+        if (beforeWrite) beforeWrite();
         const uint8_t* p = static_cast<const uint8_t*>(data);
         writes.emplace_back(p, p + size);
         int32_t result = -1;

@@ -23,19 +23,27 @@ class ConnectionRecord:
         self._files = {}
         self._lock = threading.Lock()
 
-    def _write(self, suffix, data):
+    def _write(self, suffix, data, flush=True):
         with self._lock:
             handle = self._files.get(suffix)
             if handle is None:
                 handle = open(os.path.join(self._recorder.folder, self.id + suffix), "ab")
                 self._files[suffix] = handle
             handle.write(data)
-            handle.flush()
+            if flush:
+                handle.flush()
 
-    def received(self, data):
+    def received(self, data, flush=True):
+        """`flush` False leaves the bytes buffered until flush() (a transport that
+        reads many messages in a row flushes once after them)."""
         if data:
             self.bytes_in += len(data)
-            self._write(".in", data)
+            self._write(".in", data, flush)
+
+    def flush(self):
+        with self._lock:
+            for handle in self._files.values():
+                handle.flush()
 
     def sent(self, data):
         if data:

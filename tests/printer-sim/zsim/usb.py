@@ -36,6 +36,7 @@ from . import timescale
 from .commands import CMD, CommandStream
 
 MAX_MESSAGE = 1 << 20
+MAX_DRAIN = 4096
 MAX_SOCKET_PATH = 107
 
 
@@ -278,7 +279,16 @@ class UsbDevice:
         self.recorder.event("usb", "connect", conn=rec.id, endpoint=endpoint)
 
     def _receive(self, conn):
+        """Carries out what the host wrote, message by message: all that is waiting,
+        up to MAX_DRAIN messages (a bulk transfer comes as thousands of them)."""
+        try:
+            self._drain(conn)
+        finally:
+            conn.rec.flush()
+
+    def _drain(self, conn):
         reset = False
+        taken = 0
         while True:
             try:
                 data, _, flags, _ = conn.sock.recvmsg(MAX_MESSAGE)
@@ -301,7 +311,10 @@ class UsbDevice:
             if not data and not flags & socket.MSG_TRUNC:
                 self._drop(conn, "reset by host" if reset else "closed by host", unread=reset)
                 return
-            if not self._take(conn, data, flags) or not reset:
+            if not self._take(conn, data, flags):
+                return
+            taken += 1
+            if taken >= MAX_DRAIN and not reset:
                 return
 
     def _take(self, conn, data, flags):
@@ -322,7 +335,7 @@ class UsbDevice:
                 unplug = True
             else:
                 self.unplug_count += len(data)
-        conn.rec.received(data)
+        conn.rec.received(data, flush=False)
         self.stream.feed(data, conn.rec.id)
         if unplug:
             self.recorder.event("usb", "fault", conn=conn.rec.id, what="unplugged", after=limit)
