@@ -30,7 +30,7 @@ class CCnvLyf {
 public:
     // Writes the blank header and the whole body, the objects through `objects`.
     // Fails with the converter's exceptions (InvalidArgumentError for object counts
-    // out of range, FileError, NotAvailableError); the last error carries what the
+    // out of range, FileError); the last error carries what the
     // sections report without failing (8 too many objects, 1 database, 2 images).
     CCnvLyf(CLyfFile& layout, CTq3File& file, ILayoutObjects& objects);
     virtual ~CCnvLyf() = default;

@@ -1,7 +1,7 @@
 #include "layout/LayoutPaper.h"
 
-#include "layout/LayoutObjects.h"
 #include "layout/LyfFile.h"
+#include "layout/SecondFamilyPaper.h"
 #include "profiles/BuildProfile.h"
 
 LayoutPaper LayoutPaper::FromTable(int32_t paperId)
@@ -23,7 +23,7 @@ LayoutPaper LayoutPaper::FromEntry(const CPaperTbl& entry)
 LayoutPaper LayoutPaper::Of(const CLyfFile& layout)
 {
     if (ActiveProfile().IsSecondFamily())
-        return SecondFamilyLayoutPaper(layout);
+        return SecondFamilyPaperOf(layout);
     return FromTable(layout.GetPaperId());
 }
 

@@ -14,6 +14,7 @@
 #include "text/CnvChar.h"
 #include "core/ConverterFile.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "layout/LayoutState.h"
 #include "layout/LyfFile.h"
 #include "core/MyIniFile.h"
@@ -49,13 +50,13 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         SetMode(CCnvChar::Latin, 1252);
         CLayoutState::SetPrintArea(LyfRect{0, 0, 2000, 1500});
     }
     void TearDown() override
     {
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         CMyIniFile::ResetPaths();
         platform::ForgetProfileCache();
     }

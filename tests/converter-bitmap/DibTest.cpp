@@ -1,6 +1,7 @@
 // CDib: loading from files, the process-wide polarity each load sets, and the
 // turned copy.
 #include "MonoFixtures.h"
+#include "frame/ConverterReset.h"
 
 #include <random>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ TEST_F(DibTest, EveryLoadSetsThePolarityOfItsImage)
         EXPECT_EQ(s.polarity, CDib::Polarity());
         EXPECT_EQ(BmpStatus::Ok, dib.LastStatus());
     }
-    ConverterState::Instance().Reset();
+    ResetConverterState();
     EXPECT_EQ(0, CDib::Polarity());
 }
 

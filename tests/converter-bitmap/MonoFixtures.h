@@ -5,6 +5,7 @@
 #include "BitmapTestSupport.h"
 
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "bitmap/Dib.h"
 
 #include <string>
@@ -26,9 +27,9 @@ protected:
     void SetUp() override
     {
         BitmapTempTest::SetUp();
-        ConverterState::Instance().Reset();
+        ResetConverterState();
     }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void TearDown() override { ResetConverterState(); }
 
     // Makes `polarity` the current one the only way there is: by loading a 1-bit
     // file whose colour 0 is black (0) or white (1).

@@ -168,9 +168,7 @@ TEST_P(BuildsTest, WritesItsOwnHeaderCodes)
     const std::string log = CaptureStderr(File("stderr.txt"), [&] {
         result = convert(File("in.bin").c_str(), File("out.tq3").c_str());
     });
-    if (log.find("not available in this build") != std::string::npos)
-        GTEST_SKIP() << "no template converter in this build yet: " << log;
-    ASSERT_EQ(1, result);
+    ASSERT_EQ(1, result) << log;
     const Bytes tq3 = ReadBytes(File("out.tq3"));
     ASSERT_GE(tq3.size(), 128u);
     EXPECT_EQ(Bytes({0x90, 0x80, b.series, b.model, 0x30, 0x00, 0x00, 0x0B}), Bytes(tq3.begin(), tq3.begin() + 8));

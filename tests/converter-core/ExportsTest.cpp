@@ -14,6 +14,7 @@
 #include "text/CnvChar.h"
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "text/FontInfo.h"
 #include "layout/PaperTbl.h"
 
@@ -32,14 +33,14 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         sink_.emplace();
     }
     void TearDown() override
     {
         sink_.reset();
         FontInfo::SetSource(nullptr);
-        ConverterState::Instance().Reset();
+        ResetConverterState();
     }
     std::optional<MessageCatcher> sink_;
 };
@@ -197,7 +198,7 @@ TEST_F(ExportsTest, ResetPutsTheStateBackAsAfterLoading)
     ASSERT_EQ(1, QueryInfo(6, '2', 0));
     SetConverterLastError(17);
     ConverterState::Instance().SetObjectSkipped(true);
-    ConverterState::Instance().Reset();
+    ResetConverterState();
     EXPECT_EQ(0, MvGetLastError());
     EXPECT_FALSE(ConverterState::Instance().GetObjectSkipped());
     EXPECT_EQ(0, CCnvChar::State().languageMode);

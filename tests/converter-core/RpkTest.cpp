@@ -11,6 +11,7 @@
 #include "writers/CnvRpk.h"
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 
 #include "platform/ConverterExports.h"
 
@@ -25,13 +26,13 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         sink_.emplace();
     }
     void TearDown() override
     {
         sink_.reset();
-        ConverterState::Instance().Reset();
+        ResetConverterState();
     }
 
     // The preamble part of a package of the build for HX-5170K: 42 bytes, the name

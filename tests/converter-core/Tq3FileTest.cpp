@@ -9,6 +9,7 @@
 
 #include "text/CnvChar.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "writers/Tq3File.h"
 
 #include <fcntl.h>
@@ -28,9 +29,9 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        ConverterState::Instance().Reset();
+        ResetConverterState();
     }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void TearDown() override { ResetConverterState(); }
 
     // A source file with a known last-write time.
     std::string MakeSource(const std::string& name)
@@ -153,7 +154,7 @@ TEST_F(Tq3FileTest, TitleAndDatabaseNameAreCutToWholeCharacters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sourceName);
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         CCnvChar::SetLanguage(c.language);
         const std::string source = MakeSource(c.sourceName);
         std::string profile = File("none.ini");
@@ -184,7 +185,7 @@ TEST_F(Tq3FileTest, FailuresLeaveTheHeaderBlankAndSetTheLastError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         const std::string path = File("out.tq3");
         WriteBytes(path, c.file);
         const std::string source = c.sourceExists ? MakeSource("in.lyf") : File("missing.lyf");

@@ -11,6 +11,7 @@
 
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 
 #include "platform/ConverterExports.h"
 
@@ -25,8 +26,8 @@ constexpr size_t kFixed = 18;   // code page, lines, fields, time, index size
 
 class CnvCsvTest : public ::testing::Test {
 protected:
-    void SetUp() override { ConverterState::Instance().Reset(); }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void SetUp() override { ResetConverterState(); }
+    void TearDown() override { ResetConverterState(); }
 
     // Converts `source` (written as given) into out.tq3; returns the result and
     // leaves the file in out_.

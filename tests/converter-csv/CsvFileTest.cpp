@@ -9,6 +9,7 @@
 
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "csv/CsvFile.h"
 
 #include "platform/ConverterExports.h"
@@ -62,7 +63,7 @@ const SplitCase kSplitCases[] = {
 
 class CsvSplitTest : public ::testing::TestWithParam<SplitCase> {
 protected:
-    void SetUp() override { ConverterState::Instance().Reset(); }
+    void SetUp() override { ResetConverterState(); }
     TempFolder dir_{"cnvcsv-"};
 };
 
@@ -89,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvSplitTest, ::testing::ValuesIn(kSplitCases),
 
 class CsvFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { ConverterState::Instance().Reset(); }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void SetUp() override { ResetConverterState(); }
+    void TearDown() override { ResetConverterState(); }
     TempFolder dir_{"cnvcsv-"};
 };
 

@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "layout/LayoutState.h"
 #include "layout/LyfFile.h"
 #include "core/MyIniFile.h"
@@ -34,9 +35,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
-        ConverterState::Instance().Reset();
+        ResetConverterState();
     }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void TearDown() override { ResetConverterState(); }
 
     // Writes `text` as the layout `name` and opens the reader on it.
     CLyfFile OpenLayout(const std::string& text, const std::string& name = "layout.lyf")

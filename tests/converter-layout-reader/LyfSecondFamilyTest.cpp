@@ -4,6 +4,7 @@
 #include "LayoutTestSupport.h"
 
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "layout/LyfFile.h"
 #include "layout/PaperTbl.h"
 
@@ -67,7 +68,7 @@ TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
 
 TEST_F(LyfSecondFamilyTest, InitializationReadsNoModelDataFiles)
 {
-    ConverterState::Instance().Reset();
+    ResetConverterState();
     const lyftest::SystemImageFolder system(dir.Path());
     const lyftest::Bytes file = lyftest::ModelFile(lyftest::Papers({1, 2}));
     for (const char* name : {"TQt4336a.bin", "TQt4336.bin", "3/TQt4336a.bin", "3/TQt4336.bin"})
@@ -75,7 +76,7 @@ TEST_F(LyfSecondFamilyTest, InitializationReadsNoModelDataFiles)
 
     EXPECT_EQ(1, InitializeW(u"4336"));
     EXPECT_EQ(0, CPaperTbl::GetEntryCount());
-    ConverterState::Instance().Reset();
+    ResetConverterState();
 }
 
 } // namespace

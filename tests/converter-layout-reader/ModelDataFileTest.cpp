@@ -3,6 +3,7 @@
 #include "LayoutTestSupport.h"
 
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "layout/ModelDataFile.h"
 #include "layout/PaperTbl.h"
 
@@ -151,7 +152,7 @@ TEST_F(DriverFolderTest, InitializationLoadsTheTableEachTime)
     EXPECT_EQ(1, Initialize("4537"));
     EXPECT_EQ((std::vector<int32_t>{3}), TableIds({1, 2, 3}));
 
-    ConverterState::Instance().Reset();
+    ResetConverterState();
     EXPECT_EQ(0, CPaperTbl::GetEntryCount());
     EXPECT_EQ(0, CPaperTbl(3).GetPrintWidth());
 }

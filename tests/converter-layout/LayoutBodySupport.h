@@ -15,6 +15,7 @@
 
 #include "layout/CnvLyfSplFmt.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "layout/LayoutCounts.h"
 #include "layout/ILayoutObjects.h"
 #include "layout/LayoutState.h"
@@ -131,12 +132,12 @@ protected:
     LayoutTest() : TempFolderTest("lyfbody-") {}
     void SetUp() override
     {
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         TempFolderTest::SetUp();
     }
     void TearDown() override
     {
-        ConverterState::Instance().Reset();
+        ResetConverterState();
         platform::ForgetProfileCache();
     }
 

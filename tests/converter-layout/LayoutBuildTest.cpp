@@ -64,11 +64,6 @@ TEST_F(LayoutBuildTest, LayoutWithOneImageBecomesATemplateFile)
         queryInfo(6, '0', 0);
         result = convert(File("label.lyf").c_str(), File("label.tq3").c_str());
     });
-    if (log.find("not available in this build") != std::string::npos) {
-        EXPECT_EQ(0, result);
-        EXPECT_EQ(kCnvErrOther, lastError());
-        GTEST_SKIP() << "an object converter is not in this build yet: " << log;
-    }
     ASSERT_EQ(1, result) << log;
     EXPECT_EQ(kCnvErrNone, lastError());
 

@@ -6,6 +6,7 @@
 #include "text/CnvChar.h"
 #include "layout/CnvLyfFmt.h"
 #include "layout/CnvLyfSplFmt.h"
+#include "frame/ConverterReset.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ TEST(ObjectGeometryTest, EachEdgeInDotsOnItsOwnInsideThePrintArea)
 
 class NameTest : public testing::Test {
 protected:
-    void SetUp() override { ConverterState::Instance().Reset(); }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void SetUp() override { ResetConverterState(); }
+    void TearDown() override { ResetConverterState(); }
 };
 
 TEST_F(NameTest, NameWordsOneCodePageBytePerWordPaddedWithBlanks)

@@ -7,6 +7,7 @@
 #include "text/CnvChar.h"
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "message/VmtFile.h"
 
 #include "platform/ConverterExports.h"
@@ -22,8 +23,8 @@ constexpr size_t kBody = 1642;
 
 class CnvVmtTest : public ::testing::Test {
 protected:
-    void SetUp() override { ConverterState::Instance().Reset(); }
-    void TearDown() override { ConverterState::Instance().Reset(); }
+    void SetUp() override { ResetConverterState(); }
+    void TearDown() override { ResetConverterState(); }
 
     static void SetMode(int32_t mode, uint16_t codePage)
     {

@@ -5,7 +5,7 @@
 
 #include "layout/objects/CnvLyfBF.h"
 #include "layout/objects/CnvLyfLF.h"
-#include "core/ConverterState.h"
+#include "frame/ConverterReset.h"
 #include "layout/LayoutObjects.h"
 #include "profiles/BuildProfile.h"
 
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ObjectsFixture::SetUp();
-        ConverterState::Instance();   // tells the character codes the build's family
+        ResetConverterState();   // as after loading: the character codes know the build's family
         ASSERT_EQ(300, ActiveProfile().resolution);
         ASSERT_TRUE(ActiveProfile().IsSecondFamily());
     }
