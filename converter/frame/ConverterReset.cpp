@@ -1,8 +1,8 @@
 #include "frame/ConverterReset.h"
 
 #include "bitmap/Dib.h"
-#include "layout/LayoutState.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/PaperTbl.h"
 #include "text/CnvChar.h"
 #include "text/FontInfo.h"
 #include "core/ConverterState.h"

@@ -19,8 +19,8 @@
 
 #include "layout/ILayoutObjects.h"
 #include "layout/LayoutCounts.h"
-#include "layout/LayoutPaper.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutPaper.h"
+#include "layout/reader/LyfFile.h"
 
 #include <string>
 

@@ -15,8 +15,8 @@
 #include "core/ConverterFile.h"
 #include "core/ConverterState.h"
 #include "frame/ConverterReset.h"
-#include "layout/LayoutState.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
 #include "writers/Tq3File.h"
 

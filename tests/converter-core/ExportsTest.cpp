@@ -16,7 +16,7 @@
 #include "core/ConverterState.h"
 #include "frame/ConverterReset.h"
 #include "text/FontInfo.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/IFontList.h"

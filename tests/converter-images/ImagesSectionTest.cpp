@@ -8,7 +8,7 @@
 
 #include "layout/objects/CnvLyfImg.h"
 #include "core/ConverterFile.h"
-#include "layout/LayoutState.h"
+#include "layout/reader/LayoutState.h"
 #include "writers/Tq3File.h"
 
 #include "platform/ConverterExports.h"

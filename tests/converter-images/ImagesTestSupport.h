@@ -11,8 +11,8 @@
 
 #include "core/ConverterState.h"
 #include "frame/ConverterReset.h"
-#include "layout/LayoutState.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
 
 #include "platform/CodePage.h"

@@ -8,9 +8,9 @@
 #include "core/ConverterFile.h"
 #include "layout/LayoutCounts.h"
 #include "layout/LayoutObjects.h"
-#include "layout/LayoutPaper.h"
-#include "layout/LayoutState.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/LayoutPaper.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/PaperTbl.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 

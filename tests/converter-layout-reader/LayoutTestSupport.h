@@ -11,7 +11,7 @@
 #include "SystemImageFolder.h"
 #include "TempFolder.h"
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
 
 #include "platform/CodePage.h"

@@ -5,7 +5,7 @@
 #include "LayoutTestSupport.h"
 
 #include "core/ConverterError.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MulDiv.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "core/ConverterState.h"
 #include "frame/ConverterReset.h"
-#include "layout/LyfFile.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/LyfFile.h"
+#include "layout/reader/PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 

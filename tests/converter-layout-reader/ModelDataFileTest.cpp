@@ -4,8 +4,8 @@
 
 #include "core/ConverterState.h"
 #include "frame/ConverterReset.h"
-#include "layout/ModelDataFile.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/ModelDataFile.h"
+#include "layout/reader/PaperTbl.h"
 
 #include "platform/ConverterExports.h"
 

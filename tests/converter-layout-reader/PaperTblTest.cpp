@@ -2,7 +2,7 @@
 // replacement, and the 99-entry limit.
 #include "LayoutTestSupport.h"
 
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 
 #include <gtest/gtest.h>
 

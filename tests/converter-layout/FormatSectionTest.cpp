@@ -7,7 +7,7 @@
 #include "layout/CnvLyf.h"
 #include "layout/CnvLyfFmt.h"
 #include "layout/LayoutCounts.h"
-#include "layout/LayoutPaper.h"
+#include "layout/reader/LayoutPaper.h"
 
 #include "platform/ConverterExports.h"
 

@@ -18,10 +18,10 @@
 #include "frame/ConverterReset.h"
 #include "layout/LayoutCounts.h"
 #include "layout/ILayoutObjects.h"
-#include "layout/LayoutState.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 #include "writers/Tq3File.h"
 
 #include "platform/IniFile.h"

@@ -6,7 +6,7 @@
 
 #include "text/CnvChar.h"
 #include "layout/CnvLyf.h"
-#include "layout/objects/CnvLyfDTxt.h"
+#include "layout/CnvLyfDTxt.h"
 #include "frame/ConversionFrame.h"
 #include "core/ConverterError.h"
 

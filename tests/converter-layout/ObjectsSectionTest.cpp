@@ -3,7 +3,7 @@
 // objects are left out, and the object count that then describes what was kept.
 #include "LayoutBodySupport.h"
 
-#include "layout/objects/CnvLyfTextBuf.h"
+#include "layout/CnvLyfTextBuf.h"
 #include "layout/LayoutCounts.h"
 
 #include <gtest/gtest.h>

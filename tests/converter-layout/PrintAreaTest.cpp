@@ -6,8 +6,8 @@
 #include "layout/CnvLyf.h"
 #include "layout/CnvLyfGF.h"
 #include "layout/LayoutCounts.h"
-#include "layout/LayoutPaper.h"
-#include "layout/LayoutState.h"
+#include "layout/reader/LayoutPaper.h"
+#include "layout/reader/LayoutState.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "text/CnvChar.h"
 #include "core/ConverterFile.h"
 #include "text/FontInfo.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
 #include "writers/Tq3File.h"
 

@@ -6,7 +6,7 @@
 #include "Files.h"
 #include "Utf16.h"
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 
 #include "platform/IniFile.h"
 

@@ -15,7 +15,7 @@
 // build carries in every layout body is 126 bytes of 0xFF.
 #pragma once
 
-#include "layout/LayoutPaper.h"
+#include "layout/reader/LayoutPaper.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // (SecondFamilyPaperOf, SecondFamilyPaper.h).
 #pragma once
 
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "layout/LayoutState.h"
+#include "layout/reader/LayoutState.h"
 
 #include <array>
 

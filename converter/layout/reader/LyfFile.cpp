@@ -1,4 +1,4 @@
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 
 #include "core/ConverterFile.h"
 #include "bitmap/Dib.h"
@@ -51,7 +51,21 @@ bool HasSeparator(std::u16string_view path)
     return path.find_first_of(u"\\/") != std::u16string_view::npos;
 }
 
+bool IsEmpty(const LyfRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
 } // namespace
+
+LyfRect Intersect(const LyfRect& rect, const LyfRect& area)
+{
+    const LyfRect c{std::max(rect.left, area.left), std::max(rect.top, area.top), std::min(rect.right, area.right),
+                    std::min(rect.bottom, area.bottom)};
+    if (IsEmpty(rect) || IsEmpty(area) || IsEmpty(c))
+        return LyfRect{};
+    return c;
+}
 
 LyfObjectRef LyfObjectAt(int32_t position, int32_t texts, int32_t barcodes, int32_t barcodes2d)
 {

@@ -1,7 +1,7 @@
-#include "layout/LayoutPaper.h"
+#include "layout/reader/LayoutPaper.h"
 
-#include "layout/LyfFile.h"
-#include "layout/SecondFamilyPaper.h"
+#include "layout/reader/LyfFile.h"
+#include "layout/reader/SecondFamilyPaper.h"
 #include "profiles/BuildProfile.h"
 
 LayoutPaper LayoutPaper::FromTable(int32_t paperId)

@@ -1,7 +1,7 @@
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 
-#include "layout/LyfFile.h"
-#include "layout/SecondFamilyPaper.h"
+#include "layout/reader/LyfFile.h"
+#include "layout/reader/SecondFamilyPaper.h"
 #include "profiles/BuildProfile.h"
 
 #include <algorithm>

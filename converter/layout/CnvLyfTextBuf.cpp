@@ -1,4 +1,4 @@
-#include "layout/objects/CnvLyfTextBuf.h"
+#include "layout/CnvLyfTextBuf.h"
 
 #include "text/CnvChar.h"
 #include "core/ConverterState.h"

@@ -34,6 +34,10 @@ struct LyfRect {
     bool operator==(const LyfRect&) const = default;
 };
 
+// The part of `rect` inside `area`; all zero when either is empty or they do not
+// overlap.
+LyfRect Intersect(const LyfRect& rect, const LyfRect& area);
+
 // Two numbers in the order the value gives them ("A,B": first = A).
 struct LyfPair {
     int32_t first = 0;

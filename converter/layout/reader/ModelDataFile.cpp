@@ -1,8 +1,8 @@
-#include "layout/ModelDataFile.h"
+#include "layout/reader/ModelDataFile.h"
 
 #include "core/ConverterError.h"
 #include "core/ConverterFile.h"
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 #include "profiles/BuildProfile.h"
 
 #include "platform/CodePage.h"

@@ -6,7 +6,7 @@
 // One conversion at a time per process; no lock.
 #pragma once
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 
 #include <cstdint>
 #include <span>

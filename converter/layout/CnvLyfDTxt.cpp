@@ -1,7 +1,7 @@
-#include "layout/objects/CnvLyfDTxt.h"
+#include "layout/CnvLyfDTxt.h"
 
 #include "text/CnvChar.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "writers/Tq3File.h"
 
 CCnvLyfDTxt::CCnvLyfDTxt(const CLyfFile& layout, CTq3File& file)

@@ -1,6 +1,6 @@
-#include "layout/SecondFamilyPaper.h"
+#include "layout/reader/SecondFamilyPaper.h"
 
-#include "layout/PaperTbl.h"
+#include "layout/reader/PaperTbl.h"
 
 namespace {
 
