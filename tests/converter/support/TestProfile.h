@@ -1,5 +1,6 @@
-// The core's unit tests bind the profile here instead of through a library's
-// per-model part, so one test program can look at every row of the table.
+// Test programs of the frame, the writers and the profiles bind the profile here
+// instead of through a library's per-model part, so one test program can look at
+// every row of the table.
 #pragma once
 
 #include "profiles/BuildProfileTable.h"

@@ -1,6 +1,5 @@
-// Helpers of the image-object and second-family tests beyond the shared ones: a
-// fixture that starts and ends every test with the converter's state as after
-// loading.
+// A fixture of the image-object and second-family layout tests: every test starts
+// and ends with the converter's state as after loading. Needs the converter core.
 #pragma once
 
 #include "BmpFile.h"
