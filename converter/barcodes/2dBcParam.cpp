@@ -1,7 +1,7 @@
 #include "barcodes/2dBcParam.h"
 
 #include "barcodes/CnvLyfBc.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 

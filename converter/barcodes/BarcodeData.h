@@ -5,7 +5,7 @@
 // escape code word (BarcodeEscapeTable), and the field its opening group (F760,
 // 0x06F1, 0x1000, F762, the printer code of "1", F763) and closing word F761.
 //
-// Choices this writer makes:
+// Escapes, marks and the count:
 // - A backslash pair that the escape table does not hold stands for the character
 //   after the backslash, written as any other character: the key itself, read as a
 //   character, would be an unrelated ideograph in the multi-byte code pages. A

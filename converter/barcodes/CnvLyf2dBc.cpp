@@ -5,7 +5,7 @@
 #include "text/CnvChar.h"
 #include "layout/objects/CnvLyfText.h"
 #include "core/ConverterState.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 

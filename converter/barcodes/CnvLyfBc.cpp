@@ -1,10 +1,9 @@
 #include "barcodes/CnvLyfBc.h"
 
 #include "barcodes/BarcodeData.h"
-#include "layout/CnvLyfSplFmt.h"
 #include "layout/objects/CnvLyfText.h"
 #include "core/ConverterState.h"
-#include "layout/LayoutState.h"
+#include "layout/reader/LayoutState.h"
 #include "core/MulDiv.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
@@ -86,7 +85,7 @@ uint16_t CCnvLyfBc::GetMaxDataLength(uint16_t code, bool checkDigit)
 
 int32_t CCnvLyfBc::ClippedExtent(const LyfRect& rect, int32_t rotation, int32_t unit)
 {
-    const LyfRect c = CCnvLyfSplFmt::Intersect(rect, CLayoutState::PrintArea());
+    const LyfRect c = Intersect(rect, CLayoutState::PrintArea());
     const int32_t r = ActiveProfile().resolution;
     auto dots = [&](int32_t v) { return MulDiv(v, r, unit); };
     if (rotation == 90 || rotation == 270)

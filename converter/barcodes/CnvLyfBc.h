@@ -19,7 +19,7 @@
 // reader's current barcode (index + 1) before reading a key.
 #pragma once
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 
 #include <cstdint>
 

@@ -54,6 +54,7 @@ struct Channel {
 };
 
 struct Header {
+    uint64_t offBits = 0;   // where the pixel data starts
     bool core = false;
     uint32_t size = 0;
     int64_t width = 0;
@@ -167,21 +168,17 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
     return at == end;
 }
 
-} // namespace
-
-BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
+// The file header and the info header: signature, header size, dimensions, planes
+// and a format accepted.
+BmpStatus ReadHeader(std::span<const uint8_t> d, Header& h)
 {
-    out = DecodedBmp{};
     const uint64_t fileSize = d.size();
-    if (fileSize > kMaxBmpFileBytes)
-        return BmpStatus::TooLarge;
     if (fileSize < kFileHeaderSize + 4)
         return BmpStatus::TooShort;
     if (d[0] != 'B' || d[1] != 'M')
         return BmpStatus::NotBitmap;
-    const uint64_t offBits = U32(d, 10);
+    h.offBits = U32(d, 10);
 
-    Header h;
     h.size = U32(d, 14);
     if (h.size != 12 && h.size != 40 && h.size != 52 && h.size != 56 && h.size != 108 && h.size != 124)
         return BmpStatus::BadHeaderSize;
@@ -211,114 +208,134 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
         return BmpStatus::BadPlanes;
     if (!FormatAccepted(h))
         return BmpStatus::BadFormat;
+    return BmpStatus::Ok;
+}
 
-    const uint64_t width = static_cast<uint64_t>(h.width);
-    const uint64_t height = static_cast<uint64_t>(h.height);
-    const uint64_t keptWidth = std::min<uint64_t>(width, keep.width);
-    const uint64_t keptHeight = std::min<uint64_t>(height, keep.height);
-    const uint64_t monoStride = MonoImage::StrideFor(keptWidth);
-    if (keptWidth == 0 || keptHeight == 0)
+// The part of the image kept, within the size limit.
+struct KeptSize {
+    uint64_t width = 0;
+    uint64_t height = 0;
+    uint64_t stride = 0;   // of the 1-bit image
+};
+
+BmpStatus KeptSizeOf(const Header& h, BmpRegion keep, KeptSize& kept)
+{
+    kept.width = std::min<uint64_t>(static_cast<uint64_t>(h.width), keep.width);
+    kept.height = std::min<uint64_t>(static_cast<uint64_t>(h.height), keep.height);
+    kept.stride = MonoImage::StrideFor(kept.width);
+    if (kept.width == 0 || kept.height == 0)
         return BmpStatus::BadDimensions;
-    if (monoStride * keptHeight > kMaxMonoBytes)
+    if (kept.stride * kept.height > kMaxMonoBytes)
         return BmpStatus::TooLarge;
+    return BmpStatus::Ok;
+}
 
-    // Colour masks: after a 40-byte header, or inside the larger ones.
-    uint64_t at = kFileHeaderSize + h.size;
-    std::array<Channel, 3> rgb{};   // red, green, blue
-    if (h.bitCount == 16 || h.bitCount == 32) {
-        uint32_t masks[3];
-        if (h.compression == kBitfields) {
-            uint64_t maskAt = kFileHeaderSize + 40;
-            if (h.size == 40) {
-                if (fileSize - at < 12)
-                    return BmpStatus::TooShort;
-                at += 12;
-            }
-            for (int i = 0; i < 3; ++i)
-                masks[i] = U32(d, maskAt + 4 * static_cast<uint64_t>(i));
-        } else if (h.bitCount == 16) {
-            masks[0] = 0x7C00;
-            masks[1] = 0x03E0;
-            masks[2] = 0x001F;
-        } else {
-            masks[0] = 0x00FF0000;
-            masks[1] = 0x0000FF00;
-            masks[2] = 0x000000FF;
+// Red, green and blue channels of 16 and 32-bit pixels: the file's colour masks
+// (after a 40-byte header, which `at` then passes, or inside the larger ones) or the
+// default ones. Other bit counts have none.
+BmpStatus ReadMasks(std::span<const uint8_t> d, const Header& h, uint64_t& at, std::array<Channel, 3>& rgb)
+{
+    if (h.bitCount != 16 && h.bitCount != 32)
+        return BmpStatus::Ok;
+    uint32_t masks[3];
+    if (h.compression == kBitfields) {
+        const uint64_t maskAt = kFileHeaderSize + 40;
+        if (h.size == 40) {
+            if (d.size() - at < 12)
+                return BmpStatus::TooShort;
+            at += 12;
         }
-        const uint64_t pixelBits = h.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-        for (int i = 0; i < 3; ++i) {
-            rgb[i] = Channel(masks[i]);
-            if (!rgb[i].Contiguous() || (masks[i] & ~pixelBits) != 0)
-                return BmpStatus::BadMasks;
-        }
-        if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2]))
+        for (int i = 0; i < 3; ++i)
+            masks[i] = U32(d, maskAt + 4 * static_cast<uint64_t>(i));
+    } else if (h.bitCount == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    } else {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+    }
+    const uint64_t pixelBits = h.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    for (int i = 0; i < 3; ++i) {
+        rgb[i] = Channel(masks[i]);
+        if (!rgb[i].Contiguous() || (masks[i] & ~pixelBits) != 0)
             return BmpStatus::BadMasks;
     }
-    const uint64_t headersEnd = at;
+    if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2]))
+        return BmpStatus::BadMasks;
+    return BmpStatus::Ok;
+}
 
-    // Palette: which entries are black. Entries the palette lacks read as black.
-    std::array<bool, 256> black{};
-    black.fill(true);
+// Which palette entries are black; entries the palette lacks read as black.
+struct Palette {
+    std::array<bool, 256> black;
     bool colourZeroBlack = true;
-    if (h.bitCount <= 8) {
-        const uint64_t entrySize = h.core ? 3 : 4;
-        const uint64_t maxEntries = uint64_t{1} << h.bitCount;
-        uint64_t entries = h.core || h.colorsUsed == 0 ? maxEntries : h.colorsUsed;
-        if (entries > maxEntries)
-            entries = maxEntries;
-        if (at > fileSize || (fileSize - at) / entrySize < entries)
-            return BmpStatus::BadPalette;
-        for (uint64_t i = 0; i < entries; ++i) {
-            const uint64_t e = at + i * entrySize;
-            black[i] = IsBlack(d[e], d[e + 1], d[e + 2]);
-        }
-        colourZeroBlack = d[at] == 0 && d[at + 1] == 0 && d[at + 2] == 0;
+    Palette() { black.fill(true); }
+};
+
+// The palette at `at`, for 8 bits per pixel and fewer.
+BmpStatus ReadPalette(std::span<const uint8_t> d, const Header& h, uint64_t at, Palette& palette)
+{
+    if (h.bitCount > 8)
+        return BmpStatus::Ok;
+    const uint64_t fileSize = d.size();
+    const uint64_t entrySize = h.core ? 3 : 4;
+    const uint64_t maxEntries = uint64_t{1} << h.bitCount;
+    uint64_t entries = h.core || h.colorsUsed == 0 ? maxEntries : h.colorsUsed;
+    if (entries > maxEntries)
+        entries = maxEntries;
+    if (at > fileSize || (fileSize - at) / entrySize < entries)
+        return BmpStatus::BadPalette;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t e = at + i * entrySize;
+        palette.black[i] = IsBlack(d[e], d[e + 1], d[e + 2]);
     }
+    palette.colourZeroBlack = d[at] == 0 && d[at + 1] == 0 && d[at + 2] == 0;
+    return BmpStatus::Ok;
+}
 
-    if (offBits < headersEnd || offBits > fileSize)
+// Bytes of one uncompressed row in the file.
+uint64_t RowBytes(const Header& h)
+{
+    return (static_cast<uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
+}
+
+// The end of the pixel data, after the headers and within the file: a run-length
+// stream ends where its size says (or with the file), uncompressed rows must all be
+// present.
+BmpStatus LocatePixels(const Header& h, uint64_t fileSize, uint64_t headersEnd, uint64_t& dataEnd)
+{
+    if (h.offBits < headersEnd || h.offBits > fileSize)
         return BmpStatus::BadOffset;
-
-    const uint64_t rowBytes = (width * h.bitCount + 31) / 32 * 4;
-    const bool runLength = h.compression == kRle8 || h.compression == kRle4;
-    uint64_t dataEnd = fileSize;
-    if (runLength) {
+    dataEnd = fileSize;
+    if (h.compression == kRle8 || h.compression == kRle4) {
         if (h.sizeImage != 0) {
-            if (h.sizeImage > fileSize - offBits)
+            if (h.sizeImage > fileSize - h.offBits)
                 return BmpStatus::TruncatedBits;
-            dataEnd = offBits + h.sizeImage;
+            dataEnd = h.offBits + h.sizeImage;
         }
-    } else if ((fileSize - offBits) / rowBytes < height) {
+    } else if ((fileSize - h.offBits) / RowBytes(h) < static_cast<uint64_t>(h.height)) {
         return BmpStatus::TruncatedBits;
     }
+    return BmpStatus::Ok;
+}
 
-    DecodedBmp result;
-    MonoImage& image = result.image;
-    image.width = static_cast<int32_t>(keptWidth);
-    image.height = static_cast<int32_t>(keptHeight);
-    image.stride = static_cast<uint32_t>(monoStride);
-    image.bits.assign(static_cast<size_t>(monoStride * keptHeight), 0);
-    result.fileWidth = static_cast<int32_t>(width);
-    result.fileHeight = static_cast<int32_t>(height);
+// Uncompressed rows into the kept image. Memory rows count from the bottom, so the
+// kept rows are the first ones.
+void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& palette,
+                const std::array<Channel, 3>& rgb, MonoImage& image)
+{
     MonoWriter writer(image);
-
-    if (runLength) {
-        // Pixels the stream never reaches keep colour 0.
-        if (black[0])
-            for (int32_t r = 0; r < image.height; ++r)
-                writer.FillRow(r);
-        if (!DecodeRunLength(d, offBits, dataEnd, h.compression == kRle4, black, writer))
-            return BmpStatus::BadRunLength;
-        result.polarity = 1;
-        out = std::move(result);
-        return BmpStatus::Ok;
-    }
-
-    // Memory rows count from the bottom, so the kept rows are the first ones.
+    const uint64_t height = static_cast<uint64_t>(h.height);
+    const uint64_t rowBytes = RowBytes(h);
+    const uint64_t keptWidth = static_cast<uint64_t>(image.width);
     const uint64_t usedBytes = (keptWidth + 7) / 8;
     const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (keptWidth % 8 == 0 ? 8 : keptWidth % 8));
-    for (uint64_t r = 0; r < keptHeight; ++r) {
+    const std::array<bool, 256>& black = palette.black;
+    for (uint64_t r = 0; r < static_cast<uint64_t>(image.height); ++r) {
         const uint64_t fileRow = h.topDown ? height - 1 - r : r;
-        const uint8_t* src = d.data() + offBits + fileRow * rowBytes;
+        const uint8_t* src = d.data() + h.offBits + fileRow * rowBytes;
         uint8_t* dst = image.MemoryRow(static_cast<int32_t>(r));
         switch (h.bitCount) {
         case 1:
@@ -341,16 +358,63 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
         case 16:
         case 32:
             for (uint64_t x = 0; x < keptWidth; ++x) {
-                const uint32_t pixel = h.bitCount == 16 ? U16(d, offBits + fileRow * rowBytes + 2 * x)
-                                                        : U32(d, offBits + fileRow * rowBytes + 4 * x);
+                const uint32_t pixel = h.bitCount == 16 ? U16(d, h.offBits + fileRow * rowBytes + 2 * x)
+                                                        : U32(d, h.offBits + fileRow * rowBytes + 4 * x);
                 writer.Put(x, r, IsBlack(rgb[2].Value(pixel), rgb[1].Value(pixel), rgb[0].Value(pixel)));
             }
             break;
         }
     }
-    // One bit per pixel keeps its bits: which of them print depends on colour 0.
-    // Reduced images have the palette white, black: set bits are black and print.
-    result.polarity = h.bitCount == 1 ? (colourZeroBlack ? 0 : 1) : 1;
+}
+
+} // namespace
+
+BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
+{
+    out = DecodedBmp{};
+    if (d.size() > kMaxBmpFileBytes)
+        return BmpStatus::TooLarge;
+    Header h;
+    KeptSize kept;
+    if (const BmpStatus s = ReadHeader(d, h); s != BmpStatus::Ok)
+        return s;
+    if (const BmpStatus s = KeptSizeOf(h, keep, kept); s != BmpStatus::Ok)
+        return s;
+    uint64_t at = kFileHeaderSize + h.size;
+    std::array<Channel, 3> rgb{};   // red, green, blue
+    if (const BmpStatus s = ReadMasks(d, h, at, rgb); s != BmpStatus::Ok)
+        return s;
+    Palette palette;
+    if (const BmpStatus s = ReadPalette(d, h, at, palette); s != BmpStatus::Ok)
+        return s;
+    uint64_t dataEnd = 0;
+    if (const BmpStatus s = LocatePixels(h, d.size(), at, dataEnd); s != BmpStatus::Ok)
+        return s;
+
+    DecodedBmp result;
+    MonoImage& image = result.image;
+    image.width = static_cast<int32_t>(kept.width);
+    image.height = static_cast<int32_t>(kept.height);
+    image.stride = static_cast<uint32_t>(kept.stride);
+    image.bits.assign(static_cast<size_t>(kept.stride * kept.height), 0);
+    result.fileWidth = static_cast<int32_t>(h.width);
+    result.fileHeight = static_cast<int32_t>(h.height);
+
+    if (h.compression == kRle8 || h.compression == kRle4) {
+        MonoWriter writer(image);
+        // Pixels the stream never reaches keep colour 0.
+        if (palette.black[0])
+            for (int32_t r = 0; r < image.height; ++r)
+                writer.FillRow(r);
+        if (!DecodeRunLength(d, h.offBits, dataEnd, h.compression == kRle4, palette.black, writer))
+            return BmpStatus::BadRunLength;
+        result.polarity = 1;
+    } else {
+        DecodeRows(d, h, palette, rgb, image);
+        // One bit per pixel keeps its bits: which of them print depends on colour 0.
+        // Reduced images have the palette white, black: set bits are black and print.
+        result.polarity = h.bitCount == 1 ? (palette.colourZeroBlack ? 0 : 1) : 1;
+    }
     out = std::move(result);
     return BmpStatus::Ok;
 }

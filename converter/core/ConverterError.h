@@ -59,17 +59,6 @@ public:
     const char* what() const noexcept override { return "invalid argument"; }
 };
 
-// A step that another part of the converter provides is not part of this build yet.
-class NotAvailableError : public ConverterError {
-public:
-    explicit NotAvailableError(const char* step) : step_(step) {}
-    const char* Step() const noexcept { return step_; }
-    const char* what() const noexcept override { return "not available in this build"; }
-
-private:
-    const char* step_;
-};
-
 inline FileError::Cause FileError::CauseFromErrno(int error) noexcept
 {
     switch (error) {

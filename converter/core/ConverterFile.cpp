@@ -127,11 +127,6 @@ void ConverterFile::FlushBuffer()
     pending_.clear();
 }
 
-void ConverterFile::Flush()
-{
-    FlushBuffer();
-}
-
 struct stat ConverterFile::FlushedStatus()
 {
     if (!IsOpen())
@@ -146,15 +141,6 @@ struct stat ConverterFile::FlushedStatus()
 uint64_t ConverterFile::GetLength()
 {
     return static_cast<uint64_t>(FlushedStatus().st_size);
-}
-
-void ConverterFile::SetLength(uint64_t length)
-{
-    if (!IsOpen())
-        Fail(EBADF);
-    FlushBuffer();
-    if (length > static_cast<uint64_t>(INT64_MAX) || ::ftruncate(fd_, static_cast<off_t>(length)) != 0)
-        Fail(length > static_cast<uint64_t>(INT64_MAX) ? EFBIG : errno);
 }
 
 uint64_t ConverterFile::Seek(int64_t offset, SeekPosition from)

@@ -44,7 +44,6 @@ public:
     bool IsOpen() const noexcept { return fd_ >= 0; }
 
     uint64_t GetLength();
-    void SetLength(uint64_t length);
     uint64_t GetPosition() const noexcept { return pos_; }
     uint64_t Seek(int64_t offset, SeekPosition from);
     void SeekToBegin() { Seek(0, begin); }
@@ -53,7 +52,6 @@ public:
     uint32_t Read(void* buffer, uint32_t count);
     // Writes all `count` bytes or raises FileError.
     void Write(const void* buffer, uint32_t count);
-    void Flush();
 
     // Little-endian writers of the template formats. The byte count some callers
     // pass along is ignored: a word is always 2 bytes.

@@ -1,10 +1,6 @@
 #include "core/ConverterState.h"
 
-#include "text/CnvChar.h"
-#include "frame/ConverterSeams.h"
-#include "text/FontInfo.h"
 #include "core/MyIniFile.h"
-#include "profiles/BuildProfile.h"
 
 #include "platform/IniFile.h"
 
@@ -14,19 +10,10 @@ ConverterState& ConverterState::Instance()
     return state;
 }
 
-ConverterState::ConverterState()
-{
-    // The family is a build constant; the character conversions learn it once.
-    CCnvChar::SetSecondFamily(ActiveProfile().IsSecondFamily());
-}
-
 void ConverterState::Reset()
 {
     lastError_ = 0;
     objectSkipped_ = false;
-    CCnvChar::ResetState();
-    FontInfo::Reset();
     CMyIniFile::ResetPaths();
     platform::ForgetProfileCache();
-    ResetSeamState();
 }

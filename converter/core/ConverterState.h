@@ -2,8 +2,8 @@
 // locks. Each library build has its own copy (nothing is exported), so two builds
 // loaded in one process never see each other's state.
 //
-// The character-code part (language mode, system code page) is held by CCnvChar;
-// Reset() puts that back too, so a test can start from the state of a fresh load.
+// The other rooms keep their own parts (character codes, font list, paper table,
+// layout state); ResetConverterState (frame/ConverterReset.h) puts them all back.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,12 @@ public:
     bool GetObjectSkipped() const { return objectSkipped_; }
     void SetObjectSkipped(bool skipped) { objectSkipped_ = skipped; }
 
-    // Everything as after loading the library.
+    // This object's part as after loading the library, with the INI paths and the
+    // profile cache.
     void Reset();
 
 private:
-    ConverterState();
+    ConverterState() = default;
 
     int32_t lastError_ = 0;
     bool objectSkipped_ = false;

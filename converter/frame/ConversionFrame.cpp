@@ -1,23 +1,28 @@
 #include "frame/ConversionFrame.h"
 
+#include "bitmap/CnvBin.h"
+#include "bitmap/CnvBmp.h"
+#include "csv/CnvCsv.h"
+#include "layout/CnvLyf.h"
+#include "layout/reader/ModelDataFile.h"
+#include "layout/reader/PaperTbl.h"
+#include "message/CnvVmt.h"
+#include "message/VmtFile.h"
 #include "writers/CnvRpk.h"
-#include "core/ConverterError.h"
-#include "frame/ConverterSeams.h"
-#include "core/ConverterState.h"
+#include "writers/Tq3File.h"
+#include "text/CnvChar.h"
 #include "text/FontInfo.h"
+#include "core/ConverterError.h"
+#include "core/ConverterState.h"
 #include "core/MakeUniFile.h"
 #include "core/MyIniFile.h"
-#include "layout/PaperTbl.h"
-#include "profiles/ProfileText.h"
-#include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
+#include "profiles/ProfileText.h"
 
 #include "platform/CodePage.h"
 #include "platform/ConverterExports.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
-
-#include "text/CnvChar.h"
 
 #include <memory>
 #include <vector>
@@ -138,27 +143,30 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
         CTq3File file(destination, ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         bool complete = true;
         switch (format) {
-        case Format::Bin:
+        case Format::Bin: {
             // The body comes from the source itself, not from the copy.
-            WriteBinBody(source, file);
+            const CCnvBin bin(source, file);
             break;
+        }
         case Format::Bmp:
-            complete = WriteBitmapBody(source, file) != 0;
+            complete = WriteBitmapTemplate(source, file) != 0;
             break;
         case Format::Csv:
-            WriteCsvBody(profilePath, copy->IsUnicodeSource(), file);
+            ConvertCsvDatabase(profilePath, copy->IsUnicodeSource(), file);
             WriteCsvTrailer(source, file);
             break;
         case Format::Layout:
-            WriteLayoutBody(profilePath, source, file);
+            WriteLayoutTemplate(profilePath, source, file);
             if (!WriteLayoutTrailer(source, profilePath, file)) {
                 SetConverterLastError(kCnvErrOther);
                 complete = false;
             }
             break;
-        case Format::Message:
-            WriteMessageBody(source, file);
+        case Format::Message: {
+            CVmtFile vmt(source);
+            const CCnvVmt message(vmt, file);
             break;
+        }
         }
         if (complete) {
             if (file.GetLength() % 2 != 0) {
@@ -302,12 +310,11 @@ int32_t ConvertTq3ToRpk(const std::u16string& source, const std::u16string& pack
 int32_t InitializeConverter()
 {
     try {
-        ConverterState::Instance();
         CCnvChar::ResetLanguageMode();
         FontInfo::Reset();
         FontInfo().Enumerate();
         if (!ActiveProfile().IsSecondFamily())
-            LoadPaperTable();
+            LoadModelDataFiles();
     } catch (...) {
         // Initialisation never fails: what could not be loaded stays empty.
     }

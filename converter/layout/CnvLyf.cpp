@@ -1,10 +1,10 @@
 #include "layout/CnvLyf.h"
 
-#include "layout/objects/CnvLyfDTxt.h"
+#include "layout/CnvLyfDTxt.h"
 #include "layout/CnvLyfFmt.h"
-#include "layout/objects/CnvLyfTextBuf.h"
+#include "layout/CnvLyfTextBuf.h"
 #include "layout/LayoutObjects.h"
-#include "layout/LayoutState.h"
+#include "layout/reader/LayoutState.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 

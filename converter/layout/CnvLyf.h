@@ -19,8 +19,8 @@
 
 #include "layout/ILayoutObjects.h"
 #include "layout/LayoutCounts.h"
-#include "layout/LayoutPaper.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutPaper.h"
+#include "layout/reader/LyfFile.h"
 
 #include <string>
 
@@ -30,7 +30,7 @@ class CCnvLyf {
 public:
     // Writes the blank header and the whole body, the objects through `objects`.
     // Fails with the converter's exceptions (InvalidArgumentError for object counts
-    // out of range, FileError, NotAvailableError); the last error carries what the
+    // out of range, FileError); the last error carries what the
     // sections report without failing (8 too many objects, 1 database, 2 images).
     CCnvLyf(CLyfFile& layout, CTq3File& file, ILayoutObjects& objects);
     virtual ~CCnvLyf() = default;

@@ -4,8 +4,8 @@
 #include "layout/CnvLyfSplFmt.h"
 #include "core/ConverterState.h"
 #include "layout/LayoutDatabase.h"
-#include "layout/LayoutState.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/LyfFile.h"
 #include "writers/Tq3File.h"
 
 #include "platform/ConverterExports.h"

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "layout/LayoutCounts.h"
-#include "layout/LayoutPaper.h"
+#include "layout/reader/LayoutPaper.h"
 
 #include <cstdint>
 #include <span>

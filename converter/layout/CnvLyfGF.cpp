@@ -1,6 +1,6 @@
 #include "layout/CnvLyfGF.h"
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MulDiv.h"
 #include "profiles/BuildProfile.h"
 

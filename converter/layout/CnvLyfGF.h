@@ -11,7 +11,7 @@
 #pragma once
 
 #include "layout/LayoutCounts.h"
-#include "layout/LayoutPaper.h"
+#include "layout/reader/LayoutPaper.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "layout/ILayoutObjects.h"
 #include "layout/LayoutCounts.h"
 #include "layout/LayoutDatabase.h"
-#include "layout/LayoutState.h"
+#include "layout/reader/LayoutState.h"
 #include "core/MulDiv.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
@@ -24,21 +24,8 @@ void PutWord(uint8_t* at, uint16_t value)
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-bool IsEmpty(const LyfRect& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
 
 } // namespace
-
-LyfRect CCnvLyfSplFmt::Intersect(const LyfRect& rect, const LyfRect& area)
-{
-    const LyfRect c{std::max(rect.left, area.left), std::max(rect.top, area.top), std::min(rect.right, area.right),
-                    std::min(rect.bottom, area.bottom)};
-    if (IsEmpty(rect) || IsEmpty(area) || IsEmpty(c))
-        return LyfRect{};
-    return c;
-}
 
 ObjectGeometry CCnvLyfSplFmt::Geometry(const LyfRect& rect, const LyfRect& printArea, int32_t unit)
 {

@@ -21,7 +21,7 @@
 // bottom) - dots(bottom).
 #pragma once
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 
 #include <array>
 #include <cstdint>
@@ -60,9 +60,6 @@ public:
                   const Context& context);
     virtual ~CCnvLyfSplFmt() = default;
 
-    // The part of `rect` inside `area`; all zero when either is empty or they do not
-    // overlap.
-    static LyfRect Intersect(const LyfRect& rect, const LyfRect& area);
     static ObjectGeometry Geometry(const LyfRect& rect, const LyfRect& printArea, int32_t unit);
     // The 20 name words of `name` in the text code page of the language mode: a
     // character whose bytes would pass the 20th word is left out with all after it.

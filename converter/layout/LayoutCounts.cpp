@@ -1,7 +1,6 @@
 #include "layout/LayoutCounts.h"
 
 #include "core/ConverterError.h"
-#include "frame/ConverterSeams.h"
 
 #include <cstdio>
 
@@ -41,7 +40,7 @@ LayoutCounts LayoutCounts::Read(const CLyfFile& layout)
         std::snprintf(line, sizeof line, "Layout: object counts out of range (TextNum %d, BarcodeNum %d, "
                       "2DBarcodeNum %d, ImageNum %d)", counts.texts, counts.barcodes, counts.barcodes2d,
                       counts.images);
-        LogConverterLine(line);
+        std::fprintf(stderr, "%s\n", line);
         throw InvalidArgumentError();
     }
     return counts;

@@ -7,7 +7,7 @@
 // silently drop or miscount objects.
 #pragma once
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "layout/LayoutDatabase.h"
 
 #include "csv/CsvFile.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MakeUniFile.h"
 
 #include <algorithm>

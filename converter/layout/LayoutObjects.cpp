@@ -4,10 +4,7 @@
 #include "barcodes/CnvLyfBc.h"
 #include "layout/objects/CnvLyfImg.h"
 #include "layout/objects/CnvLyfText.h"
-#include "core/ConverterError.h"
-#include "frame/ConverterSeams.h"
 #include "layout/objects/LayoutObjectHeads.h"
-#include "layout/SecondFamilyPaper.h"
 
 #include <string>
 
@@ -54,9 +51,4 @@ void CLayoutObjects::Write2dBarcodeRecords(CLyfFile& layout, CTq3File& file, int
 void CLayoutObjects::WriteImagesSection(CLyfFile& layout, CTq3File& file)
 {
     const CCnvLyfImg images(layout, file);
-}
-
-LayoutPaper SecondFamilyLayoutPaper(const CLyfFile& layout)
-{
-    return SecondFamilyPaperOf(layout);
 }

@@ -1,16 +1,9 @@
-// The steps of a layout conversion that other parts of the converter provide: the
-// records of each kind of object, the Num-field test, the images section, and the
-// second printer family's paper. CLayoutObjects is the ILayoutObjects the layout body
-// uses in the library.
-//
-// A step not yet built logs "<step>: not available in this build" and raises
-// NotAvailableError: it writes nothing, and the export reports the conversion as
-// failed (last error 6). Whoever builds one of these replaces its one-line body in
-// LayoutObjects.cpp with a call into their own files, and nothing else.
+// CLayoutObjects: the ILayoutObjects the layout body uses in the library. Each call
+// goes to the writer of its kind of object: the heads and text records
+// (layout/objects), the 1D and 2D barcode records (barcodes), the images section.
 #pragma once
 
 #include "layout/ILayoutObjects.h"
-#include "layout/LayoutPaper.h"
 
 class CLayoutObjects final : public ILayoutObjects {
 public:
@@ -32,7 +25,3 @@ public:
     // Image objects.
     void WriteImagesSection(CLyfFile& layout, CTq3File& file) override;
 };
-
-// Second family: the paper computed from the layout (margins, printable width,
-// offset and the record the body carries).
-LayoutPaper SecondFamilyLayoutPaper(const CLyfFile& layout);

@@ -3,10 +3,11 @@
 // display codes, chosen by the process-wide language mode and system code page.
 //
 // The character-code part of the converter's process-wide state lives here
-// (CCnvChar::State()); the converter's state object resets it through
+// (CCnvChar::State()); the frame's reset puts it back through
 // CCnvChar::ResetState(), InitializeW calls ResetLanguageMode() and QueryInfo
-// type 6 calls SetLanguage(). The printer family is a build constant: the state
-// object sets it once from the build's profile (SetSecondFamily); resets leave it.
+// type 6 calls SetLanguage(). The printer family is a build constant: the frame
+// sets it from the build's profile (SetSecondFamily) when the library loads and
+// when it resets the state; ResetState() leaves it.
 //
 // An instance keeps only the encoder of the text code page it used last, found
 // again when that code page changes; create one on the stack around a conversion.

@@ -1,6 +1,6 @@
 #include "layout/objects/CnvLyfBF.h"
 
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MulDiv.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"

@@ -1,11 +1,10 @@
 #include "layout/objects/CnvLyfImg.h"
 
-#include "layout/CnvLyfSplFmt.h"
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
 #include "bitmap/Dib.h"
-#include "layout/LayoutState.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MulDiv.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
@@ -66,7 +65,7 @@ ClipRect CCnvLyfImg::CalcClipRect(CLyfFile& layout, const MonoImage& bitmap, int
     if (reach > r.right)
         r.right = Low32(reach);
 
-    const LyfRect c = CCnvLyfSplFmt::Intersect(r, area);
+    const LyfRect c = Intersect(r, area);
     ClipRect clip;
     clip.left = Low32(dots(c.left) - dots(r.left));
     clip.right = Low32(dots(c.right) - dots(r.left) - 1);

@@ -1,7 +1,7 @@
 #include "layout/objects/CnvLyfLF.h"
 
 #include "text/FontInfo.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "core/MulDiv.h"
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"

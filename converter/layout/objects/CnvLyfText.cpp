@@ -4,7 +4,7 @@
 #include "layout/objects/CnvLyfLF.h"
 #include "core/ConverterState.h"
 #include "layout/objects/DateTimeField.h"
-#include "layout/LyfFile.h"
+#include "layout/reader/LyfFile.h"
 #include "writers/Tq3File.h"
 
 namespace {

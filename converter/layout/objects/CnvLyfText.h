@@ -13,15 +13,17 @@
 // bytes of room more); the Num marks are always written. A token that finds no room
 // is dropped whole. A text cut short sets the object-skipped flag.
 //
-// Num fields, as this writer takes them:
+// Num fields:
 // - a field that lacks one of its four commas or its closing "}}" is no field: the
 //   rest of the text from its "{{Num," is printed as written and nothing is marked
 //   (so a layout's Num flag and its marks always agree);
 // - the marks are written when the writer reaches or passes their positions, so an
 //   opening group is always closed by F761, also when an escape or a token spans a
-//   mark or p3 is empty (then F761 follows the opening group at once);
+//   mark or p3 is empty (then F761 follows the opening group at once): the printer
+//   never meets a field left open;
 // - "'{{'" and "'}}'" are resolved once, in each piece of the text as it is taken
-//   over, never again across pieces.
+//   over, never again across pieces: a resolved brace stands for itself and never
+//   opens or closes a token or a field, whatever stands beside it.
 #pragma once
 
 #include <cstdint>
