@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/Bytes.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/PrinterQueueUtils.h"
@@ -24,11 +25,6 @@ const char kBadArguments[] =
 
 unsigned Percent(uint64_t done, uint64_t total) {
     return static_cast<unsigned>(done * 100 / total);
-}
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool Passed(uint64_t deadline) {
@@ -360,7 +356,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
         WriteDebugLog("*ERR - Read illegal file status.");
         return PortResult::NothingWritten;
     }
-    uint32_t batch = LittleEndian32(status + kExpectedSizeOffset);
+    uint32_t batch = ReadLe32(status + kExpectedSizeOffset);
     bool last = batch == size;
     batch = std::min(batch, size);
 
@@ -429,7 +425,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
             WriteDebugLog("*ERR - Read illegal file status.");
             return PortResult::NothingWritten;
         }
-        batch = LittleEndian32(status + kExpectedSizeOffset);
+        batch = ReadLe32(status + kExpectedSizeOffset);
         if (batch == 0 || done == size) {
             // The printer expects nothing more, or nothing is left to give it.
             if (progress_) {

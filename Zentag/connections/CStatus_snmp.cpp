@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/Bytes.h"
 #include "connections/ModelNames.h"
 #include "connections/PrinterState.h"
 #include "connections/SnmpBinding.h"
@@ -41,14 +42,6 @@ constexpr unsigned kMaxHeaderFailures = 10;
 constexpr uint64_t kFileStatusTimeoutMs = 60000;
 
 int g_mibTryCount = kDefaultSnmpTryCount;
-
-int32_t LittleEndian32(const uint8_t* bytes) {
-    const uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
-                           uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-    int32_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
 
 uint16_t HeaderType(const uint8_t* header) {
     return static_cast<uint16_t>(header[6] | header[7] << 8);
@@ -236,7 +229,7 @@ int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value) {
     uint8_t bytes[4] = {};
     uint16_t read = 0;
     const int32_t result = ReadObject(object, bytes, sizeof bytes, &read);
-    *value = LittleEndian32(bytes);
+    *value = static_cast<int32_t>(ReadLe32(bytes));
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "common/Bytes.h"
 #include "connections/CPort_Usb_Rivlet.h"
 #include "connections/ModelNames.h"
 #include "connections/PrinterState.h"
@@ -60,11 +61,6 @@ constexpr PaperRow kPaperTable[] = {
     {0x55, 0x08, "Letter"}, {0x80, 0x0C, "Letter"}, {0xAD, 0x0A, "Legal"}, {0x04, 0x10, "Legal"},
     {0x98, 0x08, "A4"},     {0xE4, 0x0C, "A4"},     {0x12, 0x34, "Custom"},
 };
-
-uint32_t LittleEndian32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
@@ -269,7 +265,7 @@ int32_t CStatus_usb::QueryStatus(int32_t* state) {
         platform::RegValue value;
         if (platform::Spooler::GetPrinterData(printer_, "Printing Status", value) &&
             value.data.size() == 4) {
-            const uint32_t printing = LittleEndian32(value.data.data());
+            const uint32_t printing = ReadLe32(value.data.data());
             *state = static_cast<int32_t>(printing);
             return (printing == 2 || printing == 7) ? kPrinting : kOk;
         }
@@ -635,7 +631,7 @@ int32_t CStatus_usb::QueryMemory(uint32_t* bytes, int kind) {
                       static_cast<unsigned>(reply.size()));
         return kNotAvailable;
     }
-    *bytes = LittleEndian32(reply.data());
+    *bytes = ReadLe32(reply.data());
     return kOk;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/Bytes.h"
+
 bool StatusBlock::Assign(const uint8_t* data, size_t size) {
     if (data == nullptr || size < kSize) {
         return false;
@@ -15,8 +17,7 @@ uint16_t StatusBlock::ErrorWord() const {
 }
 
 uint32_t StatusBlock::ExpectedSize() const {
-    return static_cast<uint32_t>(bytes[24]) | (static_cast<uint32_t>(bytes[25]) << 8) |
-           (static_cast<uint32_t>(bytes[26]) << 16) | (static_cast<uint32_t>(bytes[27]) << 24);
+    return ReadLe32(&bytes[24]);
 }
 
 bool StatusBlock::IsFileStatusReply() const {

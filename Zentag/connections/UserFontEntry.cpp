@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/Bytes.h"
+
 bool UserFontEntry::Assign(const uint8_t* data, size_t size) {
     if (data == nullptr || size < kSize) {
         return false;
@@ -24,8 +26,7 @@ uint16_t UserFontEntry::Checksum() const {
 }
 
 uint32_t UserFontEntry::DataSize() const {
-    return static_cast<uint32_t>(bytes[36]) | (static_cast<uint32_t>(bytes[37]) << 8) |
-           (static_cast<uint32_t>(bytes[38]) << 16) | (static_cast<uint32_t>(bytes[39]) << 24);
+    return ReadLe32(&bytes[36]);
 }
 
 namespace FontList {
@@ -34,8 +35,7 @@ bool ReadTotalSize(const uint8_t* reply, size_t count, uint32_t* total) {
     if (reply == nullptr || total == nullptr || count < kSizeFieldBytes) {
         return false;
     }
-    *total = static_cast<uint32_t>(reply[0]) | (static_cast<uint32_t>(reply[1]) << 8) |
-             (static_cast<uint32_t>(reply[2]) << 16) | (static_cast<uint32_t>(reply[3]) << 24);
+    *total = ReadLe32(reply);
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include <sys/types.h>
 
 #include "connections/QueuePortChannel.h"
+#include "common/Bytes.h"
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
@@ -131,12 +132,6 @@ ResultCode OpenForSending(const std::string& path, CFileWrapper& file, CWholeFil
         return 109;
     }
     return LoadForSending(file.GetFile(), out);
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 int KindFromNodeName(const std::string& name)
@@ -277,7 +272,7 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
         }
         const uint8_t* data = bytes.Data();
         const uint64_t headSize = data[1];
-        const uint64_t dataSize = ReadU32(data + 16);
+        const uint64_t dataSize = ReadLe32(data + 16);
         if (headSize + dataSize > bytes.Size()) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()),
                           static_cast<unsigned>(dataSize));

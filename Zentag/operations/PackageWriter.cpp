@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/FileWrapper.h"
 #include "operations/RpkReader.h"
@@ -24,12 +25,6 @@
 namespace {
 
 unsigned LastError() { return static_cast<unsigned>(errno); }
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 int LogSize(uint64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
@@ -103,7 +98,7 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
         return 110;
     }
     const uint8_t* header = tq3.data() + at;
-    const uint64_t bodySize = ReadU32(header + 16);
+    const uint64_t bodySize = ReadLe32(header + 16);
     if (size - at - headSize < bodySize) {
         WriteDebugLog("*ERR: TQ3 data is shorter than its header says.(Size=%llu, Data=%llu)",
                       static_cast<unsigned long long>(size - at - headSize),

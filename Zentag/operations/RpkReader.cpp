@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
@@ -28,12 +29,6 @@ bool IsRpkExtension(const std::string& extension)
 bool StartsWithLeadIn(const uint8_t* data, uint64_t available)
 {
     return available >= kRpkLeadIn.size() && std::memcmp(data, kRpkLeadIn.data(), kRpkLeadIn.size()) == 0;
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 unsigned long long Wide(uint64_t v) { return static_cast<unsigned long long>(v); }
@@ -178,8 +173,8 @@ ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t siz
                 if (headSize == kTq3HeadSize128 && (type == 0x0601 || type == 0x0681)) *country = '0';
                 records->push_back(info);
 
-                const uint64_t d = ReadU32(header + 16);
-                if (h + 4 <= size - p && ReadU32(header + h) == d) {
+                const uint64_t d = ReadLe32(header + 16);
+                if (h + 4 <= size - p && ReadLe32(header + h) == d) {
                     p += h + 4 + d;
                 } else {
                     sizeMissing = true;
