@@ -1,28 +1,10 @@
 #include "answers/MdmStatusText.h"
 
-#include <cstdint>
-#include <limits>
+#include "common/StringUtils.h"
 
 int ReadDecimalValue(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulated in 64 bits and clamped, so a long run of digits cannot overflow.
-    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int>::max()) + 1;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kLimit) value = kLimit;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int>::max()) value = std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min()) value = std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return LeadingNumber(text, " \t");
 }
 
 std::string SntpServerStateDisplayValue(int state)

@@ -5,8 +5,9 @@
 #include <string>
 
 // The leading decimal integer of a text, as the printer's values are read: blanks
-// skipped, an optional sign, the digits up to the first other character; 0 when
-// there are none. Values beyond the 32-bit range are clamped to it.
+// and tabs skipped (no other white space), an optional sign, the digits up to the
+// first other character; 0 when there are none. Values beyond the 32-bit range are
+// clamped to it.
 int ReadDecimalValue(const std::string& text);
 
 // 1 "Synchronized", 2 "Synchronizing", 3 "Sync failed", anything else "Not yet".

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "common/FileWrapper.h"
+#include "common/StringUtils.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
 
@@ -20,11 +21,6 @@ size_t NameStart(const std::string& path)
 }
 
 std::string FileName(const std::string& path) { return path.substr(NameStart(path)); }
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
 
 } // namespace
 
@@ -46,15 +42,7 @@ std::string GetFileExtension(const std::string& path)
 
 bool HasFileExtension(const std::string& path, const char* wanted)
 {
-    const std::string extension = GetFileExtension(path);
-    std::string::size_type i = 0;
-    for (; wanted[i] != '\0'; ++i) {
-        if (i >= extension.size()) return false;
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != wanted[i]) return false;
-    }
-    return i == extension.size();
+    return EqualsNoCase(GetFileExtension(path), wanted);
 }
 
 bool FileExists(const std::string& path)

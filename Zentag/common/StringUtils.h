@@ -1,6 +1,8 @@
 #pragma once
 // String helpers of the program.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Removes every character of `chars` from both ends of `s` and logs the value
@@ -23,3 +25,14 @@ std::string FormatThousands(int n);
 
 // UTF-8 to UTF-16; invalid sequences become U+FFFD.
 std::u16string Utf8ToWide(const std::string& s);
+
+// True when both are the same text with ASCII letters compared without case; every
+// other byte must be equal.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The blanks the C library skips before a number.
+inline constexpr std::string_view kNumberBlanks = " \t\n\v\f\r";
+// The text's leading decimal number the way the C library reads one: any of
+// `blanks`, an optional sign, digits; 0 without digits. Held to the 32-bit range,
+// so a long run of digits cannot overflow.
+int32_t LeadingNumber(std::string_view text, std::string_view blanks = kNumberBlanks);

@@ -1,45 +1,13 @@
 #include "connections/SnmpValueParsers.h"
 
 #include <cstring>
-#include <limits>
+
+#include "common/StringUtils.h"
 
 namespace {
 
 constexpr uint8_t kFeatureHttps = 0x0B;
 constexpr uint8_t kFeatureEnd = 0xFF;
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The text's leading decimal number the way the C library reads one: blanks, an
-// optional sign, digits; held to the 32-bit range.
-int32_t LeadingNumber(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kLimit) {
-            value = kLimit;
-        }
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > std::numeric_limits<int32_t>::max()) {
-        value = std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(value);
-}
 
 }  // namespace
 

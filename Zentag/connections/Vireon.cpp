@@ -1,8 +1,6 @@
 #include "connections/Vireon.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/PrinterQueueUtils.h"
+#include "common/StringUtils.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 
@@ -29,20 +28,6 @@ struct ScopeExit {
 };
 template <class F>
 ScopeExit(F) -> ScopeExit<F>;
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n) {
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The HTTPS client library's steps as the log names them.
 const char* CallOfStep(int step) {

@@ -9,7 +9,6 @@
 // The block that carries the password is written with dumps switched off, and
 // neither it nor the password reaches the debug log. None of these operations
 // drops the status cache itself; the device check still does when it fails.
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -57,13 +56,6 @@ OperationFrameSpec Spec(const char* name, const char* startLine, const char* end
     return spec;
 }
 
-bool HasExtension(const std::string& path, const char* wanted)
-{
-    std::string extension = GetFileExtension(path);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == wanted;
-}
-
 // The refusals of the channel, before the printer is asked anything.
 ResultCode ChannelRefusal(const Borrowed& with, const char* lanLine)
 {
@@ -99,7 +91,7 @@ ResultCode Upload(CPrinterOperations& ops, const Borrowed& with, OperationScope&
         return r;
     }
     if (!FileExists(path)) return 108;
-    if (!HasExtension(path, kind.extension)) return 106;
+    if (!HasFileExtension(path, kind.extension)) return 106;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
     // Cleared when it goes: it carries the password and the private key.

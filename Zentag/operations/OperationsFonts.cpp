@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,8 +161,7 @@ ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, Font
 
 bool HasFontExtension(const std::string& path)
 {
-    const std::string extension = GetFileExtension(path);
-    return strcasecmp(extension.c_str(), ".ttf") == 0 || strcasecmp(extension.c_str(), ".otf") == 0;
+    return HasFileExtension(path, ".ttf") || HasFileExtension(path, ".otf");
 }
 
 }  // namespace

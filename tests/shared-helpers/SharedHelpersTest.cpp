@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "common/Bytes.h"
 #include "common/FileUtils.h"
+#include "common/StringUtils.h"
 #include "platform/TempFile.h"
 #include "platform/UniqueFd.h"
 
@@ -41,6 +44,82 @@ TEST(HasFileExtension, ComparesTheLastExtensionWithAsciiCaseFolded)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HasFileExtension(c.path, c.wanted), c.expected) << c.path << " ~ " << c.wanted;
+}
+
+TEST(ReadLe32, TakesTheFirstByteAsTheLowest)
+{
+    const struct {
+        uint8_t bytes[5];
+        uint32_t value;
+    } cases[] = {
+        {{0x00, 0x00, 0x00, 0x00, 0xEE}, 0},
+        {{0x01, 0x00, 0x00, 0x00, 0xEE}, 1},
+        {{0x78, 0x56, 0x34, 0x12, 0xEE}, 0x12345678u},
+        {{0x00, 0x00, 0x00, 0x80, 0xEE}, 0x80000000u},  // the top byte never sign-extends
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xEE}, 0xFFFFFFFFu},
+        {{0x80, 0x81, 0x82, 0x83, 0xEE}, 0x83828180u},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadLe32(c.bytes), c.value) << std::hex << c.value;
+}
+
+TEST(EqualsNoCase, FoldsAsciiLettersOnly)
+{
+    const struct {
+        std::string a;
+        std::string b;
+        bool equal;
+    } cases[] = {
+        {"Basic", "basic", true},
+        {"NEGOTIATE", "Negotiate", true},
+        {"Passport1.4", "PASSPORT1.4", true},
+        {"", "", true},
+        {"Basic", "Basi", false},
+        {"Basi", "Basic", false},
+        {"Basic", "", false},
+        {"[", "{", false},   // neighbours of the letters do not fold
+        {"@", "`", false},
+        {"\xC3\x89", "\xC3\xA9", false},
+        {"\xC3\xA9", "\xC3\xA9", true},
+        {std::string("a\0b", 3), std::string("A\0B", 3), true},  // every byte is compared
+        {std::string("a\0b", 3), std::string("a\0c", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << c.a << " ~ " << c.b;
+}
+
+TEST(LeadingNumber, ReadsBlanksSignDigitsAndHoldsTheValueTo32Bits)
+{
+    const struct {
+        const char* text;
+        int32_t value;          // with the C library's blanks
+        int32_t blanksAndTabs;  // with only blanks and tabs skipped
+    } cases[] = {
+        {"0", 0, 0},
+        {"105", 105, 105},
+        {"-85", -85, -85},
+        {"+7", 7, 7},
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"-", 0, 0},
+        {"+-5", 0, 0},
+        {"12abc", 12, 12},
+        {"-90x", -90, -90},
+        {" -90", -90, -90},
+        {"\t 42", 42, 42},
+        {"\n42", 42, 0},
+        {"\r\v\f42", 42, 0},
+        {"- 5", 0, 0},
+        {"2147483647", 2147483647, 2147483647},
+        {"2147483648", 2147483647, 2147483647},
+        {"-2147483648", INT32_MIN, INT32_MIN},
+        {"-2147483649", INT32_MIN, INT32_MIN},
+        {"99999999999", 2147483647, 2147483647},
+        {"-99999999999", INT32_MIN, INT32_MIN},
+        {"99999999999999999999999999999999", 2147483647, 2147483647},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(LeadingNumber(c.text, " \t"), c.blanksAndTabs) << '"' << c.text << '"';
+    }
 }
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
