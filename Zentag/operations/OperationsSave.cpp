@@ -47,7 +47,6 @@ Placement PlacePackage(platform::TempFile& package)
 ResultCode PlacementResult(Placement placement) { return placement == Placement::Failed ? 0 : kResultSuccess; }
 
 unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
-unsigned Code(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); }
 
 }  // namespace
 
@@ -158,19 +157,11 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
         std::vector<Tq3HeaderInfo> records;
         int restart = 0;
         int reconnect = 0;
-        char series = 0;
-        char model = 0;
         char country = '0';
-        if (const ResultCode r = ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country);
+        if (const ResultCode r =
+                ReadTq3FileHeaderFor(deviceSeries, deviceModel, path, &records, &restart, &reconnect, &country);
             r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to validate TQ3 Header. %x", Hex(r));
             return r;
-        }
-        if (series != deviceSeries || model != deviceModel) {
-            WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
-            WriteDebugLog("       DEV: S=%u, M=%u", Code(deviceSeries), Code(deviceModel));
-            WriteDebugLog("       TQ3: S=%u, M=%u", Code(series), Code(model));
-            return 111;
         }
 
         PrintLine("Prepairing RPK file.");
@@ -179,7 +170,7 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             WriteDebugLog("*ERR - Failed to create a temporary file.");
             return 0;
         }
-        if (const ResultCode r = TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, series, model);
+        if (const ResultCode r = TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, deviceSeries, deviceModel);
             r != kResultSuccess) {
             return r;
         }

@@ -190,18 +190,10 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
         }
 
         std::vector<Tq3HeaderInfo> records;
-        char series = 0;
-        char model = 0;
-        if (const ResultCode r = ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country);
+        if (const ResultCode r =
+                ReadTq3FileHeaderFor(deviceSeries, deviceModel, path, &records, &restart, &reconnect, &country);
             r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to validate TQ3 Header. %x", static_cast<unsigned>(r));
             return r;
-        }
-        if (series != deviceSeries || model != deviceModel) {
-            WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
-            WriteDebugLog("       DEV: S=%d, M=%d", deviceSeries, deviceModel);
-            WriteDebugLog("       TQ3: S=%d, M=%d", series, model);
-            return 111;
         }
         if (restart != 0 && checkCountry) {
             if (const ResultCode r = VerifyCountryCode(country); r != kResultSuccess) {

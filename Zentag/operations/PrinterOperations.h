@@ -107,6 +107,11 @@ public:
     // Only the first header of the file is read; `series` and `model` may be null.
     ResultCode ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,
                                  int* restart, int* reconnect, char* series, char* model, char* country);
+    // The same for a file that must be made for the printer of the given codes: 111
+    // when its series or model differs.
+    ResultCode ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
+                                    std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
+                                    char* country);
 
     // ---- Transfer and verification steps ----------------------------------------
     // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.

@@ -53,3 +53,24 @@ ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::v
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
     return result;
 }
+
+ResultCode CPrinterOperations::ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
+                                                    std::vector<Tq3HeaderInfo>* records, int* restart,
+                                                    int* reconnect, char* country)
+{
+    char series = 0;
+    char model = 0;
+    if (const ResultCode r = ReadTq3FileHeader(path, records, restart, reconnect, &series, &model, country);
+        r != kResultSuccess) {
+        WriteDebugLog("*ERR - Failed to validate TQ3 Header. %x", static_cast<unsigned>(r));
+        return r;
+    }
+    if (series != deviceSeries || model != deviceModel) {
+        const auto code = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
+        WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
+        WriteDebugLog("       DEV: S=%u, M=%u", code(deviceSeries), code(deviceModel));
+        WriteDebugLog("       TQ3: S=%u, M=%u", code(series), code(model));
+        return 111;
+    }
+    return kResultSuccess;
+}
