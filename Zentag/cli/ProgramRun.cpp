@@ -4,20 +4,14 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
-#include "answers/CommandOutput.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/NetworkUtils.h"
-#include "answers/ResultFormatting.h"
-#include "cli/SendFileList.h"
-#include "common/Settings.h"
 #include "cli/TargetConnections.h"
 #include "cli/Texts.h"
-#include "answers/FontListText.h"
 #include "operations/PrinterOperations.h"
 #include "platform/ConsoleCodePage.h"
 #include "platform/Elevation.h"
@@ -26,7 +20,6 @@
 namespace {
 
 constexpr const char* kDashes = "-------------------------------------------------";
-constexpr uint32_t kReadBufferSize = 1024;
 
 void LogStartLines(int argc, char** argv)
 {
@@ -62,7 +55,7 @@ private:
 
     // The 103 check: a path (or index text) typed with more than 259 characters
     // is not handed to the operation.
-    bool TooLong(DispatchRow row, const std::string& path);
+    bool TooLong(const char* option, const std::string& path);
     void Warn() const { console_.Print("%s", kWarningLine); }
     void Called() const
     {
@@ -167,11 +160,11 @@ void Run::RunLocalCommand(LocalCommand command)
     }
 }
 
-bool Run::TooLong(DispatchRow row, const std::string& path)
+bool Run::TooLong(const char* option, const std::string& path)
 {
     // A bare name typed for a file is checked as typed: the program folder put in
     // front of it may be of any length.
-    const auto typed = args_.typed_lengths.find(OptionName(row));
+    const auto typed = args_.typed_lengths.find(option);
     const std::size_t length = typed != args_.typed_lengths.end() ? typed->second : path.size();
     if (length <= kMaxPathLength) return false;
     result_ = 103;
@@ -181,194 +174,26 @@ bool Run::TooLong(DispatchRow row, const std::string& path)
 
 void Run::RunRow(DispatchRow row)
 {
-    if (RowNeedsTarget(row) && args_.printer.empty() && args_.ip.empty()) {
+    const DispatchEntry& entry = DispatchEntryOf(row);
+    if (entry.needsTarget && args_.printer.empty() && args_.ip.empty()) {
         result_ = 104;
         ResultLine();
         return;
     }
-    switch (row) {
-    case DispatchRow::SaveBin:
-        if (args_.font_index == -1) args_.font_index = 0;
-        if (TooLong(row, args_.save_bin)) return;
-        Called();
-        result_ = ops_.SaveBin(args_.save_bin, static_cast<unsigned>(args_.font_index), args_.font_name);
-        ResultLine();
-        return;
-    case DispatchRow::UsbTimeout:
-        Called();
-        if (SetUsbTimeout(static_cast<unsigned>(args_.usb_timeout))) {
-            // The store is the run's result: an address's earlier 114 does not stand.
-            result_ = kResultSuccess;
-            console_.Print("Succeeded. (Set USB Timeout: %d)\r\n", static_cast<int>(args_.usb_timeout));
-        } else {
-            result_ = 204;
+    if (entry.path != nullptr && TooLong(entry.option, args_.*entry.path)) return;
+    if (entry.prepare != nullptr) {
+        if (const ResultCode prepared = entry.prepare(args_); prepared != kResultSuccess) {
+            result_ = prepared;
             ResultLine();
-        }
-        return;
-    case DispatchRow::MibTryCount:
-        Called();
-        if (SetSnmpTryCount(static_cast<unsigned>(args_.mib_try_count))) {
-            result_ = kResultSuccess;
-            console_.Print("Succeeded. (Set Mib Try Count to %d)\r\n", static_cast<int>(args_.mib_try_count));
-        } else {
-            result_ = 204;
-            ResultLine();
-        }
-        return;
-    case DispatchRow::SendTqz:
-        if (TooLong(row, args_.send_tqz)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendTqz(args_.send_tqz, args_.check_country_code);
-        break;
-    case DispatchRow::SendTq3:
-        if (TooLong(row, args_.send_tq3)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendTq3(args_.send_tq3, args_.check_country_code);
-        break;
-    case DispatchRow::SendClientCertificate:
-        if (TooLong(row, args_.send_client_certificate)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendClientCertificate(args_.send_client_certificate, args_.password);
-        break;
-    case DispatchRow::SendCaCertificate:
-        if (TooLong(row, args_.send_ca_certificate)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendCaCertificate(args_.send_ca_certificate);
-        break;
-    case DispatchRow::SendRpk:
-        if (TooLong(row, args_.send_rpk)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendRpk(args_.send_rpk, args_.check_country_code);
-        break;
-    case DispatchRow::SendBin:
-        if (TooLong(row, args_.send_bin)) return;
-        Called();
-        result_ = ops_.SendBin(args_.send_bin);
-        break;
-    case DispatchRow::SendCsv:
-        if (TooLong(row, args_.send_csv)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendCsv(args_.send_csv, args_.convert_language);
-        break;
-    case DispatchRow::SendFont:
-        if (TooLong(row, args_.send_font)) return;
-        Warn();
-        Called();
-        result_ = ops_.SendFont(args_.send_font, args_.font_index, args_.font_name);
-        break;
-    case DispatchRow::SendMultipleFiles: {
-        const ResultCode listResult = BuildSendFileList(args_.send_multiple_files, &args_.file_list);
-        if (listResult != kResultSuccess) {
-            result_ = listResult;
-            break;
-        }
-        Warn();
-        Called();
-        result_ = ops_.SendFiles(args_.file_list, args_.check_country_code,
-                                 ops_.IsUsbConnection(args_.printer, args_.ip));
-        break;
-    }
-    case DispatchRow::Reboot:
-        Called();
-        result_ = ops_.Restart();
-        break;
-    case DispatchRow::RemoveFont:
-        Warn();
-        Called();
-        result_ = ops_.RemoveFont(args_.remove_font);
-        break;
-    case DispatchRow::RemoveClientCertificate:
-        if (TooLong(row, args_.remove_client_certificate)) return;
-        Called();
-        result_ = ops_.RemoveClientCertificate(args_.remove_client_certificate);
-        break;
-    case DispatchRow::RemoveCaCertificate:
-        if (TooLong(row, args_.remove_ca_certificate)) return;
-        Called();
-        result_ = ops_.RemoveCaCertificate(args_.remove_ca_certificate);
-        break;
-    case DispatchRow::GetDeviceName:
-        Called();
-        result_ = ops_.GetDeviceName(&output_);
-        break;
-    case DispatchRow::GetFirmwareVersion:
-        Called();
-        result_ = ops_.GetFirmwareVersion(&output_);
-        break;
-    case DispatchRow::GetCountryCode:
-        Called();
-        result_ = ops_.GetCountryCode(&output_);
-        break;
-    case DispatchRow::GetTotalMemory:
-    case DispatchRow::GetFreeMemory: {
-        const bool total = row == DispatchRow::GetTotalMemory;
-        uint32_t bytes = 0;
-        Called();
-        result_ = ops_.GetMemory(&bytes, total);
-        if (result_ == kResultSuccess) {
-            output_ = FormatStorageText(total ? "All Storage Space     " : "Storage Available     ", bytes);
-        }
-        break;
-    }
-    case DispatchRow::GetTotalPage:
-        Called();
-        result_ = ops_.GetTotalPageCount(&output_);
-        break;
-    case DispatchRow::GetMdmStatus:
-        Called();
-        result_ = ops_.GetMDMStatus(&output_);
-        break;
-    case DispatchRow::GetCurrentMediaInfo: {
-        MediaInfo media;
-        Called();
-        result_ = ops_.GetMedia(&media);
-        if (result_ == kResultSuccess) output_ = FormatMediaInfo(media);
-        break;
-    }
-    case DispatchRow::GetFonts: {
-        std::vector<UserFontEntry> fonts;
-        Called();
-        result_ = ops_.GetFonts(&fonts);
-        if (result_ == kResultSuccess) {
-            // The list is the answer; it takes the place of the result line.
-            console_.PrintResult(kResultSuccess, FormatFontList(fonts));
             return;
         }
-        break;
     }
-    case DispatchRow::GetClientCertificates:
-        Called();
-        result_ = ops_.GetClientCertificates(&output_);
-        break;
-    case DispatchRow::GetCaCertificates:
-        Called();
-        result_ = ops_.GetCaCertificates(&output_);
-        break;
-    case DispatchRow::SaveRpk:
-        if (TooLong(row, args_.save_rpk)) return;
-        Called();
-        result_ = ops_.SaveRpk(args_.save_rpk, args_.convert_language);
-        break;
-    case DispatchRow::ReadBuffer: {
-        // The buffer holds 1024 bytes: a larger count is not handed on.
-        std::vector<uint8_t> buffer(kReadBufferSize, 0);
-        uint32_t count = args_.read_byte_count > 0 ? static_cast<uint32_t>(args_.read_byte_count) : 0;
-        if (count > kReadBufferSize) count = kReadBufferSize;
-        Called();
-        result_ = ops_.ReadBuffer(buffer.data(), &count);
-        if (result_ == kResultSuccess) {
-            output_ = FormatReadBufferText(buffer.data(), count > kReadBufferSize ? kReadBufferSize : count);
-        }
-        break;
-    }
-    }
-    ResultLine();
+    if (entry.warns) Warn();
+    Called();
+    RowContext context{args_, ops_, console_, output_};
+    const RowOutcome outcome = entry.call(context);
+    result_ = outcome.result;
+    if (!outcome.answered) ResultLine();
 }
 
 } // namespace
