@@ -492,131 +492,10 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         }
         if (r != kResultSuccess) return r;
 
-        if (kind == kConnectionNetwork) {
-            // A network printer sends no file status; after restart records it restarts.
-            if (restart != 0) {
-                PrintLine("Waiting for Connection");
-                WriteDebugLog("Start to wait for the machine to reboot.");
-                Sleep(kNetworkRestartWaitMs);
-                WriteDebugLog("Wait finished.");
-            }
-        } else {
-            StatusBlock reply;
-            if (!templateFile) {
-                PrintLine("Waiting for receiving completion " + fileLabel);
-                WriteDebugLog("Start to read status response from the device.");
-                r = status->ReadFileStatusInfoDefault(reply.data());
-                if (r != kResultSuccess) {
-                    WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
-                    return r;
-                }
-                if (!reply.IsFileStatusReply()) {
-                    WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when receiving. "
-                                  "HeadMark(%d),Size(%d),StatusType(%d)",
-                                  reply.HeadMark(), reply.BlockSize(), reply.StatusType());
-                    return 304;
-                }
-                if (reply.HasError()) {
-                    WriteDebugLog("*ERR - ReadFileStatusInfo data has error when receiving. Error1(%d),Error2(%d)",
-                                  reply.ErrorByte1(), reply.ErrorByte2());
-                    return 304;
-                }
-            }
-
-            PrintLine("Waiting for writing completion " + fileLabel);
-            const auto invalidWhenWriting = [&reply]() {
-                WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when writing. "
-                              "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
-                              reply.HeadMark(), reply.BlockSize(), reply.StatusType(),
-                              static_cast<int>(reply.ExpectedSize()));
-                return 304;
-            };
-            // The first reply and the one that ends the wait must be sound replies
-            // without an error, whatever they say about the bytes still expected.
-            const auto checkWriting = [&reply, &invalidWhenWriting]() -> ResultCode {
-                if (!reply.IsFileStatusReply()) return invalidWhenWriting();
-                if (reply.HasError()) {
-                    WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
-                                  reply.ErrorByte1(), reply.ErrorByte2());
-                    return 304;
-                }
-                return kResultSuccess;
-            };
-            reply = StatusBlock();
-            r = status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs);
-            if (r != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
-                return r;
-            }
-            if (r = checkWriting(); r != kResultSuccess) return r;
-            if (reply.ExpectedSize() != 0) {
-                // A template-data file is sent whole by the port's file transfer:
-                // a printer still waiting for bytes has lost some.
-                if (templateFile) return invalidWhenWriting();
-                const uint64_t start = Now();
-                while (reply.ExpectedSize() != 0) {
-                    if (Now() - start >= transferTimeout) return invalidWhenWriting();
-                    reply = StatusBlock();
-                    r = status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs);
-                    if (r != kResultSuccess) {
-                        WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
-                        return r;
-                    }
-                }
-                if (r = checkWriting(); r != kResultSuccess) return r;
-            }
-        }
-
-        // Reconnecting, or leaving raster mode.
-        if (reconnect != 0) {
-            PrintLine("Reconnecting");
-            if (kind == kConnectionNetwork) {
-                WriteDebugLog("Start to Wait. LAN_TIMEOUT_FOR_TRY_RECONNECTING");
-            } else {
-                Sleep(kUsbReconnectPauseMs);
-                WriteDebugLog("Start to Wait. USB_TIMEOUT_FOR_TRY_RECONNECTING");
-            }
-            r = WaitForConnect(kind);
-            if (r != kResultSuccess) {
-                WriteDebugLog("*ERR - Device didn't response within timeout.");
-                return r;
-            }
-        } else {
-            WriteDebugLog("Start to send Revert Command Mode Command.");
-            // Whether the printer took it or not, the polling below tells.
-            if (HttpTransferOn()) {
-                vireon->Send(kVireonFirmwarePath, kVireonOctetStream, kLeaveRasterMode, sizeof kLeaveRasterMode);
-            } else {
-                SendDataCommon(kLeaveRasterMode, sizeof kLeaveRasterMode, firmwarePort, false);
-            }
-            Sleep(kRevertPauseMs);
-        }
-        WriteDebugLog("Wait finished.");
-
-        // Polling until the printer answers with a fresh status block.
+        if (r = AwaitStoredFile(kind, restart, templateFile); r != kResultSuccess) return r;
+        if (r = ReturnToCommands(kind, reconnect); r != kResultSuccess) return r;
         StatusBlock block;
-        const uint64_t pollStart = Now();
-        r = 0;
-        while (Now() - pollStart < kStatusPollWaitMs) {
-            block = StatusBlock();
-            if (kind == kConnectionNetwork) {
-                int printerStatus = 0;
-                if (status->QueryHrPrinterStatus(&printerStatus) == kResultSuccess && printerStatus == kHrPrinterIdle) {
-                    r = status->QueryTrStatus(block.data());
-                } else {
-                    r = 0;
-                }
-            } else {
-                r = status->QueryTrStatus(block.data());
-            }
-            if (r == kResultSuccess) break;
-            WriteDebugLog("Not responded. Try again after 3 sec.");
-            Sleep(kStatusPollMs);
-        }
-        if (r != kResultSuccess) {
-            WriteDebugLog("Not responded. (%d)", static_cast<int>(r));
-            return r;
-        }
+        if (r = PollStatusBlock(kind, &block); r != kResultSuccess) return r;
 
         // Verifying; after restart records the printer says by byte 6 whether its
         // stored headers can be compared yet.
@@ -633,6 +512,151 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
     WriteDebugLog("End - SendFirmDataAndVerifyResult.(%d)", static_cast<int>(result));
     return result;
+}
+
+namespace {
+
+// A read of the file status that failed is the step's result.
+ResultCode FileStatusRead(ResultCode r)
+{
+    if (r != kResultSuccess) WriteDebugLog("*ERR - Failed to read file status. Error(%ld)", static_cast<long>(r));
+    return r;
+}
+
+ResultCode InvalidWhenWriting(const StatusBlock& reply)
+{
+    WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when writing. "
+                  "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
+                  reply.HeadMark(), reply.BlockSize(), reply.StatusType(), static_cast<int>(reply.ExpectedSize()));
+    return 304;
+}
+
+// The first reply and the one that ends the wait must be sound replies without an
+// error, whatever they say about the bytes still expected.
+ResultCode CheckWriting(const StatusBlock& reply)
+{
+    if (!reply.IsFileStatusReply()) return InvalidWhenWriting(reply);
+    if (reply.HasError()) {
+        WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
+                      reply.ErrorByte1(), reply.ErrorByte2());
+        return 304;
+    }
+    return kResultSuccess;
+}
+
+}  // namespace
+
+ResultCode CPrinterOperations::AwaitStoredFile(int kind, int restart, bool templateFile)
+{
+    if (kind == kConnectionNetwork) {
+        // A network printer sends no file status; after restart records it restarts.
+        if (restart != 0) {
+            PrintLine("Waiting for Connection");
+            WriteDebugLog("Start to wait for the machine to reboot.");
+            Sleep(kNetworkRestartWaitMs);
+            WriteDebugLog("Wait finished.");
+        }
+        return kResultSuccess;
+    }
+    if (!templateFile) {
+        if (const ResultCode r = CheckReceived(); r != kResultSuccess) return r;
+    }
+    return AwaitWritten(templateFile);
+}
+
+ResultCode CPrinterOperations::CheckReceived()
+{
+    StatusBlock reply;
+    PrintLine("Waiting for receiving completion " + fileLabel);
+    WriteDebugLog("Start to read status response from the device.");
+    if (const ResultCode r = FileStatusRead(status->ReadFileStatusInfoDefault(reply.data())); r != kResultSuccess) {
+        return r;
+    }
+    if (!reply.IsFileStatusReply()) {
+        WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when receiving. "
+                      "HeadMark(%d),Size(%d),StatusType(%d)",
+                      reply.HeadMark(), reply.BlockSize(), reply.StatusType());
+        return 304;
+    }
+    if (reply.HasError()) {
+        WriteDebugLog("*ERR - ReadFileStatusInfo data has error when receiving. Error1(%d),Error2(%d)",
+                      reply.ErrorByte1(), reply.ErrorByte2());
+        return 304;
+    }
+    return kResultSuccess;
+}
+
+ResultCode CPrinterOperations::AwaitWritten(bool templateFile)
+{
+    PrintLine("Waiting for writing completion " + fileLabel);
+    StatusBlock reply;
+    ResultCode r = FileStatusRead(status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs));
+    if (r != kResultSuccess) return r;
+    if (r = CheckWriting(reply); r != kResultSuccess) return r;
+    if (reply.ExpectedSize() == 0) return kResultSuccess;
+    // A template-data file is sent whole by the port's file transfer: a printer
+    // still waiting for bytes has lost some.
+    if (templateFile) return InvalidWhenWriting(reply);
+    const uint64_t start = Now();
+    while (reply.ExpectedSize() != 0) {
+        if (Now() - start >= transferTimeout) return InvalidWhenWriting(reply);
+        reply = StatusBlock();
+        r = FileStatusRead(status->ReadFileStatusInfo(reply.data(), kWritingReplyWaitMs));
+        if (r != kResultSuccess) return r;
+    }
+    return CheckWriting(reply);
+}
+
+ResultCode CPrinterOperations::ReturnToCommands(int kind, int reconnect)
+{
+    if (reconnect != 0) {
+        PrintLine("Reconnecting");
+        if (kind == kConnectionNetwork) {
+            WriteDebugLog("Start to Wait. LAN_TIMEOUT_FOR_TRY_RECONNECTING");
+        } else {
+            Sleep(kUsbReconnectPauseMs);
+            WriteDebugLog("Start to Wait. USB_TIMEOUT_FOR_TRY_RECONNECTING");
+        }
+        if (const ResultCode r = WaitForConnect(kind); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Device didn't response within timeout.");
+            return r;
+        }
+    } else {
+        WriteDebugLog("Start to send Revert Command Mode Command.");
+        // Whether the printer took it or not, the polling after this tells.
+        if (HttpTransferOn()) {
+            vireon->Send(kVireonFirmwarePath, kVireonOctetStream, kLeaveRasterMode, sizeof kLeaveRasterMode);
+        } else {
+            SendDataCommon(kLeaveRasterMode, sizeof kLeaveRasterMode, firmwarePort, false);
+        }
+        Sleep(kRevertPauseMs);
+    }
+    WriteDebugLog("Wait finished.");
+    return kResultSuccess;
+}
+
+ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
+{
+    const uint64_t pollStart = Now();
+    ResultCode r = 0;
+    while (Now() - pollStart < kStatusPollWaitMs) {
+        *block = StatusBlock();
+        if (kind == kConnectionNetwork) {
+            int printerStatus = 0;
+            if (status->QueryHrPrinterStatus(&printerStatus) == kResultSuccess && printerStatus == kHrPrinterIdle) {
+                r = status->QueryTrStatus(block->data());
+            } else {
+                r = 0;
+            }
+        } else {
+            r = status->QueryTrStatus(block->data());
+        }
+        if (r == kResultSuccess) break;
+        WriteDebugLog("Not responded. Try again after 3 sec.");
+        Sleep(kStatusPollMs);
+    }
+    if (r != kResultSuccess) WriteDebugLog("Not responded. (%d)", static_cast<int>(r));
+    return r;
 }
 
 ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind)

@@ -18,6 +18,7 @@
 #include "connections/IPort.h"
 #include "connections/IStatus.h"
 #include "connections/IVireon.h"
+#include "connections/StatusBlock.h"
 #include "connections/UserFontEntry.h"
 #include "common/ConsoleWriter.h"
 #include "common/MediaInfo.h"
@@ -161,6 +162,17 @@ private:
 
     // Runs an operation inside the frame of every operation (OperationFrame.h).
     ResultCode RunFrame(const OperationFrameSpec& spec, const std::function<ResultCode(OperationScope&)>& steps);
+
+    // The steps of SendFirmDataAndVerifyResult after the bytes went out: the
+    // printer's file status (receiving, for packages, then writing; a network
+    // printer sends none and restarts after restart records), the way back to
+    // commands (reconnecting, or leaving raster mode), and polling until the
+    // printer answers with a fresh status block.
+    ResultCode AwaitStoredFile(int kind, int restart, bool templateFile);
+    ResultCode CheckReceived();
+    ResultCode AwaitWritten(bool templateFile);
+    ResultCode ReturnToCommands(int kind, int reconnect);
+    ResultCode PollStatusBlock(int kind, StatusBlock* block);
 
     // The console and the HTTPS client may be missing: these check before use.
     void PrintLine(const std::string& text) const;
