@@ -220,6 +220,68 @@ VireonLibrary* Vireon::Library() {
     return library_->IsBound() ? library_.get() : nullptr;
 }
 
+namespace {
+
+// The library's session of one request: the head, the time limit and the user's
+// certificate settings. Null, logged, when it cannot be opened.
+SessionPtr OpenSession(VireonLibrary& library, const char* host, const std::string& path,
+                       const std::string& header, const void* data, uint32_t size, uint32_t limitMs) {
+    // Certificates are verified unless the user's key relaxes the checks; a CA
+    // file named there is trusted beside the system's authorities.
+    std::string caFile;
+    uint32_t relax = 0;
+    platform::Registry::ReadString(platform::Hive::CurrentUser, kProgramRegistryKey,
+                                   Vireon::kCaFileValue, caFile);
+    platform::Registry::ReadDword(platform::Hive::CurrentUser, kProgramRegistryKey,
+                                  Vireon::kRelaxChecksValue, relax);
+
+    VireonHttpsRequest request{};
+    request.agent = Vireon::kAgentName;
+    request.host = host;
+    request.path = path.c_str();
+    request.header = header.empty() ? nullptr : header.c_str();
+    request.body = data;
+    request.size = size;
+    request.timeLimitMs = static_cast<uint32_t>(platform::RealWaitMs(limitMs));
+    request.caFile = caFile.empty() ? nullptr : caFile.c_str();
+    request.relaxChecks = relax != 0 ? 1 : 0;
+    VireonHttpsSession* opened = nullptr;
+    int error = 0;
+    const int openStep = library.open(&request, &opened, &error);
+    SessionPtr session(opened, SessionCloser{library.close});
+    if (openStep != VIREON_HTTPS_OK || !session) {
+        WriteDebugLog("*ERR -  %s %d (%s)\n", CallOfStep(openStep), error, host);
+        return SessionPtr(nullptr, SessionCloser{library.close});
+    }
+    return session;
+}
+
+// Answers a 401 with the credentials for the best scheme the server offers; false,
+// logged, when it offers none that is taken or the credentials cannot be set.
+bool AnswerChallenge(Vireon& client, VireonLibrary& library, VireonHttpsSession* session,
+                     const VireonHttpsResponse& response, const std::string& user,
+                     const std::string& password, const char* host) {
+    const std::vector<std::string> challenges = Lines(response.challenges);
+    if (challenges.empty()) {
+        WriteDebugLog("*ERR -  WinHttpQueryAuthSchemes %d (%s)\n", response.error, host);
+        return false;
+    }
+    const uint32_t scheme = client.choose_auth_scheme(Vireon::OfferedSchemes(challenges));
+    if (scheme == 0) {
+        WriteDebugLog("*ERR -  choose_auth_scheme %d \n", 0);
+        return false;
+    }
+    int error = 0;
+    if (library.setCredentials(session, scheme, user.c_str(), password.c_str(), &error) !=
+        VIREON_HTTPS_OK) {
+        WriteDebugLog("*ERR -  WinHttpSetCredentials %d (%s)\n", error, host);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::string user,
                              std::string password, const void* data, uint32_t size,
                              uint32_t* httpStatus, std::string* body) {
@@ -248,31 +310,8 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
     std::string method;
     std::string header;
     GetHttpHead(kind, &method, &header);
-    // Certificates are verified unless the user's key relaxes the checks; a CA
-    // file named there is trusted beside the system's authorities.
-    std::string caFile;
-    uint32_t relax = 0;
-    platform::Registry::ReadString(platform::Hive::CurrentUser, kProgramRegistryKey, kCaFileValue,
-                                   caFile);
-    platform::Registry::ReadDword(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                  kRelaxChecksValue, relax);
-
-    VireonHttpsRequest request{};
-    request.agent = kAgentName;
-    request.host = hostText;
-    request.path = path.c_str();
-    request.header = header.empty() ? nullptr : header.c_str();
-    request.body = data;
-    request.size = size;
-    request.timeLimitMs = static_cast<uint32_t>(platform::RealWaitMs(limitMs));
-    request.caFile = caFile.empty() ? nullptr : caFile.c_str();
-    request.relaxChecks = relax != 0 ? 1 : 0;
-    VireonHttpsSession* opened = nullptr;
-    int error = 0;
-    const int openStep = library->open(&request, &opened, &error);
-    SessionPtr session(opened, SessionCloser{library->close});
-    if (openStep != VIREON_HTTPS_OK || !session) {
-        WriteDebugLog("*ERR -  %s %d (%s)\n", CallOfStep(openStep), error, hostText);
+    const SessionPtr session = OpenSession(*library, hostText, path, header, data, size, limitMs);
+    if (!session) {
         return false;
     }
 
@@ -322,20 +361,7 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
                               hostText);
                 return false;
             }
-            const std::vector<std::string> challenges = Lines(response.challenges);
-            if (challenges.empty()) {
-                WriteDebugLog("*ERR -  WinHttpQueryAuthSchemes %d (%s)\n", response.error,
-                              hostText);
-                return false;
-            }
-            const uint32_t scheme = choose_auth_scheme(OfferedSchemes(challenges));
-            if (scheme == 0) {
-                WriteDebugLog("*ERR -  choose_auth_scheme %d \n", 0);
-                return false;
-            }
-            if (library->setCredentials(session.get(), scheme, user.c_str(), password.c_str(),
-                                        &error) != VIREON_HTTPS_OK) {
-                WriteDebugLog("*ERR -  WinHttpSetCredentials %d (%s)\n", error, hostText);
+            if (!AnswerChallenge(*this, *library, session.get(), response, user, password, hostText)) {
                 return false;
             }
             previousStatus = kHttpUnauthorized;
