@@ -44,3 +44,17 @@ std::string MdmStateDisplayValue(int mode, int code)
     default: return "Term";
     }
 }
+
+std::string FormatMdmStatus(const std::string& server, const std::string& sntp, const std::string& modeFlags,
+                            const std::string& communication)
+{
+    const std::string state =
+        MdmStateDisplayValue(MdmModeStateValue(modeFlags), MdmCommunicationStateValue(communication));
+    return "Direct Mode : ON\r\nServer : " + server + "\r\nSNTP : " +
+           SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\r\nState : " + state + "\r\n";
+}
+
+std::string FormatMdmFailure(const char* phrase, int code)
+{
+    return std::string(phrase) + std::to_string(code) + ".";
+}

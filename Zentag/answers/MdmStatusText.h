@@ -24,3 +24,11 @@ int MdmModeStateValue(const std::string& flags);
 // "Non-activated(c)", "Check connection(c)", "During setup(c)", "Running", "Sleep";
 // "Term" for 5 and above (and for a negative state, which the flags cannot give).
 std::string MdmStateDisplayValue(int mode, int code);
+
+// The answer of the status query: the OFF line while direct mode is off, else the
+// server, the SNTP state and the state from the printer's texts, one per line.
+inline constexpr const char* kMdmDirectModeOffText = "Direct Mode : OFF";
+std::string FormatMdmStatus(const std::string& server, const std::string& sntp, const std::string& modeFlags,
+                            const std::string& communication);
+// The answer when one of its values cannot be read: the phrase, the code and a dot.
+std::string FormatMdmFailure(const char* phrase, int code);

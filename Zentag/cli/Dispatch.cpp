@@ -28,14 +28,14 @@ RowOutcome SaveBin(RowContext& c)
 RowOutcome UsbTimeout(RowContext& c)
 {
     if (!SetUsbTimeout(static_cast<unsigned>(c.args.usb_timeout))) return Result(204);
-    c.console.Print("Succeeded. (Set USB Timeout: %d)\r\n", static_cast<int>(c.args.usb_timeout));
+    c.console.Print("%s", FormatUsbTimeoutStored(static_cast<int>(c.args.usb_timeout)).c_str());
     return {kResultSuccess, true};
 }
 
 RowOutcome MibTryCount(RowContext& c)
 {
     if (!SetSnmpTryCount(static_cast<unsigned>(c.args.mib_try_count))) return Result(204);
-    c.console.Print("Succeeded. (Set Mib Try Count to %d)\r\n", static_cast<int>(c.args.mib_try_count));
+    c.console.Print("%s", FormatTryCountStored(static_cast<int>(c.args.mib_try_count)).c_str());
     return {kResultSuccess, true};
 }
 

@@ -69,11 +69,6 @@ bool BuildBlock(CDataBuffer* block, const uint8_t* first, const uint8_t* second)
     return second == nullptr || block->Append(second, 4);
 }
 
-std::string MdmFailureText(const char* phrase, ResultCode code)
-{
-    return std::string(phrase) + std::to_string(code) + ".";
-}
-
 std::string LowerAscii(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -168,11 +163,11 @@ ResultCode CPrinterOperations::GetMDMStatus(std::string* text)
         std::string directMode;
         if (const ResultCode r = status->QueryMDMDirectMode(&directMode); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to QueryMDMDirectMode. %x", static_cast<unsigned>(r));
-            *text = MdmFailureText("Failed to get DirectMode. Error code is ", r);
+            *text = FormatMdmFailure("Failed to get DirectMode. Error code is ", r);
             return r;
         }
         if (directMode == "0") {
-            *text = "Direct Mode : OFF";
+            *text = kMdmDirectModeOffText;
             WriteDebugLog("No Error. Direct Mode is not activated.");
             return kResultSuccess;
         }
@@ -180,36 +175,33 @@ ResultCode CPrinterOperations::GetMDMStatus(std::string* text)
         std::string server;
         if (const ResultCode r = status->QueryMDMServerName(&server); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to QueryMDMServerName. %x", static_cast<unsigned>(r));
-            *text = MdmFailureText("Failed to get server address. Error code is ", r);
+            *text = FormatMdmFailure("Failed to get server address. Error code is ", r);
             return r;
         }
         // Asked although not shown: a printer that cannot tell it is not set up.
         std::string serverPort;
         if (const ResultCode r = status->QueryMDMServerPort(&serverPort); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to QueryMDMServerPort. %x", static_cast<unsigned>(r));
-            *text = MdmFailureText("Failed to get server port number. Error code is ", r);
+            *text = FormatMdmFailure("Failed to get server port number. Error code is ", r);
             return r;
         }
         std::string sntp;
         if (const ResultCode r = status->QuerySntpServerState(&sntp); r != kResultSuccess) {
-            *text = MdmFailureText("Failed to get SNTP server state. Error code is ", r);
+            *text = FormatMdmFailure("Failed to get SNTP server state. Error code is ", r);
             return r;
         }
         std::string modeFlags;
         if (const ResultCode r = status->QueryMDMModeState(&modeFlags); r != kResultSuccess) {
-            *text = MdmFailureText("Failed to get MDM mode state. Error code is ", r);
+            *text = FormatMdmFailure("Failed to get MDM mode state. Error code is ", r);
             return r;
         }
         std::string communication;
         if (const ResultCode r = status->QueryMDMCommunicationState(&communication); r != kResultSuccess) {
-            *text = MdmFailureText("Failed to get MDM communication state. Error code is ", r);
+            *text = FormatMdmFailure("Failed to get MDM communication state. Error code is ", r);
             return r;
         }
 
-        const std::string state =
-            MdmStateDisplayValue(MdmModeStateValue(modeFlags), MdmCommunicationStateValue(communication));
-        *text = "Direct Mode : ON\r\nServer : " + server + "\r\nSNTP : " +
-                SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\r\nState : " + state + "\r\n";
+        *text = FormatMdmStatus(server, sntp, modeFlags, communication);
         return kResultSuccess;
     });
 }
