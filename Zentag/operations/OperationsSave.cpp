@@ -170,7 +170,8 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             WriteDebugLog("*ERR - Failed to create a temporary file.");
             return 0;
         }
-        if (const ResultCode r = TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, deviceSeries, deviceModel);
+        if (const ResultCode r =
+                TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, deviceSeries, deviceModel);
             r != kResultSuccess) {
             return r;
         }
