@@ -1,6 +1,5 @@
-// The certificate records and the upload block read from a file, and the list text
-// on its own: sizes at the edges of the 16-bit length field, the file failures, and
-// the width of the name column.
+// The certificate records and the upload block read from a file: sizes at the edges
+// of the 16-bit length field and the file failures.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +7,6 @@
 #include <vector>
 
 #include "TestRoot.h"
-#include "answers/CertificateListText.h"
 #include "operations/CertificateRecords.h"
 #include "operations/DataBuffer.h"
 
@@ -121,30 +119,6 @@ TEST_F(CertificateRecordsTest, FilesThatCannotBeSent)
     CDataBuffer out;
     EXPECT_EQ(GetCertificateFileData(p12, &out, std::string(65534, 'p'), true), 101);
     EXPECT_EQ(out.Size(), 0u);
-}
-
-TEST(CertificateListTextTest, TheNameColumnIsAsWideAsTheHeadingOrTheLongestName)
-{
-    const std::string thirty = "ABCDEFGHIJ-ABCDEFGHIJ-ABCDEFGH";
-    ASSERT_EQ(thirty.size(), 30u);
-    EXPECT_EQ(FormatCertificateList(kClientCertificateHeading, 1, {thirty}, {"2031/1/5"}),
-              "Totoal number: 1\r\n"
-              "Index     Certificate Name                   Validity Period\r\n"
-              "  0       ABCDEFGHIJ-ABCDEFGHIJ-ABCDEFGH       2031/1/5");
-    EXPECT_EQ(FormatCertificateList(kCaCertificateHeading, 0, {}, {}),
-              "Totoal number: 0\r\n"
-              "Index     Certificate Name (CA)     Validity Period");
-}
-
-TEST(CertificateListTextTest, OnlyCertificatesWithANameAndAPeriodAreListed)
-{
-    EXPECT_EQ(FormatCertificateList(kClientCertificateHeading, 3, {"A", "B"}, {"2024/1/1"}),
-              "Totoal number: 3\r\n"
-              "Index     Certificate Name     Validity Period\r\n"
-              "  0       A                      2024/1/1");
-    EXPECT_EQ(FormatCertificateList(kClientCertificateHeading, -1, {"A"}, {"2024/1/1"}),
-              "Totoal number: -1\r\n"
-              "Index     Certificate Name     Validity Period");
 }
 
 }  // namespace

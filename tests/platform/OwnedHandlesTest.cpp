@@ -1,3 +1,4 @@
+// The owned descriptor and the owned temporary paths of the platform layer.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,40 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "common/FileUtils.h"
 #include "platform/TempFile.h"
 #include "platform/UniqueFd.h"
 
 namespace {
-
-TEST(HasFileExtension, ComparesTheLastExtensionWithAsciiCaseFolded)
-{
-    const struct {
-        const char* path;
-        const char* wanted;
-        bool expected;
-    } cases[] = {
-        {"items.csv", ".csv", true},
-        {"C:\\data\\ITEMS.CSV", ".csv", true},
-        {"/home/u/Form.Tq3", ".tq3", true},
-        {"items.csv.bak", ".csv", false},
-        {"archive.bak.csv", ".csv", true},
-        {"items.cs", ".csv", false},
-        {"items.csvx", ".csv", false},
-        {"csv", ".csv", false},
-        {"items", ".csv", false},
-        {"folder.csv/items", ".csv", false},
-        {"folder.csv\\items", ".csv", false},
-        {"items.", ".csv", false},
-        {".csv", ".csv", true},
-        {"", ".csv", false},
-        // Only ASCII letters fold: bytes of other characters are compared as they are.
-        {"items.\xC3\x89", ".\xC3\xA9", false},
-        {"items.\xC3\xA9", ".\xC3\xA9", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HasFileExtension(c.path, c.wanted), c.expected) << c.path << " ~ " << c.wanted;
-}
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // In-process tests of the font operations on the transfer tests' fakes and fixture
-// (tests/operations-transfer): the same wire, port, HTTPS client, fake clock and
+// (TransferFixture.h): the same wire, port, HTTPS client, fake clock and
 // test root, with a status object that also answers the two font queries.
 #include <gtest/gtest.h>
 

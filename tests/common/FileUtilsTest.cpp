@@ -8,6 +8,35 @@
 
 namespace {
 
+TEST(HasFileExtension, ComparesTheLastExtensionWithAsciiCaseFolded)
+{
+    const struct {
+        const char* path;
+        const char* wanted;
+        bool expected;
+    } cases[] = {
+        {"items.csv", ".csv", true},
+        {"C:\\data\\ITEMS.CSV", ".csv", true},
+        {"/home/u/Form.Tq3", ".tq3", true},
+        {"items.csv.bak", ".csv", false},
+        {"archive.bak.csv", ".csv", true},
+        {"items.cs", ".csv", false},
+        {"items.csvx", ".csv", false},
+        {"csv", ".csv", false},
+        {"items", ".csv", false},
+        {"folder.csv/items", ".csv", false},
+        {"folder.csv\\items", ".csv", false},
+        {"items.", ".csv", false},
+        {".csv", ".csv", true},
+        {"", ".csv", false},
+        // Only ASCII letters fold: bytes of other characters are compared as they are.
+        {"items.\xC3\x89", ".\xC3\xA9", false},
+        {"items.\xC3\xA9", ".\xC3\xA9", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasFileExtension(c.path, c.wanted), c.expected) << c.path << " ~ " << c.wanted;
+}
+
 TEST(PathSplitting, BothSeparatorsAndTheLastDot)
 {
     struct Case {
