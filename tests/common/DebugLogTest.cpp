@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "ProgramTestRoot.h"
 #include "UtilitiesFixture.h"
 #include "common/DebugLog.h"
 #include "platform/Clock.h"
@@ -13,8 +14,7 @@ namespace {
 
 using DebugLogTest = UtilitiesTest;
 
-const char* const kKey =
-    "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command Line Tool]\n";
+const char* const kKey = testsupport::kProgramKeyLine;
 
 // "YYYY/MM/DD hh:mm:ss "
 const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";

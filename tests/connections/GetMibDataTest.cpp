@@ -8,6 +8,7 @@
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 
+#include "ProgramTestRoot.h"
 #include "SnmpTestFixture.h"
 
 namespace snmptest {
@@ -178,10 +179,7 @@ protected:
         harness::MakeDirectories(programFolder_);
         SetProgramFolderForTesting(&programFolder_);
         ResetDebugLogPathForTesting();
-        root_.WriteFile(root_.SystemDir() + "/HKCU.reg",
-                        "Windows Registry Editor Version 5.00\n\n"
-                        "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command "
-                        "Line Tool]\n\"EnableDebug\"=dword:00000001\n");
+        root_.WriteFile(root_.SystemDir() + "/HKCU.reg", testsupport::DebugOnUserHive());
     }
     void TearDown() override {
         SetProgramFolderForTesting(nullptr);

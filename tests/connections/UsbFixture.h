@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "TestRoot.h"
+#include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "platform/Clock.h"
@@ -21,25 +21,17 @@ inline constexpr const char* kPrintersKey = "SYSTEM\\CurrentControlSet\\Control\
 class UsbFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::make_unique<harness::TestRoot>();
-        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        programFolder_ = root_->Path() + "/program/";
-        harness::MakeDirectories(root_->Path() + "/program");
-        SetProgramFolderForTesting(&programFolder_);
-        ResetDebugLogPathForTesting();
+        program_ = std::make_unique<testsupport::ProgramTestRoot>();
         clockOverride_ = std::make_unique<platform::ScopedClockOverride>(clock_);
     }
 
     void TearDown() override {
         clockOverride_.reset();
-        SetProgramFolderForTesting(nullptr);
-        ResetDebugLogPathForTesting();
-        env_.reset();
-        root_.reset();
+        program_.reset();
     }
 
-    harness::TestRoot& Root() { return *root_; }
-    const std::string& ProgramFolder() const { return programFolder_; }
+    harness::TestRoot& Root() { return program_->Root(); }
+    const std::string& ProgramFolder() const { return program_->ProgramFolder(); }
     platform::FakeClock& Clock() { return clock_; }
 
     // A print queue on `port` with `driver`.
@@ -57,16 +49,14 @@ protected:
     }
 
     void WriteSettings(const std::string& json) {
-        root_->WriteFile(root_->DataDir() + "/Tarvell/Zentag/Zentag_Settings.json", json);
+        Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json", json);
     }
 
     void EnableDebugLog() { ASSERT_EQ(SetDebugMode("Enable"), 1); }
-    std::string DebugLog() const { return root_->ReadFile(programFolder_ + "Zentag_debug/log.txt"); }
+    std::string DebugLog() const { return program_->Log(); }
 
 private:
-    std::unique_ptr<harness::TestRoot> root_;
-    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
-    std::string programFolder_;
+    std::unique_ptr<testsupport::ProgramTestRoot> program_;
     platform::FakeClock clock_;
     std::unique_ptr<platform::ScopedClockOverride> clockOverride_;
 };

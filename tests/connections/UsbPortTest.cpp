@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "FakeRivlet.h"
 #include "UsbFixture.h"
 #include "connections/CPort_Usb_Rivlet.h"
@@ -16,6 +17,7 @@ namespace usbtest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using cnvtest::Concat;
 
 class UsbPortTest : public UsbFixture {
 protected:
@@ -367,12 +369,6 @@ TEST_F(UsbPortTest, WriteRefusesBadArgumentsWithoutTouchingTheLibrary) {
 const Bytes kHeader = {0x90, 0x80, 0x37, 0x45};
 const Bytes kData = {0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5};
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 const Bytes kTransferMode = {0x1B, 0x69, 0x46, 0x44};
 
 TEST_F(UsbPortTest, SendFileScenarios) {
@@ -390,42 +386,42 @@ TEST_F(UsbPortTest, SendFileScenarios) {
     const Bytes status4 = FileStatus(4);
     const Row kRows[] = {
         {"announced size in one batch", {ReadStep(FileStatus(6))}, {}, -1, 6,
-         Cat({kTransferMode, kHeader, {0x06, 0x00, 0x00, 0x00}, kData}), 1},
+         Concat({kTransferMode, kHeader, {0x06, 0x00, 0x00, 0x00}, kData}), 1},
         {"fewer, then nothing more expected", {ReadStep(FileStatus(4)), ReadStep(FileStatus(0))}, {}, -1, 4,
-         Cat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}}), 2},
+         Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}}), 2},
         {"fewer, then the rest", {ReadStep(FileStatus(4)), ReadStep(FileStatus(2))}, {}, -1, 6,
-         Cat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3},
+         Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3},
               {0x02, 0, 0, 0, 0xD4, 0xD5}}), 2},
         {"second batch leaves bytes unsent", {ReadStep(FileStatus(2)), ReadStep(FileStatus(2))}, {}, 302, 4,
-         Cat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x02, 0, 0, 0, 0xD2, 0xD3}}), 2},
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x02, 0, 0, 0, 0xD2, 0xD3}}), 2},
         {"second reply asks more than is left", {ReadStep(FileStatus(2)), ReadStep(FileStatus(100))}, {},
-         -1, 6, Cat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
+         -1, 6, Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
          2},
         {"header reply announces more than the file", {ReadStep(FileStatus(100)), ReadStep(FileStatus(0))},
-         {}, -1, 6, Cat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}), 2},
-        {"short header reply", {ReadStep(shortStatus)}, {}, 302, 0, Cat({kTransferMode, kHeader}), 1},
+         {}, -1, 6, Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}), 2},
+        {"short header reply", {ReadStep(shortStatus)}, {}, 302, 0, Concat({kTransferMode, kHeader}), 1},
         {"header reply of the wrong type", {ReadStep(FileStatus(6, 0))}, {}, 301, 0,
-         Cat({kTransferMode, kHeader}), 1},
+         Concat({kTransferMode, kHeader}), 1},
         {"second reply of the wrong type", {ReadStep(FileStatus(2)), ReadStep(FileStatus(4, 2))}, {}, 301, 2,
-         Cat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}), 2},
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}), 2},
         {"second reply never comes", {ReadStep(FileStatus(2))}, {}, 302, 2,
-         Cat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}), 2},
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}), 2},
         {"second reply in pieces", {ReadStep(FileStatus(2)),
                                     ReadStep(Bytes(status4.begin(), status4.begin() + 10)),
                                     ReadStep(Bytes(status4.begin() + 10, status4.end()))},
-         {}, -1, 6, Cat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
+         {}, -1, 6, Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
          3},
         {"transfer-mode command cut short", {}, {WriteStep(1, 3)}, 302, 0, Bytes{0x1B, 0x69, 0x46}, 0},
         {"header write fails", {}, {WriteStep(1, -1), WriteStep(0, 2)}, 302, 0,
-         Cat({kTransferMode, {0x90, 0x80}}), 0},
+         Concat({kTransferMode, {0x90, 0x80}}), 0},
         {"length prefix fails", {ReadStep(FileStatus(6))}, {WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)},
-         302, 0, Cat({kTransferMode, kHeader}), 1},
+         302, 0, Concat({kTransferMode, kHeader}), 1},
         {"data write brings nothing", {ReadStep(FileStatus(6))},
          {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)}, 302, 0,
-         Cat({kTransferMode, kHeader, {0x06, 0, 0, 0}}), 1},
+         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}}), 1},
         {"deadline passes while the data goes out", {ReadStep(FileStatus(6))},
          {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1, 6000)}, 302, 6,
-         Cat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}), 1},
+         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}), 1},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);

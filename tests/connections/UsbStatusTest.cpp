@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "ScriptedPort.h"
 #include "UsbFixture.h"
 #include "connections/CStatus_usb.h"
@@ -18,6 +19,7 @@ namespace usbtest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using cnvtest::Concat;
 
 const char kDriverKey[] = "SOFTWARE\\Tarvell Industries, Ltd.\\Quilmo\\Driver\\3.0\\Tarvell HX-5170K";
 
@@ -37,12 +39,6 @@ Bytes StatusReply(char series = '7', char model = 'E', uint8_t err1 = 0, uint8_t
     b[8] = err1;
     b[9] = err2;
     return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -198,7 +194,7 @@ TEST_F(UsbStatusTest, StatusReplyPasses) {
         {"one piece", {a}, -1, 1, 'A'},
         {"pieces of one reply are joined", {Bytes(a.begin(), a.begin() + 20), Bytes(a.begin() + 20, a.end())},
          -1, 1, 'A'},
-        {"two blocks ask again and the last of the second pass wins", {Cat({a, b}), Cat({c, d})}, -1, 2, 'D'},
+        {"two blocks ask again and the last of the second pass wins", {Concat({a, b}), Concat({c, d})}, -1, 2, 'D'},
         {"nothing in the first pass", {{}, a}, -1, 2, 'A'},
         {"a full chunk is discarded before asking again",
          {Bytes(256, 0xEE), Bytes(256, 0xEE), Bytes(10, 0xEE), b}, -1, 2, 'B'},
@@ -384,17 +380,17 @@ TEST_F(UsbStatusTest, FontListReplies) {
     };
     const Row kRows[] = {
         {"no fonts", {{0x00, 0x00, 0x00, 0x00}}, -1, {}},
-        {"two records in one piece", {Cat({{0x50, 0x00, 0x00, 0x00}, alpha, beta})}, -1, {"Alpha", "Beta"}},
-        {"size in two pieces", {{0x28, 0x00}, Cat({{0x00, 0x00}, alpha})}, -1, {"Alpha"}},
-        {"records follow later", {Cat({{0x50, 0x00, 0x00, 0x00}, Bytes(alpha.begin(), alpha.begin() + 30)}),
-                                  Cat({Bytes(alpha.begin() + 30, alpha.end()), beta})},
+        {"two records in one piece", {Concat({{0x50, 0x00, 0x00, 0x00}, alpha, beta})}, -1, {"Alpha", "Beta"}},
+        {"size in two pieces", {{0x28, 0x00}, Concat({{0x00, 0x00}, alpha})}, -1, {"Alpha"}},
+        {"records follow later", {Concat({{0x50, 0x00, 0x00, 0x00}, Bytes(alpha.begin(), alpha.begin() + 30)}),
+                                  Concat({Bytes(alpha.begin() + 30, alpha.end()), beta})},
          -1, {"Alpha", "Beta"}},
-        {"more than announced is cut", {Cat({{0x28, 0x00, 0x00, 0x00}, alpha, beta})}, -1, {"Alpha"}},
+        {"more than announced is cut", {Concat({{0x28, 0x00, 0x00, 0x00}, alpha, beta})}, -1, {"Alpha"}},
         {"the largest list", {many}, -1, std::vector<std::string>(256, "F")},
         {"size not a multiple of 40", {{0x29, 0x00, 0x00, 0x00}}, 300, {}},
         {"size beyond any printer", {{0xF0, 0xFF, 0xFF, 0xFF}}, 300, {}},
         {"257 records", {{0x28, 0x28, 0x00, 0x00}}, 300, {}},
-        {"fewer records than announced", {Cat({{0x50, 0x00, 0x00, 0x00}, alpha})}, 300, {}},
+        {"fewer records than announced", {Concat({{0x50, 0x00, 0x00, 0x00}, alpha})}, 300, {}},
         {"no size", {{0x50, 0x00}}, 300, {}},
         {"nothing", {}, 300, {}},
     };
@@ -411,7 +407,7 @@ TEST_F(UsbStatusTest, FontListReplies) {
         EXPECT_EQ(log_.writes, (std::vector<Bytes>{{0x1B, 0x69, 0x46, 0x66, 0x04, 0x00, 0x00}}));
     }
     auto status = MakeStatus();
-    Script({Cat({{0x50, 0x00, 0x00, 0x00}, alpha, beta})});
+    Script({Concat({{0x50, 0x00, 0x00, 0x00}, alpha, beta})});
     std::vector<UserFontEntry> fonts;
     ASSERT_EQ(status->QueryFontList(&fonts), -1);
     ASSERT_EQ(fonts.size(), 2u);
@@ -442,17 +438,17 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies) {
     const Row kRows[] = {
         {"none stored", {{0x00, 0x00}}, -1, {}},
         {"count 0 with more bytes", {{0x00, 0x00, 0x90}}, 304, {}},
-        {"two 64-byte headers", {Cat({{0x02, 0x00}, h64a, h64b})}, -1, {"LABEL-A", "LABEL-B"}},
-        {"a 128-byte header in two pieces", {Cat({{0x01, 0x00}, Bytes(h128.begin(), h128.begin() + 100)}),
+        {"two 64-byte headers", {Concat({{0x02, 0x00}, h64a, h64b})}, -1, {"LABEL-A", "LABEL-B"}},
+        {"a 128-byte header in two pieces", {Concat({{0x01, 0x00}, Bytes(h128.begin(), h128.begin() + 100)}),
                                              Bytes(h128.begin() + 100, h128.end())},
          -1, {"BIG"}},
-        {"late first answer", {{}, {}, Cat({{0x01, 0x00}, h64a})}, -1, {"LABEL-A"}},
+        {"late first answer", {{}, {}, Concat({{0x01, 0x00}, h64a})}, -1, {"LABEL-A"}},
         {"256 headers are the most", {all}, -1, std::vector<std::string>(256, "T")},
-        {"count 257", {Cat({{0x01, 0x01}, h64a})}, 304, {}},
+        {"count 257", {Concat({{0x01, 0x01}, h64a})}, 304, {}},
         {"no header size", {{0x01, 0x00, 0x90}}, 304, {}},
-        {"header size neither 64 nor 128", {Cat({{0x01, 0x00}, badSize})}, 304, {}},
+        {"header size neither 64 nor 128", {Concat({{0x01, 0x00}, badSize})}, 304, {}},
         {"one byte", {{0x01}}, 305, {}},
-        {"headers missing", {Cat({{0x02, 0x00}, h64a})}, 305, {}},
+        {"headers missing", {Concat({{0x02, 0x00}, h64a})}, 305, {}},
         {"nothing", {}, 305, {}},
     };
     for (const Row& row : kRows) {
@@ -477,7 +473,7 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies) {
     }
 
     auto status = MakeStatus();
-    Script({Cat({{0x02, 0x00}, h64a, h64b})});
+    Script({Concat({{0x02, 0x00}, h64a, h64b})});
     reads_.push_front(StatusReply('7', 'E', 0, 0, 0x81));
     std::vector<Tq3HeaderInfo> headers;
     ASSERT_EQ(status->QueryTq3Headers(&headers), -1);

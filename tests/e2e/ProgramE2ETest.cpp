@@ -17,17 +17,6 @@ using harness::RunResult;
 
 class ProgramE2ETest : public harness::ZentagTest {
 protected:
-    // Runs and expects a normal exit with this status and exactly this output.
-    void Expect(const std::vector<std::string>& arguments, int status, const std::string& out,
-                const harness::ZentagRunOptions& options = {})
-    {
-        RunResult r = RunZentag(arguments, options);
-        ASSERT_TRUE(r.exited) << Describe(r);
-        EXPECT_EQ(r.exitStatus, status) << Describe(r);
-        EXPECT_EQ(r.out, out);
-        EXPECT_EQ(r.err, "");
-    }
-
     std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
 };
 

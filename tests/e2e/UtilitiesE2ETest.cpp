@@ -27,15 +27,6 @@ const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
 
 class UtilitiesE2ETest : public harness::ZentagTest {
 protected:
-    void Expect(const std::vector<std::string>& arguments, int status, const std::string& out,
-                const harness::ZentagRunOptions& options = {})
-    {
-        RunResult r = RunZentag(arguments, options);
-        ASSERT_TRUE(r.exited) << Describe(r);
-        EXPECT_EQ(r.exitStatus, status) << Describe(r);
-        EXPECT_EQ(r.out, out);
-        EXPECT_EQ(r.err, "");
-    }
     std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
     std::string Log() { return Root().ReadFile(ProgramFolder() + "/Zentag_debug/log.txt"); }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TestRoot.h"
+#include "ProgramTestRoot.h"
 #include "ZipFiles.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -21,40 +21,29 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = std::make_unique<harness::TestRoot>();
-        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        programFolder_ = root_->Path() + "/program/";
-        ASSERT_TRUE(harness::MakeDirectories(programFolder_));
+        program_ = std::make_unique<testsupport::ProgramTestRoot>();
         ASSERT_TRUE(harness::MakeDirectories(Folder()));
-        SetProgramFolderForTesting(&programFolder_);
-        ResetDebugLogPathForTesting();
-        root_->WriteFile(root_->SystemDir() + "/HKCU.reg",
-                         "Windows Registry Editor Version 5.00\n\n"
-                         "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command "
-                         "Line Tool]\n\"EnableDebug\"=dword:00000001\n");
+        program_->EnableDebugSwitch();
     }
 
     void TearDown() override
     {
-        SetProgramFolderForTesting(nullptr);
-        ResetDebugLogPathForTesting();
-        env_.reset();
-        root_.reset();
+        program_.reset();
     }
 
-    const std::string& ProgramFolder() const { return programFolder_; }
-    std::string LibraryBesideProgram() const { return programFolder_ + "UNZIP32.so"; }
+    const std::string& ProgramFolder() const { return program_->ProgramFolder(); }
+    std::string LibraryBesideProgram() const { return ProgramFolder() + "UNZIP32.so"; }
     // Puts a copy of `library` beside the program as UNZIP32.so.
     void PlaceLibrary(const std::string& library) const
     {
         WriteBytes(LibraryBesideProgram(), ReadBytes(library));
     }
 
-    std::string TempFolder() const { return root_->TempDir(); }
-    std::string Folder() const { return root_->TempDir() + "/beb1A2B_tmp"; }
-    std::string ZipPath() const { return root_->Path() + "/labels.tqz"; }
+    std::string TempFolder() const { return program_->Root().TempDir(); }
+    std::string Folder() const { return TempFolder() + "/beb1A2B_tmp"; }
+    std::string ZipPath() const { return program_->Root().Path() + "/labels.tqz"; }
 
-    std::string Log() const { return ReadBytes(programFolder_ + "Zentag_debug/log.txt"); }
+    std::string Log() const { return program_->Log(); }
     // The messages of the log's lines, time stamps cut off.
     std::vector<std::string> LogLines() const
     {
@@ -71,9 +60,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<harness::TestRoot> root_;
-    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
-    std::string programFolder_;
+    std::unique_ptr<testsupport::ProgramTestRoot> program_;
 };
 
 } // namespace unziptest

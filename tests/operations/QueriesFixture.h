@@ -9,7 +9,7 @@
 #include <string>
 
 #include "QueryFakes.h"
-#include "TestRoot.h"
+#include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
@@ -21,25 +21,14 @@ class QueriesTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        root_ = std::make_unique<harness::TestRoot>();
-        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        programFolder_ = root_->Path() + "/program/";
-        harness::MakeDirectories(root_->Path() + "/program");
-        SetProgramFolderForTesting(&programFolder_);
-        ResetDebugLogPathForTesting();
-        root_->WriteFile(root_->SystemDir() + "/HKCU.reg",
-                         "Windows Registry Editor Version 5.00\n\n"
-                         "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command "
-                         "Line Tool]\n\"EnableDebug\"=dword:00000001\n");
+        program_ = std::make_unique<testsupport::ProgramTestRoot>();
+        program_->EnableDebugSwitch();
         Connect();
     }
 
     void TearDown() override
     {
-        SetProgramFolderForTesting(nullptr);
-        ResetDebugLogPathForTesting();
-        env_.reset();
-        root_.reset();
+        program_.reset();
     }
 
     void UseAddressTarget()
@@ -53,7 +42,7 @@ public:
         ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console);
     }
 
-    std::string Log() const { return root_->ReadFile(programFolder_ + "Zentag_debug/log.txt"); }
+    std::string Log() const { return program_->Log(); }
     // A whole line of the log (after its time stamp).
     bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
 
@@ -75,9 +64,7 @@ public:
     CPrinterOperations ops;
 
 private:
-    std::unique_ptr<harness::TestRoot> root_;
-    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
-    std::string programFolder_;
+    std::unique_ptr<testsupport::ProgramTestRoot> program_;
 };
 
 }  // namespace queries_test

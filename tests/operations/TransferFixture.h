@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TestRoot.h"
+#include "ProgramTestRoot.h"
 #include "TransferFakes.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
@@ -144,17 +144,9 @@ class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = std::make_unique<harness::TestRoot>();
-        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        programFolder_ = root_->Path() + "/program/";
-        harness::MakeDirectories(root_->Path() + "/program");
-        harness::MakeDirectories(root_->Path() + "/files");
-        SetProgramFolderForTesting(&programFolder_);
-        ResetDebugLogPathForTesting();
-        root_->WriteFile(root_->SystemDir() + "/HKCU.reg",
-                         "Windows Registry Editor Version 5.00\n\n"
-                         "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command "
-                         "Line Tool]\n\"EnableDebug\"=dword:00000001\n");
+        program_ = std::make_unique<testsupport::ProgramTestRoot>();
+        harness::MakeDirectories(Root().Path() + "/files");
+        program_->EnableDebugSwitch();
         clockOverride_ = std::make_unique<platform::ScopedClockOverride>(clock);
         status.stored = FactoryHeaders();
         Connect();
@@ -164,31 +156,25 @@ protected:
     {
         if (capturing_) testing::internal::GetCapturedStdout();
         clockOverride_.reset();
-        SetProgramFolderForTesting(nullptr);
-        ResetDebugLogPathForTesting();
-        env_.reset();
-        root_.reset();
+        program_.reset();
     }
 
     void Connect() { ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console); }
 
-    std::string Log() const { return root_->ReadFile(programFolder_ + "Zentag_debug/log.txt"); }
+    std::string Log() const { return program_->Log(); }
     bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
-    void ClearLog() const
-    {
-        if (root_->Exists(programFolder_ + "Zentag_debug/log.txt"))
-            std::ofstream(programFolder_ + "Zentag_debug/log.txt", std::ios::trunc);
-    }
+    void ClearLog() const { program_->ClearLog(); }
 
     // Writes a file into the test root's files folder; its full path.
     std::string WriteFile(const std::string& name, const std::string& content) const
     {
-        const std::string path = root_->Path() + "/files/" + name;
-        root_->WriteFile(path, content);
+        const std::string path = Root().Path() + "/files/" + name;
+        Root().WriteFile(path, content);
         return path;
     }
-    std::string FilesFolder() const { return root_->Path() + "/files/"; }
-    harness::TestRoot& Root() { return *root_; }
+    std::string FilesFolder() const { return program_->Root().Path() + "/files/"; }
+    harness::TestRoot& Root() { return program_->Root(); }
+    const harness::TestRoot& Root() const { return program_->Root(); }
 
     // What the operations print while the capture runs.
     void CaptureConsole()
@@ -215,9 +201,7 @@ protected:
     CPrinterOperations ops;
 
 private:
-    std::unique_ptr<harness::TestRoot> root_;
-    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
+    std::unique_ptr<testsupport::ProgramTestRoot> program_;
     std::unique_ptr<platform::ScopedClockOverride> clockOverride_;
-    std::string programFolder_;
     bool capturing_ = false;
 };

@@ -1,77 +1,34 @@
 #pragma once
-// In-process tests of the utilities: each test gets a fresh TestRoot whose
-// environment (system image, user folders, TMPDIR) is applied to the test process,
-// and a program folder of its own inside the root.
+// In-process tests of the utilities: each test gets a fresh test root applied to the
+// test process and a program folder of its own inside it (ProgramTestRoot).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "TestRoot.h"
+#include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 
 class UtilitiesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root_ = std::make_unique<harness::TestRoot>();
-        env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        programFolder_ = root_->Path() + "/program/";
-        harness::MakeDirectories(root_->Path() + "/program");
-        SetProgramFolderForTesting(&programFolder_);
-        ResetDebugLogPathForTesting();
-    }
+    void SetUp() override { program_ = std::make_unique<testsupport::ProgramTestRoot>(); }
+    void TearDown() override { program_.reset(); }
 
-    void TearDown() override
-    {
-        SetProgramFolderForTesting(nullptr);
-        ResetDebugLogPathForTesting();
-        env_.reset();
-        root_.reset();
-    }
-
-    harness::TestRoot& Root() { return *root_; }
-    const std::string& ProgramFolder() const { return programFolder_; }
-    std::string DebugFolder() const { return programFolder_ + "Zentag_debug"; }
+    harness::TestRoot& Root() { return program_->Root(); }
+    const std::string& ProgramFolder() const { return program_->ProgramFolder(); }
+    std::string DebugFolder() const { return program_->DebugFolder(); }
 
     // The user's registry hive of the system image, written as text.
-    void WriteUserHive(const std::string& body)
-    {
-        root_->WriteFile(root_->SystemDir() + "/HKCU.reg", "Windows Registry Editor Version 5.00\n\n" + body);
-    }
-    void WriteMachineHive(const std::string& body)
-    {
-        root_->WriteFile(root_->SystemDir() + "/HKLM.reg", "Windows Registry Editor Version 5.00\n\n" + body);
-    }
-    std::string UserHive() const { return root_->ReadFile(root_->SystemDir() + "/HKCU.reg"); }
+    void WriteUserHive(const std::string& body) { program_->WriteUserHive(body); }
+    void WriteMachineHive(const std::string& body) { program_->WriteMachineHive(body); }
+    std::string UserHive() const { return program_->Root().ReadFile(program_->Root().SystemDir() + "/HKCU.reg"); }
 
-    void EnableDebugSwitch()
-    {
-        WriteUserHive(
-            "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command Line Tool]\n"
-            "\"EnableDebug\"=dword:00000001\n");
-    }
+    void EnableDebugSwitch() { program_->EnableDebugSwitch(); }
 
-    static std::vector<std::string> ListFolder(const std::string& path)
-    {
-        std::vector<std::string> names;
-        DIR* dir = opendir(path.c_str());
-        if (dir == nullptr) return names;
-        while (struct dirent* e = readdir(dir)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> ListFolder(const std::string& path) { return testsupport::ListFolder(path); }
 
 private:
-    std::unique_ptr<harness::TestRoot> root_;
-    std::unique_ptr<harness::ScopedProcessEnvironment> env_;
-    std::string programFolder_;
+    std::unique_ptr<testsupport::ProgramTestRoot> program_;
 };
