@@ -7,16 +7,22 @@
 
 namespace {
 
-TEST(MdmStatusText, SntpStateNamesOneToThreeAndNotYetForEverythingElse)
+TEST(MdmStatusText, SntpStateFromThePrintersTextNamesOnlyOneToThree)
 {
+    // The names themselves are checked through the status query; here the edges of
+    // the named range and texts whose number leaves the 32-bit range (wrapped, they
+    // would land on a name).
     const struct {
-        int state;
         const char* text;
+        const char* shown;
     } cases[] = {
-        {1, "Synchronized"}, {2, "Synchronizing"}, {3, "Sync failed"}, {4, "Not yet"},
-        {0, "Not yet"},      {7, "Not yet"},       {-1, "Not yet"},
+        {"1", "Synchronized"}, {"3", "Sync failed"},   {"0", "Not yet"},     {"4", "Not yet"},
+        {"-1", "Not yet"},     {" 3", "Sync failed"},  {"3x", "Sync failed"}, {"", "Not yet"},
+        {"x1", "Not yet"},     {"4294967297", "Not yet"}, {"-4294967295", "Not yet"},
+        {"2147483647", "Not yet"}, {"-2147483648", "Not yet"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SntpServerStateDisplayValue(c.state), c.text) << c.state;
+    for (const auto& c : cases)
+        EXPECT_EQ(SntpServerStateDisplayValue(ReadDecimalValue(c.text)), c.shown) << '"' << c.text << '"';
 }
 
 TEST(MdmStatusText, CommunicationCodeKeepsZeroAndMinus80To99Only)

@@ -141,18 +141,22 @@ TEST_F(DebugLogTest, DumpHoldsExactlyTheBytesUnderATimestampedName)
 TEST_F(DebugLogTest, ASecondDumpInTheSameTickIsDroppedNotMerged)
 {
     EnableDebugSwitch();
-    platform::FakeClock clock;
-    platform::ScopedClockOverride useFake(clock);
+    // Both dumps get the same time stamp, so they ask for the same name.
+    const struct timespec tick {1700000000, 123000000};
+    SetDumpTimeForTesting(&tick);
     DumpDebugData("ResultRPK.bin", "first", 5);
     DumpDebugData("ResultRPK.bin", "second", 6);
+    DumpDebugData("ToPrinter.bin", "other", 5);
+    SetDumpTimeForTesting(nullptr);
     std::vector<std::string> files = ListFolder(DebugFolder());
-    ASSERT_GE(files.size(), 1u);
-    ASSERT_LE(files.size(), 2u);
-    // Whether or not the two fell into one millisecond, no dump overwrote another.
+    ASSERT_EQ(files.size(), 2u);
+    const std::string prefix = files[0].substr(0, 20);  // YYYYMMDD_hhmmss_mmm_
+    EXPECT_EQ(prefix.substr(15), "_123_") << files[0];
+    EXPECT_EQ(files[0], prefix + "ResultRPK.bin");
+    EXPECT_EQ(files[1], prefix + "ToPrinter.bin");
+    // The second dump neither overwrote the first nor was appended to it.
     EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[0]), "first");
-    if (files.size() == 2) {
-        EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[1]), "second");
-    }
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[1]), "other");
 }
 
 TEST_F(DebugLogTest, SuppressedOrUnsafeDumpsWriteNothing)
