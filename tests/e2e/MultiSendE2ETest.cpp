@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,21 +39,6 @@ std::string Sent(int k, int n) { return "--- End - SendFile    " + std::to_strin
 
 class MultiSendE2ETest : public TargetE2ETest {
 protected:
-    void SetUp() override
-    {
-        TargetE2ETest::SetUp();
-#if defined(__SANITIZE_ADDRESS__)
-        // The program unloads the converter build, and fontconfig with it, whose
-        // caches live as long as the process: preloaded, fontconfig stays and the
-        // leak checker can still name (and suppress) them. The preload comes before
-        // the sanitizer's runtime, whose order check must then stand aside.
-        Root().SetEnv("LD_PRELOAD", "libfontconfig.so.1");
-        const std::optional<std::string> asan = Root().GetEnv("ASAN_OPTIONS");
-        Root().SetEnv("ASAN_OPTIONS", (asan && !asan->empty() ? *asan + ":" : std::string()) +
-                                          "verify_asan_link_order=0");
-#endif
-    }
-
     std::string WriteArchive(const std::string& name, const std::vector<ZipMember>& members)
     {
         const std::string path = WriteData(name, "");

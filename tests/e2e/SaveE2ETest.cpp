@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,21 +21,6 @@ const std::string kSucceeded = "Succeeded.\n";
 
 class SaveE2ETest : public TargetE2ETest {
 protected:
-    void SetUp() override
-    {
-        TargetE2ETest::SetUp();
-#if defined(__SANITIZE_ADDRESS__)
-        // The program unloads the converter build, and fontconfig with it, whose
-        // caches live as long as the process: preloaded, fontconfig stays and the
-        // leak checker can still name (and suppress) them. The preload comes before
-        // the sanitizer's runtime, whose order check must then stand aside.
-        Root().SetEnv("LD_PRELOAD", "libfontconfig.so.1");
-        const std::optional<std::string> asan = Root().GetEnv("ASAN_OPTIONS");
-        Root().SetEnv("ASAN_OPTIONS", (asan && !asan->empty() ? *asan + ":" : std::string()) +
-                                          "verify_asan_link_order=0");
-#endif
-    }
-
     // The names of the packages in the program folder copy.
     std::vector<std::string> SavedPackages()
     {
