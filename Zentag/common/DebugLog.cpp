@@ -27,6 +27,21 @@ constexpr size_t kStampLength = 20;  // "YYYY/MM/DD hh:mm:ss "
 
 std::atomic<bool> g_suppressDumps{false};
 
+std::mutex g_dumpTimeMutex;
+bool g_dumpTimeFixed = false;
+struct timespec g_dumpTime {};
+
+struct timespec DumpTime()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_dumpTimeMutex);
+        if (g_dumpTimeFixed) return g_dumpTime;
+    }
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
 std::mutex g_logPathMutex;
 bool g_logPathMade = false;
 std::string g_logPath;
@@ -177,8 +192,7 @@ void DumpDebugData(const char* name, const void* data, int size)
     if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr) return;
     if (!IsDebugEnabled()) return;
 
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    const struct timespec ts = DumpTime();
     struct tm t {};
     localtime_r(&ts.tv_sec, &t);
     char fileName[300];
@@ -210,6 +224,13 @@ void DumpDebugData(const char* name, const void* data, int size)
 }
 
 void SuppressDumps(bool on) { g_suppressDumps.store(on); }
+
+void SetDumpTimeForTesting(const struct timespec* time)
+{
+    std::lock_guard<std::mutex> lock(g_dumpTimeMutex);
+    g_dumpTimeFixed = time != nullptr;
+    if (time != nullptr) g_dumpTime = *time;
+}
 
 void ResetDebugLogPathForTesting()
 {

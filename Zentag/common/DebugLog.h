@@ -6,6 +6,7 @@
 // is made without write access for others, and neither the log nor a dump is
 // ever written through a link. Nothing here
 // ever fails its caller: a line or a dump that cannot be written is dropped.
+#include <ctime>
 #include <string>
 
 // The program's key under HKEY_CURRENT_USER (also holds the HTTPS settings).
@@ -46,3 +47,7 @@ std::string GetDebugFolder();
 // Forgets the log path worked out at the first line, so that a test's next line
 // works it out anew for its own program folder.
 void ResetDebugLogPathForTesting();
+
+// Stamps every dump's name with this wall-clock time instead of the real one, so that
+// a test can make two dumps share a name; nullptr goes back to the real time.
+void SetDumpTimeForTesting(const struct timespec* time);

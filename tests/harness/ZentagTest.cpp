@@ -49,6 +49,16 @@ RunResult ZentagTest::RunZentag(const std::vector<std::string>& args, const Zent
     return RunProcess(spec);
 }
 
+void ZentagTest::Expect(const std::vector<std::string>& args, int exitStatus, const std::string& out,
+                        const ZentagRunOptions& options)
+{
+    const RunResult r = RunZentag(args, options);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.exitStatus, exitStatus) << Describe(r);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, "");
+}
+
 const LoopbackAddress& ZentagTest::Loopback()
 {
     if (!loopback_) loopback_ = std::make_unique<LoopbackAddress>();

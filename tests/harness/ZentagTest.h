@@ -43,6 +43,11 @@ protected:
     // Runs the program with `args` (argv[1] on) in the root's environment.
     RunResult RunZentag(const std::vector<std::string>& args, const ZentagRunOptions& options = {});
 
+    // Runs the program and expects a normal exit with `exitStatus`, exactly `out` on
+    // standard output and nothing on standard error.
+    void Expect(const std::vector<std::string>& args, int exitStatus, const std::string& out,
+                const ZentagRunOptions& options = {});
+
     // One loopback address for the test, taken on first use and held to its end.
     const LoopbackAddress& Loopback();
 

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <string>
+
+#include "ProgramTestRoot.h"
+#include "UtilitiesFixture.h"
+#include "common/DebugLog.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using DebugLogTest = UtilitiesTest;
+
+const char* const kKey = testsupport::kProgramKeyLine;
+
+// "YYYY/MM/DD hh:mm:ss "
+const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
+
+TEST_F(DebugLogTest, SwitchStatesDecideWhetherAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string hive;  // empty: no hive file at all
+        bool enabled;
+    } cases[] = {
+        {"no hive file", "", false},
+        {"key without value", std::string(kKey), false},
+        {"dword 0", std::string(kKey) + "\"EnableDebug\"=dword:00000000\n", false},
+        {"dword 1", std::string(kKey) + "\"EnableDebug\"=dword:00000001\n", true},
+        {"dword 7", std::string(kKey) + "\"EnableDebug\"=dword:00000007\n", true},
+        {"other letter case", "[HKEY_CURRENT_USER\\software\\TARVELL INDUSTRIES, LTD.\\zentag configuration command "
+                              "line tool]\n\"enabledebug\"=dword:00000001\n",
+         true},
+        {"value too long for 4 bytes", std::string(kKey) + "\"EnableDebug\"=hex:01,00,00,00,00\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::RemoveTree(DebugFolder());
+        ResetDebugLogPathForTesting();
+        if (c.hive.empty())
+            harness::RemoveTree(Root().SystemDir() + "/HKCU.reg");
+        else
+            WriteUserHive(c.hive);
+        EXPECT_EQ(IsDebugEnabled(), c.enabled);
+        WriteDebugLog("line %d", 1);
+        uint8_t bytes[2] = {1, 2};
+        DumpDebugData("FromMIB.bin", bytes, 2);
+        if (c.enabled) {
+            EXPECT_TRUE(Root().Exists(DebugFolder() + "/log.txt"));
+            EXPECT_EQ(ListFolder(DebugFolder()).size(), 2u);
+        } else {
+            EXPECT_FALSE(Root().Exists(DebugFolder()));
+        }
+    }
+}
+
+TEST_F(DebugLogTest, SetDebugModeWritesTheSwitchAndDisablingAnUnsetSwitchSucceeds)
+{
+    EXPECT_EQ(SetDebugMode("Disable"), 1);  // never set: off already
+    EXPECT_FALSE(IsDebugEnabled());
+
+    EXPECT_EQ(SetDebugMode("Enable"), 1);
+    EXPECT_TRUE(IsDebugEnabled());
+    std::string hive = UserHive();
+    EXPECT_NE(hive.find("Zentag Configuration Command Line Tool]"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("\"EnableDebug\"=dword:00000001"), std::string::npos) << hive;
+
+    EXPECT_EQ(SetDebugMode("Other"), 1);
+    EXPECT_TRUE(IsDebugEnabled());
+
+    EXPECT_EQ(SetDebugMode("Disable"), 1);
+    EXPECT_FALSE(IsDebugEnabled());
+    hive = UserHive();
+    EXPECT_EQ(hive.find("EnableDebug"), std::string::npos) << hive;
+    EXPECT_NE(hive.find("Zentag Configuration Command Line Tool]"), std::string::npos) << "the key stays";
+}
+
+TEST_F(DebugLogTest, SetDebugModeReportsARegistryThatCannotBeWritten)
+{
+    // A folder where the hive file should be: no write can replace it.
+    harness::MakeDirectories(Root().SystemDir() + "/HKCU.reg/blocked");
+    EXPECT_EQ(SetDebugMode("Enable"), 0);
+}
+
+TEST_F(DebugLogTest, LinesAreStampedAndKeepTheirLineEndWhenCut)
+{
+    EnableDebugSwitch();
+    WriteDebugLog("Command Args count = %d", 3);
+    WriteDebugLog("%s", std::string(600, 'x').c_str());
+    WriteDebugLog("%s", "100% literal %s");
+    WriteDebugLog(nullptr);
+    std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
+    std::regex expected(kStamp + "Command Args count = 3\r\n" + kStamp + std::string(489, 'x') + "\r\n" + kStamp +
+                        "100% literal %s\r\n");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+TEST_F(DebugLogTest, CutNeverSplitsAMultiByteCharacter)
+{
+    EnableDebugSwitch();
+    // 488 ASCII characters, then a 2-byte character that would straddle the cut.
+    std::string text = std::string(488, 'a') + "\xC3\xA9" + "tail";
+    WriteDebugLog("%s", text.c_str());
+    std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
+    ASSERT_EQ(log.size(), 20u + 488u + 2u);
+    EXPECT_EQ(log.substr(20), std::string(488, 'a') + "\r\n");
+}
+
+TEST_F(DebugLogTest, LongEntriesAreOneLineOfAnyLengthWrittenAsText)
+{
+    EnableDebugSwitch();
+    std::string text;
+    for (int i = 0; i < 1200; ++i) text += static_cast<char>('A' + i % 26);
+    WriteDebugLogLong(text.c_str());
+    WriteDebugLogLong("%s and %d stay as they are");
+    WriteDebugLogLong("");
+    WriteDebugLog("after");
+    std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
+    std::regex expected(kStamp + text + "\r\n" + kStamp + "%s and %d stay as they are\r\n" + kStamp + "\r\n" +
+                        kStamp + "after\r\n");
+    EXPECT_TRUE(std::regex_match(log, expected)) << log;
+}
+
+TEST_F(DebugLogTest, DumpHoldsExactlyTheBytesUnderATimestampedName)
+{
+    EnableDebugSwitch();
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useFake(clock);
+    const uint8_t bytes[] = {0x1B, 0x69, 0x61, 0x01, 0x00, 0xFF};
+    DumpDebugData("To9100Printer.bin", bytes, sizeof bytes);
+    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{10}));
+    std::vector<std::string> files = ListFolder(DebugFolder());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}_\d{6}_\d{3}_To9100Printer\.bin)"))) << files[0];
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[0]), std::string("\x1B\x69\x61\x01\x00\xFF", 6));
+}
+
+TEST_F(DebugLogTest, ASecondDumpInTheSameTickIsDroppedNotMerged)
+{
+    EnableDebugSwitch();
+    // Both dumps get the same time stamp, so they ask for the same name.
+    const struct timespec tick {1700000000, 123000000};
+    SetDumpTimeForTesting(&tick);
+    DumpDebugData("ResultRPK.bin", "first", 5);
+    DumpDebugData("ResultRPK.bin", "second", 6);
+    DumpDebugData("ToPrinter.bin", "other", 5);
+    SetDumpTimeForTesting(nullptr);
+    std::vector<std::string> files = ListFolder(DebugFolder());
+    ASSERT_EQ(files.size(), 2u);
+    const std::string prefix = files[0].substr(0, 20);  // YYYYMMDD_hhmmss_mmm_
+    EXPECT_EQ(prefix.substr(15), "_123_") << files[0];
+    EXPECT_EQ(files[0], prefix + "ResultRPK.bin");
+    EXPECT_EQ(files[1], prefix + "ToPrinter.bin");
+    // The second dump neither overwrote the first nor was appended to it.
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[0]), "first");
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[1]), "other");
+}
+
+TEST_F(DebugLogTest, SuppressedOrUnsafeDumpsWriteNothing)
+{
+    EnableDebugSwitch();
+    SuppressDumps(true);
+    DumpDebugData("ToUSBPrinter.bin", "password", 8);
+    SuppressDumps(false);
+    DumpDebugData("../escape.bin", "x", 1);
+    DumpDebugData("FromUSBPrinter.bin", nullptr, 4);
+    DumpDebugData("FromUSBPrinter.bin", "x", -1);
+    DumpDebugData(nullptr, "x", 1);
+    EXPECT_TRUE(ListFolder(DebugFolder()).empty());
+    EXPECT_FALSE(Root().Exists(ProgramFolder() + "../escape.bin"));
+}
+
+TEST_F(DebugLogTest, DebugFolderIsMadeWithoutWriteAccessForOthers)
+{
+    EnableDebugSwitch();
+    // Whatever the umask lets through, others never get to write into the folder.
+    const mode_t saved = umask(0);
+    const struct {
+        const char* what;
+        void (*write)();
+    } writers[] = {
+        {"log line", [] { WriteDebugLog("line"); }},
+        {"long entry", [] { WriteDebugLogLong("entry"); }},
+        {"dump", [] { DumpDebugData("FromMIB.bin", "x", 1); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        harness::RemoveTree(DebugFolder());
+        ResetDebugLogPathForTesting();
+        w.write();
+        struct stat st {};
+        ASSERT_EQ(stat(DebugFolder().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+        EXPECT_EQ(ListFolder(DebugFolder()).size(), 1u);
+    }
+    umask(saved);
+}
+
+TEST_F(DebugLogTest, ThePlantedLogNameGetsNothingAndNeverBlocks)
+{
+    EnableDebugSwitch();
+    harness::MakeDirectories(DebugFolder());
+    const std::string log = DebugFolder() + "/log.txt";
+    const std::string victim = Root().PathOf("victim.txt");
+    const std::string absent = Root().PathOf("absent.txt");
+    const struct {
+        const char* what;
+        bool (*plant)(const std::string& log, const std::string& victim, const std::string& absent);
+    } plants[] = {
+        {"link to a file", [](const std::string& l, const std::string& v, const std::string&) {
+             return symlink(v.c_str(), l.c_str()) == 0;
+         }},
+        {"link to nothing", [](const std::string& l, const std::string&, const std::string& a) {
+             return symlink(a.c_str(), l.c_str()) == 0;
+         }},
+        // A pipe without a reader would hold the run forever in its open.
+        {"named pipe", [](const std::string& l, const std::string&, const std::string&) {
+             return mkfifo(l.c_str(), 0600) == 0;
+         }},
+    };
+    for (const auto& p : plants) {
+        SCOPED_TRACE(p.what);
+        Root().WriteFile(victim, "keep");
+        unlink(log.c_str());
+        ASSERT_TRUE(p.plant(log, victim, absent));
+        WriteDebugLog("line");
+        WriteDebugLogLong("entry");
+        EXPECT_EQ(Root().ReadFile(victim), "keep");
+        EXPECT_FALSE(Root().Exists(absent));
+    }
+}
+
+TEST_F(DebugLogTest, NothingIsWrittenWhenTheProgramFolderIsUnknown)
+{
+    EnableDebugSwitch();
+    std::string none;
+    SetProgramFolderForTesting(&none);
+    WriteDebugLog("lost");
+    DumpDebugData("FromMIB.bin", "x", 1);
+    EXPECT_TRUE(GetDebugFolder().empty());
+    EXPECT_TRUE(IsDebugEnabled());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// /save_rpk: from the command line against the printer simulator: the package the
+// program leaves in its folder, with the converter build and without it, and the
+// refusals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Packages.h"
+#include "TargetE2ETest.h"
+
+namespace e2e {
+namespace {
+
+const std::string kPrepairing = "Prepairing RPK file.\n";
+const std::string kSucceeded = "Succeeded.\n";
+
+class SaveE2ETest : public TargetE2ETest {
+protected:
+    // The names of the packages in the program folder copy.
+    std::vector<std::string> SavedPackages()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(ProgramFolder())) {
+            const std::string name = e.path().filename().string();
+            if (e.path().extension() == ".rpk") names.push_back(name);
+        }
+        return names;
+    }
+    std::string SavedPackage()
+    {
+        const std::vector<std::string> names = SavedPackages();
+        if (names.size() != 1) {
+            ADD_FAILURE() << names.size() << " packages in the program folder";
+            return {};
+        }
+        return Root().ReadFile(ProgramFolder() + "/" + names[0]);
+    }
+    bool TempFolderEmpty() { return std::filesystem::is_empty(Root().TempDir()); }
+};
+
+class SaveOverChannelsE2ETest : public SaveE2ETest, public ::testing::WithParamInterface<Channel> {};
+
+TEST_P(SaveOverChannelsE2ETest, ABinFileBecomesAPackageForThePrinterInTheProgramFolder)
+{
+    StartPrinter();
+    CopyProgramFolder();
+    const std::string path = WriteData("label.bin", "\x10\x20\x30\x40\x50\x60");
+    // 1700000000 s after 1970: the file time 0x01DA1747C66D0000.
+    struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+    Expect(GetParam(), {"/save_rpk:" + path}, 0, kPrepairing + kSucceeded);
+
+    // The converter's package of the template it made, stamped for the printer:
+    // type 0x0200, the body's sum 0x150, size 6, the file's time, the title "label".
+    std::string header(128, '\0');
+    header.replace(0, 8, std::string("\x90\x80\x37\x45\x30\x00\x00\x02", 8));
+    header.replace(14, 6, std::string("\x50\x01\x06\x00\x00\x00", 6));
+    header.replace(20, 8, std::string("\x00\x00\x6D\xC6\x47\x17\xDA\x01", 8));
+    header.replace(32, 5, "label");
+    const std::string expected = std::string("\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b\r!12355F") + "HX-5170K" +
+                                 std::string(2, '\0') + "\x1biFI\x1biFD" + header +
+                                 std::string("\x06\x00\x00\x00", 4) + "\x10\x20\x30\x40\x50\x60";
+    EXPECT_EQ(SavedPackage(), expected);
+    EXPECT_TRUE(TempFolderEmpty());
+    // Nothing was sent to the printer.
+    Settle();
+    EXPECT_EQ(Printer().ReceivedAll("tcp"), "");
+    EXPECT_EQ(Events("template_stored"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, SaveOverChannelsE2ETest,
+                         ::testing::Values(Channel::Address, Channel::UsbQueue, Channel::LanQueue),
+                         [](const ::testing::TestParamInfo<Channel>& info) { return ChannelName(info.param); });
+
+TEST_F(SaveE2ETest, ATemplateFileIsPackedWithThePrintersNameWhenNoBuildIsThere)
+{
+    StartPrinter();
+    std::filesystem::remove_all(CopyProgramFolder() + "/ConvertDlls");
+    TemplateSpec form;
+    form.title = "FORM";
+    form.body = Body(300);
+    const std::string path = WriteData("form.tq3", TemplateFile(form));
+
+    Expect(Channel::UsbQueue, {"/save_rpk:" + path}, 0, kPrepairing + kSucceeded);
+    EXPECT_EQ(SavedPackage(), Package("HX-5170K", {form}));
+    EXPECT_EQ(Root().ReadFile(path), TemplateFile(form));
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(SaveE2ETest, ACsvDatabaseIsConvertedForThePrinter)
+{
+    StartPrinter();
+    CopyProgramFolder();
+    const std::string path = WriteData("items.csv", "a,b\n1,2\n");
+    Expect(Channel::Address, {"/save_rpk:" + path}, 0, kPrepairing + kSucceeded);
+    // The build's package (its bytes are checked in-process): one record of 56 body
+    // bytes, its header stamped for the printer with the CSV type word.
+    const std::string package = SavedPackage();
+    ASSERT_EQ(package.size(), 248u);
+    EXPECT_EQ(package.substr(50, 10), std::string("\0\0\x1biFI\x1biFD", 10));
+    EXPECT_EQ(package.substr(60, 8), std::string("\x90\x80\x37\x45\x30\x00\x00\x02", 8));
+    EXPECT_EQ(package.substr(188, 4), std::string("\x38\x00\x00\x00", 4));
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
+{
+    StartPrinter();
+    CopyProgramFolder();
+    TemplateSpec foreign;
+    foreign.series = '5';
+    foreign.model = '8';
+    foreign.body = Body(10);
+    const std::string foreignPath = WriteData("foreign.tq3", TemplateFile(foreign));
+    const std::string binPath = WriteData("label.bin", "abcdef");
+    const std::string longPath = "/" + std::string(255, 'x') + ".bin";  // 260 characters
+    const struct {
+        const char* what;
+        std::string path;
+        bool withoutBuilds;
+        int exitStatus;
+        std::string out;
+    } cases[] = {
+        {"a package", WriteData("pack.rpk", "x"), false, 106, ResultLine(106)},
+        {"another printer's template", foreignPath, false, 111, ResultLine(111)},
+        {"a path over 259 characters", longPath, false, 103,
+         "0103\tFile path or printer name is too long, the upper limit is 259.\n"},
+        {"a bin file without a build", binPath, true, 115,
+         kPrepairing +
+             "0115\tDLL for file convert need to place in ConvertDlls folder that is in same folder with Zentag.exe.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withoutBuilds) std::filesystem::remove_all(ProgramFolder() + "/ConvertDlls");
+        Expect(Channel::Address, {"/save_rpk:" + c.path}, c.exitStatus, c.out);
+        EXPECT_TRUE(SavedPackages().empty());
+        EXPECT_TRUE(TempFolderEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,257 @@
+// End-to-end runs of the program for the local commands of the utilities: the
+// debug switch and log, the settings rows, the texts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ExpectedUsage.h"
+#include "ZentagTest.h"
+
+namespace {
+
+using harness::Describe;
+using harness::RunResult;
+
+const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
+
+class UtilitiesE2ETest : public harness::ZentagTest {
+protected:
+    std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
+    std::string Log() { return Root().ReadFile(ProgramFolder() + "/Zentag_debug/log.txt"); }
+
+    // Starts all runs together and waits for every one of them.
+    std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& runs)
+    {
+        std::vector<RunResult> results(runs.size());
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                while (!go.load()) std::this_thread::yield();
+                results[i] = RunZentag(runs[i]);
+            });
+        }
+        go.store(true);
+        for (std::thread& t : threads) t.join();
+        return results;
+    }
+};
+
+// Splits a log into its lines; a last piece without line end is kept as it is.
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(log.substr(start));
+            break;
+        }
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
+{
+    CopyProgramFolder();
+    Expect({"/disable_debug"}, 0, "Succeeded.\n");  // never set: off already
+    Expect({"/mib_try_count:5"}, 0, "Succeeded. (Set Mib Try Count to 5)\r\n");
+    EXPECT_FALSE(Root().Exists(ProgramFolder() + "/Zentag_debug")) << "nothing is written while the switch is off";
+
+    Expect({"/enable_debug"}, 0, "Succeeded.\n");
+    EXPECT_NE(Root().ReadFile("system/HKCU.reg").find("\"EnableDebug\"=dword:00000001"), std::string::npos);
+    Expect({"/usb_timeout:3000", "/password:Hidden-1", "/secure_transfer_password:Hidden-2"}, 0,
+           "Succeeded. (Set USB Timeout: 3000)\r\n");
+    Expect({"/disable_debug"}, 0, "Succeeded.\n");
+    Expect({"/disable_debug"}, 0, "Succeeded.\n");
+
+    const std::string dashes(49, '-');
+    const std::string log = Log();
+    // The run of /usb_timeout, from its start lines to its end lines.
+    std::regex run(kStamp + dashes + "\r\n" + kStamp + "Start\r\n" + kStamp + dashes + "\r\n" + kStamp +
+                   "Command Args count = 4\r\n" + kStamp + "  00: [^\r\n]*/Zentag\r\n" + kStamp +
+                   "  01: /usb_timeout:3000\r\n" + kStamp + "  02: /password:\\*\\*\\*\r\n" + kStamp +
+                   "  03: /secure_transfer_password:\\*\\*\\*\r\n" + "(" + kStamp + "[^\r\n]*\r\n)*" + kStamp +
+                   dashes + "\r\n" + kStamp + "End\\.\r\n" + kStamp + dashes + "\r\n");
+    EXPECT_TRUE(std::regex_search(log, run)) << log;
+    EXPECT_EQ(log.find("Hidden-"), std::string::npos) << log;
+    // Every line of the log is stamped and ends with CR LF.
+    std::regex line(kStamp + "[^\r\n]*\r\n");
+    size_t lines = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        lines += static_cast<size_t>(it->length());
+    }
+    EXPECT_EQ(lines, log.size()) << log;
+}
+
+TEST_F(UtilitiesE2ETest, RunsAtTheSameTimeNeverMixTheirLogEntriesInsideALine)
+{
+    CopyProgramFolder();
+    Expect({"/enable_debug"}, 0, "Succeeded.\n");
+    constexpr int kRuns = 12;
+    constexpr int kRounds = 4;
+    // Long arguments of each run's own digits: a piece of another run in a line shows.
+    std::vector<std::vector<std::string>> runs;
+    std::set<std::string> expected = {std::string(49, '-'), "Start", "End.", "Command Args count = 5",
+                                      "  00: " + ProgramPath(), "  01: /error", "Parse - /error"};
+    for (int run = 0; run < kRuns; ++run) {
+        std::vector<std::string> arguments{"/error"};
+        for (int i = 0; i < 3; ++i) {
+            std::string digits;
+            while (digits.size() < 1500) digits += std::to_string(10 + run * 3 + i);
+            arguments.push_back("/font_index:" + digits);
+            expected.insert("  0" + std::to_string(i + 2) + ": " + arguments.back());
+            expected.insert("Parse - " + arguments.back());
+        }
+        runs.push_back(arguments);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        for (const RunResult& r : RunAtOnce(runs)) {
+            ASSERT_TRUE(r.exited) << Describe(r);
+            EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+        }
+    }
+    const std::regex stamp(kStamp);
+    size_t entries = 0;
+    for (const std::string& line : LogLines(Log())) {
+        ASSERT_GE(line.size(), 20u) << line;
+        EXPECT_TRUE(std::regex_match(line.substr(0, 20), stamp)) << line.substr(0, 200);
+        if (expected.count(line.substr(20)) == 0) {
+            ADD_FAILURE() << "a line no run wrote: " << line.substr(0, 200) << " ... "
+                          << line.substr(line.size() > 200 ? line.size() - 200 : 0);
+        } else if (line.find("/font_index:") != std::string::npos) {
+            ++entries;
+        }
+    }
+    EXPECT_GT(entries, 0u);
+}
+
+TEST_F(UtilitiesE2ETest, UnwritableDebugFolderLosesTheLogButNotTheRun)
+{
+    CopyProgramFolder();
+    Root().WriteFile(ProgramFolder() + "/Zentag_debug", "a file in the way");
+    Expect({"/enable_debug"}, 0, "Succeeded.\n");
+    Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
+    EXPECT_EQ(Root().ReadFile(ProgramFolder() + "/Zentag_debug"), "a file in the way");
+}
+
+TEST_F(UtilitiesE2ETest, SettingsRowsStoreTheClampedValues)
+{
+    Expect({"/usb_timeout:500"}, 0, "Succeeded. (Set USB Timeout: 2000)\r\n");
+    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t2000,\n\t\"SNMPTryCount\":\t2\n}");
+    Expect({"/mib_try_count:99"}, 0, "Succeeded. (Set Mib Try Count to 30)\r\n");
+    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t2000,\n\t\"SNMPTryCount\":\t30\n}");
+}
+
+TEST_F(UtilitiesE2ETest, CorruptSettingsAreReplacedByDefaultsWithTheNewValue)
+{
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 8000,");
+    Expect({"/mib_try_count:4"}, 0, "Succeeded. (Set Mib Try Count to 4)\r\n");
+    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t5000,\n\t\"SNMPTryCount\":\t4\n}");
+}
+
+TEST_F(UtilitiesE2ETest, StoresAtTheSameTimeKeepEveryOtherValue)
+{
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 7777, \"Extra\": \"keep me\", \"SNMPTryCount\": 2}");
+    const std::regex file("\\{\n\t\"usb_timeout\":\t(\\d+),\n\t\"Extra\":\t\"keep me\",\n\t\"SNMPTryCount\":\t(\\d+)\n\\}");
+    constexpr int kRuns = 12;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Half the runs store a try count, half a time-out; each round has values of
+        // its own, so a store that undid another one shows.
+        std::vector<std::vector<std::string>> runs;
+        std::set<int> counts, timeouts;
+        for (int i = 0; i < kRuns; ++i) {
+            if (i % 2 == 0) {
+                const int count = (round % 2 == 0 ? 3 : 17) + i / 2;
+                counts.insert(count);
+                runs.push_back({"/mib_try_count:" + std::to_string(count)});
+            } else {
+                const int ms = 2000 + 100 * round + i;
+                timeouts.insert(ms);
+                runs.push_back({"/usb_timeout:" + std::to_string(ms)});
+            }
+        }
+        const std::vector<RunResult> results = RunAtOnce(runs);
+        for (size_t i = 0; i < results.size(); ++i) {
+            ASSERT_TRUE(results[i].exited) << Describe(results[i]);
+            EXPECT_EQ(results[i].exitStatus, 0) << Describe(results[i]);
+            const std::string value = runs[i][0].substr(runs[i][0].find(':') + 1);
+            EXPECT_EQ(results[i].out, i % 2 == 0 ? "Succeeded. (Set Mib Try Count to " + value + ")\r\n"
+                                                 : "Succeeded. (Set USB Timeout: " + value + ")\r\n");
+        }
+        const std::string text = Root().ReadFile(SettingsFile());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, file)) << text;
+        EXPECT_EQ(timeouts.count(std::stoi(m[1].str())), 1u) << text;
+        EXPECT_EQ(counts.count(std::stoi(m[2].str())), 1u) << text;
+    }
+}
+
+TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
+{
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 7777}");
+    // Another store has taken the settings' lock and is about to write.
+    const int lock = ::open((SettingsFile() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::future<RunResult> run = std::async(std::launch::async, [this] { return RunZentag({"/mib_try_count:9"}); });
+    const bool endedWhileHeld = run.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 3000, \"Extra\": 1}");
+    ::close(lock);
+
+    const RunResult r = run.get();
+    EXPECT_FALSE(endedWhileHeld) << Describe(r);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    // The waiting store read what the other one wrote, and kept it.
+    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t3000,\n\t\"Extra\":\t1,\n\t\"SNMPTryCount\":\t9\n}");
+}
+
+TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)
+{
+    const std::string line = "0204\tCannot update local setting file.\n";
+    // A file where the settings folder should be.
+    Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag", "in the way");
+    Expect({"/usb_timeout:3000"}, 204, line);
+    EXPECT_EQ(Root().ReadFile(Root().DataDir() + "/Tarvell/Zentag"), "in the way");
+    // The settings file itself is a folder.
+    harness::RemoveTree(Root().DataDir() + "/Tarvell");
+    harness::MakeDirectories(SettingsFile());
+    Expect({"/mib_try_count:3"}, 204, line);
+}
+
+TEST_F(UtilitiesE2ETest, HelpVersionAndLicensePrintTheirTexts)
+{
+    Expect({"/help"}, 0, kUsage);
+    Expect({"/version"}, 0, "Tarvell Zentag Command Line Tool\r\n" ZENTAG_TEST_VERSION ".0");
+
+    RunResult english = RunZentag({"/license"});
+    ASSERT_TRUE(english.exited) << Describe(english);
+    EXPECT_EQ(english.exitStatus, 0);
+    EXPECT_EQ(english.out.rfind("This program includes the open-source software cJSON", 0), 0u) << english.out;
+    EXPECT_NE(english.out.find("Permission is hereby granted, free of charge"), std::string::npos);
+    EXPECT_EQ(english.out.substr(english.out.size() - 27), "DEALINGS IN THE SOFTWARE.\r\n");
+    // Every UI language gets the one English notice.
+    for (const char* lang : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+        Root().SetEnv("LANG", lang);
+        Expect({"/license"}, 0, english.out);
+    }
+}
+
+} // namespace

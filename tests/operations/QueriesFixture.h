@@ -1,0 +1,70 @@
+#pragma once
+// The queries in-process: a fresh test root applied to the process, the debug log on
+// so its lines can be read back, a fake clock, and the printer model wired into an
+// operations object. Print-queue target by default; UseAddressTarget() switches the
+// data and firmware ports to a network target.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "QueryFakes.h"
+#include "ProgramTestRoot.h"
+#include "common/DebugLog.h"
+#include "common/ProgramFolder.h"
+#include "operations/PrinterOperations.h"
+#include "platform/Clock.h"
+
+namespace queries_test {
+
+class QueriesTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        program_ = std::make_unique<testsupport::ProgramTestRoot>();
+        program_->EnableDebugSwitch();
+        Connect();
+    }
+
+    void TearDown() override
+    {
+        program_.reset();
+    }
+
+    void UseAddressTarget()
+    {
+        dataPort = std::make_unique<FakeDataPort>(true);
+        firmwarePort = std::make_unique<FakeFirmwarePort>(printer, true);
+        Connect();
+    }
+    void Connect()
+    {
+        ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console);
+    }
+
+    std::string Log() const { return program_->Log(); }
+    // A whole line of the log (after its time stamp).
+    bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
+
+    // True when the operation asked the printer anything or sent it anything.
+    bool PrinterTouched() const
+    {
+        return !status.calls.empty() || !firmwarePort->calls.empty() || dataPort->traffic != 0 ||
+               !vireon.calls.empty() || !printer.received.empty();
+    }
+
+    platform::FakeClock clock;
+    platform::ScopedClockOverride clockOverride{clock};
+    FakePrinter printer{clock};
+    std::unique_ptr<FakeDataPort> dataPort = std::make_unique<FakeDataPort>(false);
+    std::unique_ptr<FakeFirmwarePort> firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
+    FakeStatus status{printer};
+    FakeVireon vireon{printer};
+    CConsoleWriter console;
+    CPrinterOperations ops;
+
+private:
+    std::unique_ptr<testsupport::ProgramTestRoot> program_;
+};
+
+}  // namespace queries_test
