@@ -11,12 +11,10 @@ namespace {
 
 std::u16string MakeText(size_t units)
 {
-    const std::u16string sample =
-        u"Label 0042 Größe 12,5 € — あいうえお漢字テスト ｱｲｳ 中文标签 Кириллица \t\r\n";
+    const std::u16string sample = u"Label 0042 Größe 12,5 € — あいうえお漢字テスト ｱｲｳ 中文标签 Кириллица \t\r\n";
     std::u16string text;
     text.reserve(units);
-    while (text.size() < units)
-        text += sample;
+    while (text.size() < units) text += sample;
     text.resize(units);
     return text;
 }
@@ -25,7 +23,7 @@ std::u16string MakeText(size_t units)
 
 int main()
 {
-    const std::u16string text = MakeText(512 * 1024);   // 1 MB of UTF-16
+    const std::u16string text = MakeText(512 * 1024); // 1 MB of UTF-16
     struct Mode {
         const char* name;
         int32_t mode;
@@ -45,7 +43,7 @@ int main()
         CCnvChar::State().languageMode = m.mode;
         CCnvChar::State().systemCodePage = m.codePage;
         uint16_t warm = 0;
-        cnv.ToPrinterCode(u'A', warm);   // builds the code page's tables
+        cnv.ToPrinterCode(u'A', warm); // builds the code page's tables
         const auto start = std::chrono::steady_clock::now();
         uint32_t sum = 0;
         for (char16_t unit : text) {
@@ -53,8 +51,7 @@ int main()
             cnv.ToPrinterCode(unit, code);
             sum += code;
         }
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-28s %8.2f ms  %7.1f MB/s  (checksum %08x)\n", m.name, ms, 1.0 / (ms / 1000.0), sum);
     }
     return 0;

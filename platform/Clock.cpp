@@ -46,15 +46,11 @@ int RealWaitMs(int64_t ms, double scale)
     if (ms == 0) return 0;
     double real = std::ceil(static_cast<double>(ms) * scale);
     if (real < 1.0) return 1;
-    if (real >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
+    if (real >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     return static_cast<int>(real);
 }
 
-int RealWaitMs(int64_t ms)
-{
-    return RealWaitMs(ms, TimeScale());
-}
+int RealWaitMs(int64_t ms) { return RealWaitMs(ms, TimeScale()); }
 
 RealClock::RealClock(double scale) : scale_(scale > 0.0 && std::isfinite(scale) ? scale : 1.0) {}
 

@@ -22,7 +22,7 @@ enum class Kind { Single, Double, Gb18030 };
 
 // A byte sequence and the unit Windows gives it where glibc has none (or another).
 struct Patch {
-    uint16_t bytes;   // one byte, or lead << 8 | trail
+    uint16_t bytes; // one byte, or lead << 8 | trail
     uint8_t length;
     char16_t unit;
 };
@@ -51,7 +51,10 @@ struct CodePageSpec {
 };
 
 template <size_t N>
-constexpr size_t Count(const Patch (&)[N]) { return N; }
+constexpr size_t Count(const Patch (&)[N])
+{
+    return N;
+}
 
 const CodePageSpec kSpecs[] = {
     {1252, Kind::Single, "CP1252", nullptr, kPatches1252, Count(kPatches1252)},
@@ -75,9 +78,15 @@ constexpr size_t kSpecCount = sizeof(kSpecs) / sizeof(kSpecs[0]);
 bool LeadByteOf(uint32_t codePage, uint8_t b)
 {
     switch (codePage) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 936: case 949: case 950: case 54936: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+    case 54936:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
     }
 }
 
@@ -87,7 +96,10 @@ bool IsSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv() { if (ok()) iconv_close(cd_); }
+    ~Iconv()
+    {
+        if (ok()) iconv_close(cd_);
+    }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
@@ -99,10 +111,8 @@ public:
         char* ip = static_cast<char*>(const_cast<void*>(in));
         char* op = static_cast<char*>(out);
         size_t il = inLen, ol = outCap;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-            return -1;
-        if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1))
-            return -1;
+        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return -1;
+        if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return -1;
         return static_cast<long>(outCap - ol);
     }
 
@@ -113,19 +123,18 @@ private:
 struct Table {
     uint32_t codePage = 0;
     Kind kind = Kind::Single;
-    std::array<char16_t, 256> single{};      // unit of a single byte
+    std::array<char16_t, 256> single{}; // unit of a single byte
     std::array<bool, 256> singleValid{};
-    std::vector<char16_t> pair;              // lead << 8 | trail -> unit; 0 = none
-    std::vector<char16_t> gbFour;            // GB18030 four-byte BMP index -> unit; 0 = none
-    std::vector<uint32_t> encBytes;          // unit -> bytes, first byte highest
-    std::vector<uint8_t> encLength;          // unit -> byte count; 0 = none
+    std::vector<char16_t> pair;     // lead << 8 | trail -> unit; 0 = none
+    std::vector<char16_t> gbFour;   // GB18030 four-byte BMP index -> unit; 0 = none
+    std::vector<uint32_t> encBytes; // unit -> bytes, first byte highest
+    std::vector<uint8_t> encLength; // unit -> byte count; 0 = none
 };
 
 // One UTF-16LE unit from iconv output; false unless exactly one non-surrogate unit.
 bool OneUnit(const uint8_t* out, long n, char16_t& unit)
 {
-    if (n != 2)
-        return false;
+    if (n != 2) return false;
     unit = static_cast<char16_t>(out[0] | (out[1] << 8));
     return !IsSurrogate(unit);
 }
@@ -135,8 +144,8 @@ uint32_t GbLinear(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
     return (b0 - 0x81u) * 12600u + (b1 - 0x30u) * 1260u + (b2 - 0x81u) * 10u + (b3 - 0x30u);
 }
 
-constexpr uint32_t kGbBmpFourCount = 39420;   // 81308130 .. 8431A439
-constexpr uint32_t kGbSupplementaryStart = 189000;  // 90308130
+constexpr uint32_t kGbBmpFourCount = 39420;        // 81308130 .. 8431A439
+constexpr uint32_t kGbSupplementaryStart = 189000; // 90308130
 
 void SetEncoding(Table& t, char16_t unit, uint32_t bytes, uint8_t length)
 {
@@ -148,13 +157,11 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
 {
     Iconv dec("UTF-16LE", spec.iconvName);
     Iconv enc(spec.iconvName, "UTF-16LE");
-    if (!dec.ok() || !enc.ok())
-        return nullptr;
+    if (!dec.ok() || !enc.ok()) return nullptr;
     std::unique_ptr<Iconv> fallbackDec;
     if (spec.fallbackName) {
         fallbackDec = std::make_unique<Iconv>("UTF-16LE", spec.fallbackName);
-        if (!fallbackDec->ok())
-            fallbackDec.reset();
+        if (!fallbackDec->ok()) fallbackDec.reset();
     }
 
     auto t = std::make_unique<Table>();
@@ -164,8 +171,7 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
     char16_t unit = 0;
 
     for (unsigned b = 0; b < 256; ++b) {
-        if (LeadByteOf(spec.codePage, static_cast<uint8_t>(b)))
-            continue;
+        if (LeadByteOf(spec.codePage, static_cast<uint8_t>(b))) continue;
         const uint8_t in = static_cast<uint8_t>(b);
         if (OneUnit(out, dec.Convert(&in, 1, out, sizeof out), unit)) {
             t->single[b] = unit;
@@ -176,8 +182,7 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
     if (spec.kind != Kind::Single) {
         t->pair.assign(65536, 0);
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-            if (!LeadByteOf(spec.codePage, static_cast<uint8_t>(lead)))
-                continue;
+            if (!LeadByteOf(spec.codePage, static_cast<uint8_t>(lead))) continue;
             for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
                 const uint8_t in[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
                 if (OneUnit(out, dec.Convert(in, 2, out, sizeof out), unit) ||
@@ -190,17 +195,14 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
     t->encBytes.assign(65536, 0);
     t->encLength.assign(65536, 0);
     for (uint32_t u = 0; u < 65536; ++u) {
-        if (IsSurrogate(u))
-            continue;
+        if (IsSurrogate(u)) continue;
         const uint8_t in[2] = {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)};
         const long n = enc.Convert(in, 2, out, sizeof out);
-        if (n < 1 || n > 4)
-            continue;
+        if (n < 1 || n > 4) continue;
         // Keep only what our own decoding gives back, so that each direction agrees
         // with the other (a refused byte in one table is not produced by the other).
         uint32_t packed = 0;
-        for (long i = 0; i < n; ++i)
-            packed = packed << 8 | out[i];
+        for (long i = 0; i < n; ++i) packed = packed << 8 | out[i];
         bool roundTrips = false;
         if (n == 1)
             roundTrips = t->singleValid[out[0]] && t->single[out[0]] == u;
@@ -210,13 +212,11 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
             roundTrips = true;
         // A one-way mapping of glibc (a second form of a character) is kept: it gives
         // a byte sequence that decodes to a character of the same meaning.
-        if (n <= 2 || roundTrips)
-            SetEncoding(*t, static_cast<char16_t>(u), packed, static_cast<uint8_t>(n));
+        if (n <= 2 || roundTrips) SetEncoding(*t, static_cast<char16_t>(u), packed, static_cast<uint8_t>(n));
         if (n == 4 && spec.kind == Kind::Gb18030 && out[0] <= 0x84) {
             const uint32_t linear = GbLinear(out[0], out[1], out[2], out[3]);
             if (linear < kGbBmpFourCount) {
-                if (t->gbFour.empty())
-                    t->gbFour.assign(kGbBmpFourCount, 0);
+                if (t->gbFour.empty()) t->gbFour.assign(kGbBmpFourCount, 0);
                 t->gbFour[linear] = static_cast<char16_t>(u);
             }
         }
@@ -225,11 +225,9 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
     // Whatever decodes also encodes: a pair only the fallback table knows, or a
     // byte glibc's encoder leaves out, maps back to its bytes.
     for (unsigned b = 0; b < 256; ++b)
-        if (t->singleValid[b] && t->encLength[t->single[b]] == 0)
-            SetEncoding(*t, t->single[b], b, 1);
+        if (t->singleValid[b] && t->encLength[t->single[b]] == 0) SetEncoding(*t, t->single[b], b, 1);
     for (uint32_t code = 0; code < t->pair.size(); ++code)
-        if (t->pair[code] != 0 && t->encLength[t->pair[code]] == 0)
-            SetEncoding(*t, t->pair[code], code, 2);
+        if (t->pair[code] != 0 && t->encLength[t->pair[code]] == 0) SetEncoding(*t, t->pair[code], code, 2);
 
     for (size_t i = 0; i < spec.patchCount; ++i) {
         const Patch& p = spec.patches[i];
@@ -258,8 +256,7 @@ Registry& TheRegistry()
 const Table* GetTable(uint32_t codePage)
 {
     for (size_t i = 0; i < kSpecCount; ++i) {
-        if (kSpecs[i].codePage != codePage)
-            continue;
+        if (kSpecs[i].codePage != codePage) continue;
         Registry& r = TheRegistry();
         std::call_once(r.once[i], [&] { r.tables[i] = BuildTable(kSpecs[i]); });
         return r.tables[i].get();
@@ -287,10 +284,7 @@ public:
     size_t Count() const { return count_; }
     // The Windows-style result: 0 when the buffer was too small or the count does
     // not fit an int.
-    int Result() const
-    {
-        return overflow_ || count_ > static_cast<size_t>(INT32_MAX) ? 0 : static_cast<int>(count_);
-    }
+    int Result() const { return overflow_ || count_ > static_cast<size_t>(INT32_MAX) ? 0 : static_cast<int>(count_); }
 
 private:
     T* buffer_;
@@ -321,18 +315,25 @@ size_t Utf8SequenceAt(const uint8_t* s, size_t n, size_t i, uint32_t& cp)
     }
     size_t len = 0;
     uint32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07; min = 0x10000; }
-    if (len == 0 || len > n - i)
-        return 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1F;
+        min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0F;
+        min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07;
+        min = 0x10000;
+    }
+    if (len == 0 || len > n - i) return 0;
     for (size_t k = 1; k < len; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80)
-            return 0;
+        if ((s[i + k] & 0xC0) != 0x80) return 0;
         cp = cp << 6 | (s[i + k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || IsSurrogate(cp))
-        return 0;
+    if (cp < min || cp > 0x10FFFF || IsSurrogate(cp)) return 0;
     return len;
 }
 
@@ -370,8 +371,7 @@ void PutUtf8(Sink<char>& sink, uint32_t cp)
 
 void DecodeUtf8(const uint8_t* s, size_t n, Sink<char16_t>& sink)
 {
-    for (size_t i = 0; i < n;)
-        PutCodePoint(sink, NextUtf8(s, n, i));
+    for (size_t i = 0; i < n;) PutCodePoint(sink, NextUtf8(s, n, i));
 }
 
 void EncodeUtf8(const char16_t* s, size_t n, Sink<char>& sink)
@@ -397,23 +397,20 @@ void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink)
             ++i;
             continue;
         }
-        if (i + 1 >= n) {   // a lead byte with nothing after it
+        if (i + 1 >= n) { // a lead byte with nothing after it
             sink.Put(kDefaultUnit);
             ++i;
             continue;
         }
         const uint8_t trail = s[i + 1];
         if (t.kind == Kind::Gb18030 && trail >= 0x30 && trail <= 0x39) {
-            if (i + 3 < n && s[i + 2] >= 0x81 && s[i + 2] <= 0xFE && s[i + 3] >= 0x30 &&
-                s[i + 3] <= 0x39) {
+            if (i + 3 < n && s[i + 2] >= 0x81 && s[i + 2] <= 0xFE && s[i + 3] >= 0x30 && s[i + 3] <= 0x39) {
                 const uint32_t linear = GbLinear(b, trail, s[i + 2], s[i + 3]);
                 char16_t unit = 0;
-                if (linear < kGbBmpFourCount && !t.gbFour.empty())
-                    unit = t.gbFour[linear];
+                if (linear < kGbBmpFourCount && !t.gbFour.empty()) unit = t.gbFour[linear];
                 if (unit != 0)
                     sink.Put(unit);
-                else if (linear >= kGbSupplementaryStart &&
-                         linear - kGbSupplementaryStart <= 0xFFFFF)
+                else if (linear >= kGbSupplementaryStart && linear - kGbSupplementaryStart <= 0xFFFFF)
                     PutCodePoint(sink, 0x10000 + (linear - kGbSupplementaryStart));
                 else
                     sink.Put(kDefaultUnit);
@@ -428,10 +425,10 @@ void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink)
         if (unit != 0) {
             sink.Put(unit);
             i += 2;
-        } else if (trail >= 0x40) {   // a pair the code page leaves undefined
+        } else if (trail >= 0x40) { // a pair the code page leaves undefined
             sink.Put(kDefaultUnit);
             i += 2;
-        } else {                      // a lead byte before a byte that cannot trail
+        } else { // a lead byte before a byte that cannot trail
             sink.Put(kDefaultUnit);
             ++i;
         }
@@ -440,8 +437,7 @@ void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink)
 
 void PutPacked(Sink<char>& sink, uint32_t bytes, int length)
 {
-    for (int k = length - 1; k >= 0; --k)
-        sink.Put(static_cast<char>((bytes >> (8 * k)) & 0xFF));
+    for (int k = length - 1; k >= 0; --k) sink.Put(static_cast<char>((bytes >> (8 * k)) & 0xFF));
 }
 
 void Encode(const Table& t, const char16_t* s, size_t n, Sink<char>& sink)
@@ -482,27 +478,23 @@ size_t ResolveLength(const char* text, int length)
 
 size_t ResolveLength(const char16_t* text, int length)
 {
-    if (length >= 0)
-        return static_cast<size_t>(length);
+    if (length >= 0) return static_cast<size_t>(length);
     size_t n = 0;
-    while (text[n] != 0)
-        ++n;
+    while (text[n] != 0) ++n;
     return n + 1;
 }
 
 std::string Lower(std::string_view s)
 {
     std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return r;
 }
 
 std::string Upper(std::string_view s)
 {
     std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 
@@ -515,8 +507,7 @@ uint32_t AnsiCodePageOfLocale(std::string_view name)
         modifier = name.substr(at + 1);
         name = name.substr(0, at);
     }
-    if (const size_t dot = name.find('.'); dot != std::string_view::npos)
-        name = name.substr(0, dot);
+    if (const size_t dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
     std::string_view territory;
     if (const size_t us = name.find('_'); us != std::string_view::npos) {
         territory = name.substr(us + 1);
@@ -551,26 +542,17 @@ uint32_t AnsiCodePageOfLocale(std::string_view name)
 
 uint32_t AnsiCodePage(const EnvReader& getEnv)
 {
-    auto read = [&](const char* var) -> const char* {
-        return getEnv ? getEnv(var) : std::getenv(var);
-    };
+    auto read = [&](const char* var) -> const char* { return getEnv ? getEnv(var) : std::getenv(var); };
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = read(var);
-        if (value && *value)
-            return AnsiCodePageOfLocale(value);
+        if (value && *value) return AnsiCodePageOfLocale(value);
     }
     return 1252;
 }
 
-bool IsCodePageAvailable(uint32_t codePage)
-{
-    return codePage == kCodePageUtf8 || GetTable(codePage) != nullptr;
-}
+bool IsCodePageAvailable(uint32_t codePage) { return codePage == kCodePageUtf8 || GetTable(codePage) != nullptr; }
 
-bool IsLeadByte(uint32_t codePage, uint8_t byte)
-{
-    return LeadByteOf(codePage, byte);
-}
+bool IsLeadByte(uint32_t codePage, uint8_t byte) { return LeadByteOf(codePage, byte); }
 
 namespace {
 
@@ -582,8 +564,7 @@ bool DecodeAny(uint32_t codePage, const char* text, size_t n, Sink<char16_t>& si
         return true;
     }
     const Table* t = GetTable(codePage);
-    if (!t)
-        return false;
+    if (!t) return false;
     Decode(*t, bytes, n, sink);
     return true;
 }
@@ -595,8 +576,7 @@ bool EncodeAny(uint32_t codePage, const char16_t* text, size_t n, Sink<char>& si
         return true;
     }
     const Table* t = GetTable(codePage);
-    if (!t)
-        return false;
+    if (!t) return false;
     Encode(*t, text, n, sink);
     return true;
 }
@@ -605,21 +585,17 @@ bool EncodeAny(uint32_t codePage, const char16_t* text, size_t n, Sink<char>& si
 
 int MultiByteToWide(uint32_t codePage, const char* text, int length, char16_t* buffer, int bufferSize)
 {
-    if (!text || length == 0 || bufferSize < 0 || (bufferSize > 0 && !buffer))
-        return 0;
+    if (!text || length == 0 || bufferSize < 0 || (bufferSize > 0 && !buffer)) return 0;
     Sink<char16_t> sink(buffer, static_cast<size_t>(bufferSize));
-    if (!DecodeAny(codePage, text, ResolveLength(text, length), sink))
-        return 0;
+    if (!DecodeAny(codePage, text, ResolveLength(text, length), sink)) return 0;
     return sink.Result();
 }
 
 int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* buffer, int bufferSize)
 {
-    if (!text || length == 0 || bufferSize < 0 || (bufferSize > 0 && !buffer))
-        return 0;
+    if (!text || length == 0 || bufferSize < 0 || (bufferSize > 0 && !buffer)) return 0;
     Sink<char> sink(buffer, static_cast<size_t>(bufferSize));
-    if (!EncodeAny(codePage, text, ResolveLength(text, length), sink))
-        return 0;
+    if (!EncodeAny(codePage, text, ResolveLength(text, length), sink)) return 0;
     return sink.Result();
 }
 
@@ -630,8 +606,7 @@ int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4])
 
 UnitEncoder::UnitEncoder(uint32_t codePage) : codePage_(codePage)
 {
-    if (codePage == kCodePageUtf8)
-        return;
+    if (codePage == kCodePageUtf8) return;
     if (const Table* t = GetTable(codePage)) {
         packed_ = t->encBytes.data();
         lengths_ = t->encLength.data();
@@ -640,16 +615,14 @@ UnitEncoder::UnitEncoder(uint32_t codePage) : codePage_(codePage)
 
 int UnitEncoder::EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const
 {
-    if (codePage_ != kCodePageUtf8)
-        return 0;
+    if (codePage_ != kCodePageUtf8) return 0;
     return WideToMultiByte(codePage_, &unit, 1, reinterpret_cast<char*>(bytes), 4);
 }
 
 std::u16string ToWide(uint32_t codePage, std::string_view text)
 {
     Sink<char16_t> counter(nullptr, 0);
-    if (text.empty() || !DecodeAny(codePage, text.data(), text.size(), counter))
-        return {};
+    if (text.empty() || !DecodeAny(codePage, text.data(), text.size(), counter)) return {};
     std::u16string out(counter.Count(), u'\0');
     Sink<char16_t> sink(out.data(), out.size());
     DecodeAny(codePage, text.data(), text.size(), sink);
@@ -659,8 +632,7 @@ std::u16string ToWide(uint32_t codePage, std::string_view text)
 std::string ToMultiByte(uint32_t codePage, std::u16string_view text)
 {
     Sink<char> counter(nullptr, 0);
-    if (text.empty() || !EncodeAny(codePage, text.data(), text.size(), counter))
-        return {};
+    if (text.empty() || !EncodeAny(codePage, text.data(), text.size(), counter)) return {};
     std::string out(counter.Count(), '\0');
     Sink<char> sink(out.data(), out.size());
     EncodeAny(codePage, text.data(), text.size(), sink);
@@ -673,8 +645,7 @@ bool IsWellFormedUtf8(std::string_view text)
     uint32_t cp = 0;
     for (size_t i = 0; i < text.size();) {
         const size_t len = Utf8SequenceAt(s, text.size(), i, cp);
-        if (len == 0)
-            return false;
+        if (len == 0) return false;
         i += len;
     }
     return true;
@@ -683,21 +654,14 @@ bool IsWellFormedUtf8(std::string_view text)
 std::u16string EightBitTextToWide(uint32_t ansiCodePage, std::string_view bytes)
 {
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark)
-        return ToWide(kCodePageUtf8, bytes.substr(kUtf8Mark.size()));
-    const bool beyondAscii = std::any_of(bytes.begin(), bytes.end(),
-                                         [](char c) { return static_cast<uint8_t>(c) > 0x7F; });
+    if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) return ToWide(kCodePageUtf8, bytes.substr(kUtf8Mark.size()));
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) > 0x7F; });
     return ToWide(beyondAscii && IsWellFormedUtf8(bytes) ? kCodePageUtf8 : ansiCodePage, bytes);
 }
 
-std::u16string Utf8ToUtf16(std::string_view text)
-{
-    return ToWide(kCodePageUtf8, text);
-}
+std::u16string Utf8ToUtf16(std::string_view text) { return ToWide(kCodePageUtf8, text); }
 
-std::string Utf16ToUtf8(std::u16string_view text)
-{
-    return ToMultiByte(kCodePageUtf8, text);
-}
+std::string Utf16ToUtf8(std::u16string_view text) { return ToMultiByte(kCodePageUtf8, text); }
 
 } // namespace platform

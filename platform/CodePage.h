@@ -43,14 +43,12 @@ bool IsLeadByte(uint32_t codePage, uint8_t byte);
 // the terminating NUL) into `buffer`. bufferSize 0 asks for the number of units
 // needed. Returns the units written; 0 when the text is empty, the code page is
 // unknown, or the buffer is too small (nothing beyond bufferSize is written).
-int MultiByteToWide(uint32_t codePage, const char* text, int length, char16_t* buffer,
-                    int bufferSize);
+int MultiByteToWide(uint32_t codePage, const char* text, int length, char16_t* buffer, int bufferSize);
 
 // WideCharToMultiByte without flags and without a caller's default character: as
 // above, from UTF-16 units to bytes. A surrogate pair counts as one character (a
 // code page without it gives one '?'); a lone surrogate gives '?'.
-int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* buffer,
-                    int bufferSize);
+int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* buffer, int bufferSize);
 
 // The bytes of one UTF-16 unit in the code page (1 to 4 of them); '?' when the code
 // page lacks it. Returns 0 only for an unknown code page.
@@ -60,7 +58,7 @@ int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4]);
 // when the encoder is made, so that encoding a unit is a lookup.
 class UnitEncoder {
 public:
-    UnitEncoder() = default;   // no code page: every unit gives 0
+    UnitEncoder() = default; // no code page: every unit gives 0
     explicit UnitEncoder(uint32_t codePage);
 
     uint32_t CodePage() const { return codePage_; }
@@ -68,16 +66,14 @@ public:
     // As UnitToBytes(CodePage(), unit, bytes).
     int Encode(char16_t unit, uint8_t bytes[4]) const
     {
-        if (!lengths_)
-            return EncodeWithoutTable(unit, bytes);
-        const int n = lengths_[unit];   // 0 for a surrogate and for what the page lacks
+        if (!lengths_) return EncodeWithoutTable(unit, bytes);
+        const int n = lengths_[unit]; // 0 for a surrogate and for what the page lacks
         if (n == 0) {
             bytes[0] = '?';
             return 1;
         }
         const uint32_t packed = packed_[unit];
-        for (int k = 0; k < n; ++k)
-            bytes[k] = static_cast<uint8_t>(packed >> (8 * (n - 1 - k)));
+        for (int k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>(packed >> (8 * (n - 1 - k)));
         return n;
     }
 
@@ -85,8 +81,8 @@ private:
     int EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const;
 
     uint32_t codePage_ = 0;
-    const uint32_t* packed_ = nullptr;   // unit -> bytes, first byte highest
-    const uint8_t* lengths_ = nullptr;   // unit -> byte count
+    const uint32_t* packed_ = nullptr; // unit -> bytes, first byte highest
+    const uint8_t* lengths_ = nullptr; // unit -> byte count
 };
 
 // Convenience forms on strings.

@@ -2,9 +2,6 @@
 
 namespace platform {
 
-bool ConsoleCodePage::SwitchOutputToUtf8()
-{
-    return true;
-}
+bool ConsoleCodePage::SwitchOutputToUtf8() { return true; }
 
 } // namespace platform

@@ -19,15 +19,15 @@ extern "C" {
 // Last-error codes the conversions report.
 enum ConverterErrorCode : int32_t {
     kCnvErrNone = 0,
-    kCnvErrCsvRead = 1,          // the CSV database cannot be opened or read
-    kCnvErrBitmapFile = 2,       // a file error while loading a bitmap
-    kCnvErrHeaderFile = 3,       // a file error while completing the header
-    kCnvErrMemory = 4,           // no memory, or an empty body to complete
-    kCnvErrOther = 6,            // any other failure; a layout without objects
-    kCnvErrTooManyObjects = 8,   // more than 255 layout objects
-    kCnvErrPrinterId = 11,       // PrinterID differs from the build's code string
-    kCnvErrObjectSkipped = 14,   // a layout object was dropped
-    kCnvErrBarcodeLength = 17,   // 1D barcode data of a length its symbology refuses
+    kCnvErrCsvRead = 1,        // the CSV database cannot be opened or read
+    kCnvErrBitmapFile = 2,     // a file error while loading a bitmap
+    kCnvErrHeaderFile = 3,     // a file error while completing the header
+    kCnvErrMemory = 4,         // no memory, or an empty body to complete
+    kCnvErrOther = 6,          // any other failure; a layout without objects
+    kCnvErrTooManyObjects = 8, // more than 255 layout objects
+    kCnvErrPrinterId = 11,     // PrinterID differs from the build's code string
+    kCnvErrObjectSkipped = 14, // a layout object was dropped
+    kCnvErrBarcodeLength = 17, // 1D barcode data of a length its symbology refuses
 };
 
 ZENTAG_CONVERTER_API int32_t Initialize(const char* text);
@@ -70,9 +70,8 @@ using PfnConvertW = int32_t (*)(const char16_t*, const char16_t*); // every W Cn
 
 // The exported names, in the order of their ordinals.
 inline constexpr const char* kConverterExportNames[] = {
-    "Initialize", "MvGetLastError", "GetKeyInfo", "QueryInfo",
-    "CnvLyfToTq3", "CnvCsvToTq3", "CnvBmpToTq3", "CnvVmtToTq3", "CnvTq3ToVmt",
-    "CnvLyfToRpk", "CnvTq3ToRpk", "GetLYFFlag", "InitializeW",
-    "CnvLyfToTq3W", "CnvCsvToTq3W", "CnvBmpToTq3W", "CnvVmtToTq3W", "CnvTq3ToVmtW",
-    "CnvLyfToRpkW", "CnvTq3ToRpkW", "GetKeyInfoW", "CnvBinToTq3", "CnvBinToTq3W",
+    "Initialize",   "MvGetLastError", "GetKeyInfo",   "QueryInfo",    "CnvLyfToTq3",  "CnvCsvToTq3",
+    "CnvBmpToTq3",  "CnvVmtToTq3",    "CnvTq3ToVmt",  "CnvLyfToRpk",  "CnvTq3ToRpk",  "GetLYFFlag",
+    "InitializeW",  "CnvLyfToTq3W",   "CnvCsvToTq3W", "CnvBmpToTq3W", "CnvVmtToTq3W", "CnvTq3ToVmtW",
+    "CnvLyfToRpkW", "CnvTq3ToRpkW",   "GetKeyInfoW",  "CnvBinToTq3",  "CnvBinToTq3W",
 };

@@ -63,7 +63,9 @@ private:
 int PollUntil(int fd, short events, const Deadline& deadline)
 {
     for (;;) {
-        struct pollfd p {fd, events, 0};
+        struct pollfd p {
+            fd, events, 0
+        };
         int r = ::poll(&p, 1, deadline.Left());
         if (r > 0) return p.revents;
         if (r == 0) return 0;
@@ -93,7 +95,7 @@ struct DeviceFile::Shared {
     bool broken = false;
     std::mutex readLock;
     std::mutex writeLock;
-    std::vector<uint8_t> pending;  // the rest of a socket message
+    std::vector<uint8_t> pending; // the rest of a socket message
     size_t pendingPos = 0;
 
     ~Shared()
@@ -106,13 +108,13 @@ namespace {
 
 struct TableEntry {
     std::weak_ptr<DeviceFile::Shared> open;
-    std::shared_ptr<DeviceFile::Shared> kept;  // sockets only
+    std::shared_ptr<DeviceFile::Shared> kept; // sockets only
 };
 
 struct EndpointTable {
     std::mutex lock;
     std::map<Identity, TableEntry> entries;
-    std::deque<DeviceControlRecord> records;  // the newest kKeptControlRecords
+    std::deque<DeviceControlRecord> records; // the newest kKeptControlRecords
 };
 
 // At namespace scope so it is made when the library loads and outlives every
@@ -126,7 +128,9 @@ bool HungUp(DeviceFile::Shared& s)
     if (s.broken) return true;
     std::lock_guard<std::mutex> guard(s.readLock);
     if (s.pendingPos < s.pending.size()) return false;
-    struct pollfd p {s.fd, POLLIN, 0};
+    struct pollfd p {
+        s.fd, POLLIN, 0
+    };
     if (::poll(&p, 1, 0) <= 0) return false;
     if ((p.revents & (POLLERR | POLLNVAL)) != 0) return true;
     if ((p.revents & POLLHUP) == 0) return false;
@@ -290,9 +294,12 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(std::string_view devicePath, Device
     struct stat st {};
     if (::stat(endpoint.c_str(), &st) != 0) return nullptr;
     Kind kind;
-    if (S_ISSOCK(st.st_mode)) kind = Kind::Socket;
-    else if (S_ISCHR(st.st_mode)) kind = Kind::Node;
-    else return nullptr;
+    if (S_ISSOCK(st.st_mode))
+        kind = Kind::Socket;
+    else if (S_ISCHR(st.st_mode))
+        kind = Kind::Node;
+    else
+        return nullptr;
 
     std::lock_guard<std::mutex> guard(g_table.lock);
     // Forget the connections of printers that have gone away meanwhile.

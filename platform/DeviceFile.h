@@ -35,9 +35,9 @@ enum class DeviceAccess : unsigned {
 };
 
 enum class IoStatus {
-    Completed,  // the request ended within its time limit
-    TimedOut,   // the time limit ran out; the request was cancelled
-    Failed,     // the request could not be made
+    Completed, // the request ended within its time limit
+    TimedOut,  // the time limit ran out; the request was cancelled
+    Failed,    // the request could not be made
 };
 
 struct IoResult {
@@ -47,15 +47,15 @@ struct IoResult {
 
 // The USB printer device controls, by their control codes.
 enum class DeviceControl : uint32_t {
-    GetProtocol = 0x220044,  // 4 bytes out: the protocol in use
-    SetProtocol = 0x220048,  // 4 bytes in: the protocol to use
-    SoftReset = 0x22002C,    // no buffers: recover the device
+    GetProtocol = 0x220044, // 4 bytes out: the protocol in use
+    SetProtocol = 0x220048, // 4 bytes in: the protocol to use
+    SoftReset = 0x22002C,   // no buffers: recover the device
 };
 
 struct DeviceControlRecord {
     std::string endpoint;
     DeviceControl control;
-    uint32_t value;  // the protocol set; 0 for the others
+    uint32_t value; // the protocol set; 0 for the others
 };
 
 class DeviceFile {

@@ -33,8 +33,7 @@ bool DeviceNodeExists(std::string_view instanceId)
 bool GetDeviceNodeParent(std::string_view instanceId, std::string& parentId)
 {
     if (instanceId.empty()) return false;
-    return Registry::ReadString(Hive::LocalMachine, Join(kDeviceEnumKey, instanceId), "Parent",
-                                parentId);
+    return Registry::ReadString(Hive::LocalMachine, Join(kDeviceEnumKey, instanceId), "Parent", parentId);
 }
 
 std::vector<DeviceInterfaceInfo> EnumPresentDeviceInterfaces(std::string_view classGuid,
@@ -52,8 +51,7 @@ std::vector<DeviceInterfaceInfo> EnumPresentDeviceInterfaces(std::string_view cl
         info.key = name;
         if (!view.ReadString(key, "DeviceInstance", info.deviceInstance)) continue;
         if (!EqualNoCase(info.deviceInstance, deviceInstance)) continue;
-        if (!view.ReadString(key, "DevicePath", info.devicePath) || info.devicePath.empty())
-            continue;
+        if (!view.ReadString(key, "DevicePath", info.devicePath) || info.devicePath.empty()) continue;
         if (!DeviceEndpointExists(info.devicePath)) continue;
         found.push_back(std::move(info));
     }
@@ -64,8 +62,7 @@ bool LookupDeviceEndpoint(std::string_view devicePath, std::string& endpoint)
 {
     if (devicePath.empty()) return false;
     // Value names compare without case, so the store's lookup is the right one.
-    return Registry::ReadString(Hive::LocalMachine, kDeviceEndpointsKey, devicePath, endpoint) &&
-           !endpoint.empty();
+    return Registry::ReadString(Hive::LocalMachine, kDeviceEndpointsKey, devicePath, endpoint) && !endpoint.empty();
 }
 
 bool DeviceEndpointExists(std::string_view devicePath)

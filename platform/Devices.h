@@ -25,9 +25,9 @@ inline constexpr const char* kDeviceClassesKey = "SYSTEM\\CurrentControlSet\\Con
 inline constexpr const char* kDeviceEndpointsKey = "SOFTWARE\\Zentag\\Devices";
 
 struct DeviceInterfaceInfo {
-    std::string key;             // the interface's key name under its class
-    std::string deviceInstance;  // "DeviceInstance"
-    std::string devicePath;      // "DevicePath"
+    std::string key;            // the interface's key name under its class
+    std::string deviceInstance; // "DeviceInstance"
+    std::string devicePath;     // "DevicePath"
 };
 
 // True when the device node's key exists.

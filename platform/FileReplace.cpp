@@ -76,8 +76,7 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, mode_
     std::string temp;
     UniqueFd out = CreateBeside(path, existed ? 0600 : mode, temp);
     if (!out.Valid()) return false;
-    bool ok = WriteAll(out.Get(), content) && (!existed || KeepAttributes(out.Get(), old)) &&
-              fsync(out.Get()) == 0;
+    bool ok = WriteAll(out.Get(), content) && (!existed || KeepAttributes(out.Get(), old)) && fsync(out.Get()) == 0;
     int error = errno;
     if (close(out.Release()) != 0 && ok) {
         ok = false;

@@ -22,10 +22,7 @@ FileTime SplitFileTime(uint64_t value)
     return ft;
 }
 
-uint64_t JoinFileTime(const FileTime& ft)
-{
-    return (static_cast<uint64_t>(ft.high) << 32) | ft.low;
-}
+uint64_t JoinFileTime(const FileTime& ft) { return (static_cast<uint64_t>(ft.high) << 32) | ft.low; }
 
 bool GetFileLastWriteTime(const std::string& path, uint64_t& value)
 {

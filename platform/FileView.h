@@ -17,8 +17,8 @@ class FileView {
 public:
     enum class Status {
         Mapped,
-        Failed,   // the file cannot be viewed in place (the caller reads it instead)
-        Shorter,  // the file is shorter than the length asked for
+        Failed,  // the file cannot be viewed in place (the caller reads it instead)
+        Shorter, // the file is shorter than the length asked for
     };
 
     FileView() = default;

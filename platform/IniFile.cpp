@@ -28,37 +28,27 @@ struct Profile {
 
 char16_t Fold(char16_t c)
 {
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<char16_t>(c + 0x20);
+    if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 0x20);
     if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x178)
-            return 0xFF;
+        if (c == 0x178) return 0xFF;
         const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         const bool evenUpper = (c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
-        if (oddUpper && (c & 1))
-            return static_cast<char16_t>(c + 1);
-        if (evenUpper && !(c & 1))
-            return static_cast<char16_t>(c + 1);
+        if (oddUpper && (c & 1)) return static_cast<char16_t>(c + 1);
+        if (evenUpper && !(c & 1)) return static_cast<char16_t>(c + 1);
         return c;
     }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x410 && c <= 0x42F)
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x400 && c <= 0x40F)
-        return static_cast<char16_t>(c + 0x50);
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
     return c;
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
+        if (Fold(a[i]) != Fold(b[i])) return false;
     return true;
 }
 
@@ -66,10 +56,8 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 std::u16string_view Trim(std::u16string_view s)
 {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -88,8 +76,7 @@ public:
     void Line(std::u16string_view raw)
     {
         const std::u16string_view line = Trim(raw);
-        if (line.empty() || line.front() == u';')
-            return;
+        if (line.empty() || line.front() == u';') return;
         if (line.front() == u'[') {
             const size_t close = line.find(u']');
             const std::u16string_view name =
@@ -99,8 +86,7 @@ public:
             return;
         }
         const size_t eq = line.find(u'=');
-        if (eq == std::u16string_view::npos || !current_)
-            return;
+        if (eq == std::u16string_view::npos || !current_) return;
         current_->entries.emplace_back(std::u16string(Trim(line.substr(0, eq))),
                                        std::u16string(StripQuotes(Trim(line.substr(eq + 1)))));
     }
@@ -120,10 +106,8 @@ size_t ParseLines(std::u16string_view text, bool last, ProfileBuilder& builder)
     size_t at = 0;
     while (at < text.size()) {
         size_t end = at;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        if (!last && (end == text.size() || (text[end] == u'\r' && end + 1 == text.size())))
-            break;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        if (!last && (end == text.size() || (text[end] == u'\r' && end + 1 == text.size()))) break;
         builder.Line(text.substr(at, end - at));
         if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
             at = end + 2;
@@ -140,10 +124,8 @@ bool ReadSome(int fd, uint8_t* out, size_t count, size_t& got)
 {
     for (;;) {
         const ssize_t n = ::read(fd, out, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
         got = static_cast<size_t>(n);
         return true;
     }
@@ -154,8 +136,8 @@ bool ReadSome(int fd, uint8_t* out, size_t count, size_t& got)
 std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& piece, size_t have)
 {
     ProfileBuilder builder;
-    std::u16string pending;   // units of a line not yet ended
-    size_t from = 2;          // after the mark
+    std::u16string pending; // units of a line not yet ended
+    size_t from = 2;        // after the mark
     for (;;) {
         const size_t pairs = (have - from) / 2;
         const size_t first = pending.size();
@@ -166,15 +148,12 @@ std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& p
         }
         // An odd byte waits for its partner in the next piece.
         const size_t odd = (have - from) % 2;
-        if (odd != 0)
-            piece[0] = piece[have - 1];
+        if (odd != 0) piece[0] = piece[have - 1];
         size_t got = 0;
-        if (!ReadSome(fd, piece.data() + odd, kPieceBytes - odd, got))
-            return nullptr;
+        if (!ReadSome(fd, piece.data() + odd, kPieceBytes - odd, got)) return nullptr;
         const bool last = got == 0;
         pending.erase(0, ParseLines(pending, last, builder));
-        if (last)
-            return builder.Take();
+        if (last) return builder.Take();
         have = odd + got;
         from = 0;
     }
@@ -184,17 +163,14 @@ std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& p
 std::unique_ptr<Profile> ReadProfile(const std::string& path, struct stat& st)
 {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     std::vector<uint8_t> bytes(kPieceBytes);
     size_t have = 0;
     // The first piece tells UTF-16 (by its mark) from 8-bit text.
     while (have < 2) {
         size_t got = 0;
-        if (!ReadSome(fd.Get(), bytes.data() + have, kPieceBytes - have, got))
-            return nullptr;
-        if (got == 0)
-            break;
+        if (!ReadSome(fd.Get(), bytes.data() + have, kPieceBytes - have, got)) return nullptr;
+        if (got == 0) break;
         have += got;
     }
     if (have >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
@@ -204,17 +180,14 @@ std::unique_ptr<Profile> ReadProfile(const std::string& path, struct stat& st)
     if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) < bytes.max_size() - 1)
         bytes.resize(std::max(bytes.size(), static_cast<size_t>(st.st_size) + 1));
     for (;;) {
-        if (have == bytes.size())
-            bytes.resize(2 * bytes.size());
+        if (have == bytes.size()) bytes.resize(2 * bytes.size());
         size_t got = 0;
-        if (!ReadSome(fd.Get(), bytes.data() + have, bytes.size() - have, got))
-            return nullptr;
-        if (got == 0)
-            break;
+        if (!ReadSome(fd.Get(), bytes.data() + have, bytes.size() - have, got)) return nullptr;
+        if (got == 0) break;
         have += got;
     }
-    const std::u16string text = EightBitTextToWide(
-        AnsiCodePage(), std::string_view(reinterpret_cast<const char*>(bytes.data()), have));
+    const std::u16string text =
+        EightBitTextToWide(AnsiCodePage(), std::string_view(reinterpret_cast<const char*>(bytes.data()), have));
     ProfileBuilder builder;
     ParseLines(text, true, builder);
     return builder.Take();
@@ -246,18 +219,15 @@ bool Unchanged(const Cache& c, const std::string& path, const struct stat& st)
 std::shared_ptr<const Profile> Load(const std::u16string& fileName)
 {
     const std::string path = Utf16ToUtf8(fileName);
-    if (path.empty())
-        return nullptr;
+    if (path.empty()) return nullptr;
     Cache& cache = TheCache();
     struct stat st {};
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
-        if (::stat(path.c_str(), &st) == 0 && Unchanged(cache, path, st))
-            return cache.profile;
+        if (::stat(path.c_str(), &st) == 0 && Unchanged(cache, path, st)) return cache.profile;
     }
     std::shared_ptr<const Profile> profile = ReadProfile(path, st);
-    if (!profile)
-        return nullptr;
+    if (!profile) return nullptr;
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.path = path;
     cache.dev = st.st_dev;
@@ -271,12 +241,10 @@ std::shared_ptr<const Profile> Load(const std::u16string& fileName)
 const std::u16string* Find(const Profile& profile, std::u16string_view section, std::u16string_view key)
 {
     for (const Section& s : profile.sections) {
-        if (!SameName(s.name, section))
-            continue;
+        if (!SameName(s.name, section)) continue;
         for (const auto& [k, v] : s.entries)
-            if (SameName(k, key))
-                return &v;
-        return nullptr;   // only the first section of a name counts
+            if (SameName(k, key)) return &v;
+        return nullptr; // only the first section of a name counts
     }
     return nullptr;
 }
@@ -294,15 +262,13 @@ uint32_t CopyOut(std::u16string_view value, char16_t* buffer, uint32_t size)
 uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
                                   char16_t* buffer, uint32_t size, const char16_t* fileName)
 {
-    if (!buffer || size == 0)
-        return 0;
+    if (!buffer || size == 0) return 0;
     if (!section || !key) {
         buffer[0] = u'\0';
         return 0;
     }
     std::u16string_view fallback = defaultValue ? std::u16string_view(defaultValue) : std::u16string_view();
-    while (!fallback.empty() && IsBlank(fallback.back()))
-        fallback.remove_suffix(1);
+    while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
 
     std::shared_ptr<const Profile> profile;
     if (fileName && *fileName) {
@@ -313,8 +279,7 @@ uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key, 
         }
     }
     if (profile)
-        if (const std::u16string* value = Find(*profile, section, key))
-            return CopyOut(*value, buffer, size);
+        if (const std::u16string* value = Find(*profile, section, key)) return CopyOut(*value, buffer, size);
     return CopyOut(fallback, buffer, size);
 }
 

@@ -23,9 +23,8 @@
 
 namespace platform {
 
-uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
-                                  const char16_t* defaultValue, char16_t* buffer,
-                                  uint32_t size, const char16_t* fileName);
+uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                                  char16_t* buffer, uint32_t size, const char16_t* fileName);
 
 // Drops the cached file (tests that rewrite a file within one clock tick).
 void ForgetProfileCache();

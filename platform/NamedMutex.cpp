@@ -45,8 +45,7 @@ uint64_t Fnv1a64(std::string_view bytes)
 std::string NamedMutex::LockFilePathFor(std::string_view name)
 {
     char file[32];
-    std::snprintf(file, sizeof file, "%016llx.lock",
-                  static_cast<unsigned long long>(Fnv1a64(name)));
+    std::snprintf(file, sizeof file, "%016llx.lock", static_cast<unsigned long long>(Fnv1a64(name)));
     return JoinPath(SystemImage::LockFolder(), file);
 }
 

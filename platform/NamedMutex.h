@@ -17,10 +17,10 @@
 namespace platform {
 
 enum class MutexWaitResult {
-    Acquired,   // the mutex is ours
-    Abandoned,  // ours too; the previous holder ended while holding it
-    TimedOut,   // someone else kept it for the whole wait
-    Failed,     // the lock file could not be locked at all
+    Acquired,  // the mutex is ours
+    Abandoned, // ours too; the previous holder ended while holding it
+    TimedOut,  // someone else kept it for the whole wait
+    Failed,    // the lock file could not be locked at all
 };
 
 class NamedMutex {

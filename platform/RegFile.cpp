@@ -152,8 +152,7 @@ bool ParseData(std::string_view data, LineReader& lines, RegValue& value)
     uint32_t type = static_cast<uint32_t>(RegType::Binary);
     if (!data.empty() && data.front() == '(') {
         size_t close = data.find(')');
-        if (close == std::string_view::npos || !ParseHexNumber(data.substr(1, close - 1), type))
-            return false;
+        if (close == std::string_view::npos || !ParseHexNumber(data.substr(1, close - 1), type)) return false;
         data.remove_prefix(close + 1);
     }
     if (data.empty() || data.front() != ':') return false;
@@ -304,14 +303,13 @@ RegStatus OpenLocked(const std::string& path, UniqueFd& locked)
     for (;;) {
         locked.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
         if (locked.Get() < 0) return RegStatus::IoError;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (!LockExclusiveWithin(locked.Get(), std::max(left, std::chrono::milliseconds(0))))
-            return RegStatus::IoError;
-        struct stat held {}, current {};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!LockExclusiveWithin(locked.Get(), std::max(left, std::chrono::milliseconds(0)))) return RegStatus::IoError;
+        struct stat held {
+        }, current{};
         if (fstat(locked.Get(), &held) != 0) return RegStatus::IoError;
-        if (stat(path.c_str(), &current) == 0 && current.st_dev == held.st_dev &&
-            current.st_ino == held.st_ino)
+        if (stat(path.c_str(), &current) == 0 && current.st_dev == held.st_dev && current.st_ino == held.st_ino)
             return RegStatus::Ok;
         if (std::chrono::steady_clock::now() >= deadline) return RegStatus::IoError;
     }
@@ -367,8 +365,7 @@ RegStatus LoadRegFile(const std::string& path, RegistryTree& tree)
     return RegStatus::Ok;
 }
 
-RegStatus UpdateRegFile(const std::string& path,
-                        const std::function<RegStatus(RegistryTree&)>& change)
+RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change)
 {
     if (path.empty()) return RegStatus::IoError;
     const std::string folder = ParentFolder(path);

@@ -40,7 +40,6 @@ RegStatus LoadRegFile(const std::string& path, RegistryTree& tree);
 // atomically (temporary file in the same folder, then rename). Missing folders are
 // created. Other processes doing the same never lose each other's updates, and
 // readers always see either the old or the new whole file.
-RegStatus UpdateRegFile(const std::string& path,
-                        const std::function<RegStatus(RegistryTree&)>& change);
+RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change);
 
 } // namespace platform

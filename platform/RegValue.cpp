@@ -16,8 +16,8 @@ RegValue RegValue::Dword(std::string_view name, uint32_t value)
     RegValue v;
     v.name = std::string(name);
     v.type = RegType::Dword;
-    v.data = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    v.data = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+              static_cast<uint8_t>(value >> 24)};
     return v;
 }
 

@@ -22,13 +22,13 @@ enum class RegType : uint32_t {
 
 enum class RegStatus {
     Ok,
-    NotFound,     // key or value does not exist
-    BadArgument,  // a name or path the store cannot hold (empty part, line break, too long)
-    IoError,      // the hive file could not be read, locked or replaced
+    NotFound,    // key or value does not exist
+    BadArgument, // a name or path the store cannot hold (empty part, line break, too long)
+    IoError,     // the hive file could not be read, locked or replaced
 };
 
 struct RegValue {
-    std::string name;  // empty for the default value ("@")
+    std::string name; // empty for the default value ("@")
     RegType type = RegType::String;
     std::vector<uint8_t> data;
 

@@ -44,13 +44,9 @@ const RegKey* RegistryView::FindKey(std::string_view key) const
     return tree_.Find(full);
 }
 
-bool RegistryView::KeyExists(std::string_view key) const
-{
-    return FindKey(key) != nullptr;
-}
+bool RegistryView::KeyExists(std::string_view key) const { return FindKey(key) != nullptr; }
 
-RegStatus RegistryView::QueryValue(std::string_view key, std::string_view name,
-                                   RegValue& out) const
+RegStatus RegistryView::QueryValue(std::string_view key, std::string_view name, RegValue& out) const
 {
     const RegKey* k = FindKey(key);
     if (!k) return RegStatus::NotFound;
@@ -60,8 +56,7 @@ RegStatus RegistryView::QueryValue(std::string_view key, std::string_view name,
     return RegStatus::Ok;
 }
 
-bool RegistryView::ReadString(std::string_view key, std::string_view name,
-                              std::string& out) const
+bool RegistryView::ReadString(std::string_view key, std::string_view name, std::string& out) const
 {
     RegValue v;
     return QueryValue(key, name, v) == RegStatus::Ok && v.AsString(out);
@@ -73,8 +68,7 @@ bool RegistryView::ReadDword(std::string_view key, std::string_view name, uint32
     return QueryValue(key, name, v) == RegStatus::Ok && v.AsDword(out);
 }
 
-bool RegistryView::ReadBinary(std::string_view key, std::string_view name,
-                              std::vector<uint8_t>& out) const
+bool RegistryView::ReadBinary(std::string_view key, std::string_view name, std::vector<uint8_t>& out) const
 {
     RegValue v;
     if (QueryValue(key, name, v) != RegStatus::Ok || v.type != RegType::Binary) return false;
@@ -107,25 +101,19 @@ const char* Registry::RootName(Hive hive)
 
 std::string Registry::FilePath(Hive hive)
 {
-    return hive == Hive::LocalMachine ? SystemImage::MachineRegistryFile()
-                                      : SystemImage::UserRegistryFile();
+    return hive == Hive::LocalMachine ? SystemImage::MachineRegistryFile() : SystemImage::UserRegistryFile();
 }
 
-bool Registry::KeyExists(Hive hive, std::string_view key)
-{
-    return RegistryView(hive).KeyExists(key);
-}
+bool Registry::KeyExists(Hive hive, std::string_view key) { return RegistryView(hive).KeyExists(key); }
 
-RegStatus Registry::QueryValue(Hive hive, std::string_view key, std::string_view name,
-                               RegValue& out)
+RegStatus Registry::QueryValue(Hive hive, std::string_view key, std::string_view name, RegValue& out)
 {
     RegistryView view(hive);
     if (view.LoadStatus() != RegStatus::Ok) return view.LoadStatus();
     return view.QueryValue(key, name, out);
 }
 
-bool Registry::ReadString(Hive hive, std::string_view key, std::string_view name,
-                          std::string& out)
+bool Registry::ReadString(Hive hive, std::string_view key, std::string_view name, std::string& out)
 {
     return RegistryView(hive).ReadString(key, name, out);
 }
@@ -135,8 +123,7 @@ bool Registry::ReadDword(Hive hive, std::string_view key, std::string_view name,
     return RegistryView(hive).ReadDword(key, name, out);
 }
 
-bool Registry::ReadBinary(Hive hive, std::string_view key, std::string_view name,
-                          std::vector<uint8_t>& out)
+bool Registry::ReadBinary(Hive hive, std::string_view key, std::string_view name, std::vector<uint8_t>& out)
 {
     return RegistryView(hive).ReadBinary(key, name, out);
 }
@@ -179,20 +166,17 @@ RegStatus Registry::SetValue(Hive hive, std::string_view key, const RegValue& va
     });
 }
 
-RegStatus Registry::SetString(Hive hive, std::string_view key, std::string_view name,
-                              std::string_view text)
+RegStatus Registry::SetString(Hive hive, std::string_view key, std::string_view name, std::string_view text)
 {
     return SetValue(hive, key, RegValue::String(name, text));
 }
 
-RegStatus Registry::SetDword(Hive hive, std::string_view key, std::string_view name,
-                             uint32_t value)
+RegStatus Registry::SetDword(Hive hive, std::string_view key, std::string_view name, uint32_t value)
 {
     return SetValue(hive, key, RegValue::Dword(name, value));
 }
 
-RegStatus Registry::SetBinary(Hive hive, std::string_view key, std::string_view name,
-                              const std::vector<uint8_t>& bytes)
+RegStatus Registry::SetBinary(Hive hive, std::string_view key, std::string_view name, const std::vector<uint8_t>& bytes)
 {
     return SetValue(hive, key, RegValue::Binary(name, bytes));
 }

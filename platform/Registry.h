@@ -19,8 +19,8 @@
 namespace platform {
 
 enum class Hive {
-    LocalMachine,  // HKEY_LOCAL_MACHINE: the machine part of the system image
-    CurrentUser,   // HKEY_CURRENT_USER: the user's own file
+    LocalMachine, // HKEY_LOCAL_MACHINE: the machine part of the system image
+    CurrentUser,  // HKEY_CURRENT_USER: the user's own file
 };
 
 // A read-only copy of one hive as it was when the view was made.
@@ -59,28 +59,20 @@ public:
     // Reads (ReadString wants a String value, ReadDword a 4-byte Dword, ReadBinary
     // a Binary value; any other type is a failed read).
     static bool KeyExists(Hive hive, std::string_view key);
-    static RegStatus QueryValue(Hive hive, std::string_view key, std::string_view name,
-                                RegValue& out);
-    static bool ReadString(Hive hive, std::string_view key, std::string_view name,
-                           std::string& out);
-    static bool ReadDword(Hive hive, std::string_view key, std::string_view name,
-                          uint32_t& out);
-    static bool ReadBinary(Hive hive, std::string_view key, std::string_view name,
-                           std::vector<uint8_t>& out);
-    static RegStatus EnumSubkeys(Hive hive, std::string_view key,
-                                 std::vector<std::string>& names);
-    static RegStatus EnumValues(Hive hive, std::string_view key,
-                                std::vector<RegValue>& values);
+    static RegStatus QueryValue(Hive hive, std::string_view key, std::string_view name, RegValue& out);
+    static bool ReadString(Hive hive, std::string_view key, std::string_view name, std::string& out);
+    static bool ReadDword(Hive hive, std::string_view key, std::string_view name, uint32_t& out);
+    static bool ReadBinary(Hive hive, std::string_view key, std::string_view name, std::vector<uint8_t>& out);
+    static RegStatus EnumSubkeys(Hive hive, std::string_view key, std::vector<std::string>& names);
+    static RegStatus EnumValues(Hive hive, std::string_view key, std::vector<RegValue>& values);
 
     // Writes. Each one is an atomic rewrite of the hive file under its lock; keys
     // along the path are created as needed. A value of the same name (any case)
     // keeps its spelling and place and takes the new type and data.
     static RegStatus CreateKey(Hive hive, std::string_view key);
     static RegStatus SetValue(Hive hive, std::string_view key, const RegValue& value);
-    static RegStatus SetString(Hive hive, std::string_view key, std::string_view name,
-                               std::string_view text);
-    static RegStatus SetDword(Hive hive, std::string_view key, std::string_view name,
-                              uint32_t value);
+    static RegStatus SetString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
+    static RegStatus SetDword(Hive hive, std::string_view key, std::string_view name, uint32_t value);
     static RegStatus SetBinary(Hive hive, std::string_view key, std::string_view name,
                                const std::vector<uint8_t>& bytes);
     // Removes one value; the key stays. NotFound when the key or value is missing.

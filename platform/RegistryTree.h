@@ -58,9 +58,9 @@ public:
 private:
     std::string name_;
     std::vector<std::unique_ptr<RegKey>> subkeys_;
-    std::map<std::string, RegKey*> subkeyIndex_;  // folded name -> subkey
+    std::map<std::string, RegKey*> subkeyIndex_; // folded name -> subkey
     std::vector<RegValue> values_;
-    std::map<std::string, size_t> valueIndex_;    // folded name -> index in values_
+    std::map<std::string, size_t> valueIndex_; // folded name -> index in values_
 };
 
 // A whole file: the unnamed top key holds the roots ("HKEY_LOCAL_MACHINE", ...).

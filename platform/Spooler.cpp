@@ -22,8 +22,8 @@ constexpr size_t kMaxFileNameLength = 255;
 bool IsQueueName(std::string_view queue)
 {
     std::vector<std::string_view> parts;
-    return !queue.empty() && queue.find('\\') == std::string_view::npos &&
-           SplitKeyPath(queue, parts) && parts.size() == 1;
+    return !queue.empty() && queue.find('\\') == std::string_view::npos && SplitKeyPath(queue, parts) &&
+           parts.size() == 1;
 }
 
 std::string QueueKey(std::string_view queue)
@@ -61,16 +61,13 @@ PrinterInfo ReadPrinter(const RegistryView& view, const std::string& name)
 
 bool IsPlainFileNameByte(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == ' ' || c == '-' || c == '_' || c == '.' || c == '(' || c == ')';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
+           c == '_' || c == '.' || c == '(' || c == ')';
 }
 
 } // namespace
 
-const char* Spooler::PrintersKey()
-{
-    return "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
-}
+const char* Spooler::PrintersKey() { return "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers"; }
 
 std::vector<PrinterInfo> Spooler::EnumLocalPrinters()
 {
@@ -96,8 +93,8 @@ bool Spooler::GetPrinterData(std::string_view queue, std::string_view valueName,
     return GetPrinterDataEx(queue, "PrinterDriverData", valueName, out);
 }
 
-bool Spooler::GetPrinterDataEx(std::string_view queue, std::string_view keyName,
-                               std::string_view valueName, RegValue& out)
+bool Spooler::GetPrinterDataEx(std::string_view queue, std::string_view keyName, std::string_view valueName,
+                               RegValue& out)
 {
     if (!IsQueueName(queue) || keyName.empty()) return false;
     std::string key = QueueKey(queue);
@@ -125,10 +122,7 @@ std::string Spooler::SpoolFilePath(std::string_view queue)
     return SystemImage::SpoolFolder() + "/" + name;
 }
 
-SpoolJob::~SpoolJob()
-{
-    End();
-}
+SpoolJob::~SpoolJob() { End(); }
 
 bool SpoolJob::Start(std::string_view queue)
 {
@@ -148,8 +142,7 @@ bool SpoolJob::Start(std::string_view queue)
     }
     const auto deadline = std::chrono::steady_clock::now() + kJobLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) ||
-            std::chrono::steady_clock::now() >= deadline) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
             close(fd);
             return false;
         }

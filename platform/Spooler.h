@@ -17,9 +17,9 @@
 namespace platform {
 
 struct PrinterInfo {
-    std::string name;    // stored spelling of the queue name
-    std::string port;    // "Port", empty when missing
-    std::string driver;  // "Printer Driver", empty when missing
+    std::string name;   // stored spelling of the queue name
+    std::string port;   // "Port", empty when missing
+    std::string driver; // "Printer Driver", empty when missing
 };
 
 class Spooler {
@@ -32,11 +32,10 @@ public:
     // False when the queue is not installed.
     static bool GetPrinter(std::string_view queue, PrinterInfo& info);
     // A value under the queue's "PrinterDriverData" subkey.
-    static bool GetPrinterData(std::string_view queue, std::string_view valueName,
-                               RegValue& out);
+    static bool GetPrinterData(std::string_view queue, std::string_view valueName, RegValue& out);
     // A value under the queue's subkey keyName (e.g. "PnPData").
-    static bool GetPrinterDataEx(std::string_view queue, std::string_view keyName,
-                                 std::string_view valueName, RegValue& out);
+    static bool GetPrinterDataEx(std::string_view queue, std::string_view keyName, std::string_view valueName,
+                                 RegValue& out);
 
     // The file that a queue's RAW jobs are appended to:
     // <spool folder>/<queue>.prn, where the bytes of the queue name other than

@@ -39,10 +39,7 @@ std::string SystemImage::Root()
     return StripTrailingSeparators(root);
 }
 
-std::string SystemImage::MachineRegistryFile()
-{
-    return MachinePath("HKLM.reg");
-}
+std::string SystemImage::MachineRegistryFile() { return MachinePath("HKLM.reg"); }
 
 std::string SystemImage::UserRegistryFile()
 {
@@ -61,15 +58,9 @@ std::string SystemImage::UserRegistryFile()
     return JoinPath(folder, "zentag/HKCU.reg");
 }
 
-std::string SystemImage::DevicesPath()
-{
-    return MachinePath("devices");
-}
+std::string SystemImage::DevicesPath() { return MachinePath("devices"); }
 
-std::string SystemImage::DriverFolder()
-{
-    return MachinePath("drivers");
-}
+std::string SystemImage::DriverFolder() { return MachinePath("drivers"); }
 
 std::string SystemImage::SpoolFolder()
 {
@@ -83,14 +74,8 @@ std::string SystemImage::LockFolder()
     return root.empty() ? "/run/lock/zentag" : JoinPath(root, "locks");
 }
 
-bool SystemImage::EnsureLockFolder()
-{
-    return EnsureSharedFolder(LockFolder());
-}
+bool SystemImage::EnsureLockFolder() { return EnsureSharedFolder(LockFolder()); }
 
-bool SystemImage::EnsureSpoolFolder()
-{
-    return EnsureSharedFolder(SpoolFolder());
-}
+bool SystemImage::EnsureSpoolFolder() { return EnsureSharedFolder(SpoolFolder()); }
 
 } // namespace platform

@@ -13,8 +13,7 @@
 
 namespace platform {
 
-std::string CreateUniqueFile(const std::string& folder, const std::string& prefix,
-                             const std::string& suffix, int* fd)
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix, int* fd)
 {
     if (fd != nullptr) *fd = -1;
     if (folder.empty() || suffix.size() > 1024) return {};

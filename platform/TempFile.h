@@ -11,8 +11,8 @@ namespace platform {
 // Creates a new empty file folder/<prefix><6 unique characters><suffix> with mode
 // 0600 and returns its path; empty on failure. When `fd` is not null the open
 // descriptor (O_RDWR, close-on-exec) is handed over, else it is closed.
-std::string CreateUniqueFile(const std::string& folder, const std::string& prefix,
-                             const std::string& suffix, int* fd = nullptr);
+std::string CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                             int* fd = nullptr);
 
 // Creates a new folder folder/<prefix><6 unique characters> with mode 0700 and
 // returns its path; empty on failure.

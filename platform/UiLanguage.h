@@ -10,9 +10,9 @@
 namespace platform {
 
 struct UiLocale {
-    std::string language;  // ISO 639, lower case: "en", "ja"
-    std::string country;   // ISO 3166, upper case: "US", "JP"; empty when not given
-    uint16_t lcid = 1033;  // the locale identifier of language and country
+    std::string language; // ISO 639, lower case: "en", "ja"
+    std::string country;  // ISO 3166, upper case: "US", "JP"; empty when not given
+    uint16_t lcid = 1033; // the locale identifier of language and country
 };
 
 class UiLanguage {

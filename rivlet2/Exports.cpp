@@ -37,14 +37,14 @@ int Guarded(F&& f) noexcept
 
 extern "C" {
 
-RIVLET2_API int QMWriteFile(const char* queue, const char* port, const unsigned char* data,
-                            uint32_t count, uint32_t* written, uint32_t timeoutMs)
+RIVLET2_API int QMWriteFile(const char* queue, const char* port, const unsigned char* data, uint32_t count,
+                            uint32_t* written, uint32_t timeoutMs)
 {
     return Guarded([&] { return Core().Write(queue, port, data, count, written, timeoutMs, 64); });
 }
 
-RIVLET2_API int QMReadFile(const char* queue, const char* port, unsigned char* buffer,
-                           uint32_t count, uint32_t* read, uint32_t timeoutMs)
+RIVLET2_API int QMReadFile(const char* queue, const char* port, unsigned char* buffer, uint32_t count, uint32_t* read,
+                           uint32_t timeoutMs)
 {
     return Guarded([&] { return Core().Read(queue, port, buffer, count, read, timeoutMs, 64); });
 }
@@ -54,14 +54,12 @@ RIVLET2_API int QMFileInit(const char* queue, char* serial)
     return Guarded([&] { return Core().FileInit(queue, serial); });
 }
 
-RIVLET2_API int QMWriteFileEz(const unsigned char* data, uint32_t count, uint32_t* written,
-                              uint32_t timeoutMs)
+RIVLET2_API int QMWriteFileEz(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs)
 {
     return Guarded([&] { return Core().WriteEz(data, count, written, timeoutMs, 64); });
 }
 
-RIVLET2_API int QMReadFileEz(unsigned char* buffer, uint32_t count, uint32_t* read,
-                             uint32_t timeoutMs)
+RIVLET2_API int QMReadFileEz(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs)
 {
     return Guarded([&] { return Core().ReadEz(buffer, count, read, timeoutMs, 64); });
 }
@@ -81,32 +79,25 @@ RIVLET2_API int QMUnlockPort(void)
     return Guarded([&] { return Core().UnlockPort(); });
 }
 
-RIVLET2_API int QMWriteFileWithPacketSize(const char* queue, const char* port,
-                                          const unsigned char* data, uint32_t count,
-                                          uint32_t* written, uint32_t timeoutMs,
-                                          uint32_t packetSize)
+RIVLET2_API int QMWriteFileWithPacketSize(const char* queue, const char* port, const unsigned char* data,
+                                          uint32_t count, uint32_t* written, uint32_t timeoutMs, uint32_t packetSize)
 {
-    return Guarded(
-        [&] { return Core().Write(queue, port, data, count, written, timeoutMs, packetSize); });
+    return Guarded([&] { return Core().Write(queue, port, data, count, written, timeoutMs, packetSize); });
 }
 
-RIVLET2_API int QMReadFileWithPacketSize(const char* queue, const char* port,
-                                         unsigned char* buffer, uint32_t count, uint32_t* read,
-                                         uint32_t timeoutMs, uint32_t packetSize)
+RIVLET2_API int QMReadFileWithPacketSize(const char* queue, const char* port, unsigned char* buffer, uint32_t count,
+                                         uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
 {
-    return Guarded(
-        [&] { return Core().Read(queue, port, buffer, count, read, timeoutMs, packetSize); });
+    return Guarded([&] { return Core().Read(queue, port, buffer, count, read, timeoutMs, packetSize); });
 }
 
-RIVLET2_API int QMWriteFileWithPacketSizeEz(const unsigned char* data, uint32_t count,
-                                            uint32_t* written, uint32_t timeoutMs,
-                                            uint32_t packetSize)
+RIVLET2_API int QMWriteFileWithPacketSizeEz(const unsigned char* data, uint32_t count, uint32_t* written,
+                                            uint32_t timeoutMs, uint32_t packetSize)
 {
     return Guarded([&] { return Core().WriteEz(data, count, written, timeoutMs, packetSize); });
 }
 
-RIVLET2_API int QMReadFileWithPacketSizeEz(unsigned char* buffer, uint32_t count,
-                                           uint32_t* read, uint32_t timeoutMs,
+RIVLET2_API int QMReadFileWithPacketSizeEz(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
                                            uint32_t packetSize)
 {
     return Guarded([&] { return Core().ReadEz(buffer, count, read, timeoutMs, packetSize); });

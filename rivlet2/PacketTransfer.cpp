@@ -84,8 +84,8 @@ bool CPacketTransfer::ReadBufferedByte(IUsbHandle& handle, ReadBuffer& buffer, u
     return true;
 }
 
-int CPacketTransfer::ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read,
-                              uint32_t timeoutMs, uint32_t packetSize)
+int CPacketTransfer::ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
+                              uint32_t packetSize)
 {
     const uint64_t start = clock_.NowMs();
     EnsureUsbProtocol(handle);
@@ -102,8 +102,8 @@ int CPacketTransfer::ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t coun
     return stored == count ? 1 : 0;
 }
 
-int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size,
-                                  uint32_t* written, uint32_t timeoutMs, uint32_t packetSize)
+int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size, uint32_t* written,
+                                  uint32_t timeoutMs, uint32_t packetSize)
 {
     const uint64_t start = clock_.NowMs();
     if (size <= packetSize) {

@@ -31,12 +31,12 @@ public:
 
     // Reads count bytes through the P-byte buffer, for at most timeoutMs (at least
     // one attempt). 1 when all came, else 0; *read gets the bytes stored.
-    int ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read,
-                 uint32_t timeoutMs, uint32_t packetSize);
+    int ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
+                 uint32_t packetSize);
     // Writes size bytes in packets of at most P bytes. 1 when all went out, else 0;
     // *written gets the bytes the device took.
-    int WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size, uint32_t* written,
-                     uint32_t timeoutMs, uint32_t packetSize);
+    int WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size, uint32_t* written, uint32_t timeoutMs,
+                     uint32_t packetSize);
 
     // Forgets the bytes not yet delivered of both buffers.
     void DropPending();
@@ -52,9 +52,9 @@ public:
 private:
     struct ReadBuffer {
         std::array<uint8_t, kLargePacket> bytes{};
-        uint32_t size = 0;     // 64 or 512
-        uint32_t filled = 0;   // bytes the last device read brought
-        uint32_t pending = 0;  // of those, not yet delivered
+        uint32_t size = 0;    // 64 or 512
+        uint32_t filled = 0;  // bytes the last device read brought
+        uint32_t pending = 0; // of those, not yet delivered
     };
 
     ReadBuffer& BufferFor(uint32_t packetSize);

@@ -10,8 +10,7 @@
 
 namespace rivlet2 {
 
-const char* const kUsbMonitorKey =
-    "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\QM/LX USB Interface";
+const char* const kUsbMonitorKey = "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\QM/LX USB Interface";
 const char* const kUsbEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\USB";
 
 namespace {
@@ -20,10 +19,7 @@ constexpr platform::Hive kMachine = platform::Hive::LocalMachine;
 // The longest device id the configuration manager hands out.
 constexpr size_t kMaxDeviceIdLength = 200;
 
-std::string SubKey(const std::string& key, const std::string& name)
-{
-    return key + "\\" + name;
-}
+std::string SubKey(const std::string& key, const std::string& name) { return key + "\\" + name; }
 
 } // namespace
 
@@ -41,8 +37,7 @@ bool CPortResolver::ReadRegistryString(const platform::RegistryView& view, const
     return true;
 }
 
-bool CPortResolver::GetPrinterPortAndDriver(const std::string& queue, std::string& driver,
-                                            std::string& port)
+bool CPortResolver::GetPrinterPortAndDriver(const std::string& queue, std::string& driver, std::string& port)
 {
     if (queue.empty() || !FitsTextBuffer(queue)) return false;
     platform::PrinterInfo info;
@@ -68,8 +63,7 @@ bool CPortResolver::GetPrinterInstanceId(const std::string& queue, std::string& 
 {
     if (queue.empty()) return false;
     platform::RegValue value;
-    if (!platform::Spooler::GetPrinterDataEx(queue, "PnPData", "DeviceInstanceId", value))
-        return false;
+    if (!platform::Spooler::GetPrinterDataEx(queue, "PnPData", "DeviceInstanceId", value)) return false;
     std::string text;
     if (!value.AsString(text) || !FitsTextBuffer(text)) return false;
     instanceId = std::move(text);
@@ -94,8 +88,7 @@ bool CPortResolver::IsListedDevice(const std::string& deviceKey) const
                        [&](const std::string& p) { return EqualsNoCase(start, p); });
 }
 
-bool CPortResolver::FindUsbPathByRegistry(const std::string& queue, const std::string& port,
-                                          std::string& path) const
+bool CPortResolver::FindUsbPathByRegistry(const std::string& queue, const std::string& port, std::string& path) const
 {
     platform::RegistryView view(kMachine);
     for (const platform::PrinterInfo& printer : platform::Spooler::EnumLocalPrinters()) {
@@ -103,8 +96,7 @@ bool CPortResolver::FindUsbPathByRegistry(const std::string& queue, const std::s
         if (!named && printer.port != port) continue;
 
         std::string instanceId;
-        std::string pnpKey =
-            std::string(platform::Spooler::PrintersKey()) + "\\" + printer.name + "\\PnPData";
+        std::string pnpKey = std::string(platform::Spooler::PrintersKey()) + "\\" + printer.name + "\\PnPData";
         if (!ReadRegistryString(view, pnpKey, "DeviceInstanceId", instanceId)) continue;
         if (!view.KeyExists(kUsbEnumKey)) continue;
 
@@ -122,13 +114,11 @@ bool CPortResolver::FindUsbPathByRegistry(const std::string& queue, const std::s
             for (const std::string& instance : instances) {
                 std::string instanceKey = SubKey(deviceKey, instance);
                 std::string idPrefix;
-                if (!ReadRegistryString(view, instanceKey, "ParentIdPrefix", idPrefix))
-                    idPrefix.clear();
+                if (!ReadRegistryString(view, instanceKey, "ParentIdPrefix", idPrefix)) idPrefix.clear();
                 if (!EqualsNoCase(idPrefix, parentPrefix)) continue;
 
                 std::string symbolic;
-                if (!ReadRegistryString(view, SubKey(instanceKey, "Device Parameters"),
-                                        "SymbolicName", symbolic))
+                if (!ReadRegistryString(view, SubKey(instanceKey, "Device Parameters"), "SymbolicName", symbolic))
                     return false;
                 // "\??\usb#..." names the same device as "\\?\usb#...".
                 path = "\\\\" + symbolic.substr(std::min<size_t>(2, symbolic.size()));
@@ -146,8 +136,7 @@ bool CPortResolver::FindUsbPrintInterface(const std::string& queue, std::string&
     if (!GetPrinterInstanceId(queue, instanceId)) return false;
     if (!platform::DeviceNodeExists(instanceId)) return false;
     std::string parent;
-    if (!platform::GetDeviceNodeParent(instanceId, parent) || parent.empty() ||
-        parent.size() > kMaxDeviceIdLength)
+    if (!platform::GetDeviceNodeParent(instanceId, parent) || parent.empty() || parent.size() > kMaxDeviceIdLength)
         return false;
     for (const platform::DeviceInterfaceInfo& info :
          platform::EnumPresentDeviceInterfaces(platform::kUsbPrintInterfaceClass, parent)) {
@@ -179,8 +168,7 @@ void CPortResolver::OpenMonitorPort(const std::string& port, PortHandles& handle
     }
 }
 
-void CPortResolver::OpenPortHandles(const std::string& queue, const std::string& port,
-                                    PortHandles& handles)
+void CPortResolver::OpenPortHandles(const std::string& queue, const std::string& port, PortHandles& handles)
 {
     handles.Close();
     if (StartsWithNoCase(port, "QMUSB(")) {

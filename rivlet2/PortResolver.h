@@ -35,16 +35,14 @@ public:
     void OpenPortHandles(const std::string& queue, const std::string& port, PortHandles& handles);
 
     // The resolution steps; each gives false on failure and fills only on success.
-    static bool GetPrinterPortAndDriver(const std::string& queue, std::string& driver,
-                                        std::string& port);
-    bool FindUsbPathByRegistry(const std::string& queue, const std::string& port,
-                               std::string& path) const;
+    static bool GetPrinterPortAndDriver(const std::string& queue, std::string& driver, std::string& port);
+    bool FindUsbPathByRegistry(const std::string& queue, const std::string& port, std::string& path) const;
     static bool FindUsbPrintInterface(const std::string& queue, std::string& path);
     static bool FindPrinterByPort(const std::string& port, std::string& queue);
     static bool GetPrinterInstanceId(const std::string& queue, std::string& instanceId);
     // A String value that fits the 260-byte buffer.
-    static bool ReadRegistryString(const platform::RegistryView& view, const std::string& key,
-                                   const std::string& value, std::string& out);
+    static bool ReadRegistryString(const platform::RegistryView& view, const std::string& key, const std::string& value,
+                                   std::string& out);
 
     // The part of the instance id after its last backslash less its last 7
     // characters. False for an id without a backslash or with fewer than 8

@@ -13,25 +13,18 @@ namespace {
 constexpr char kNoSerial[] = "000000000";
 constexpr size_t kSerialLength = 9;
 
-uint32_t PacketSizeOf(uint32_t packetSize)
-{
-    return packetSize == kLargePacket ? kLargePacket : kSmallPacket;
-}
+uint32_t PacketSizeOf(uint32_t packetSize) { return packetSize == kLargePacket ? kLargePacket : kSmallPacket; }
 
 } // namespace
 
-CRivletCore::CRivletCore(IUsbSystem& system, platform::IClock& clock,
-                         std::vector<std::string> devicePrefixes)
+CRivletCore::CRivletCore(IUsbSystem& system, platform::IClock& clock, std::vector<std::string> devicePrefixes)
     : system_(system), resolver_(system, std::move(devicePrefixes)), transfer_(clock)
 {
 }
 
 CRivletCore::~CRivletCore() { UnlockPort(); }
 
-std::string CRivletCore::MutexNameFor(const std::string& port)
-{
-    return "Global\\" + port + " OpenPort";
-}
+std::string CRivletCore::MutexNameFor(const std::string& port) { return "Global\\" + port + " OpenPort"; }
 
 int CRivletCore::FileInit(const char* queue, char* serial)
 {
@@ -63,8 +56,7 @@ int CRivletCore::ResetPort()
 }
 
 bool CRivletCore::WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
-                              std::unique_ptr<IPortMutex>& mutex, std::string& portName,
-                              uint32_t& leftMs)
+                              std::unique_ptr<IPortMutex>& mutex, std::string& portName, uint32_t& leftMs)
 {
     if (queue != nullptr) {
         std::string driver;
@@ -185,8 +177,7 @@ int CRivletCore::Unlocked(const std::string* queue, const std::string& port, con
         mutex->Release();
         return 0;
     }
-    if (t.direction == Direction::Read)
-        transfer_.SetOlderModel(CPacketTransfer::IsOlderModelPort(portName));
+    if (t.direction == Direction::Read) transfer_.SetOlderModel(CPacketTransfer::IsOlderModelPort(portName));
     int result = Run(t.direction == Direction::Read ? *handles.read : *handles.write, t, left);
     handles.Close();
     mutex->Release();
@@ -209,15 +200,15 @@ int CRivletCore::Dispatch(const char* queue, const char* port, const Transfer& t
     return 0;
 }
 
-int CRivletCore::Write(const char* queue, const char* port, const uint8_t* data, uint32_t count,
-                       uint32_t* written, uint32_t timeoutMs, uint32_t packetSize)
+int CRivletCore::Write(const char* queue, const char* port, const uint8_t* data, uint32_t count, uint32_t* written,
+                       uint32_t timeoutMs, uint32_t packetSize)
 {
     Transfer t{Direction::Write, nullptr, data, count, written, timeoutMs, PacketSizeOf(packetSize)};
     return Dispatch(queue, port, t);
 }
 
-int CRivletCore::Read(const char* queue, const char* port, uint8_t* buffer, uint32_t count,
-                      uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
+int CRivletCore::Read(const char* queue, const char* port, uint8_t* buffer, uint32_t count, uint32_t* read,
+                      uint32_t timeoutMs, uint32_t packetSize)
 {
     Transfer t{Direction::Read, buffer, nullptr, count, read, timeoutMs, PacketSizeOf(packetSize)};
     return Dispatch(queue, port, t);
@@ -230,8 +221,7 @@ int CRivletCore::WriteEz(const uint8_t* data, uint32_t count, uint32_t* written,
     return Write(registeredQueue_.c_str(), nullptr, data, count, written, timeoutMs, packetSize);
 }
 
-int CRivletCore::ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
-                        uint32_t packetSize)
+int CRivletCore::ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
 {
     if (!registered_) return 0;
     return Read(registeredQueue_.c_str(), nullptr, buffer, count, read, timeoutMs, packetSize);

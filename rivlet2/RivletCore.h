@@ -45,14 +45,12 @@ public:
     int UnlockPort();
 
     // packetSize 512 uses 512-byte packets, any other value 64-byte ones.
-    int Write(const char* queue, const char* port, const uint8_t* data, uint32_t count,
-              uint32_t* written, uint32_t timeoutMs, uint32_t packetSize);
-    int Read(const char* queue, const char* port, uint8_t* buffer, uint32_t count, uint32_t* read,
-             uint32_t timeoutMs, uint32_t packetSize);
-    int WriteEz(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
-                uint32_t packetSize);
-    int ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
-               uint32_t packetSize);
+    int Write(const char* queue, const char* port, const uint8_t* data, uint32_t count, uint32_t* written,
+              uint32_t timeoutMs, uint32_t packetSize);
+    int Read(const char* queue, const char* port, uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
+             uint32_t packetSize);
+    int WriteEz(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs, uint32_t packetSize);
+    int ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize);
 
     bool IsLocked() const { return locked_; }
 
@@ -62,8 +60,8 @@ private:
     enum class Direction { Read, Write };
     struct Transfer {
         Direction direction;
-        uint8_t* buffer;        // reads
-        const uint8_t* data;    // writes
+        uint8_t* buffer;     // reads
+        const uint8_t* data; // writes
         uint32_t count;
         uint32_t* moved;
         uint32_t timeoutMs;

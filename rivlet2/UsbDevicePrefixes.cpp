@@ -26,8 +26,7 @@ std::string MakeDevicePrefix(const std::string& vendor, char firstDigit)
 std::vector<std::string> ConfiguredDevicePrefixes()
 {
     std::vector<std::string> prefixes;
-    for (const std::string& p : {MakeDevicePrefix(RIVLET2_VID_MAKER, '2'),
-                                 MakeDevicePrefix(RIVLET2_VID_SECOND, '2'),
+    for (const std::string& p : {MakeDevicePrefix(RIVLET2_VID_MAKER, '2'), MakeDevicePrefix(RIVLET2_VID_SECOND, '2'),
                                  MakeDevicePrefix(RIVLET2_VID_THIRD, '9')}) {
         if (!p.empty()) prefixes.push_back(p);
     }

@@ -26,18 +26,16 @@ extern "C" {
 
 /* Writes count bytes in 64-byte packets to the port of queue (or, with a null
  * queue, to port). While the port is locked the kept handles are used. */
-RIVLET2_API int QMWriteFile(const char* queue, const char* port, const unsigned char* data,
-                            uint32_t count, uint32_t* written, uint32_t timeoutMs);
+RIVLET2_API int QMWriteFile(const char* queue, const char* port, const unsigned char* data, uint32_t count,
+                            uint32_t* written, uint32_t timeoutMs);
 /* Reads count bytes through the 64-byte read buffer. */
-RIVLET2_API int QMReadFile(const char* queue, const char* port, unsigned char* buffer,
-                           uint32_t count, uint32_t* read, uint32_t timeoutMs);
+RIVLET2_API int QMReadFile(const char* queue, const char* port, unsigned char* buffer, uint32_t count, uint32_t* read,
+                           uint32_t timeoutMs);
 /* Registers queue for the Ez forms; serial (at least 10 bytes) gets nine
  * characters of the port name, or "000000000". */
 RIVLET2_API int QMFileInit(const char* queue, char* serial);
-RIVLET2_API int QMWriteFileEz(const unsigned char* data, uint32_t count, uint32_t* written,
-                              uint32_t timeoutMs);
-RIVLET2_API int QMReadFileEz(unsigned char* buffer, uint32_t count, uint32_t* read,
-                             uint32_t timeoutMs);
+RIVLET2_API int QMWriteFileEz(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs);
+RIVLET2_API int QMReadFileEz(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs);
 /* Forgets what the read buffers hold. Always 1. */
 RIVLET2_API int QMResetPort(void);
 /* Takes the port for a series of transfers, waiting in 500 ms steps up to
@@ -47,38 +45,29 @@ RIVLET2_API int QMLockPort(const char* queue, const char* port, uint32_t timeout
 RIVLET2_API int QMUnlockPort(void);
 /* packetSize 512: 512-byte packets and read buffer; any other value: the 64-byte
  * forms above. */
-RIVLET2_API int QMWriteFileWithPacketSize(const char* queue, const char* port,
-                                          const unsigned char* data, uint32_t count,
-                                          uint32_t* written, uint32_t timeoutMs,
-                                          uint32_t packetSize);
-RIVLET2_API int QMReadFileWithPacketSize(const char* queue, const char* port,
-                                         unsigned char* buffer, uint32_t count, uint32_t* read,
-                                         uint32_t timeoutMs, uint32_t packetSize);
-RIVLET2_API int QMWriteFileWithPacketSizeEz(const unsigned char* data, uint32_t count,
-                                            uint32_t* written, uint32_t timeoutMs,
-                                            uint32_t packetSize);
-RIVLET2_API int QMReadFileWithPacketSizeEz(unsigned char* buffer, uint32_t count,
-                                           uint32_t* read, uint32_t timeoutMs,
+RIVLET2_API int QMWriteFileWithPacketSize(const char* queue, const char* port, const unsigned char* data,
+                                          uint32_t count, uint32_t* written, uint32_t timeoutMs, uint32_t packetSize);
+RIVLET2_API int QMReadFileWithPacketSize(const char* queue, const char* port, unsigned char* buffer, uint32_t count,
+                                         uint32_t* read, uint32_t timeoutMs, uint32_t packetSize);
+RIVLET2_API int QMWriteFileWithPacketSizeEz(const unsigned char* data, uint32_t count, uint32_t* written,
+                                            uint32_t timeoutMs, uint32_t packetSize);
+RIVLET2_API int QMReadFileWithPacketSizeEz(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
                                            uint32_t packetSize);
 
-typedef int (*PFN_QMWriteFile)(const char*, const char*, const unsigned char*, uint32_t,
-                               uint32_t*, uint32_t);
-typedef int (*PFN_QMReadFile)(const char*, const char*, unsigned char*, uint32_t, uint32_t*,
-                              uint32_t);
+typedef int (*PFN_QMWriteFile)(const char*, const char*, const unsigned char*, uint32_t, uint32_t*, uint32_t);
+typedef int (*PFN_QMReadFile)(const char*, const char*, unsigned char*, uint32_t, uint32_t*, uint32_t);
 typedef int (*PFN_QMFileInit)(const char*, char*);
 typedef int (*PFN_QMWriteFileEz)(const unsigned char*, uint32_t, uint32_t*, uint32_t);
 typedef int (*PFN_QMReadFileEz)(unsigned char*, uint32_t, uint32_t*, uint32_t);
 typedef int (*PFN_QMResetPort)(void);
 typedef int (*PFN_QMLockPort)(const char*, const char*, uint32_t);
 typedef int (*PFN_QMUnlockPort)(void);
-typedef int (*PFN_QMWriteFileWithPacketSize)(const char*, const char*, const unsigned char*,
-                                             uint32_t, uint32_t*, uint32_t, uint32_t);
-typedef int (*PFN_QMReadFileWithPacketSize)(const char*, const char*, unsigned char*, uint32_t,
-                                            uint32_t*, uint32_t, uint32_t);
-typedef int (*PFN_QMWriteFileWithPacketSizeEz)(const unsigned char*, uint32_t, uint32_t*,
-                                               uint32_t, uint32_t);
-typedef int (*PFN_QMReadFileWithPacketSizeEz)(unsigned char*, uint32_t, uint32_t*, uint32_t,
-                                              uint32_t);
+typedef int (*PFN_QMWriteFileWithPacketSize)(const char*, const char*, const unsigned char*, uint32_t, uint32_t*,
+                                             uint32_t, uint32_t);
+typedef int (*PFN_QMReadFileWithPacketSize)(const char*, const char*, unsigned char*, uint32_t, uint32_t*, uint32_t,
+                                            uint32_t);
+typedef int (*PFN_QMWriteFileWithPacketSizeEz)(const unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t);
+typedef int (*PFN_QMReadFileWithPacketSizeEz)(unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t);
 
 #ifdef __cplusplus
 }

@@ -12,8 +12,8 @@ struct VireonHttpsSession {
 
 extern "C" {
 
-VIREONHTTPS_API int vireon_https_open(const VireonHttpsRequest* request,
-                                      VireonHttpsSession** session, int* error) {
+VIREONHTTPS_API int vireon_https_open(const VireonHttpsRequest* request, VireonHttpsSession** session, int* error)
+{
     int ignored = 0;
     int* err = error != nullptr ? error : &ignored;
     if (session == nullptr) {
@@ -39,9 +39,9 @@ VIREONHTTPS_API int vireon_https_open(const VireonHttpsRequest* request,
     }
 }
 
-VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, uint32_t scheme,
-                                                 const char* user, const char* password,
-                                                 int* error) {
+VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, uint32_t scheme, const char* user,
+                                                 const char* password, int* error)
+{
     int ignored = 0;
     int* err = error != nullptr ? error : &ignored;
     if (session == nullptr) {
@@ -56,9 +56,9 @@ VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, ui
     }
 }
 
-VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t capMs,
-                                           VireonHttpsSentFn onSent, void* context,
-                                           VireonHttpsResponse* response) {
+VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t capMs, VireonHttpsSentFn onSent,
+                                           void* context, VireonHttpsResponse* response)
+{
     if (response == nullptr) {
         return;
     }
@@ -81,8 +81,6 @@ VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t
     }
 }
 
-VIREONHTTPS_API void vireon_https_close(VireonHttpsSession* session) {
-    delete session;
-}
+VIREONHTTPS_API void vireon_https_close(VireonHttpsSession* session) { delete session; }
 
-}  // extern "C"
+} // extern "C"

@@ -20,13 +20,15 @@ constexpr size_t kMaxBodyBytes = 1u << 20;
 // The longest wait for the socket between two checks of the deadline.
 constexpr auto kMaxPoll = std::chrono::milliseconds(1000);
 
-void EnsureCurlGlobal() {
+void EnsureCurlGlobal()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The status of an "HTTP/x yyy" line; 0 when there is none.
-long StatusOfLine(const std::string& line) {
+long StatusOfLine(const std::string& line)
+{
     const size_t space = line.find(' ');
     if (space == std::string::npos || line.size() < space + 4) {
         return 0;
@@ -41,7 +43,8 @@ long StatusOfLine(const std::string& line) {
     return status;
 }
 
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
     auto* st = static_cast<HttpsSession::State*>(user);
     const size_t n = size * count;
     std::string line(data, n);
@@ -73,7 +76,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
     auto* st = static_cast<HttpsSession::State*>(user);
     const size_t n = size * count;
     // The text of each piece counts up to its first zero byte.
@@ -81,13 +85,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     const size_t text = zero ? static_cast<size_t>(static_cast<const char*>(zero) - data) : n;
     if (st->body.size() + text > kMaxBodyBytes) {
         st->bodyCut = true;
-        return 0;  // stops the transfer; what was read stands
+        return 0; // stops the transfer; what was read stands
     }
     st->body.append(data, text);
     return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+{
     auto* st = static_cast<HttpsSession::State*>(user);
     st->uploaded = std::max(st->uploaded, ulnow);
     if (!st->sent && st->size > 0 && ulnow >= static_cast<curl_off_t>(st->size)) {
@@ -100,36 +105,41 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
     return 0;
 }
 
-long CurlAuthFor(uint32_t scheme) {
+long CurlAuthFor(uint32_t scheme)
+{
     switch (scheme) {
-        case VIREON_HTTPS_NEGOTIATE: return static_cast<long>(CURLAUTH_NEGOTIATE);
-        case VIREON_HTTPS_NTLM: return static_cast<long>(CURLAUTH_NTLM);
-        case VIREON_HTTPS_DIGEST: return static_cast<long>(CURLAUTH_DIGEST);
-        default: return 0;
+    case VIREON_HTTPS_NEGOTIATE:
+        return static_cast<long>(CURLAUTH_NEGOTIATE);
+    case VIREON_HTTPS_NTLM:
+        return static_cast<long>(CURLAUTH_NTLM);
+    case VIREON_HTTPS_DIGEST:
+        return static_cast<long>(CURLAUTH_DIGEST);
+    default:
+        return 0;
     }
 }
 
 // The first failure of a series of option settings.
 struct FirstError {
     CURLcode rc = CURLE_OK;
-    void operator()(CURLcode r) {
+    void operator()(CURLcode r)
+    {
         if (rc == CURLE_OK && r != CURLE_OK) {
             rc = r;
         }
     }
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& request, int* step,
-                                                 int* error) {
+std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& request, int* step, int* error)
+{
     auto fail = [&](int failedStep, CURLcode rc) {
         *step = failedStep;
         *error = static_cast<int>(rc);
         return std::unique_ptr<HttpsSession>();
     };
-    if (request.host == nullptr || request.path == nullptr ||
-        (request.body == nullptr && request.size != 0)) {
+    if (request.host == nullptr || request.path == nullptr || (request.body == nullptr && request.size != 0)) {
         return fail(VIREON_HTTPS_OPEN, CURLE_BAD_FUNCTION_ARGUMENT);
     }
     EnsureCurlGlobal();
@@ -143,7 +153,7 @@ std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& reque
     State* st = &s->state_;
     FirstError set;
     set(curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent != nullptr ? request.agent : ""));
-    set(curl_easy_setopt(h, CURLOPT_PROXY, ""));  // no proxy, whatever the environment says
+    set(curl_easy_setopt(h, CURLOPT_PROXY, "")); // no proxy, whatever the environment says
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
     if (set.rc != CURLE_OK) {
@@ -227,8 +237,8 @@ std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& reque
 
 HttpsSession::~HttpsSession() = default;
 
-int HttpsSession::SetCredentials(uint32_t scheme, const char* user, const char* password,
-                                 int* error) {
+int HttpsSession::SetCredentials(uint32_t scheme, const char* user, const char* password, int* error)
+{
     CURL* h = curl_.get();
     const long curlScheme = CurlAuthFor(scheme);
     FirstError set;
@@ -246,7 +256,8 @@ int HttpsSession::SetCredentials(uint32_t scheme, const char* user, const char* 
     return VIREON_HTTPS_OK;
 }
 
-CURLcode HttpsSession::Run(uint32_t capMs) {
+CURLcode HttpsSession::Run(uint32_t capMs)
+{
     CURLM* m = multi_.get();
     CURL* h = curl_.get();
     const Clock::time_point start = Clock::now();
@@ -274,22 +285,20 @@ CURLcode HttpsSession::Run(uint32_t capMs) {
         }
         // Connecting and sending end within the limit, and receiving the response
         // within the limit of the end of the send, however slowly bytes trickle in.
-        const Clock::time_point deadline =
-            state_.sent ? std::min(state_.sentAt + limit_, cap) : sendDeadline;
+        const Clock::time_point deadline = state_.sent ? std::min(state_.sentAt + limit_, cap) : sendDeadline;
         const Clock::time_point now = Clock::now();
         if (now >= deadline) {
             break;
         }
-        const auto wait = std::min(
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kMaxPoll);
+        const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kMaxPoll);
         curl_multi_poll(m, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
     curl_multi_remove_handle(m, h);
     return result;
 }
 
-void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context,
-                            VireonHttpsResponse* response) {
+void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context, VireonHttpsResponse* response)
+{
     state_ = State{};
     state_.size = size_;
     state_.onSent = onSent;
@@ -311,8 +320,7 @@ void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* cont
     response->body = state_.body.c_str();
     const bool responded = result == CURLE_OK || (state_.headersDone && code != 0);
     if (!responded) {
-        const bool requestSent =
-            requestBytes > 0 && state_.uploaded >= static_cast<curl_off_t>(size_);
+        const bool requestSent = requestBytes > 0 && state_.uploaded >= static_cast<curl_off_t>(size_);
         response->step = requestSent ? VIREON_HTTPS_RECEIVE : VIREON_HTTPS_SEND;
         return;
     }
@@ -327,4 +335,4 @@ void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* cont
     }
 }
 
-}  // namespace vireonhttps
+} // namespace vireonhttps

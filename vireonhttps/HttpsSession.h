@@ -18,15 +18,13 @@ namespace vireonhttps {
 class HttpsSession {
 public:
     // The session, or null with the failed step and the error code.
-    static std::unique_ptr<HttpsSession> Open(const VireonHttpsRequest& request, int* step,
-                                              int* error);
+    static std::unique_ptr<HttpsSession> Open(const VireonHttpsRequest& request, int* step, int* error);
     ~HttpsSession();
     HttpsSession(const HttpsSession&) = delete;
     HttpsSession& operator=(const HttpsSession&) = delete;
 
     int SetCredentials(uint32_t scheme, const char* user, const char* password, int* error);
-    void Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context,
-                  VireonHttpsResponse* response);
+    void Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context, VireonHttpsResponse* response);
 
     // What one exchange saw; the curl callbacks fill it.
     struct State {
@@ -36,11 +34,11 @@ public:
         void* context = nullptr;
         bool withCredentials = false;
         curl_off_t uploaded = 0;
-        bool sent = false;      // the body went out whole and onSent has returned
+        bool sent = false; // the body went out whole and onSent has returned
         TimePoint sentAt{};
-        long status = 0;        // of the response being read
-        bool headersDone = false;  // the final response's header block is complete
-        bool refused = false;   // a 401 to the request with credentials
+        long status = 0;          // of the response being read
+        bool headersDone = false; // the final response's header block is complete
+        bool refused = false;     // a 401 to the request with credentials
         bool bodyCut = false;
         std::string challenges;
         std::string body;
@@ -75,4 +73,4 @@ private:
     State state_;
 };
 
-}  // namespace vireonhttps
+} // namespace vireonhttps

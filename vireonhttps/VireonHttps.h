@@ -41,30 +41,26 @@ enum {
 };
 
 /* Authentication schemes, as bits. */
-enum {
-    VIREON_HTTPS_NTLM = 0x2,
-    VIREON_HTTPS_DIGEST = 0x8,
-    VIREON_HTTPS_NEGOTIATE = 0x10
-};
+enum { VIREON_HTTPS_NTLM = 0x2, VIREON_HTTPS_DIGEST = 0x8, VIREON_HTTPS_NEGOTIATE = 0x10 };
 
 typedef struct VireonHttpsRequest {
     const char* agent;
-    const char* host;        /* a name or address; never a URL */
-    const char* path;        /* the request target, sent as written */
-    const char* header;      /* one "Name:value" line sent with every exchange, or null */
+    const char* host;   /* a name or address; never a URL */
+    const char* path;   /* the request target, sent as written */
+    const char* header; /* one "Name:value" line sent with every exchange, or null */
     const void* body;
     uint32_t size;
     /* Milliseconds of real time. Connecting and sending end within it, and so does
      * receiving the response, counted from the end of the send. */
     uint32_t timeLimitMs;
-    const char* caFile;      /* a CA file trusted beside the system's, or null */
-    int relaxChecks;         /* non-zero: authority, name and dates of the certificate unchecked */
+    const char* caFile; /* a CA file trusted beside the system's, or null */
+    int relaxChecks;    /* non-zero: authority, name and dates of the certificate unchecked */
 } VireonHttpsRequest;
 
 typedef struct VireonHttpsResponse {
-    int step;                /* VIREON_HTTPS_OK or the step that failed */
-    int error;               /* the HTTP layer's code for that failure */
-    uint32_t status;         /* the response's status; 0 without a response */
+    int step;        /* VIREON_HTTPS_OK or the step that failed */
+    int error;       /* the HTTP layer's code for that failure */
+    uint32_t status; /* the response's status; 0 without a response */
     /* Both valid until the next call on the session: the WWW-Authenticate values
      * of the response, one a line, and the body's text (each piece up to its first
      * zero byte). */
@@ -79,24 +75,20 @@ typedef void (*VireonHttpsSentFn)(void* context);
 typedef struct VireonHttpsSession VireonHttpsSession;
 
 /* Returns VIREON_HTTPS_OK and *session, or the step that failed with *error. */
-VIREONHTTPS_API int vireon_https_open(const VireonHttpsRequest* request,
-                                      VireonHttpsSession** session, int* error);
+VIREONHTTPS_API int vireon_https_open(const VireonHttpsRequest* request, VireonHttpsSession** session, int* error);
 /* The credentials for one scheme, used from the next exchange on. */
-VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, uint32_t scheme,
-                                                 const char* user, const char* password,
-                                                 int* error);
+VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, uint32_t scheme, const char* user,
+                                                 const char* password, int* error);
 /* Sends the request once and reads its response. Nothing of it runs later than
  * capMs from the call. When the session has credentials, a 401 to the request
  * with them ends the exchange: it is not sent a third time. */
-VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t capMs,
-                                           VireonHttpsSentFn onSent, void* context,
-                                           VireonHttpsResponse* response);
+VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t capMs, VireonHttpsSentFn onSent,
+                                           void* context, VireonHttpsResponse* response);
 /* Closes the session and clears the password it held. A null session is ignored. */
 VIREONHTTPS_API void vireon_https_close(VireonHttpsSession* session);
 
 typedef int (*PFN_vireon_https_open)(const VireonHttpsRequest*, VireonHttpsSession**, int*);
-typedef int (*PFN_vireon_https_set_credentials)(VireonHttpsSession*, uint32_t, const char*,
-                                                const char*, int*);
+typedef int (*PFN_vireon_https_set_credentials)(VireonHttpsSession*, uint32_t, const char*, const char*, int*);
 typedef void (*PFN_vireon_https_exchange)(VireonHttpsSession*, uint32_t, VireonHttpsSentFn, void*,
                                           VireonHttpsResponse*);
 typedef void (*PFN_vireon_https_close)(VireonHttpsSession*);

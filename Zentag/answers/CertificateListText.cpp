@@ -5,8 +5,7 @@
 std::string FormatCertificateList(const std::string& heading, int count, const std::vector<std::string>& names,
                                   const std::vector<std::string>& validity)
 {
-    const size_t listed =
-        std::min({count > 0 ? static_cast<size_t>(count) : size_t{0}, names.size(), validity.size()});
+    const size_t listed = std::min({count > 0 ? static_cast<size_t>(count) : size_t{0}, names.size(), validity.size()});
     size_t width = heading.size();
     for (size_t i = 0; i < listed; ++i) width = std::max(width, names[i].size());
 

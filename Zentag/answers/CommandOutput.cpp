@@ -21,10 +21,7 @@ std::string FormatReadBufferText(const uint8_t* bytes, uint32_t count)
     return text;
 }
 
-std::string FormatUsbTimeoutStored(int ms)
-{
-    return "Succeeded. (Set USB Timeout: " + std::to_string(ms) + ")\r\n";
-}
+std::string FormatUsbTimeoutStored(int ms) { return "Succeeded. (Set USB Timeout: " + std::to_string(ms) + ")\r\n"; }
 
 std::string FormatTryCountStored(int count)
 {

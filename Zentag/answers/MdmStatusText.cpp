@@ -2,18 +2,19 @@
 
 #include "common/StringUtils.h"
 
-int ReadDecimalValue(const std::string& text)
-{
-    return LeadingNumber(text, " \t");
-}
+int ReadDecimalValue(const std::string& text) { return LeadingNumber(text, " \t"); }
 
 std::string SntpServerStateDisplayValue(int state)
 {
     switch (state) {
-    case 1: return "Synchronized";
-    case 2: return "Synchronizing";
-    case 3: return "Sync failed";
-    default: return "Not yet";
+    case 1:
+        return "Synchronized";
+    case 2:
+        return "Synchronizing";
+    case 3:
+        return "Sync failed";
+    default:
+        return "Not yet";
     }
 }
 
@@ -36,12 +37,18 @@ std::string MdmStateDisplayValue(int mode, int code)
 {
     const std::string c = "(" + std::to_string(code) + ")";
     switch (mode) {
-    case 0: return "Non-activated" + c;
-    case 1: return "Check connection" + c;
-    case 2: return "During setup" + c;
-    case 3: return "Running";
-    case 4: return "Sleep";
-    default: return "Term";
+    case 0:
+        return "Non-activated" + c;
+    case 1:
+        return "Check connection" + c;
+    case 2:
+        return "During setup" + c;
+    case 3:
+        return "Running";
+    case 4:
+        return "Sleep";
+    default:
+        return "Term";
     }
 }
 
@@ -50,11 +57,8 @@ std::string FormatMdmStatus(const std::string& server, const std::string& sntp, 
 {
     const std::string state =
         MdmStateDisplayValue(MdmModeStateValue(modeFlags), MdmCommunicationStateValue(communication));
-    return "Direct Mode : ON\r\nServer : " + server + "\r\nSNTP : " +
-           SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\r\nState : " + state + "\r\n";
+    return "Direct Mode : ON\r\nServer : " + server +
+           "\r\nSNTP : " + SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\r\nState : " + state + "\r\n";
 }
 
-std::string FormatMdmFailure(const char* phrase, int code)
-{
-    return std::string(phrase) + std::to_string(code) + ".";
-}
+std::string FormatMdmFailure(const char* phrase, int code) { return std::string(phrase) + std::to_string(code) + "."; }

@@ -16,7 +16,6 @@ struct CommandArgs {
         platform::SecureClear(secure_transfer_password);
     }
 
-
     std::string ip;
     std::string printer;
     std::string send_bin;
@@ -26,17 +25,17 @@ struct CommandArgs {
     std::string send_tqz;
     std::string send_tq3;
     std::string remove_font;
-    std::string debug_mode;  // "Enable", "Disable" or empty
+    std::string debug_mode; // "Enable", "Disable" or empty
     std::string save_bin;
     std::string save_rpk;
     std::string send_multiple_files;
-    std::vector<std::string> file_list;  // built by the run for /send_multiple_files:
+    std::vector<std::string> file_list; // built by the run for /send_multiple_files:
     std::string send_client_certificate;
     std::string send_ca_certificate;
     std::string remove_client_certificate;
     std::string remove_ca_certificate;
-    std::string password;                  // never logged
-    std::string secure_transfer_password;  // never logged
+    std::string password;                 // never logged
+    std::string secure_transfer_password; // never logged
     int32_t font_index = -1;
     int32_t usb_timeout = 0;
     std::string font_name;

@@ -34,10 +34,7 @@ struct OptionSpec {
     Handler handle;
 };
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(const std::string& a, const char* b)
 {
@@ -48,15 +45,9 @@ bool EqualsIgnoringCase(const std::string& a, const char* b)
     return i == a.size() && b[i] == '\0';
 }
 
-bool StartsWith(const std::string& s, const char* prefix)
-{
-    return s.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string Trim(const std::string& value)
-{
-    return TrimString(value, kTrimChars);
-}
+std::string Trim(const std::string& value) { return TrimString(value, kTrimChars); }
 
 // Trim, then a bare name goes into the program's folder; "NULL" if still empty.
 // The length that the run checks is that of the text typed for the option.
@@ -81,15 +72,9 @@ bool ParseDigits(const std::string& raw, int32_t* out)
     return true;
 }
 
-int32_t Clamp(int32_t v, int32_t low, int32_t high)
-{
-    return v < low ? low : (v > high ? high : v);
-}
+int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
 
-bool IsDottedIpv4(const std::string& text)
-{
-    return ::inet_addr(text.c_str()) != INADDR_NONE;
-}
+bool IsDottedIpv4(const std::string& text) { return ::inet_addr(text.c_str()) != INADDR_NONE; }
 
 // A later address replaces the held one, except that a dotted address never
 // replaces a host name.
@@ -99,33 +84,38 @@ void ApplyAddress(CommandArgs& args, const std::string& value)
     if (args.ip.empty() || !IsDottedIpv4(address) || IsDottedIpv4(args.ip)) args.ip = address;
 }
 
-Outcome Refuse(ResultCode code)
-{
-    return Outcome{false, code};
-}
+Outcome Refuse(ResultCode code) { return Outcome{false, code}; }
 
-Outcome Accept()
-{
-    return Outcome{};
-}
+Outcome Accept() { return Outcome{}; }
 
 // The parser's own refusal code for a bad number: 0, "Internal system error.".
 constexpr ResultCode kBadNumber = 0;
 constexpr ResultCode kBadIndex = 118;
 
-#define PATH_OPTION(option, field) \
-    { \
+#define PATH_OPTION(option, field)                                        \
+    {                                                                     \
         option, Match::Prefix, [](CommandArgs& a, const std::string& v) { \
-            a.field = FilePathValue(a, option, v); \
-            return Accept(); \
-        } \
+            a.field = FilePathValue(a, option, v);                        \
+            return Accept();                                              \
+        }                                                                 \
     }
-#define FLAG_OPTION(field) \
-    [](CommandArgs& a, const std::string&) { a.field = true; return Accept(); }
+#define FLAG_OPTION(field)                   \
+    [](CommandArgs& a, const std::string&) { \
+        a.field = true;                      \
+        return Accept();                     \
+    }
 
 const OptionSpec kOptions[] = {
-    {"/ip:", Match::Prefix, [](CommandArgs& a, const std::string& v) { ApplyAddress(a, v); return Accept(); }},
-    {"/printer:", Match::Prefix, [](CommandArgs& a, const std::string& v) { a.printer = Trim(v); return Accept(); }},
+    {"/ip:", Match::Prefix,
+     [](CommandArgs& a, const std::string& v) {
+         ApplyAddress(a, v);
+         return Accept();
+     }},
+    {"/printer:", Match::Prefix,
+     [](CommandArgs& a, const std::string& v) {
+         a.printer = Trim(v);
+         return Accept();
+     }},
     PATH_OPTION("/send_bin:", send_bin),
     PATH_OPTION("/send_font:", send_font),
     PATH_OPTION("/send_csv:", send_csv),
@@ -155,14 +145,25 @@ const OptionSpec kOptions[] = {
          return Accept();
      }},
     {"/font_name:", Match::Prefix,
-     [](CommandArgs& a, const std::string& v) { a.font_name = TrimString(v, "\""); return Accept(); }},
+     [](CommandArgs& a, const std::string& v) {
+         a.font_name = TrimString(v, "\"");
+         return Accept();
+     }},
     {"/reboot", Match::Word, FLAG_OPTION(reboot)},
     PATH_OPTION("/save_rpk:", save_rpk),
     PATH_OPTION("/save_bin:", save_bin),
     {"/error", Match::Word, FLAG_OPTION(error)},
     {"/license", Match::Word, FLAG_OPTION(license)},
-    {"/enable_debug", Match::Word, [](CommandArgs& a, const std::string&) { a.debug_mode = "Enable"; return Accept(); }},
-    {"/disable_debug", Match::Word, [](CommandArgs& a, const std::string&) { a.debug_mode = "Disable"; return Accept(); }},
+    {"/enable_debug", Match::Word,
+     [](CommandArgs& a, const std::string&) {
+         a.debug_mode = "Enable";
+         return Accept();
+     }},
+    {"/disable_debug", Match::Word,
+     [](CommandArgs& a, const std::string&) {
+         a.debug_mode = "Disable";
+         return Accept();
+     }},
     {"/get_free_memory", Match::Word, FLAG_OPTION(get_free_memory)},
     {"/get_total_memory", Match::Word, FLAG_OPTION(get_total_memory)},
     {"/help", Match::Word, FLAG_OPTION(help)},
@@ -301,8 +302,8 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
 
         const OptionSpec* option = nullptr;
         for (const OptionSpec& spec : kOptions) {
-            const bool matches = spec.match == Match::Prefix ? StartsWith(argument, spec.text)
-                                                             : EqualsIgnoringCase(argument, spec.text);
+            const bool matches =
+                spec.match == Match::Prefix ? StartsWith(argument, spec.text) : EqualsIgnoringCase(argument, spec.text);
             if (matches) {
                 option = &spec;
                 break;

@@ -9,8 +9,7 @@
 // True when every argument was accepted. On false, *badArgument holds the refused
 // argument (empty for an empty argument) and *result holds 0 or 118 when the
 // refusal has a code of its own; otherwise *result is left as the caller set it.
-bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* badArgument,
-                      ResultCode* result);
+bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* badArgument, ResultCode* result);
 
 // The argument as it may be logged: when its option name (the text up to the
 // first ':' or '=', in any letter case, behind leading quotes or blanks) holds

@@ -13,10 +13,10 @@ class CPrinterOperations;
 
 // Carried out without a printer, before any target is looked at.
 enum class LocalCommand {
-    DebugSwitch,  // /enable_debug, /disable_debug
+    DebugSwitch, // /enable_debug, /disable_debug
     Version,
     Help,
-    ErrorList,    // /error
+    ErrorList, // /error
     License,
 };
 
@@ -60,7 +60,7 @@ struct RowContext {
     CommandArgs& args;
     CPrinterOperations& ops;
     CConsoleWriter& console;
-    std::string& output;  // the answer text that the result line carries
+    std::string& output; // the answer text that the result line carries
 };
 
 // How a row's call ended: its result, and whether it printed its answer itself
@@ -75,7 +75,7 @@ struct RowOutcome {
 // `path`, `prepare`, the warning line, `call`, the result line.
 struct DispatchEntry {
     DispatchRow row;
-    const char* option;  // as typed ("/send_rpk:"), the key of the typed length
+    const char* option; // as typed ("/send_rpk:"), the key of the typed length
     bool (*given)(const CommandArgs& args);
     bool needsTarget;
     // The path (or index text) whose typed length is checked; null for none.
@@ -83,7 +83,7 @@ struct DispatchEntry {
     // Builds what the call needs from the arguments; its failure is the run's
     // result. Null for none.
     ResultCode (*prepare)(CommandArgs& args);
-    bool warns;  // the warning line before the call: the commands that write into the printer
+    bool warns; // the warning line before the call: the commands that write into the printer
     RowOutcome (*call)(RowContext& context);
 };
 

@@ -9,17 +9,16 @@
 
 // What a run did, for tests that call RunProgram in-process.
 struct RunTrace {
-    bool elevated = false;                    // ended at once, nothing done
-    bool parsed = false;                      // the command line was accepted
+    bool elevated = false; // ended at once, nothing done
+    bool parsed = false;   // the command line was accepted
     std::optional<LocalCommand> localCommand;
-    std::optional<DispatchRow> dispatchRow;   // the row chosen (its checks may stop it)
-    bool operationCalled = false;             // the row's operation or setting call ran
-    ResultCode result = kResultSuccess;       // the final result code
+    std::optional<DispatchRow> dispatchRow; // the row chosen (its checks may stop it)
+    bool operationCalled = false;           // the row's operation or setting call ran
+    ResultCode result = kResultSuccess;     // the final result code
 };
 
 // The warning line printed before the commands that write into the printer.
-inline constexpr const char* kWarningLine =
-    "***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n";
+inline constexpr const char* kWarningLine = "***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n";
 
 // Returns the process exit status (ExitStatusFromResult of the final result; 1 for
 // an elevated run, which does nothing).

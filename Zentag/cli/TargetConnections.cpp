@@ -27,8 +27,8 @@ std::unique_ptr<Object> MakeOrNull(Args&&... args)
 
 } // namespace
 
-bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWriter& console,
-                            ResultCode* result, TargetConnections* out)
+bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWriter& console, ResultCode* result,
+                            TargetConnections* out)
 {
     if (!args.printer.empty()) {
         if (args.printer.size() > kMaxPathLength) {

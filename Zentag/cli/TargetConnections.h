@@ -24,5 +24,5 @@ struct TargetConnections {
 // opened for a run under the target's name without arguments (nothing printed), or
 // a status object that cannot work at all (printed). *result is set where the
 // target decides it (103, or the status object's answer -1 or 114).
-bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWriter& console,
-                            ResultCode* result, TargetConnections* out);
+bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWriter& console, ResultCode* result,
+                            TargetConnections* out);

@@ -12,7 +12,7 @@
 namespace {
 
 struct UsageEntry {
-    int indent;  // 2: an option, 3: a companion option listed under it
+    int indent; // 2: an option, 3: a companion option listed under it
     const char* option;
     int tabs;
     const char* description;

@@ -1,6 +1,3 @@
 #include "cli/ProgramRun.h"
 
-int main(int argc, char** argv)
-{
-    return RunProgram(argc, argv);
-}
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

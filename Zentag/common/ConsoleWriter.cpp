@@ -60,7 +60,8 @@ void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
 {
     char line[48];
     int n = std::snprintf(line, sizeof line, "\rTransfer progress: %u%%%s", percent, done ? "\n" : "");
-    if (n > 0) WriteOut(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
+    if (n > 0)
+        WriteOut(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
 }
 
 void CProgressLine::Show(unsigned percent)

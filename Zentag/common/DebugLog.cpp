@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr size_t kLineBuffer = 512;  // at most 511 characters of text per write
-constexpr size_t kStampLength = 20;  // "YYYY/MM/DD hh:mm:ss "
+constexpr size_t kLineBuffer = 512; // at most 511 characters of text per write
+constexpr size_t kStampLength = 20; // "YYYY/MM/DD hh:mm:ss "
 
 std::atomic<bool> g_suppressDumps{false};
 
@@ -71,8 +71,8 @@ void AppendToLog(const char* text, size_t length)
 {
     std::string path = LogPath();
     if (path.empty() || length == 0) return;
-    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                               0644));
+    platform::UniqueFd fd(
+        open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd.Valid()) return;
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -97,8 +97,8 @@ struct tm LocalNow()
 size_t FormatStamp(char (&stamp)[64])
 {
     struct tm t = LocalNow();
-    int s = snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1,
-                     t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    int s = snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                     t.tm_hour, t.tm_min, t.tm_sec);
     return s > 0 ? std::min(static_cast<size_t>(s), kStampLength) : 0;
 }
 
@@ -117,10 +117,8 @@ int SetDebugMode(const std::string& mode)
     using platform::Registry;
     using platform::RegStatus;
     if (mode == "Enable")
-        return Registry::SetDword(Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue, 1) ==
-                       RegStatus::Ok
-                   ? 1
-                   : 0;
+        return Registry::SetDword(Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue, 1) == RegStatus::Ok ? 1
+                                                                                                                 : 0;
     if (mode == "Disable") {
         // A switch that is not there is off already: that is success, not failure.
         RegStatus status = Registry::DeleteValue(Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue);
@@ -132,8 +130,8 @@ int SetDebugMode(const std::string& mode)
 bool IsDebugEnabled()
 {
     platform::RegValue value;
-    if (platform::Registry::QueryValue(platform::Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue,
-                                       value) != platform::RegStatus::Ok)
+    if (platform::Registry::QueryValue(platform::Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue, value) !=
+        platform::RegStatus::Ok)
         return false;
     // Read as into a 4-byte buffer: data that does not fit is a failed read.
     if (value.data.size() > 4) return false;
@@ -196,11 +194,11 @@ void DumpDebugData(const char* name, const void* data, int size)
     struct tm t {};
     localtime_r(&ts.tv_sec, &t);
     char fileName[300];
-    int n = snprintf(fileName, sizeof fileName, "%04u%02u%02u_%02u%02u%02u_%03u_%s",
-                     static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
-                     static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour),
-                     static_cast<unsigned>(t.tm_min), static_cast<unsigned>(t.tm_sec),
-                     static_cast<unsigned>(ts.tv_nsec / 1000000), name);
+    int n =
+        snprintf(fileName, sizeof fileName, "%04u%02u%02u_%02u%02u%02u_%03u_%s",
+                 static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
+                 static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
+                 static_cast<unsigned>(t.tm_sec), static_cast<unsigned>(ts.tv_nsec / 1000000), name);
     if (n < 0 || static_cast<size_t>(n) >= sizeof fileName) return;
 
     std::string folder = GetDebugFolder();
@@ -209,9 +207,9 @@ void DumpDebugData(const char* name, const void* data, int size)
     // Keeps the next dump's time-stamped name apart: a wall-clock wait, not scaled.
     platform::SleepRealMs(10);
 
-    int fd = open(platform::JoinPath(folder, fileName).c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return;  // exists already: the dump is dropped
+    int fd =
+        open(platform::JoinPath(folder, fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return; // exists already: the dump is dropped
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     const size_t total = static_cast<size_t>(size);

@@ -114,7 +114,4 @@ bool DeleteFolderTree(const std::string& path)
     return platform::RemoveTree(folder);
 }
 
-std::string GetTempFilePath()
-{
-    return platform::CreateUniqueFile(platform::GetTempFolder(), "beb", ".tmp");
-}
+std::string GetTempFilePath() { return platform::CreateUniqueFile(platform::GetTempFolder(), "beb", ".tmp"); }

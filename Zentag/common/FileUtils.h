@@ -28,8 +28,7 @@ std::vector<std::string> ReadTextLines(const std::string& path);
 
 // Names (without folder) of the files in `folder` whose extension is `ext` (given
 // without dot, compared without case), folders left out, sorted by name.
-std::vector<std::string> FindFilesByExtension(const std::string& folder,
-                                              const std::string& ext);
+std::vector<std::string> FindFilesByExtension(const std::string& folder, const std::string& ext);
 
 // Deletes the folder with everything in it; links inside are removed, never
 // followed. False for an empty path, a missing folder, or when something is left.

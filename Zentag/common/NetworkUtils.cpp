@@ -48,10 +48,7 @@ void StopWinsock() { g_started.store(false); }
 
 bool IsWinsockStarted() { return g_started.load(); }
 
-bool ResolveHostName(const std::string& name, std::string& address)
-{
-    return g_resolver.load()(name, address);
-}
+bool ResolveHostName(const std::string& name, std::string& address) { return g_resolver.load()(name, address); }
 
 void SetHostResolverForTesting(HostResolverFn resolver)
 {

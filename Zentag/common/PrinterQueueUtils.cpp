@@ -6,12 +6,9 @@
 
 namespace {
 
-constexpr size_t kMaxText = 259;  // what a 260-character buffer holds
+constexpr size_t kMaxText = 259; // what a 260-character buffer holds
 
-std::string PortKey(const std::string& port)
-{
-    return std::string(kStandardTcpIpPortsKey) + "\\" + port;
-}
+std::string PortKey(const std::string& port) { return std::string(kStandardTcpIpPortsKey) + "\\" + port; }
 
 } // namespace
 

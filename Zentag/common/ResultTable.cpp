@@ -10,8 +10,7 @@ std::vector<ResultRow> BuildResultTable()
         {-1, "Succeeded."},
         {0, "Internal system error."},
         {101, "Include unsupported command, please see /help."},
-        {103, "File path or printer name is too long, the upper limit is " +
-                  std::to_string(kMaxPathLength) + "."},
+        {103, "File path or printer name is too long, the upper limit is " + std::to_string(kMaxPathLength) + "."},
         {104, "Printer is not specified, please use /ip or /printer."},
         {105, "The printer is not supported by Zentag."},
         {106, "The file extension is not supported by this command."},

@@ -13,7 +13,6 @@ inline constexpr ResultCode kResultSuccess = -1;
 // Longest file path or queue name the commands accept (longer gives 103).
 inline constexpr std::size_t kMaxPathLength = 259;
 
-
 struct ResultRow {
     ResultCode code;
     std::string text;

@@ -94,7 +94,7 @@ cJSON* LoadSettings()
         return nullptr;
     }
     fclose(f);
-    if (readError) return nullptr;  // a folder, or a read that failed: unreadable
+    if (readError) return nullptr; // a folder, or a read that failed: unreadable
 
     cJSON* root = cJSON_Parse(text.c_str());
     if (root == nullptr) {

@@ -98,11 +98,17 @@ std::u16string Utf8ToWide(const std::string& s)
             ++i;
             continue;
         } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F; extra = 1; min = 0x80;
+            cp = c & 0x1F;
+            extra = 1;
+            min = 0x80;
         } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F; extra = 2; min = 0x800;
+            cp = c & 0x0F;
+            extra = 2;
+            min = 0x800;
         } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07; extra = 3; min = 0x10000;
+            cp = c & 0x07;
+            extra = 3;
+            min = 0x10000;
         } else {
             out.push_back(u'\uFFFD');
             ++i;

@@ -55,7 +55,11 @@ std::string TextField(const uint8_t* field, size_t size)
 bool IsRestartRecordType(uint16_t type)
 {
     switch (type) {
-    case 0x0600: case 0x0601: case 0x0610: case 0x0680: case 0x0681:
+    case 0x0600:
+    case 0x0601:
+    case 0x0610:
+    case 0x0680:
+    case 0x0681:
         return true;
     default:
         return false;
@@ -65,7 +69,11 @@ bool IsRestartRecordType(uint16_t type)
 bool IsVerifiedRecordType(uint16_t type)
 {
     switch (type) {
-    case 0x0100: case 0x0200: case 0x0300: case 0x0800: case 0x0810:
+    case 0x0100:
+    case 0x0200:
+    case 0x0300:
+    case 0x0800:
+    case 0x0810:
         return true;
     default:
         return IsRestartRecordType(type);

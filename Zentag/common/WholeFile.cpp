@@ -116,7 +116,7 @@ CWholeFile::Status CWholeFile::Load(FILE* file)
             errno = error;
             return Status::Unreadable;
         }
-        if (n == 0) break;  // shorter than it said
+        if (n == 0) break; // shorter than it said
         got += static_cast<uint64_t>(n);
     }
     struct stat after {};

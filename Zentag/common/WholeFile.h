@@ -50,9 +50,9 @@ private:
     bool Begin(FILE* file, Status* early);
 
     platform::FileView view_;
-    int viewFd_ = -1;  // a descriptor of its own on the viewed file
+    int viewFd_ = -1; // a descriptor of its own on the viewed file
     struct stat loaded_ {};
-    uint8_t* data_ = nullptr;  // a private mapping of mapped_ bytes
+    uint8_t* data_ = nullptr; // a private mapping of mapped_ bytes
     uint64_t mapped_ = 0;
     uint32_t size_ = 0;
     uint64_t reported_ = 0;

@@ -22,15 +22,9 @@ CPort_Firm::PortMakers CPort_Firm::DefaultMakers()
 
 CPort_Firm::CPort_Firm(std::string queue) : CPort_Firm(std::move(queue), DefaultMakers()) {}
 
-CPort_Firm::CPort_Firm(std::string queue, PortMakers makers)
-    : queue_(std::move(queue)), makers_(std::move(makers))
-{
-}
+CPort_Firm::CPort_Firm(std::string queue, PortMakers makers) : queue_(std::move(queue)), makers_(std::move(makers)) {}
 
-CPort_Firm::~CPort_Firm()
-{
-    DropInnerPort();
-}
+CPort_Firm::~CPort_Firm() { DropInnerPort(); }
 
 void CPort_Firm::DropInnerPort()
 {
@@ -96,10 +90,7 @@ bool CPort_Firm::Close()
     return inner_ ? inner_->Close() : false;
 }
 
-bool CPort_Firm::SetTimeout(uint32_t ms)
-{
-    return inner_ ? inner_->SetTimeout(ms) : false;
-}
+bool CPort_Firm::SetTimeout(uint32_t ms) { return inner_ ? inner_->SetTimeout(ms) : false; }
 
 void CPort_Firm::SetReadUntilTimeout(bool on)
 {

@@ -27,7 +27,8 @@ namespace {
 // Frees the answer list on every way out.
 struct AddrInfoList {
     addrinfo* head = nullptr;
-    ~AddrInfoList() {
+    ~AddrInfoList()
+    {
         if (head != nullptr) {
             freeaddrinfo(head);
         }
@@ -36,9 +37,10 @@ struct AddrInfoList {
 
 enum class WaitResult { Writable, TimedOut, Failed };
 
-WaitResult WaitWritable(int fd, uint64_t waitMs) {
+WaitResult WaitWritable(int fd, uint64_t waitMs)
+{
     if (fd < 0) {
-        return WaitResult::Failed;  // never opened, or closed
+        return WaitResult::Failed; // never opened, or closed
     }
     pollfd p{};
     p.fd = fd;
@@ -64,7 +66,8 @@ WaitResult WaitWritable(int fd, uint64_t waitMs) {
 // that goes away ends the write with a failed send, never the process.
 class BrokenPipeHeld {
 public:
-    BrokenPipeHeld() {
+    BrokenPipeHeld()
+    {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
         sigset_t pending;
@@ -72,7 +75,8 @@ public:
         wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
         held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
     }
-    ~BrokenPipeHeld() {
+    ~BrokenPipeHeld()
+    {
         if (!held_) {
             return;
         }
@@ -80,8 +84,7 @@ public:
         sigemptyset(&pending);
         if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
             const timespec now{};
-            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
-            }
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {}
         }
         pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
@@ -95,19 +98,16 @@ private:
     bool held_ = false;
 };
 
-unsigned Percent(uint64_t done, uint64_t total) {
-    return static_cast<unsigned>(done * 100 / total);
-}
+unsigned Percent(uint64_t done, uint64_t total) { return static_cast<unsigned>(done * 100 / total); }
 
-}  // namespace
+} // namespace
 
 CPort_Lan9100::CPort_Lan9100(std::string host) : host_(std::move(host)) {}
 
-CPort_Lan9100::~CPort_Lan9100() {
-    Close();
-}
+CPort_Lan9100::~CPort_Lan9100() { Close(); }
 
-bool CPort_Lan9100::ResolveIpv4(uint32_t* address) {
+bool CPort_Lan9100::ResolveIpv4(uint32_t* address)
+{
     in_addr parsed{};
     const int rc = inet_pton(AF_INET, host_.c_str(), &parsed);
     if (rc == 1) {
@@ -132,13 +132,11 @@ bool CPort_Lan9100::ResolveIpv4(uint32_t* address) {
     char text[INET6_ADDRSTRLEN] = {};
     for (const addrinfo* a = answers.head; a != nullptr; a = a->ai_next) {
         if (a->ai_socktype != SOCK_STREAM) {
-            WriteDebugLog("*ERR: GetAddrInfoEx response error socket type %x",
-                          static_cast<unsigned>(a->ai_socktype));
+            WriteDebugLog("*ERR: GetAddrInfoEx response error socket type %x", static_cast<unsigned>(a->ai_socktype));
             continue;
         }
         if (a->ai_protocol != IPPROTO_TCP) {
-            WriteDebugLog("*ERR: GetAddrInfoEx response error protocol type %x",
-                          static_cast<unsigned>(a->ai_protocol));
+            WriteDebugLog("*ERR: GetAddrInfoEx response error protocol type %x", static_cast<unsigned>(a->ai_protocol));
             continue;
         }
         if (a->ai_family == AF_UNSPEC) {
@@ -161,7 +159,8 @@ bool CPort_Lan9100::ResolveIpv4(uint32_t* address) {
     return false;
 }
 
-bool CPort_Lan9100::Open(int /*reserved*/) {
+bool CPort_Lan9100::Open(int /*reserved*/)
+{
     WriteDebugLog("CPort_Lan9100::Open Called.");
     timeLimitMs_ = kDefaultTimeLimitMs;
     // A second Open would otherwise leak the first connection.
@@ -180,8 +179,7 @@ bool CPort_Lan9100::Open(int /*reserved*/) {
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     bool ok = socket_ >= 0;
     if (!ok) {
-        WriteDebugLog("*ERR: Failed to initialize socket. -- INVALID_SOCKET %x",
-                      static_cast<unsigned>(errno));
+        WriteDebugLog("*ERR: Failed to initialize socket. -- INVALID_SOCKET %x", static_cast<unsigned>(errno));
     } else {
         WriteDebugLog("connect.");
         sockaddr_in peer{};
@@ -189,8 +187,7 @@ bool CPort_Lan9100::Open(int /*reserved*/) {
         peer.sin_port = htons(kPort);
         peer.sin_addr.s_addr = address;
         if (connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x",
-                          static_cast<unsigned>(errno));
+            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x", static_cast<unsigned>(errno));
             ok = false;
         } else {
             // Connected, the socket never blocks: a write waits only for what is
@@ -208,7 +205,8 @@ bool CPort_Lan9100::Open(int /*reserved*/) {
     return ok;
 }
 
-bool CPort_Lan9100::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read) {
+bool CPort_Lan9100::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read)
+{
     WriteDebugLog("CPort_Lan9100::Read Called.");
     if (read == nullptr) {
         return false;
@@ -217,7 +215,8 @@ bool CPort_Lan9100::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read) {
     return true;
 }
 
-int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written) {
+int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
+{
     const uint64_t startMs = platform::TickCountMs();
     WriteDebugLog("CPort_Lan9100::Write Called.");
     if (data == nullptr || size == 0 || written == nullptr) {
@@ -299,11 +298,11 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     return PortResult::TimedOut;
 }
 
-CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs,
-                                                    bool whole, int fileFd, uint64_t fileOffset,
-                                                    uint32_t* done) {
+CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole,
+                                                    int fileFd, uint64_t fileOffset, uint32_t* done)
+{
     if (socket_ < 0) {
-        return PieceResult::WaitFailed;  // never opened, or closed
+        return PieceResult::WaitFailed; // never opened, or closed
     }
     while (*done < size) {
         ssize_t n = 0;
@@ -311,7 +310,7 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
             off_t at = static_cast<off_t>(fileOffset + *done);
             n = sendfile(socket_, fileFd, &at, size - *done);
             if (n == 0) {
-                return PieceResult::SendFailed;  // the file ends before its bytes: it shrank
+                return PieceResult::SendFailed; // the file ends before its bytes: it shrank
             }
         } else {
             n = send(socket_, piece + *done, size - *done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -336,7 +335,7 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
         const uint64_t left = timeLimitMs_ - elapsed;
         const WaitResult wait = WaitWritable(socket_, std::min<uint64_t>(left, kWritableWaitMs));
         if (wait == WaitResult::TimedOut && left < kWritableWaitMs) {
-            return PieceResult::TimedOut;  // the time limit ran out while waiting
+            return PieceResult::TimedOut; // the time limit ran out while waiting
         }
         if (wait != WaitResult::Writable) {
             return PieceResult::WaitFailed;
@@ -345,13 +344,15 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
     return PieceResult::Sent;
 }
 
-int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/,
-                                const void* /*data*/, uint32_t /*size*/, uint32_t* /*written*/) {
+int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/, const void* /*data*/,
+                                uint32_t /*size*/, uint32_t* /*written*/)
+{
     WriteDebugLog("CPort_Lan9100::SendFile Called.");
     return PortResult::BadArguments;
 }
 
-bool CPort_Lan9100::Close() {
+bool CPort_Lan9100::Close()
+{
     WriteDebugLog("CPort_Lan9100::Close()");
     if (socket_ >= 0) {
         WriteDebugLog("closesocket.");
@@ -361,7 +362,8 @@ bool CPort_Lan9100::Close() {
     return true;
 }
 
-bool CPort_Lan9100::SetTimeout(uint32_t ms) {
+bool CPort_Lan9100::SetTimeout(uint32_t ms)
+{
     timeLimitMs_ = ms;
     return true;
 }

@@ -10,11 +10,10 @@
 
 CPort_Printer::CPort_Printer(std::string queueName) : queueName_(std::move(queueName)) {}
 
-CPort_Printer::~CPort_Printer() {
-    Close();
-}
+CPort_Printer::~CPort_Printer() { Close(); }
 
-bool CPort_Printer::Open(int /*reserved*/) {
+bool CPort_Printer::Open(int /*reserved*/)
+{
     WriteDebugLog("OpenPrinter - %s", queueName_.c_str());
     platform::PrinterInfo info;
     if (!platform::Spooler::GetPrinter(queueName_, info)) {
@@ -27,7 +26,8 @@ bool CPort_Printer::Open(int /*reserved*/) {
     return true;
 }
 
-bool CPort_Printer::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read) {
+bool CPort_Printer::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read)
+{
     WriteDebugLog("CPort_Printer::Read Called.");
     if (read == nullptr) {
         return false;
@@ -36,8 +36,9 @@ bool CPort_Printer::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read) {
     return true;
 }
 
-void CPort_Printer::WritePieces(platform::SpoolJob& job, const uint8_t* data, uint32_t size,
-                                uint64_t startMs, uint32_t* written) {
+void CPort_Printer::WritePieces(platform::SpoolJob& job, const uint8_t* data, uint32_t size, uint64_t startMs,
+                                uint32_t* written)
+{
     uint32_t done = 0;
     while (done < size && platform::TickCountMs() - startMs < timeLimitMs_) {
         const uint32_t piece = std::min<uint32_t>(size - done, kPieceSize);
@@ -54,7 +55,8 @@ void CPort_Printer::WritePieces(platform::SpoolJob& job, const uint8_t* data, ui
     }
 }
 
-int32_t CPort_Printer::Write(const void* data, uint32_t size, uint32_t* written) {
+int32_t CPort_Printer::Write(const void* data, uint32_t size, uint32_t* written)
+{
     if (data == nullptr || size == 0 || written == nullptr) {
         return PortResult::BadArguments;
     }
@@ -72,10 +74,10 @@ int32_t CPort_Printer::Write(const void* data, uint32_t size, uint32_t* written)
     return *written == 0 ? PortResult::NothingWritten : PortResult::PartlyWritten;
 }
 
-int32_t CPort_Printer::SendFile(const void* header, uint32_t headerSize, const void* data,
-                                uint32_t size, uint32_t* written) {
-    if (header == nullptr || headerSize == 0 || data == nullptr || size == 0 ||
-        written == nullptr) {
+int32_t CPort_Printer::SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
+                                uint32_t* written)
+{
+    if (header == nullptr || headerSize == 0 || data == nullptr || size == 0 || written == nullptr) {
         return PortResult::BadArguments;
     }
     const uint64_t startMs = platform::TickCountMs();
@@ -99,7 +101,8 @@ int32_t CPort_Printer::SendFile(const void* header, uint32_t headerSize, const v
     return *written == 0 ? PortResult::NothingWritten : PortResult::PartlyWritten;
 }
 
-bool CPort_Printer::Close() {
+bool CPort_Printer::Close()
+{
     WriteDebugLog("CPort_Printer::Close Called.");
     if (open_) {
         WriteDebugLog("ClosePrinter.");
@@ -108,8 +111,6 @@ bool CPort_Printer::Close() {
     return true;
 }
 
-bool CPort_Printer::SetTimeout(uint32_t /*ms*/) {
-    return true;
-}
+bool CPort_Printer::SetTimeout(uint32_t /*ms*/) { return true; }
 
 void CPort_Printer::SetReadUntilTimeout(bool /*on*/) {}

@@ -37,8 +37,7 @@ public:
 private:
     // Writes `size` bytes into the started job in pieces until done or the time
     // limit (measured from `startMs`) has passed; adds to *written.
-    void WritePieces(platform::SpoolJob& job, const uint8_t* data, uint32_t size,
-                     uint64_t startMs, uint32_t* written);
+    void WritePieces(platform::SpoolJob& job, const uint8_t* data, uint32_t size, uint64_t startMs, uint32_t* written);
 
     std::string queueName_;
     // Stands for the spooler's printer handle: the queue was found and opened.

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint8_t kTransferModeCommand[4] = {0x1B, 0x69, 0x46, 0x44};  // ESC i F D
+constexpr uint8_t kTransferModeCommand[4] = {0x1B, 0x69, 0x46, 0x44}; // ESC i F D
 constexpr size_t kStatusTypeOffset = 18;
 constexpr size_t kExpectedSizeOffset = 24;
 
@@ -23,13 +23,9 @@ const char kBadArguments[] =
     "*ERR - The pointers are not initialized, the buffer size is 0, or the printer port is "
     "empty(check GetPortNameFromPrinterName).";
 
-unsigned Percent(uint64_t done, uint64_t total) {
-    return static_cast<unsigned>(done * 100 / total);
-}
+unsigned Percent(uint64_t done, uint64_t total) { return static_cast<unsigned>(done * 100 / total); }
 
-bool Passed(uint64_t deadline) {
-    return platform::TickCountMs() > deadline;
-}
+bool Passed(uint64_t deadline) { return platform::TickCountMs() > deadline; }
 
 // Releases the library's port lock on every way out of a locked transfer.
 class PortLock {
@@ -43,19 +39,23 @@ private:
     PFN_QMUnlockPort unlock_;
 };
 
-}  // namespace
+} // namespace
 
 CPort_Usb_Rivlet::CPort_Usb_Rivlet(std::string queue)
-    : CPort_Usb_Rivlet(std::move(queue), std::make_unique<DlModuleLoader>()) {}
+    : CPort_Usb_Rivlet(std::move(queue), std::make_unique<DlModuleLoader>())
+{
+}
 
 CPort_Usb_Rivlet::CPort_Usb_Rivlet(std::string queue, std::unique_ptr<IModuleLoader> loader)
-    : queue_(std::move(queue)), loader_(std::move(loader)) {
+    : queue_(std::move(queue)), loader_(std::move(loader))
+{
     if (loader_) {
         LoadRivlet2Dll(*loader_, &dll_);
     }
 }
 
-CPort_Usb_Rivlet::~CPort_Usb_Rivlet() {
+CPort_Usb_Rivlet::~CPort_Usb_Rivlet()
+{
     if (held_ && dll_.QMUnlockPort != nullptr) {
         dll_.QMUnlockPort();
     }
@@ -64,7 +64,8 @@ CPort_Usb_Rivlet::~CPort_Usb_Rivlet() {
     }
 }
 
-uint32_t CPort_Usb_Rivlet::GetUsbTimeout() {
+uint32_t CPort_Usb_Rivlet::GetUsbTimeout()
+{
     int64_t timeout = kDefaultUsbTimeoutMs;
     CJsonPtr settings(LoadSettings());
     if (settings) {
@@ -78,7 +79,7 @@ uint32_t CPort_Usb_Rivlet::GetUsbTimeout() {
             } else if (value < static_cast<double>(kMinUsbTimeoutMs)) {
                 timeout = kMinUsbTimeoutMs;
             } else {
-                timeout = static_cast<int64_t>(value);  // truncated
+                timeout = static_cast<int64_t>(value); // truncated
             }
         } else {
             WriteDebugLog("ERR - usb_timeout type is not number.");
@@ -88,7 +89,8 @@ uint32_t CPort_Usb_Rivlet::GetUsbTimeout() {
     return static_cast<uint32_t>(timeout);
 }
 
-bool CPort_Usb_Rivlet::Open(int /*reserved*/) {
+bool CPort_Usb_Rivlet::Open(int /*reserved*/)
+{
     WriteDebugLog("CPort_Usb_Rivlet::Open - Start.");
     timeLimitMs_ = kDefaultTimeLimitMs;
     usbTimeoutMs_ = GetUsbTimeout();
@@ -113,8 +115,7 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/) {
     const int ok = dll_.QMFileInit(queue_.c_str(), serial_);
     serial_[sizeof serial_ - 1] = '\0';
     if (ok == 0) {
-        WriteDebugLog("*ERR - Failed to fileInit - PrinterName='%s' SerialNum='%s'\n",
-                      queue_.c_str(), serial_);
+        WriteDebugLog("*ERR - Failed to fileInit - PrinterName='%s' SerialNum='%s'\n", queue_.c_str(), serial_);
         return false;
     }
     registered_ = true;
@@ -130,7 +131,8 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/) {
     return true;
 }
 
-bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read) {
+bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read)
+{
     WriteDebugLog("CPort_Usb_Rivlet::Read Called.");
     if (read == nullptr) {
         return false;
@@ -159,8 +161,7 @@ bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read) {
     while (platform::TickCountMs() - start < kReadWindowMs && total < size) {
         const uint32_t wanted = size - total;
         uint32_t got = 0;
-        const int ok =
-            dll_.QMReadFileWithPacketSizeEz(bytes + total, wanted, &got, kReadCallMs, kPacketSize);
+        const int ok = dll_.QMReadFileWithPacketSizeEz(bytes + total, wanted, &got, kReadCallMs, kPacketSize);
         total += std::min(got, wanted);
         if (ok == 0 && total > 0) {
             break;
@@ -175,8 +176,8 @@ bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read) {
     return true;
 }
 
-bool CPort_Usb_Rivlet::CheckTransferArguments(const void* data, uint32_t size,
-                                              const uint32_t* written) const {
+bool CPort_Usb_Rivlet::CheckTransferArguments(const void* data, uint32_t size, const uint32_t* written) const
+{
     if (data == nullptr || size == 0 || written == nullptr || portName_.empty()) {
         WriteDebugLog("%s", kBadArguments);
         return false;
@@ -184,15 +185,14 @@ bool CPort_Usb_Rivlet::CheckTransferArguments(const void* data, uint32_t size,
     return true;
 }
 
-int32_t CPort_Usb_Rivlet::CheckTransferReady(bool needsRead) const {
+int32_t CPort_Usb_Rivlet::CheckTransferReady(bool needsRead) const
+{
     if (dll_.module == nullptr) {
         WriteDebugLog("*ERR - Failed to load Rivlet DLL.");
         return PortResult::LibraryNotBound;
     }
-    if (dll_.QMWriteFileWithPacketSizeEz == nullptr ||
-        (needsRead && dll_.QMReadFileWithPacketSizeEz == nullptr) ||
-        dll_.QMResetPort == nullptr || dll_.QMUnlockPort == nullptr ||
-        dll_.QMLockPort == nullptr) {
+    if (dll_.QMWriteFileWithPacketSizeEz == nullptr || (needsRead && dll_.QMReadFileWithPacketSizeEz == nullptr) ||
+        dll_.QMResetPort == nullptr || dll_.QMUnlockPort == nullptr || dll_.QMLockPort == nullptr) {
         WriteDebugLog("*ERR - Failed to load function.");
         return PortResult::LibraryNotBound;
     }
@@ -203,7 +203,8 @@ int32_t CPort_Usb_Rivlet::CheckTransferReady(bool needsRead) const {
     return PortResult::Success;
 }
 
-int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* written) {
+int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* written)
+{
     WriteDebugLog("CPort_Usb_Rivlet::Write Called.");
     if (!CheckTransferArguments(data, size, written)) {
         return PortResult::BadArguments;
@@ -232,8 +233,7 @@ int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* writt
         while (platform::TickCountMs() - start < timeLimitMs_) {
             const uint32_t chunk = std::min(size - done, kChunkSize);
             uint32_t got = 0;
-            const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes + done, chunk, &got,
-                                                            usbTimeoutMs_, kPacketSize);
+            const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes + done, chunk, &got, usbTimeoutMs_, kPacketSize);
             got = std::min(got, chunk);
             if (ok != 0 && got > 0) {
                 if (progress_) {
@@ -273,21 +273,21 @@ int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* writt
     return result;
 }
 
-uint32_t CPort_Usb_Rivlet::ReadFileStatus(uint8_t* status, uint32_t timeoutMs, uint64_t deadline,
-                                          bool* lastOk) {
+uint32_t CPort_Usb_Rivlet::ReadFileStatus(uint8_t* status, uint32_t timeoutMs, uint64_t deadline, bool* lastOk)
+{
     uint32_t have = 0;
     while (have < kFileStatusSize && !Passed(deadline)) {
         const uint32_t wanted = kFileStatusSize - have;
         uint32_t got = 0;
-        *lastOk = dll_.QMReadFileWithPacketSizeEz(status + have, wanted, &got, timeoutMs,
-                                                  kPacketSize) != 0;
+        *lastOk = dll_.QMReadFileWithPacketSizeEz(status + have, wanted, &got, timeoutMs, kPacketSize) != 0;
         have += std::min(got, wanted);
     }
     return have;
 }
 
-int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, const void* data,
-                                   uint32_t size, uint32_t* written) {
+int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
+                                   uint32_t* written)
+{
     WriteDebugLog("CPort_Usb_Rivlet::SendFile Called.");
     if (header == nullptr || headerSize == 0) {
         WriteDebugLog("%s", kBadArguments);
@@ -311,23 +311,22 @@ int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, cons
     } else {
         lastOk = true;
         PortLock lock(dll_.QMUnlockPort);
-        result = SendFileLocked(static_cast<const uint8_t*>(header), headerSize,
-                                static_cast<const uint8_t*>(data), size, written, deadline,
-                                &lastOk);
+        result = SendFileLocked(static_cast<const uint8_t*>(header), headerSize, static_cast<const uint8_t*>(data),
+                                size, written, deadline, &lastOk);
     }
     WriteDebugLog("CPort_Usb_Rivlet::SendFile - End. bResult = %d, lResult = %ld", lastOk ? 1 : 0,
                   static_cast<long>(result));
     return result;
 }
 
-int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerSize,
-                                         const uint8_t* data, uint32_t size, uint32_t* written,
-                                         uint64_t deadline, bool* lastOk) {
+int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerSize, const uint8_t* data, uint32_t size,
+                                         uint32_t* written, uint64_t deadline, bool* lastOk)
+{
     const CConsoleWriter console;
     uint32_t got = 0;
 
-    *lastOk = dll_.QMWriteFileWithPacketSizeEz(kTransferModeCommand, sizeof kTransferModeCommand,
-                                               &got, usbTimeoutMs_, kPacketSize) != 0;
+    *lastOk = dll_.QMWriteFileWithPacketSizeEz(kTransferModeCommand, sizeof kTransferModeCommand, &got, usbTimeoutMs_,
+                                               kPacketSize) != 0;
     if (!*lastOk || got < sizeof kTransferModeCommand) {
         WriteDebugLog("*ERR - Wirte transferModeCommand..");
         return PortResult::PartlyWritten;
@@ -338,16 +337,14 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
     }
 
     got = 0;
-    *lastOk = dll_.QMWriteFileWithPacketSizeEz(header, headerSize, &got, usbTimeoutMs_,
-                                               kPacketSize) != 0;
+    *lastOk = dll_.QMWriteFileWithPacketSizeEz(header, headerSize, &got, usbTimeoutMs_, kPacketSize) != 0;
     if (!*lastOk || got < headerSize) {
         WriteDebugLog("*ERR - Wirte file Header.");
         return PortResult::PartlyWritten;
     }
     uint8_t status[kFileStatusSize] = {};
     got = 0;
-    *lastOk = dll_.QMReadFileWithPacketSizeEz(status, kFileStatusSize, &got, usbTimeoutMs_,
-                                              kPacketSize) != 0;
+    *lastOk = dll_.QMReadFileWithPacketSizeEz(status, kFileStatusSize, &got, usbTimeoutMs_, kPacketSize) != 0;
     if (!*lastOk || got < kFileStatusSize) {
         WriteDebugLog("*ERR - No Read file status.");
         return PortResult::PartlyWritten;
@@ -369,19 +366,16 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
                 return PortResult::PartlyWritten;
             }
             const uint32_t chunk = std::min(batch, kChunkSize);
-            const uint8_t length[4] = {
-                static_cast<uint8_t>(chunk), static_cast<uint8_t>(chunk >> 8),
-                static_cast<uint8_t>(chunk >> 16), static_cast<uint8_t>(chunk >> 24)};
+            const uint8_t length[4] = {static_cast<uint8_t>(chunk), static_cast<uint8_t>(chunk >> 8),
+                                       static_cast<uint8_t>(chunk >> 16), static_cast<uint8_t>(chunk >> 24)};
             got = 0;
-            *lastOk = dll_.QMWriteFileWithPacketSizeEz(length, sizeof length, &got, usbTimeoutMs_,
-                                                       kPacketSize) != 0;
+            *lastOk = dll_.QMWriteFileWithPacketSizeEz(length, sizeof length, &got, usbTimeoutMs_, kPacketSize) != 0;
             if (!*lastOk || got < sizeof length) {
                 WriteDebugLog("*ERR - Write with PacketSize.");
                 return PortResult::PartlyWritten;
             }
             got = 0;
-            *lastOk = dll_.QMWriteFileWithPacketSizeEz(data + done, chunk, &got, usbTimeoutMs_,
-                                                       kPacketSize) != 0;
+            *lastOk = dll_.QMWriteFileWithPacketSizeEz(data + done, chunk, &got, usbTimeoutMs_, kPacketSize) != 0;
             got = std::min(got, chunk);
             WriteDebugLog("WrittenEz - %d byte. Timeout - %d ms.", static_cast<int>(got),
                           static_cast<int>(usbTimeoutMs_));
@@ -414,8 +408,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
         // 1.5 ms per thousand bytes.
         const uint64_t storeMs = static_cast<uint64_t>(size) * 1500 / 1000000;
         const uint32_t timeout =
-            done < size ? usbTimeoutMs_
-                        : static_cast<uint32_t>(std::max<uint64_t>(usbTimeoutMs_, storeMs));
+            done < size ? usbTimeoutMs_ : static_cast<uint32_t>(std::max<uint64_t>(usbTimeoutMs_, storeMs));
         std::fill(std::begin(status), std::end(status), 0);
         if (ReadFileStatus(status, timeout, deadline, lastOk) < kFileStatusSize) {
             WriteDebugLog("*ERR - No Read file status.");
@@ -437,19 +430,14 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
     }
 }
 
-bool CPort_Usb_Rivlet::Close() {
-    return true;
-}
+bool CPort_Usb_Rivlet::Close() { return true; }
 
-bool CPort_Usb_Rivlet::SetTimeout(uint32_t ms) {
+bool CPort_Usb_Rivlet::SetTimeout(uint32_t ms)
+{
     timeLimitMs_ = ms;
     return true;
 }
 
-bool CPort_Usb_Rivlet::IsDllLoaded() {
-    return dll_.module != nullptr;
-}
+bool CPort_Usb_Rivlet::IsDllLoaded() { return dll_.module != nullptr; }
 
-void CPort_Usb_Rivlet::SetReadUntilTimeout(bool on) {
-    readUntilTimeout_ = on;
-}
+void CPort_Usb_Rivlet::SetReadUntilTimeout(bool on) { readUntilTimeout_ = on; }

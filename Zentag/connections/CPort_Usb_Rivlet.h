@@ -66,8 +66,8 @@ private:
     // -1 when the binding has what Write/SendFile need and the port is open;
     // else the result code (logged).
     int32_t CheckTransferReady(bool needsRead) const;
-    int32_t SendFileLocked(const uint8_t* header, uint32_t headerSize, const uint8_t* data,
-                           uint32_t size, uint32_t* written, uint64_t deadline, bool* lastOk);
+    int32_t SendFileLocked(const uint8_t* header, uint32_t headerSize, const uint8_t* data, uint32_t size,
+                           uint32_t* written, uint64_t deadline, bool* lastOk);
     // Reads a 32-byte file status in repeated calls until it is whole or the
     // deadline has passed; the count of bytes that came.
     uint32_t ReadFileStatus(uint8_t* status, uint32_t timeoutMs, uint64_t deadline, bool* lastOk);
@@ -80,7 +80,7 @@ private:
     Rivlet2Dll dll_;
     uint32_t usbTimeoutMs_ = kDefaultUsbTimeoutMs;
     bool registered_ = false;
-    bool held_ = false;  // this port holds the library's port lock
+    bool held_ = false; // this port holds the library's port lock
     bool progress_ = false;
     bool readUntilTimeout_ = true;
 };

@@ -27,7 +27,7 @@ int32_t InvalidArguments()
     return kInvalid;
 }
 
-}  // namespace
+} // namespace
 
 CStatus_printer::StatusMakers CStatus_printer::DefaultMakers()
 {
@@ -88,7 +88,7 @@ int32_t ForwardWithPointer(IStatus* inner, const void* pointer, Call call)
     if (pointer == nullptr) return InvalidArguments();
     return call(*inner);
 }
-}  // namespace
+} // namespace
 
 int32_t CStatus_printer::QueryStatus(int32_t* state)
 {

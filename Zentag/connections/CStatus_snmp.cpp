@@ -43,41 +43,36 @@ constexpr uint64_t kFileStatusTimeoutMs = 60000;
 
 int g_mibTryCount = kDefaultSnmpTryCount;
 
-uint16_t HeaderType(const uint8_t* header) {
-    return static_cast<uint16_t>(header[6] | header[7] << 8);
+uint16_t HeaderType(const uint8_t* header) { return static_cast<uint16_t>(header[6] | header[7] << 8); }
+
+void LogInvalidArguments() { WriteDebugLog("*ERR: Invalid arguments."); }
+
+void LogWrongStatusSize(uint16_t read)
+{
+    WriteDebugLog("*ERR: status data size is not enough. read out=%u, size=%u", static_cast<unsigned>(read),
+                  static_cast<unsigned>(StatusBlock::kSize));
 }
 
-void LogInvalidArguments() {
-    WriteDebugLog("*ERR: Invalid arguments.");
-}
+} // namespace
 
-void LogWrongStatusSize(uint16_t read) {
-    WriteDebugLog("*ERR: status data size is not enough. read out=%u, size=%u",
-                  static_cast<unsigned>(read), static_cast<unsigned>(StatusBlock::kSize));
-}
+int CStatus_snmp::MibTryCount() { return g_mibTryCount; }
 
-}  // namespace
+void CStatus_snmp::SetMibTryCount(int count) { g_mibTryCount = count; }
 
-int CStatus_snmp::MibTryCount() {
-    return g_mibTryCount;
-}
-
-void CStatus_snmp::SetMibTryCount(int count) {
-    g_mibTryCount = count;
-}
-
-CStatus_snmp::CStatus_snmp(const std::string& address) : address_(address) {
+CStatus_snmp::CStatus_snmp(const std::string& address) : address_(address)
+{
     BindLibrary(std::make_unique<DlSnmpBinding>(SnmpLibraryPath()));
 }
 
-CStatus_snmp::CStatus_snmp(const std::string& address, std::unique_ptr<ISnmpBinding> binding)
-    : address_(address) {
+CStatus_snmp::CStatus_snmp(const std::string& address, std::unique_ptr<ISnmpBinding> binding) : address_(address)
+{
     BindLibrary(std::move(binding));
 }
 
 CStatus_snmp::~CStatus_snmp() = default;
 
-void CStatus_snmp::BindLibrary(std::unique_ptr<ISnmpBinding> binding) {
+void CStatus_snmp::BindLibrary(std::unique_ptr<ISnmpBinding> binding)
+{
     // A library without its functions stays held until the object ends.
     binding_ = std::move(binding);
     if (binding_ && binding_->IsBound()) {
@@ -88,7 +83,8 @@ void CStatus_snmp::BindLibrary(std::unique_ptr<ISnmpBinding> binding) {
     }
 }
 
-int32_t CStatus_snmp::LibraryCheck() {
+int32_t CStatus_snmp::LibraryCheck()
+{
     if (readyCode_ != kSuccess) {
         WriteDebugLog("*ERR: SNMP library pointer NULL.");
         return kNoLibrary;
@@ -96,7 +92,8 @@ int32_t CStatus_snmp::LibraryCheck() {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::Checks(bool argumentsPresent) {
+int32_t CStatus_snmp::Checks(bool argumentsPresent)
+{
     if (address_.empty() || !argumentsPresent) {
         LogInvalidArguments();
         return kInvalid;
@@ -104,8 +101,9 @@ int32_t CStatus_snmp::Checks(bool argumentsPresent) {
     return LibraryCheck();
 }
 
-int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifiers, uint16_t count,
-                                 void* buffer, uint16_t size, uint16_t* read) {
+int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifiers, uint16_t count, void* buffer,
+                                 uint16_t size, uint16_t* read)
+{
     WriteDebugLog("CStatus_snmp::GetMIBData Called.");
     if (address == nullptr || identifiers == nullptr || buffer == nullptr || read == nullptr) {
         LogInvalidArguments();
@@ -187,13 +185,14 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
     return kSuccess;
 }
 
-int32_t CStatus_snmp::ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read) {
+int32_t CStatus_snmp::ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read)
+{
     const std::vector<uint32_t> id = SnmpObjectId(object);
-    return GetMIBData(address_.c_str(), id.data(), static_cast<uint16_t>(id.size()), buffer, size,
-                      read);
+    return GetMIBData(address_.c_str(), id.data(), static_cast<uint16_t>(id.size()), buffer, size, read);
 }
 
-int32_t CStatus_snmp::FillCache(bool* wrongSize) {
+int32_t CStatus_snmp::FillCache(bool* wrongSize)
+{
     *wrongSize = false;
     return cache_.Fill([this, wrongSize](StatusBlock& block) {
         // Read into the library's whole buffer so that a block too long shows too.
@@ -213,7 +212,8 @@ int32_t CStatus_snmp::FillCache(bool* wrongSize) {
     });
 }
 
-int32_t CStatus_snmp::EnsureCache(bool* wrongSize) {
+int32_t CStatus_snmp::EnsureCache(bool* wrongSize)
+{
     *wrongSize = false;
     if (cache_.IsValid()) {
         return kSuccess;
@@ -225,7 +225,8 @@ int32_t CStatus_snmp::EnsureCache(bool* wrongSize) {
     return FillCache(wrongSize);
 }
 
-int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value) {
+int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value)
+{
     uint8_t bytes[4] = {};
     uint16_t read = 0;
     const int32_t result = ReadObject(object, bytes, sizeof bytes, &read);
@@ -233,7 +234,8 @@ int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value) {
     return result;
 }
 
-int32_t CStatus_snmp::QueryStatus(int32_t* state) {
+int32_t CStatus_snmp::QueryStatus(int32_t* state)
+{
     if (address_.empty() || state == nullptr) {
         LogInvalidArguments();
         return kInvalid;
@@ -249,7 +251,8 @@ int32_t CStatus_snmp::QueryStatus(int32_t* state) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryTrStatus(uint8_t* status) {
+int32_t CStatus_snmp::QueryTrStatus(uint8_t* status)
+{
     const int32_t checked = Checks(status != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -274,7 +277,8 @@ int32_t CStatus_snmp::QueryTrStatus(uint8_t* status) {
     return kNotAvailable;
 }
 
-int32_t CStatus_snmp::QueryMediaInfo(MediaInfo* info) {
+int32_t CStatus_snmp::QueryMediaInfo(MediaInfo* info)
+{
     if (address_.empty() || info == nullptr) {
         LogInvalidArguments();
         return kInvalid;
@@ -295,7 +299,8 @@ int32_t CStatus_snmp::QueryMediaInfo(MediaInfo* info) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QuerySeriesAndModelCode(char* series, char* model) {
+int32_t CStatus_snmp::QuerySeriesAndModelCode(char* series, char* model)
+{
     if (address_.empty() || series == nullptr || model == nullptr) {
         LogInvalidArguments();
         return kInvalid;
@@ -309,7 +314,8 @@ int32_t CStatus_snmp::QuerySeriesAndModelCode(char* series, char* model) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryFontList(std::vector<UserFontEntry>* fonts) {
+int32_t CStatus_snmp::QueryFontList(std::vector<UserFontEntry>* fonts)
+{
     const int32_t checked = Checks(fonts != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -318,7 +324,8 @@ int32_t CStatus_snmp::QueryFontList(std::vector<UserFontEntry>* fonts) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
+int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
+{
     if (address_.empty() || headers == nullptr) {
         LogInvalidArguments();
         return kInvalid;
@@ -331,7 +338,7 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
 
     const uint64_t start = platform::TickCountMs();
     auto elapsed = [start] { return platform::TickCountMs() - start; };
-    unsigned failuresInRow = 0;  // kept from pass to pass
+    unsigned failuresInRow = 0; // kept from pass to pass
     for (;;) {
         uint8_t countBytes[2] = {};
         uint16_t read = 0;
@@ -388,11 +395,13 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryDeviceName(std::string* name) {
+int32_t CStatus_snmp::QueryDeviceName(std::string* name)
+{
     return GetDeviceNameFromCode(cache_.Block().SeriesCode(), cache_.Block().ModelCode(), name);
 }
 
-int32_t CStatus_snmp::QueryFirmwareVersion(std::string* version) {
+int32_t CStatus_snmp::QueryFirmwareVersion(std::string* version)
+{
     const int32_t checked = Checks(version != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -407,7 +416,8 @@ int32_t CStatus_snmp::QueryFirmwareVersion(std::string* version) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryFirmwareVersionFromTq3(std::string* version) {
+int32_t CStatus_snmp::QueryFirmwareVersionFromTq3(std::string* version)
+{
     if (address_.empty() || version == nullptr) {
         return kInvalid;
     }
@@ -442,7 +452,8 @@ int32_t CStatus_snmp::QueryFirmwareVersionFromTq3(std::string* version) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryCountryCode(std::string* country) {
+int32_t CStatus_snmp::QueryCountryCode(std::string* country)
+{
     if (address_.empty() || country == nullptr) {
         LogInvalidArguments();
         return kInvalid;
@@ -459,7 +470,8 @@ int32_t CStatus_snmp::QueryCountryCode(std::string* country) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryDecimal(SnmpObject object, std::string* value) {
+int32_t CStatus_snmp::QueryDecimal(SnmpObject object, std::string* value)
+{
     const int32_t checked = Checks(value != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -473,7 +485,8 @@ int32_t CStatus_snmp::QueryDecimal(SnmpObject object, std::string* value) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryText(SnmpObject object, std::string* text, uint16_t* read) {
+int32_t CStatus_snmp::QueryText(SnmpObject object, std::string* text, uint16_t* read)
+{
     const int32_t checked = Checks(text != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -487,11 +500,10 @@ int32_t CStatus_snmp::QueryText(SnmpObject object, std::string* text, uint16_t* 
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryMDMDirectMode(std::string* value) {
-    return QueryDecimal(SnmpObject::MdmDirectMode, value);
-}
+int32_t CStatus_snmp::QueryMDMDirectMode(std::string* value) { return QueryDecimal(SnmpObject::MdmDirectMode, value); }
 
-int32_t CStatus_snmp::QueryMDMServerName(std::string* value) {
+int32_t CStatus_snmp::QueryMDMServerName(std::string* value)
+{
     const int32_t checked = Checks(value != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -510,15 +522,15 @@ int32_t CStatus_snmp::QueryMDMServerName(std::string* value) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryMDMServerPort(std::string* value) {
-    return QueryDecimal(SnmpObject::MdmServerPort, value);
-}
+int32_t CStatus_snmp::QueryMDMServerPort(std::string* value) { return QueryDecimal(SnmpObject::MdmServerPort, value); }
 
-int32_t CStatus_snmp::QuerySntpServerState(std::string* value) {
+int32_t CStatus_snmp::QuerySntpServerState(std::string* value)
+{
     return QueryDecimal(SnmpObject::SntpServerState, value);
 }
 
-int32_t CStatus_snmp::QueryMDMModeState(std::string* value) {
+int32_t CStatus_snmp::QueryMDMModeState(std::string* value)
+{
     const int32_t checked = Checks(value != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -532,7 +544,8 @@ int32_t CStatus_snmp::QueryMDMModeState(std::string* value) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryMDMCommunicationState(std::string* value) {
+int32_t CStatus_snmp::QueryMDMCommunicationState(std::string* value)
+{
     const int32_t checked = Checks(value != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -547,7 +560,8 @@ int32_t CStatus_snmp::QueryMDMCommunicationState(std::string* value) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryTotalPageCount(std::string* value) {
+int32_t CStatus_snmp::QueryTotalPageCount(std::string* value)
+{
     const int32_t checked = Checks(value != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -561,17 +575,20 @@ int32_t CStatus_snmp::QueryTotalPageCount(std::string* value) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryNodeName(std::string* name) {
+int32_t CStatus_snmp::QueryNodeName(std::string* name)
+{
     uint16_t read = 0;
     return QueryText(SnmpObject::NodeName, name, &read);
 }
 
-int32_t CStatus_snmp::QueryFontSupportStatus(uint8_t* status) {
+int32_t CStatus_snmp::QueryFontSupportStatus(uint8_t* status)
+{
     (void)status;
     return kNotServed;
 }
 
-int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind) {
+int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind)
+{
     const int32_t checked = Checks(bytes != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -602,7 +619,8 @@ int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::ReadBuffer(uint8_t* buffer, uint32_t* count) {
+int32_t CStatus_snmp::ReadBuffer(uint8_t* buffer, uint32_t* count)
+{
     (void)buffer;
     const int32_t checked = Checks(true);
     if (checked != kSuccess) {
@@ -615,18 +633,21 @@ int32_t CStatus_snmp::ReadBuffer(uint8_t* buffer, uint32_t* count) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs) {
+int32_t CStatus_snmp::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
+{
     (void)status;
     (void)timeoutMs;
     return Checks(true);
 }
 
-int32_t CStatus_snmp::ReadFileStatusInfoDefault(uint8_t* status) {
+int32_t CStatus_snmp::ReadFileStatusInfoDefault(uint8_t* status)
+{
     return ReadFileStatusInfo(status, kFileStatusTimeoutMs);
 }
 
 int32_t CStatus_snmp::QueryClientCertificates(int* count, std::vector<std::string>* names,
-                                              std::vector<std::string>* validity) {
+                                              std::vector<std::string>* validity)
+{
     (void)count;
     (void)names;
     (void)validity;
@@ -634,38 +655,42 @@ int32_t CStatus_snmp::QueryClientCertificates(int* count, std::vector<std::strin
 }
 
 int32_t CStatus_snmp::QueryCaCertificates(int* count, std::vector<std::string>* names,
-                                          std::vector<std::string>* validity) {
+                                          std::vector<std::string>* validity)
+{
     (void)count;
     (void)names;
     (void)validity;
     return kCertificatesRefused;
 }
 
-int32_t CStatus_snmp::RemoveClientCertificate(std::string index) {
+int32_t CStatus_snmp::RemoveClientCertificate(std::string index)
+{
     (void)index;
     return kCertificatesRefused;
 }
 
-int32_t CStatus_snmp::RemoveCaCertificate(std::string index) {
+int32_t CStatus_snmp::RemoveCaCertificate(std::string index)
+{
     (void)index;
     return kCertificatesRefused;
 }
 
-int32_t CStatus_snmp::CertificateSupport() {
-    return kCertificatesRefused;
-}
+int32_t CStatus_snmp::CertificateSupport() { return kCertificatesRefused; }
 
-int32_t CStatus_snmp::QueryClientCertificateStatus(int* result) {
+int32_t CStatus_snmp::QueryClientCertificateStatus(int* result)
+{
     (void)result;
     return kCertificatesRefused;
 }
 
-int32_t CStatus_snmp::QueryCaCertificateStatus(int* result) {
+int32_t CStatus_snmp::QueryCaCertificateStatus(int* result)
+{
     (void)result;
     return kCertificatesRefused;
 }
 
-int32_t CStatus_snmp::QueryHttpSupport(int* supported) {
+int32_t CStatus_snmp::QueryHttpSupport(int* supported)
+{
     const int32_t checked = Checks(supported != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -680,7 +705,8 @@ int32_t CStatus_snmp::QueryHttpSupport(int* supported) {
     return kSuccess;
 }
 
-int32_t CStatus_snmp::QueryHttpLoginMode(int* mode) {
+int32_t CStatus_snmp::QueryHttpLoginMode(int* mode)
+{
     const int32_t checked = Checks(mode != nullptr);
     if (checked != kSuccess) {
         return checked;
@@ -692,15 +718,12 @@ int32_t CStatus_snmp::QueryHttpLoginMode(int* mode) {
     return kSuccess;
 }
 
-void CStatus_snmp::ClearStatusCache() {
-    cache_.Clear();
-}
+void CStatus_snmp::ClearStatusCache() { cache_.Clear(); }
 
-int32_t CStatus_snmp::IsSnmpLibReady() {
-    return readyCode_;
-}
+int32_t CStatus_snmp::IsSnmpLibReady() { return readyCode_; }
 
-int32_t CStatus_snmp::QueryHrPrinterStatus(int* value) {
+int32_t CStatus_snmp::QueryHrPrinterStatus(int* value)
+{
     const int32_t checked = Checks(value != nullptr);
     if (checked != kSuccess) {
         return checked;

@@ -75,8 +75,8 @@ public:
     // One value: -1 with *read bytes in `buffer`; 300 for a missing argument or a
     // buffer too small for the reply's type; 114 without the library; 303 when every
     // attempt failed. `buffer` is zeroed over `size` bytes first.
-    int32_t GetMIBData(const char* address, const uint32_t* identifiers, uint16_t count,
-                       void* buffer, uint16_t size, uint16_t* read);
+    int32_t GetMIBData(const char* address, const uint32_t* identifiers, uint16_t count, void* buffer, uint16_t size,
+                       uint16_t* read);
 
     // The attempts per value, process-wide; set from the settings when an object
     // finds its library.

@@ -24,8 +24,7 @@ int32_t CStatus_unsupported::ReadBuffer(uint8_t*, uint32_t*) { return 0; }
 int32_t CStatus_unsupported::ReadFileStatusInfo(uint8_t*, uint64_t) { return 0; }
 int32_t CStatus_unsupported::ReadFileStatusInfoDefault(uint8_t*) { return 0; }
 
-int32_t CStatus_unsupported::QueryClientCertificates(int*, std::vector<std::string>*,
-                                                     std::vector<std::string>*)
+int32_t CStatus_unsupported::QueryClientCertificates(int*, std::vector<std::string>*, std::vector<std::string>*)
 {
     return kNotServed;
 }

@@ -29,20 +29,19 @@ constexpr int32_t kPrinting = 202;
 constexpr int32_t kTq3Count = 304;
 constexpr int32_t kTq3Read = 305;
 
-constexpr uint8_t kStatusCommand[] = {0x1B, 0x69, 0x53};               // ESC i S
-constexpr uint8_t kFileStatusCommand[] = {0x1B, 0x69, 0x46, 0x53};     // ESC i F S
-constexpr uint8_t kPaperCommand[] = {0x1B, 0x7E, 0x65, 0x55, 0x00};    // ESC ~ e U
+constexpr uint8_t kStatusCommand[] = {0x1B, 0x69, 0x53};            // ESC i S
+constexpr uint8_t kFileStatusCommand[] = {0x1B, 0x69, 0x46, 0x53};  // ESC i F S
+constexpr uint8_t kPaperCommand[] = {0x1B, 0x7E, 0x65, 0x55, 0x00}; // ESC ~ e U
 constexpr uint8_t kFontListCommand[] = {0x1B, 0x69, 0x46, 0x66, 0x04, 0x00, 0x00};
-constexpr uint8_t kTq3FirstCommand[] = {0x1B, 0x69, 0x46, 0x49};       // ESC i F I
+constexpr uint8_t kTq3FirstCommand[] = {0x1B, 0x69, 0x46, 0x49}; // ESC i F I
 constexpr uint8_t kTq3SecondCommand[] = {0x1B, 0x69, 0x46, 0x6C, 0x00};
-constexpr uint8_t kConfigurationCommand[] = {0x1B, 0x69, 0x58, 0x47};  // ESC i X G
+constexpr uint8_t kConfigurationCommand[] = {0x1B, 0x69, 0x58, 0x47}; // ESC i X G
 constexpr uint8_t kAvailableMemoryCommand[] = {0x1B, 0x69, 0x46, 0x69, 0x10, 0x00};
 constexpr uint8_t kTotalMemoryCommand[] = {0x1B, 0x69, 0x46, 0x69, 0x11, 0x00};
 constexpr uint8_t kCommandModeCommand[] = {0x1B, 0x69, 0x61, 0x01};
 constexpr uint8_t kCommandModeRevert[] = {0x1B, 0x69, 0x61, 0xFF};
-constexpr uint8_t kPageCountCommand[] = {0x1B, 0x69, 0x69, 0x00, '2', '.', '3', '.', '9', '.',
-                                         '4', '.', '2', '.', '1', '.', '5', '.', '5', '.',
-                                         '1', '0', 0x00};
+constexpr uint8_t kPageCountCommand[] = {0x1B, 0x69, 0x69, 0x00, '2', '.', '3', '.', '9', '.', '4', '.',
+                                         '2',  '.',  '1',  '.',  '5', '.', '5', '.', '1', '0', 0x00};
 
 constexpr const char* kDriverKey = "SOFTWARE\\Tarvell Industries, Ltd.\\Quilmo\\Driver\\3.0\\";
 constexpr size_t kMaxName = 259;
@@ -55,24 +54,22 @@ struct PaperRow {
     const char* name;
 };
 constexpr PaperRow kPaperTable[] = {
-    {0x55, 0x08, "Letter"}, {0x80, 0x0C, "Letter"}, {0xAD, 0x0A, "Legal"}, {0x04, 0x10, "Legal"},
+    {0x55, 0x08, "Letter"}, {0x80, 0x0C, "Letter"}, {0xAD, 0x0A, "Legal"},  {0x04, 0x10, "Legal"},
     {0x98, 0x08, "A4"},     {0xE4, 0x0C, "A4"},     {0x12, 0x34, "Custom"},
 };
 
-uint32_t BigEndian32(const uint8_t* p) {
+uint32_t BigEndian32(const uint8_t* p)
+{
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
 }
 
-uint64_t Since(uint64_t start) {
-    return platform::TickCountMs() - start;
-}
+uint64_t Since(uint64_t start) { return platform::TickCountMs() - start; }
 
-bool IsTrimmed(char c) {
-    return c == '"' || c == '\'' || c == ' ' || c == '\t';
-}
+bool IsTrimmed(char c) { return c == '"' || c == '\'' || c == ' ' || c == '\t'; }
 
-void TrimBoth(std::string& s) {
+void TrimBoth(std::string& s)
+{
     size_t begin = 0;
     while (begin < s.size() && IsTrimmed(s[begin])) ++begin;
     size_t end = s.size();
@@ -80,32 +77,36 @@ void TrimBoth(std::string& s) {
     s = s.substr(begin, end - begin);
 }
 
-void RemoveAll(std::string& s, const std::string& what) {
+void RemoveAll(std::string& s, const std::string& what)
+{
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at)) {
         s.erase(at, what.size());
     }
 }
 
-}  // namespace
+} // namespace
 
-CStatus_usb::CStatus_usb(std::string queue) : printer_(std::move(queue)) {
+CStatus_usb::CStatus_usb(std::string queue) : printer_(std::move(queue))
+{
     ReadDriverSettings();
     port_ = std::make_unique<CPort_Usb_Rivlet>(printer_);
 }
 
-CStatus_usb::CStatus_usb(std::string queue, std::unique_ptr<IPort> port)
-    : printer_(std::move(queue)) {
+CStatus_usb::CStatus_usb(std::string queue, std::unique_ptr<IPort> port) : printer_(std::move(queue))
+{
     ReadDriverSettings();
     port_ = std::move(port);
 }
 
-CStatus_usb::~CStatus_usb() {
+CStatus_usb::~CStatus_usb()
+{
     if (port_) {
         port_->Close();
     }
 }
 
-void CStatus_usb::ReadDriverSettings() {
+void CStatus_usb::ReadDriverSettings()
+{
     platform::PrinterInfo info;
     std::string driver;
     if (platform::Spooler::GetPrinter(printer_, info)) {
@@ -119,13 +120,13 @@ void CStatus_usb::ReadDriverSettings() {
     const std::string key = kDriverKey + driver;
     uint32_t value = 0;
     if (key.size() <= kMaxName &&
-        platform::Registry::ReadDword(platform::Hive::LocalMachine, key,
-                                      "EnableRecordingPrintEvent", value)) {
+        platform::Registry::ReadDword(platform::Hive::LocalMachine, key, "EnableRecordingPrintEvent", value)) {
         recordPrintEvent_ = value;
     }
 }
 
-int32_t CStatus_usb::OpenPort() {
+int32_t CStatus_usb::OpenPort()
+{
     if (!port_) {
         WriteDebugLog("*ERR - Port is not ready.");
         return kPortNotReady;
@@ -137,12 +138,14 @@ int32_t CStatus_usb::OpenPort() {
     return kOk;
 }
 
-int32_t CStatus_usb::Send(const uint8_t* command, uint32_t size) {
+int32_t CStatus_usb::Send(const uint8_t* command, uint32_t size)
+{
     uint32_t written = 0;
     return port_->Write(command, size, &written);
 }
 
-std::vector<uint8_t> CStatus_usb::ReadUntil(size_t enough, uint32_t pauseMs, uint32_t budgetMs) {
+std::vector<uint8_t> CStatus_usb::ReadUntil(size_t enough, uint32_t pauseMs, uint32_t budgetMs)
+{
     std::vector<uint8_t> got;
     uint8_t chunk[kReadChunk];
     const uint64_t start = platform::TickCountMs();
@@ -155,7 +158,8 @@ std::vector<uint8_t> CStatus_usb::ReadUntil(size_t enough, uint32_t pauseMs, uin
     return got;
 }
 
-void CStatus_usb::DiscardPending(const char* logLine) {
+void CStatus_usb::DiscardPending(const char* logLine)
+{
     if (logLine != nullptr) WriteDebugLog("%s", logLine);
     uint8_t chunk[kReadChunk];
     const uint64_t start = platform::TickCountMs();
@@ -167,11 +171,13 @@ void CStatus_usb::DiscardPending(const char* logLine) {
     } while (n == sizeof chunk && Since(start) < 15000);
 }
 
-int32_t CStatus_usb::FillCache() {
+int32_t CStatus_usb::FillCache()
+{
     return cache_.Fill([this](StatusBlock& block) { return GetQmStatusFromUsbPort(block.data(), false); });
 }
 
-int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus) {
+int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
+{
     WriteDebugLog("GetQmStatusFromUsbPort::Read Called.");
     if (block == nullptr) {
         return InvalidArguments();
@@ -217,15 +223,15 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus) {
     return kOk;
 }
 
-int32_t CStatus_usb::QueryStatus(int32_t* state) {
+int32_t CStatus_usb::QueryStatus(int32_t* state)
+{
     if (state == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
 
     if ((recordPrintEvent_ & 1) != 0) {
         *state = static_cast<int32_t>(kPrintingState);
         platform::RegValue value;
-        if (platform::Spooler::GetPrinterData(printer_, "Printing Status", value) &&
-            value.data.size() == 4) {
+        if (platform::Spooler::GetPrinterData(printer_, "Printing Status", value) && value.data.size() == 4) {
             const uint32_t printing = ReadLe32(value.data.data());
             *state = static_cast<int32_t>(printing);
             return (printing == 2 || printing == 7) ? kPrinting : kOk;
@@ -243,13 +249,15 @@ int32_t CStatus_usb::QueryStatus(int32_t* state) {
     return kOk;
 }
 
-int32_t CStatus_usb::QueryTrStatus(uint8_t* status) {
+int32_t CStatus_usb::QueryTrStatus(uint8_t* status)
+{
     if (status == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     return GetQmStatusFromUsbPort(status, true);
 }
 
-int32_t CStatus_usb::QueryMediaInfo(MediaInfo* info) {
+int32_t CStatus_usb::QueryMediaInfo(MediaInfo* info)
+{
     if (info == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = FillCache();
@@ -285,7 +293,8 @@ int32_t CStatus_usb::QueryMediaInfo(MediaInfo* info) {
     return kOk;
 }
 
-int32_t CStatus_usb::QuerySeriesAndModelCode(char* series, char* model) {
+int32_t CStatus_usb::QuerySeriesAndModelCode(char* series, char* model)
+{
     if (series == nullptr || model == nullptr) return kInvalid;
     const int32_t result = FillCache();
     if (result != kOk) return result;
@@ -294,7 +303,8 @@ int32_t CStatus_usb::QuerySeriesAndModelCode(char* series, char* model) {
     return kOk;
 }
 
-int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts) {
+int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts)
+{
     if (fonts == nullptr) return InvalidArguments();
     fonts->clear();
     if (!available_) return NotAvailable();
@@ -307,8 +317,7 @@ int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts) {
     const std::vector<uint8_t> first = ReadUntil(FontList::kSizeFieldBytes, 100, 15000);
     uint32_t total = 0;
     if (!FontList::ReadTotalSize(first.data(), first.size(), &total)) {
-        WriteDebugLog("*ERR - fonts data size not received (%u bytes).",
-                      static_cast<unsigned>(first.size()));
+        WriteDebugLog("*ERR - fonts data size not received (%u bytes).", static_cast<unsigned>(first.size()));
         return kNotAvailable;
     }
     if (first.size() == FontList::kSizeFieldBytes && total == 0) {
@@ -331,15 +340,15 @@ int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts) {
         platform::SleepMs(200);
     }
     if (have != total) {
-        WriteDebugLog("*ERR - read out data(%u) != total data size(%u).",
-                      static_cast<unsigned>(have), total);
+        WriteDebugLog("*ERR - read out data(%u) != total data size(%u).", static_cast<unsigned>(have), total);
         return kNotAvailable;
     }
     FontList::AppendRecords(data.data(), data.size(), fonts);
     return kOk;
 }
 
-int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
+int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
+{
     if (headers == nullptr) return InvalidArguments();
     headers->clear();
     if (!available_) return NotAvailable();
@@ -382,13 +391,12 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
         WriteDebugLog("*ERR - TQ3 header's data size(%u) error.", headerSize);
         return kTq3Count;
     }
-    const uint32_t totalSize = count * headerSize;  // at most 256 * 128
+    const uint32_t totalSize = count * headerSize; // at most 256 * 128
     std::vector<uint8_t> data(totalSize);
     uint32_t have = std::min(n - 2, totalSize);
     std::copy_n(reply + 2, have, data.begin());
     WriteDebugLog("wTq3Count = %d.", static_cast<int>(count));
-    WriteDebugLog("dwTq3TotalDataSize = %d,dwTotalRead = %d.", static_cast<int>(totalSize),
-                  static_cast<int>(have));
+    WriteDebugLog("dwTq3TotalDataSize = %d,dwTotalRead = %d.", static_cast<int>(totalSize), static_cast<int>(have));
 
     const uint64_t start = platform::TickCountMs();
     while (have < totalSize) {
@@ -407,19 +415,20 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) {
         const uint8_t* header = data.data() + static_cast<size_t>(i) * headerSize;
         // The older form keeps the 128 bytes from its start, as far as the list goes.
         const size_t available = data.size() - static_cast<size_t>(i) * headerSize;
-        headers->push_back(headerSize == kTq3HeadSize64
-                               ? Tq3HeaderInfo::FromHeader64(header, available)
-                               : Tq3HeaderInfo::FromHeader128(header, headerSize));
+        headers->push_back(headerSize == kTq3HeadSize64 ? Tq3HeaderInfo::FromHeader64(header, available)
+                                                        : Tq3HeaderInfo::FromHeader128(header, headerSize));
     }
     platform::SleepMs(5000);
     return kOk;
 }
 
-int32_t CStatus_usb::QueryDeviceName(std::string* name) {
+int32_t CStatus_usb::QueryDeviceName(std::string* name)
+{
     return GetDeviceNameFromCode(cache_.Block().SeriesCode(), cache_.Block().ModelCode(), name);
 }
 
-int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key) {
+int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key)
+{
     if (text == nullptr) return InvalidArguments();
     text->clear();
     int32_t result = OpenPort();
@@ -430,8 +439,7 @@ int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key)
 
     uint8_t chunk[kReadChunk];
     auto readMore = [&]() -> uint32_t {
-        const uint32_t room =
-            static_cast<uint32_t>(std::min(sizeof chunk, kConfigurationSize - text->size()));
+        const uint32_t room = static_cast<uint32_t>(std::min(sizeof chunk, kConfigurationSize - text->size()));
         uint32_t n = 0;
         if (room == 0 || !port_->Read(chunk, room, &n)) return 0;
         n = std::min(n, room);
@@ -439,8 +447,7 @@ int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key)
         return n;
     };
     auto found = [&]() {
-        return text->find(kProgramVersionKey) != std::string::npos ||
-               text->find(kProgVerKey) != std::string::npos;
+        return text->find(kProgramVersionKey) != std::string::npos || text->find(kProgVerKey) != std::string::npos;
     };
 
     uint64_t idleSince = platform::TickCountMs();
@@ -459,14 +466,13 @@ int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key)
     }
     // The value may end in the next piece.
     readMore();
-    const std::string foundKey =
-        text->find(kProgramVersionKey) != std::string::npos ? kProgramVersionKey : kProgVerKey;
+    const std::string foundKey = text->find(kProgramVersionKey) != std::string::npos ? kProgramVersionKey : kProgVerKey;
     if (key != nullptr) *key = foundKey;
     return kOk;
 }
 
-int32_t CStatus_usb::GetConfigurationValue(const std::string& text, const std::string& key,
-                                           std::string* value) {
+int32_t CStatus_usb::GetConfigurationValue(const std::string& text, const std::string& key, std::string* value)
+{
     const size_t at = text.find(key);
     if (at == std::string::npos) {
         WriteDebugLog("*ERR - cannot find the item.");
@@ -492,7 +498,8 @@ int32_t CStatus_usb::GetConfigurationValue(const std::string& text, const std::s
     return kOk;
 }
 
-int32_t CStatus_usb::QueryFirmwareVersion(std::string* version) {
+int32_t CStatus_usb::QueryFirmwareVersion(std::string* version)
+{
     if (version == nullptr) return InvalidArguments();
     std::string text;
     std::string key;
@@ -506,7 +513,8 @@ int32_t CStatus_usb::QueryFirmwareVersion(std::string* version) {
 
 int32_t CStatus_usb::QueryFirmwareVersionFromTq3(std::string*) { return kInvalid; }
 
-int32_t CStatus_usb::QueryCountryCode(std::string* country) {
+int32_t CStatus_usb::QueryCountryCode(std::string* country)
+{
     if (country == nullptr) return kInvalid;
     const int32_t result = FillCache();
     if (result != kOk) return result;
@@ -521,7 +529,8 @@ int32_t CStatus_usb::QuerySntpServerState(std::string*) { return kInvalid; }
 int32_t CStatus_usb::QueryMDMModeState(std::string*) { return kInvalid; }
 int32_t CStatus_usb::QueryMDMCommunicationState(std::string*) { return kInvalid; }
 
-int32_t CStatus_usb::QueryTotalPageCount(std::string* value) {
+int32_t CStatus_usb::QueryTotalPageCount(std::string* value)
+{
     if (value == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
@@ -535,8 +544,7 @@ int32_t CStatus_usb::QueryTotalPageCount(std::string* value) {
     // The printer is taken out of command mode whatever came.
     Send(kCommandModeRevert, sizeof kCommandModeRevert);
     if (reply.size() < 8) {
-        WriteDebugLog("*ERR - page count not received (%u bytes).",
-                      static_cast<unsigned>(reply.size()));
+        WriteDebugLog("*ERR - page count not received (%u bytes).", static_cast<unsigned>(reply.size()));
         return kNotAvailable;
     }
     const int32_t count = static_cast<int32_t>(BigEndian32(reply.data() + 4));
@@ -544,13 +552,15 @@ int32_t CStatus_usb::QueryTotalPageCount(std::string* value) {
     return kOk;
 }
 
-int32_t CStatus_usb::QueryNodeName(std::string* name) {
+int32_t CStatus_usb::QueryNodeName(std::string* name)
+{
     if (name == nullptr) return InvalidArguments();
     *name = "USB";
     return kOk;
 }
 
-int32_t CStatus_usb::QueryFontSupportStatus(uint8_t* status) {
+int32_t CStatus_usb::QueryFontSupportStatus(uint8_t* status)
+{
     if (status == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
@@ -569,14 +579,14 @@ int32_t CStatus_usb::QueryFontSupportStatus(uint8_t* status) {
         platform::SleepMs(100);
     } while (have < StatusBlock::kSize && Since(start) < 15000);
     if (have < StatusBlock::kSize) {
-        WriteDebugLog("*ERR - font support status not received (%u bytes).",
-                      static_cast<unsigned>(have));
+        WriteDebugLog("*ERR - font support status not received (%u bytes).", static_cast<unsigned>(have));
         return kNotAvailable;
     }
     return kOk;
 }
 
-int32_t CStatus_usb::QueryMemory(uint32_t* bytes, int kind) {
+int32_t CStatus_usb::QueryMemory(uint32_t* bytes, int kind)
+{
     if (bytes == nullptr || (kind != 0 && kind != 1)) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
@@ -588,15 +598,15 @@ int32_t CStatus_usb::QueryMemory(uint32_t* bytes, int kind) {
 
     const std::vector<uint8_t> reply = ReadUntil(4, 100, 15000);
     if (reply.size() < 4) {
-        WriteDebugLog("*ERR - memory size not received (%u bytes).",
-                      static_cast<unsigned>(reply.size()));
+        WriteDebugLog("*ERR - memory size not received (%u bytes).", static_cast<unsigned>(reply.size()));
         return kNotAvailable;
     }
     *bytes = ReadLe32(reply.data());
     return kOk;
 }
 
-int32_t CStatus_usb::ReadBuffer(uint8_t* buffer, uint32_t* count) {
+int32_t CStatus_usb::ReadBuffer(uint8_t* buffer, uint32_t* count)
+{
     if (buffer == nullptr || count == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     const int32_t result = OpenPort();
@@ -622,7 +632,8 @@ int32_t CStatus_usb::ReadBuffer(uint8_t* buffer, uint32_t* count) {
     return kOk;
 }
 
-int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs) {
+int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
+{
     if (status == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     const int32_t result = OpenPort();
@@ -652,9 +663,7 @@ int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs) {
     }
 }
 
-int32_t CStatus_usb::ReadFileStatusInfoDefault(uint8_t* status) {
-    return ReadFileStatusInfo(status, 60000);
-}
+int32_t CStatus_usb::ReadFileStatusInfoDefault(uint8_t* status) { return ReadFileStatusInfo(status, 60000); }
 
 int32_t CStatus_usb::QueryHttpSupport(int*) { return kNotServed; }
 int32_t CStatus_usb::QueryHttpLoginMode(int*) { return kNotServed; }

@@ -78,8 +78,7 @@ public:
     int32_t GetDeviceConfiguration(std::string* text, std::string* key);
     // The value of the key=value line of `key`, quotes, blanks and control
     // bytes stripped. -1, or 0 when there is no such line.
-    static int32_t GetConfigurationValue(const std::string& text, const std::string& key,
-                                         std::string* value);
+    static int32_t GetConfigurationValue(const std::string& text, const std::string& key, std::string* value);
 
     bool IsAvailable() const { return available_; }
     uint32_t RecordPrintEvent() const { return recordPrintEvent_; }

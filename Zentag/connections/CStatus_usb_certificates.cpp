@@ -45,23 +45,27 @@ constexpr CertificateOps kClientOps{0x10, 0x15, 0x11, 0x32};
 constexpr CertificateOps kCaOps{0x60, 0x66, 0x61, 0x65};
 
 // ESC i X 9 1, the count of the bytes after it (2, little-endian), 00, op.
-std::array<uint8_t, kCertificateCommandSize> CertificateCommand(uint8_t op) {
+std::array<uint8_t, kCertificateCommandSize> CertificateCommand(uint8_t op)
+{
     return {0x1B, 0x69, 0x58, 0x39, 0x31, 0x02, 0x00, 0x00, op};
 }
 
 // As above with 3 bytes after the count: 00, op, index (filled in later).
-std::array<uint8_t, kCertificateRemovalSize> CertificateRemoval(uint8_t op) {
+std::array<uint8_t, kCertificateRemovalSize> CertificateRemoval(uint8_t op)
+{
     return {0x1B, 0x69, 0x58, 0x39, 0x31, 0x03, 0x00, 0x00, op, 0x00};
 }
 
-int32_t SendCommand(IPort& port, const uint8_t* command, uint32_t size) {
+int32_t SendCommand(IPort& port, const uint8_t* command, uint32_t size)
+{
     uint32_t written = 0;
     return port.Write(command, size, &written);
 }
 
 // Splits at every ','; an empty field between two commas counts, an empty piece
 // after the last comma does not.
-void SplitFields(const uint8_t* data, size_t size, std::vector<std::string>* fields) {
+void SplitFields(const uint8_t* data, size_t size, std::vector<std::string>* fields)
+{
     size_t begin = 0;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == ',') {
@@ -73,14 +77,15 @@ void SplitFields(const uint8_t* data, size_t size, std::vector<std::string>* fie
 }
 
 // Byte `at` of a field; a field too short for it gives 0.
-uint8_t FieldByte(const std::string& field, size_t at) {
+uint8_t FieldByte(const std::string& field, size_t at)
+{
     return at < field.size() ? static_cast<uint8_t>(field[at]) : 0;
 }
 
 // Sends the list command and collects the reply's fields; *count is the number of
 // complete groups of five. The port is open.
-int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fields,
-                          const uint8_t* command) {
+int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fields, const uint8_t* command)
+{
     if (count == nullptr || fields == nullptr || command == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
@@ -124,11 +129,10 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
 
 // Appends each certificate's name and its validity period "year/month/day".
 int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::string>& fields,
-                                             std::vector<std::string>* names,
-                                             std::vector<std::string>* validity) {
+                                             std::vector<std::string>* names, std::vector<std::string>* validity)
+{
     if (names == nullptr || validity == nullptr) return InvalidArguments();
-    if (count < 0 ||
-        static_cast<uint64_t>(fields.size()) < static_cast<uint64_t>(count) * kFieldsPerCertificate) {
+    if (count < 0 || static_cast<uint64_t>(fields.size()) < static_cast<uint64_t>(count) * kFieldsPerCertificate) {
         return kInvalid;
     }
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
@@ -138,15 +142,15 @@ int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::s
         const int month = static_cast<int8_t>(FieldByte(fields[first + 3], 0)) + 1;
         const int day = static_cast<int8_t>(FieldByte(fields[first + 4], 0));
         names->push_back(fields[first]);
-        validity->push_back(std::to_string(years + 1900) + "/" + std::to_string(month) + "/" +
-                            std::to_string(day));
+        validity->push_back(std::to_string(years + 1900) + "/" + std::to_string(month) + "/" + std::to_string(day));
     }
     return kOk;
 }
 
 // The index of a removal: the text's leading digits. False when the text does not
 // begin with a digit (a minus sign included) or the number passes `kLargestIndex`.
-bool ParseCertificateIndex(const std::string& text, int64_t* index) {
+bool ParseCertificateIndex(const std::string& text, int64_t* index)
+{
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
     int64_t value = 0;
     for (char c : text) {
@@ -160,7 +164,8 @@ bool ParseCertificateIndex(const std::string& text, int64_t* index) {
 
 // Lists the certificates of the kind and removes the one at `index`. The port is open.
 int32_t RemoveCertificateByIndex(IPort& port, const std::string& index, const uint8_t* listCommand,
-                                 uint8_t* removalCommand) {
+                                 uint8_t* removalCommand)
+{
     if (index.empty() || listCommand == nullptr || removalCommand == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
@@ -182,7 +187,8 @@ int32_t RemoveCertificateByIndex(IPort& port, const std::string& index, const ui
 // The frame of every certificate command: the printer must be available and the
 // port open; the port is closed again at the end.
 int32_t OnOpenPort(bool available, const std::function<int32_t()>& open, IPort* port,
-                   const std::function<int32_t(IPort&)>& body) {
+                   const std::function<int32_t(IPort&)>& body)
+{
     if (!available) return NotAvailable();
     const int32_t result = open();
     if (result != kOk) return result;
@@ -191,7 +197,8 @@ int32_t OnOpenPort(bool available, const std::function<int32_t()>& open, IPort* 
 }
 
 int32_t QueryCertificateList(IPort& port, uint8_t listOp, int* count, std::vector<std::string>* names,
-                             std::vector<std::string>* validity) {
+                             std::vector<std::string>* validity)
+{
     const auto command = CertificateCommand(listOp);
     std::vector<std::string> fields;
     int32_t result = QueryCertificates(port, count, &fields, command.data());
@@ -207,7 +214,8 @@ int32_t QueryCertificateList(IPort& port, uint8_t listOp, int* count, std::vecto
     return kOk;
 }
 
-int32_t RemoveCertificates(IPort& port, const CertificateOps& ops, const std::string& index) {
+int32_t RemoveCertificates(IPort& port, const CertificateOps& ops, const std::string& index)
+{
     if (index == "*") {
         const auto command = CertificateCommand(ops.removeAll);
         return SendCommand(port, command.data(), kCertificateCommandSize);
@@ -218,7 +226,8 @@ int32_t RemoveCertificates(IPort& port, const CertificateOps& ops, const std::st
 }
 
 // The printer's result byte of the last upload of the kind: byte 2 of its reply.
-int32_t QueryCertificateResult(IPort& port, uint8_t resultOp, int* result) {
+int32_t QueryCertificateResult(IPort& port, uint8_t resultOp, int* result)
+{
     const auto command = CertificateCommand(resultOp);
     if (SendCommand(port, command.data(), kCertificateCommandSize) != kOk) return kSendFailed;
     uint8_t reply[CStatus_usb::kReadChunk] = {};
@@ -236,59 +245,69 @@ int32_t QueryCertificateResult(IPort& port, uint8_t resultOp, int* result) {
     return kOk;
 }
 
-}  // namespace
+} // namespace
 
 int32_t CStatus_usb::QueryClientCertificates(int* count, std::vector<std::string>* names,
-                                             std::vector<std::string>* validity) {
+                                             std::vector<std::string>* validity)
+{
     if (count == nullptr || names == nullptr || validity == nullptr) return kMissingArguments;
-    return OnOpenPort(available_, [this] { return OpenPort(); }, port_.get(), [&](IPort& port) {
-        return QueryCertificateList(port, kClientOps.list, count, names, validity);
-    });
+    return OnOpenPort(
+        available_, [this] { return OpenPort(); }, port_.get(),
+        [&](IPort& port) { return QueryCertificateList(port, kClientOps.list, count, names, validity); });
 }
 
 int32_t CStatus_usb::QueryCaCertificates(int* count, std::vector<std::string>* names,
-                                         std::vector<std::string>* validity) {
+                                         std::vector<std::string>* validity)
+{
     if (count == nullptr || names == nullptr || validity == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
     }
-    return OnOpenPort(available_, [this] { return OpenPort(); }, port_.get(), [&](IPort& port) {
-        return QueryCertificateList(port, kCaOps.list, count, names, validity);
-    });
+    return OnOpenPort(
+        available_, [this] { return OpenPort(); }, port_.get(),
+        [&](IPort& port) { return QueryCertificateList(port, kCaOps.list, count, names, validity); });
 }
 
-int32_t CStatus_usb::RemoveClientCertificate(std::string index) {
+int32_t CStatus_usb::RemoveClientCertificate(std::string index)
+{
     if (index.empty()) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
     }
-    return OnOpenPort(available_, [this] { return OpenPort(); }, port_.get(),
-                      [&](IPort& port) { return RemoveCertificates(port, kClientOps, index); });
+    return OnOpenPort(
+        available_, [this] { return OpenPort(); }, port_.get(),
+        [&](IPort& port) { return RemoveCertificates(port, kClientOps, index); });
 }
 
-int32_t CStatus_usb::RemoveCaCertificate(std::string index) {
+int32_t CStatus_usb::RemoveCaCertificate(std::string index)
+{
     if (index.empty()) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
     }
-    return OnOpenPort(available_, [this] { return OpenPort(); }, port_.get(),
-                      [&](IPort& port) { return RemoveCertificates(port, kCaOps, index); });
+    return OnOpenPort(
+        available_, [this] { return OpenPort(); }, port_.get(),
+        [&](IPort& port) { return RemoveCertificates(port, kCaOps, index); });
 }
 
-int32_t CStatus_usb::QueryClientCertificateStatus(int* result) {
+int32_t CStatus_usb::QueryClientCertificateStatus(int* result)
+{
     if (result == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
     }
-    return OnOpenPort(available_, [this] { return OpenPort(); }, port_.get(),
-                      [&](IPort& port) { return QueryCertificateResult(port, kClientOps.result, result); });
+    return OnOpenPort(
+        available_, [this] { return OpenPort(); }, port_.get(),
+        [&](IPort& port) { return QueryCertificateResult(port, kClientOps.result, result); });
 }
 
-int32_t CStatus_usb::QueryCaCertificateStatus(int* result) {
+int32_t CStatus_usb::QueryCaCertificateStatus(int* result)
+{
     if (result == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
         return kMissingArguments;
     }
-    return OnOpenPort(available_, [this] { return OpenPort(); }, port_.get(),
-                      [&](IPort& port) { return QueryCertificateResult(port, kCaOps.result, result); });
+    return OnOpenPort(
+        available_, [this] { return OpenPort(); }, port_.get(),
+        [&](IPort& port) { return QueryCertificateResult(port, kCaOps.result, result); });
 }

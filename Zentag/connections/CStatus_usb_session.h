@@ -14,12 +14,14 @@ inline constexpr int32_t kInvalid = 0;
 inline constexpr int32_t kNotServed = 107;
 inline constexpr int32_t kNotAvailable = 300;
 
-inline int32_t InvalidArguments() {
+inline int32_t InvalidArguments()
+{
     WriteDebugLog("*ERR: Invalid arguments.");
     return kInvalid;
 }
 
-inline int32_t NotAvailable() {
+inline int32_t NotAvailable()
+{
     WriteDebugLog("*ERR - Printer not available.");
     return kNotAvailable;
 }
@@ -28,7 +30,8 @@ inline int32_t NotAvailable() {
 class PortSession {
 public:
     explicit PortSession(IPort* port) : port_(port) {}
-    ~PortSession() {
+    ~PortSession()
+    {
         if (port_ != nullptr) port_->Close();
     }
     PortSession(const PortSession&) = delete;
@@ -50,4 +53,4 @@ private:
     IPort& port_;
 };
 
-}  // namespace usbstatus
+} // namespace usbstatus

@@ -12,8 +12,8 @@ inline constexpr int32_t LibraryNotBound = 113; // USB port library or a functio
 inline constexpr int32_t NoPort = 200;          // no inner port / printer port not locked
 inline constexpr int32_t NothingWritten = 301;
 inline constexpr int32_t PartlyWritten = 302;
-inline constexpr int32_t TimedOut = 303;        // raw TCP: time limit ran out with data left
-}  // namespace PortResult
+inline constexpr int32_t TimedOut = 303; // raw TCP: time limit ran out with data left
+} // namespace PortResult
 
 class IPort {
 public:
@@ -32,8 +32,8 @@ public:
     virtual int32_t Write(const void* data, uint32_t size, uint32_t* written) = 0;
     // Sends a template-data file (header, then data) through the printer's
     // file-transfer protocol; *written counts data bytes. Returns a PortResult code.
-    virtual int32_t SendFile(const void* header, uint32_t headerSize, const void* data,
-                             uint32_t size, uint32_t* written) = 0;
+    virtual int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
+                             uint32_t* written) = 0;
     // Releases the connection; the port can be opened again.
     virtual bool Close() = 0;
     // Time limit of later writes and file transfers, in ms.

@@ -16,6 +16,5 @@ public:
     // snmp_init: prepares the context for one request.
     virtual int SnmpInit(TvlSnmpContext* context, int flag) = 0;
     // gmain2: one GET; 0 on success.
-    virtual int GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag,
-                       const char* address) = 0;
+    virtual int GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag, const char* address) = 0;
 };

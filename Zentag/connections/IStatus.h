@@ -10,8 +10,8 @@
 #include "connections/StatusBlock.h"
 #include "connections/UserFontEntry.h"
 
-struct MediaInfo;      // common/MediaInfo.h
-struct Tq3HeaderInfo;  // operations/Tq3HeaderInfo.h
+struct MediaInfo;     // common/MediaInfo.h
+struct Tq3HeaderInfo; // operations/Tq3HeaderInfo.h
 
 class IStatus {
 public:
@@ -71,7 +71,8 @@ public:
     // hrPrinterStatus of the host-resources MIB (3 means idle). Only the SNMP
     // object and the forwarding object answer it; every other object does not
     // serve it and answers 0.
-    virtual int32_t QueryHrPrinterStatus(int* value) {
+    virtual int32_t QueryHrPrinterStatus(int* value)
+    {
         (void)value;
         return 0;
     }

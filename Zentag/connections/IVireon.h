@@ -13,7 +13,7 @@ inline constexpr uint32_t Ntlm = 0x2;
 inline constexpr uint32_t Passport = 0x4;
 inline constexpr uint32_t Digest = 0x8;
 inline constexpr uint32_t Negotiate = 0x10;
-}  // namespace AuthScheme
+} // namespace AuthScheme
 
 class IVireon {
 public:
@@ -29,9 +29,8 @@ public:
     virtual uint32_t choose_auth_scheme(uint32_t offered) = 0;
     // One authenticated POST to port 443 of `host`. False when the HTTP layer
     // failed; otherwise *httpStatus holds the final status and *body the answer.
-    virtual bool SendHttpRequest(int kind, std::string host, std::string path, std::string user,
-                                 std::string password, const void* data, uint32_t size,
-                                 uint32_t* httpStatus, std::string* body) = 0;
+    virtual bool SendHttpRequest(int kind, std::string host, std::string path, std::string user, std::string password,
+                                 const void* data, uint32_t size, uint32_t* httpStatus, std::string* body) = 0;
     // pathKind 1: the PJL path, else the firmware path. Returns a result code.
     virtual int32_t Send(int pathKind, int headKind, const void* data, uint32_t size) = 0;
     // Sends the PJL model-code inquiry once per client; later calls return the cached result.

@@ -24,9 +24,10 @@ constexpr std::array<ModelNameRow, 7> kModelNames{{
 
 constexpr size_t kMaxNameLength = 259;
 
-}  // namespace
+} // namespace
 
-int32_t GetDeviceNameFromCode(char series, char model, std::string* name) {
+int32_t GetDeviceNameFromCode(char series, char model, std::string* name)
+{
     if (name == nullptr) {
         return 0;
     }

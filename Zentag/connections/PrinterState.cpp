@@ -30,11 +30,12 @@ constexpr std::array<StateRow, 17> kStateTable{{
     {0x0020, 3},
 }};
 
-}  // namespace
+} // namespace
 
 namespace PrinterState {
 
-int32_t FromErrorWord(uint16_t errorWord) {
+int32_t FromErrorWord(uint16_t errorWord)
+{
     for (const StateRow& row : kStateTable) {
         if (row.errorWord == errorWord) {
             return row.state;
@@ -43,8 +44,6 @@ int32_t FromErrorWord(uint16_t errorWord) {
     return Idle;
 }
 
-int32_t FromStatusBlock(const StatusBlock& block) {
-    return FromErrorWord(block.ErrorWord());
-}
+int32_t FromStatusBlock(const StatusBlock& block) { return FromErrorWord(block.ErrorWord()); }
 
-}  // namespace PrinterState
+} // namespace PrinterState

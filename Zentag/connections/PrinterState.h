@@ -11,4 +11,4 @@ inline constexpr int32_t Idle = 0;
 
 int32_t FromErrorWord(uint16_t errorWord);
 int32_t FromStatusBlock(const StatusBlock& block);
-}  // namespace PrinterState
+} // namespace PrinterState

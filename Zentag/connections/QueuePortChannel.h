@@ -8,10 +8,10 @@
 #include <string>
 
 enum class QueueChannel {
-    NoPort,       // the queue or its port name could not be read
-    Network,      // a standard TCP/IP port: raw TCP and SNMP to `address`
-    Usb,          // a port whose name begins with "USB" (case-sensitive)
-    Unsupported,  // anything else
+    NoPort,      // the queue or its port name could not be read
+    Network,     // a standard TCP/IP port: raw TCP and SNMP to `address`
+    Usb,         // a port whose name begins with "USB" (case-sensitive)
+    Unsupported, // anything else
 };
 
 struct QueuePort {

@@ -6,19 +6,14 @@
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
-void* DlModuleLoader::Open(const std::string& path) {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
+void* DlModuleLoader::Open(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 
-void* DlModuleLoader::Symbol(void* module, const char* name) {
-    return dlsym(module, name);
-}
+void* DlModuleLoader::Symbol(void* module, const char* name) { return dlsym(module, name); }
 
-void DlModuleLoader::Close(void* module) {
-    dlclose(module);
-}
+void DlModuleLoader::Close(void* module) { dlclose(module); }
 
-std::string Rivlet2LibraryPath() {
+std::string Rivlet2LibraryPath()
+{
     std::string folder;
     if (!GetProgramFolder(folder)) {
         return {};
@@ -30,15 +25,17 @@ std::string Rivlet2LibraryPath() {
 namespace {
 
 template <typename Fn>
-bool Bind(IModuleLoader& loader, void* module, const char* name, Fn* slot) {
+bool Bind(IModuleLoader& loader, void* module, const char* name, Fn* slot)
+{
     void* symbol = loader.Symbol(module, name);
     *slot = reinterpret_cast<Fn>(symbol);
     return symbol != nullptr;
 }
 
-}  // namespace
+} // namespace
 
-bool LoadRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding) {
+bool LoadRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding)
+{
     WriteDebugLog("LoadRivlet2Dll - Start.");
     binding->Clear();
 
@@ -56,10 +53,8 @@ bool LoadRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding) {
         ok = Bind(loader, m, "QMFileInit", &binding->QMFileInit);
         ok = Bind(loader, m, "QMWriteFileWithPacketSize", &binding->QMWriteFileWithPacketSize) && ok;
         ok = Bind(loader, m, "QMReadFileWithPacketSize", &binding->QMReadFileWithPacketSize) && ok;
-        ok = Bind(loader, m, "QMWriteFileWithPacketSizeEz", &binding->QMWriteFileWithPacketSizeEz) &&
-             ok;
-        ok = Bind(loader, m, "QMReadFileWithPacketSizeEz", &binding->QMReadFileWithPacketSizeEz) &&
-             ok;
+        ok = Bind(loader, m, "QMWriteFileWithPacketSizeEz", &binding->QMWriteFileWithPacketSizeEz) && ok;
+        ok = Bind(loader, m, "QMReadFileWithPacketSizeEz", &binding->QMReadFileWithPacketSizeEz) && ok;
         ok = Bind(loader, m, "QMResetPort", &binding->QMResetPort) && ok;
         ok = Bind(loader, m, "QMUnlockPort", &binding->QMUnlockPort) && ok;
         ok = Bind(loader, m, "QMLockPort", &binding->QMLockPort) && ok;
@@ -74,7 +69,8 @@ bool LoadRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding) {
     return ok;
 }
 
-void FreeRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding) {
+void FreeRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding)
+{
     if (binding->module != nullptr) {
         loader.Close(binding->module);
     }

@@ -5,7 +5,8 @@
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
-std::string SnmpLibraryPath() {
+std::string SnmpLibraryPath()
+{
     std::string folder;
     if (!GetProgramFolder(folder)) {
         return {};
@@ -14,11 +15,10 @@ std::string SnmpLibraryPath() {
     return folder + platform::ModuleFileName("TvlSNMP.dll");
 }
 
-void DlSnmpBinding::ModuleCloser::operator()(void* module) const {
-    dlclose(module);
-}
+void DlSnmpBinding::ModuleCloser::operator()(void* module) const { dlclose(module); }
 
-DlSnmpBinding::DlSnmpBinding(const std::string& path) {
+DlSnmpBinding::DlSnmpBinding(const std::string& path)
+{
     if (path.empty()) {
         return;
     }
@@ -30,15 +30,11 @@ DlSnmpBinding::DlSnmpBinding(const std::string& path) {
     get_ = reinterpret_cast<TvlSnmpGetFn>(dlsym(module_.get(), kTvlSnmpGetName));
 }
 
-bool DlSnmpBinding::IsBound() const {
-    return module_ != nullptr && init_ != nullptr && get_ != nullptr;
-}
+bool DlSnmpBinding::IsBound() const { return module_ != nullptr && init_ != nullptr && get_ != nullptr; }
 
-int DlSnmpBinding::SnmpInit(TvlSnmpContext* context, int flag) {
-    return IsBound() ? init_(context, flag) : -1;
-}
+int DlSnmpBinding::SnmpInit(TvlSnmpContext* context, int flag) { return IsBound() ? init_(context, flag) : -1; }
 
-int DlSnmpBinding::GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag,
-                          const char* address) {
+int DlSnmpBinding::GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag, const char* address)
+{
     return IsBound() ? get_(context, request, flag, address) : -1;
 }

@@ -20,8 +20,7 @@ public:
     bool IsBound() const override;
     // Both answer failure (non-zero) when unbound.
     int SnmpInit(TvlSnmpContext* context, int flag) override;
-    int GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag,
-               const char* address) override;
+    int GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag, const char* address) override;
 
 private:
     struct ModuleCloser {

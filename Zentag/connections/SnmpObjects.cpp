@@ -10,7 +10,8 @@ struct ObjectRow {
     std::vector<uint32_t> id;
 };
 
-const std::vector<ObjectRow>& Table() {
+const std::vector<ObjectRow>& Table()
+{
     static const std::vector<ObjectRow> rows = {
         {SnmpObject::StatusBlock, {1, 3, 6, 1, 4, 1, E, 3, 3, 9, 1, 6, 1, 0}},
         {SnmpObject::FileStatusBlock, {1, 3, 6, 1, 4, 1, E, 3, 3, 9, 1, 6, 3, 0}},
@@ -34,9 +35,10 @@ const std::vector<ObjectRow>& Table() {
     return rows;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<uint32_t> SnmpObjectId(SnmpObject object) {
+std::vector<uint32_t> SnmpObjectId(SnmpObject object)
+{
     for (const ObjectRow& row : Table()) {
         if (row.object == object) {
             std::vector<uint32_t> id = row.id;
@@ -51,7 +53,8 @@ std::vector<uint32_t> SnmpObjectId(SnmpObject object) {
     return {};
 }
 
-std::string FormatObjectId(const uint32_t* ids, size_t count) {
+std::string FormatObjectId(const uint32_t* ids, size_t count)
+{
     std::string text;
     if (ids == nullptr) {
         return text;

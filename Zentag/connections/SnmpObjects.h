@@ -11,24 +11,24 @@
 inline constexpr uint32_t kMakerEnterpriseNumber = 99999;
 
 enum class SnmpObject {
-    StatusBlock,            // 32 bytes
-    FileStatusBlock,        // 32 bytes
-    TemplateHeaderCount,    // 2 bytes, 16-bit little-endian
-    NextTemplateHeader,     // 128 bytes
-    FirmwareVersion,        // text
-    MdmDirectMode,          // 32-bit integer
-    MdmServerName,          // text
-    MdmServerPort,          // 32-bit integer
-    SntpServerState,        // 32-bit integer
-    MdmModeFlags,           // 32-bit integer
-    MdmCommunicationState,  // bytes, the first one used
-    NodeName,               // text
-    FeatureList,            // items of id, length, big-endian value
-    LoginMode,              // 32-bit integer
-    TotalPageCount,         // prtMarkerLifeCount.1.1
-    PrinterStatus,          // hrPrinterStatus.1
-    StorageSize,            // hrStorageSize.1
-    StorageUsed,            // hrStorageUsed.1
+    StatusBlock,           // 32 bytes
+    FileStatusBlock,       // 32 bytes
+    TemplateHeaderCount,   // 2 bytes, 16-bit little-endian
+    NextTemplateHeader,    // 128 bytes
+    FirmwareVersion,       // text
+    MdmDirectMode,         // 32-bit integer
+    MdmServerName,         // text
+    MdmServerPort,         // 32-bit integer
+    SntpServerState,       // 32-bit integer
+    MdmModeFlags,          // 32-bit integer
+    MdmCommunicationState, // bytes, the first one used
+    NodeName,              // text
+    FeatureList,           // items of id, length, big-endian value
+    LoginMode,             // 32-bit integer
+    TotalPageCount,        // prtMarkerLifeCount.1.1
+    PrinterStatus,         // hrPrinterStatus.1
+    StorageSize,           // hrStorageSize.1
+    StorageUsed,           // hrStorageUsed.1
 };
 
 // The object's identifier with E filled in.

@@ -9,9 +9,10 @@ namespace {
 constexpr uint8_t kFeatureHttps = 0x0B;
 constexpr uint8_t kFeatureEnd = 0xFF;
 
-}  // namespace
+} // namespace
 
-std::string SnmpText(const uint8_t* bytes, size_t size) {
+std::string SnmpText(const uint8_t* bytes, size_t size)
+{
     if (bytes == nullptr || size == 0) {
         return {};
     }
@@ -20,7 +21,8 @@ std::string SnmpText(const uint8_t* bytes, size_t size) {
     return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
-std::string FirmwareVersionFromText(const std::string& original) {
+std::string FirmwareVersionFromText(const std::string& original)
+{
     std::string text = original;
     const size_t quote = text.find("\"V");
     if (quote != std::string::npos && quote + 2 < text.size()) {
@@ -41,7 +43,8 @@ std::string FirmwareVersionFromText(const std::string& original) {
     return version;
 }
 
-bool FeatureListSupportsHttps(const uint8_t* bytes, size_t size) {
+bool FeatureListSupportsHttps(const uint8_t* bytes, size_t size)
+{
     if (bytes == nullptr) {
         return false;
     }
@@ -74,7 +77,8 @@ bool FeatureListSupportsHttps(const uint8_t* bytes, size_t size) {
     return false;
 }
 
-std::string ModeFlagsText(uint32_t flags) {
+std::string ModeFlagsText(uint32_t flags)
+{
     std::string text(32, '0');
     for (int bit = 31; bit >= 0; --bit) {
         if ((flags >> bit) & 1u) {

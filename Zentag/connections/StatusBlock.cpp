@@ -4,7 +4,8 @@
 
 #include "common/Bytes.h"
 
-bool StatusBlock::Assign(const uint8_t* data, size_t size) {
+bool StatusBlock::Assign(const uint8_t* data, size_t size)
+{
     if (data == nullptr || size < kSize) {
         return false;
     }
@@ -12,14 +13,11 @@ bool StatusBlock::Assign(const uint8_t* data, size_t size) {
     return true;
 }
 
-uint16_t StatusBlock::ErrorWord() const {
-    return static_cast<uint16_t>(bytes[8] | (bytes[9] << 8));
-}
+uint16_t StatusBlock::ErrorWord() const { return static_cast<uint16_t>(bytes[8] | (bytes[9] << 8)); }
 
-uint32_t StatusBlock::ExpectedSize() const {
-    return ReadLe32(&bytes[24]);
-}
+uint32_t StatusBlock::ExpectedSize() const { return ReadLe32(&bytes[24]); }
 
-bool StatusBlock::IsFileStatusReply() const {
+bool StatusBlock::IsFileStatusReply() const
+{
     return bytes[0] == kFileStatusMark && bytes[1] == kBlockSize && bytes[18] == 1;
 }

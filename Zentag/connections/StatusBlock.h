@@ -8,8 +8,8 @@
 
 struct StatusBlock {
     static constexpr size_t kSize = 32;
-    static constexpr uint8_t kStatusMark = 0x80;      // reply to the status request
-    static constexpr uint8_t kFileStatusMark = 0x81;  // reply during a file transfer
+    static constexpr uint8_t kStatusMark = 0x80;     // reply to the status request
+    static constexpr uint8_t kFileStatusMark = 0x81; // reply during a file transfer
     static constexpr uint8_t kBlockSize = 0x20;
     static constexpr uint8_t kFixedByte2 = 0x42;
 

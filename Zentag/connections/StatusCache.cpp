@@ -1,6 +1,7 @@
 #include "connections/StatusCache.h"
 
-int32_t StatusCache::Fill(const Reader& read) {
+int32_t StatusCache::Fill(const Reader& read)
+{
     if (valid_) {
         return -1;
     }

@@ -4,7 +4,8 @@
 
 #include "common/Bytes.h"
 
-bool UserFontEntry::Assign(const uint8_t* data, size_t size) {
+bool UserFontEntry::Assign(const uint8_t* data, size_t size)
+{
     if (data == nullptr || size < kSize) {
         return false;
     }
@@ -12,7 +13,8 @@ bool UserFontEntry::Assign(const uint8_t* data, size_t size) {
     return true;
 }
 
-std::string UserFontEntry::Name() const {
+std::string UserFontEntry::Name() const
+{
     const char* first = reinterpret_cast<const char*>(bytes.data() + 2);
     // The printer zero-terminates the name; a full field without the zero is
     // still bounded by the record.
@@ -21,17 +23,14 @@ std::string UserFontEntry::Name() const {
     return std::string(first, length);
 }
 
-uint16_t UserFontEntry::Checksum() const {
-    return static_cast<uint16_t>(bytes[34] | (bytes[35] << 8));
-}
+uint16_t UserFontEntry::Checksum() const { return static_cast<uint16_t>(bytes[34] | (bytes[35] << 8)); }
 
-uint32_t UserFontEntry::DataSize() const {
-    return ReadLe32(&bytes[36]);
-}
+uint32_t UserFontEntry::DataSize() const { return ReadLe32(&bytes[36]); }
 
 namespace FontList {
 
-bool ReadTotalSize(const uint8_t* reply, size_t count, uint32_t* total) {
+bool ReadTotalSize(const uint8_t* reply, size_t count, uint32_t* total)
+{
     if (reply == nullptr || total == nullptr || count < kSizeFieldBytes) {
         return false;
     }
@@ -39,11 +38,10 @@ bool ReadTotalSize(const uint8_t* reply, size_t count, uint32_t* total) {
     return true;
 }
 
-bool IsValidTotalSize(uint32_t total) {
-    return total % UserFontEntry::kSize == 0;
-}
+bool IsValidTotalSize(uint32_t total) { return total % UserFontEntry::kSize == 0; }
 
-bool AppendRecords(const uint8_t* data, size_t size, std::vector<UserFontEntry>* out) {
+bool AppendRecords(const uint8_t* data, size_t size, std::vector<UserFontEntry>* out)
+{
     if (out == nullptr || size % UserFontEntry::kSize != 0 || (size != 0 && data == nullptr)) {
         return false;
     }
@@ -56,7 +54,8 @@ bool AppendRecords(const uint8_t* data, size_t size, std::vector<UserFontEntry>*
     return true;
 }
 
-int32_t ParseReply(const uint8_t* reply, size_t count, std::vector<UserFontEntry>* out) {
+int32_t ParseReply(const uint8_t* reply, size_t count, std::vector<UserFontEntry>* out)
+{
     if (reply == nullptr || out == nullptr) {
         return 0;
     }
@@ -71,4 +70,4 @@ int32_t ParseReply(const uint8_t* reply, size_t count, std::vector<UserFontEntry
     return AppendRecords(reply + kSizeFieldBytes, total, out) ? -1 : 300;
 }
 
-}  // namespace FontList
+} // namespace FontList

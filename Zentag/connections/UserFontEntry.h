@@ -39,4 +39,4 @@ bool AppendRecords(const uint8_t* data, size_t size, std::vector<UserFontEntry>*
 // 300 when the size field is missing, not a multiple of 40 or not matched by
 // the bytes that follow; 0 for a missing pointer.
 int32_t ParseReply(const uint8_t* reply, size_t count, std::vector<UserFontEntry>* out);
-}  // namespace FontList
+} // namespace FontList

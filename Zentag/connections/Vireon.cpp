@@ -30,13 +30,19 @@ template <class F>
 ScopeExit(F) -> ScopeExit<F>;
 
 // The HTTPS client library's steps as the log names them.
-const char* CallOfStep(int step) {
+const char* CallOfStep(int step)
+{
     switch (step) {
-        case VIREON_HTTPS_OPEN: return "WinHttpOpen";
-        case VIREON_HTTPS_TIMEOUTS: return "WinHttpSetTimeouts";
-        case VIREON_HTTPS_CONNECT: return "WinHttpConnect";
-        case VIREON_HTTPS_OPEN_REQUEST: return "WinHttpOpenRequest";
-        default: return "WinHttpSetOption";
+    case VIREON_HTTPS_OPEN:
+        return "WinHttpOpen";
+    case VIREON_HTTPS_TIMEOUTS:
+        return "WinHttpSetTimeouts";
+    case VIREON_HTTPS_CONNECT:
+        return "WinHttpConnect";
+    case VIREON_HTTPS_OPEN_REQUEST:
+        return "WinHttpOpenRequest";
+    default:
+        return "WinHttpSetOption";
     }
 }
 
@@ -51,7 +57,8 @@ using SessionPtr = std::unique_ptr<VireonHttpsSession, SessionCloser>;
 
 // Called by the library once the body has gone out: the printer gets time
 // between a resent large body and its answer.
-void PauseBeforeAnswer(void* context) noexcept {
+void PauseBeforeAnswer(void* context) noexcept
+{
     if (*static_cast<const bool*>(context)) {
         try {
             platform::SleepMs(kResendPauseMs);
@@ -60,7 +67,8 @@ void PauseBeforeAnswer(void* context) noexcept {
     }
 }
 
-std::vector<std::string> Lines(const char* text) {
+std::vector<std::string> Lines(const char* text)
+{
     std::vector<std::string> lines;
     std::string line;
     for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
@@ -77,10 +85,11 @@ std::vector<std::string> Lines(const char* text) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 Vireon::Vireon(std::string target, std::string password, bool lan, std::string libraryPath)
-    : libraryPath_(std::move(libraryPath)) {
+    : libraryPath_(std::move(libraryPath))
+{
     if (lan) {
         host_ = std::move(target);
     } else {
@@ -96,11 +105,10 @@ Vireon::Vireon(std::string target, std::string password, bool lan, std::string l
     }
 }
 
-Vireon::~Vireon() {
-    StopProgress();
-}
+Vireon::~Vireon() { StopProgress(); }
 
-int Vireon::GetHttpHead(int kind, std::string* method, std::string* header) {
+int Vireon::GetHttpHead(int kind, std::string* method, std::string* header)
+{
     if (kind != 1 || method == nullptr || header == nullptr) {
         return -1;
     }
@@ -109,9 +117,9 @@ int Vireon::GetHttpHead(int kind, std::string* method, std::string* header) {
     return 1;
 }
 
-uint32_t Vireon::choose_auth_scheme(uint32_t offered) {
-    for (uint32_t scheme : {AuthScheme::Negotiate, AuthScheme::Ntlm, AuthScheme::Passport,
-                            AuthScheme::Digest}) {
+uint32_t Vireon::choose_auth_scheme(uint32_t offered)
+{
+    for (uint32_t scheme : {AuthScheme::Negotiate, AuthScheme::Ntlm, AuthScheme::Passport, AuthScheme::Digest}) {
         if ((offered & scheme) != 0) {
             return scheme;
         }
@@ -119,19 +127,20 @@ uint32_t Vireon::choose_auth_scheme(uint32_t offered) {
     return 0;
 }
 
-uint32_t Vireon::TimeLimitMs(uint32_t size) {
-    return (size / 50000u + 5u) * 1000u;
-}
+uint32_t Vireon::TimeLimitMs(uint32_t size) { return (size / 50000u + 5u) * 1000u; }
 
-uint64_t Vireon::RequestLimitMs(uint32_t size) {
+uint64_t Vireon::RequestLimitMs(uint32_t size)
+{
     return 4u * static_cast<uint64_t>(TimeLimitMs(size)) + kResendPauseMs;
 }
 
-uint32_t Vireon::ProgressStepMs(uint32_t timeLimitMs) {
+uint32_t Vireon::ProgressStepMs(uint32_t timeLimitMs)
+{
     return static_cast<uint32_t>((static_cast<uint64_t>(timeLimitMs) + 5000u) / 100u);
 }
 
-uint32_t Vireon::OfferedSchemes(const std::vector<std::string>& wwwAuthenticate) {
+uint32_t Vireon::OfferedSchemes(const std::vector<std::string>& wwwAuthenticate)
+{
     uint32_t offered = 0;
     for (const std::string& value : wwwAuthenticate) {
         const size_t end = value.find_first_of(" \t,");
@@ -151,11 +160,13 @@ uint32_t Vireon::OfferedSchemes(const std::vector<std::string>& wwwAuthenticate)
     return offered;
 }
 
-std::string Vireon::ModelCodeInquiry() {
+std::string Vireon::ModelCodeInquiry()
+{
     return std::string("\x1b%-12345X@PJL\r\n@PJL INQUIRE TVMODELCODE\r\n\x1b%-12345X");
 }
 
-bool Vireon::StartProgress(uint32_t stepMs) {
+bool Vireon::StartProgress(uint32_t stepMs)
+{
     StopProgress();
     stop_ = false;
     percent_ = 0;
@@ -167,7 +178,8 @@ bool Vireon::StartProgress(uint32_t stepMs) {
     return true;
 }
 
-void Vireon::StopProgress() {
+void Vireon::StopProgress()
+{
     if (!progressThread_.joinable()) {
         return;
     }
@@ -179,7 +191,8 @@ void Vireon::StopProgress() {
     progressThread_.join();
 }
 
-void Vireon::ProgressLoop(uint32_t stepMs) {
+void Vireon::ProgressLoop(uint32_t stepMs)
+{
     const CConsoleWriter console;
     const auto wait = std::chrono::milliseconds(platform::RealWaitMs(stepMs));
     percent_ = 0;
@@ -198,7 +211,8 @@ void Vireon::ProgressLoop(uint32_t stepMs) {
     }
 }
 
-void Vireon::FinishProgress(bool success) {
+void Vireon::FinishProgress(bool success)
+{
     StopProgress();
     const CConsoleWriter console;
     if (!success) {
@@ -212,10 +226,10 @@ void Vireon::FinishProgress(bool success) {
     console.PrintProgress(100, true);
 }
 
-VireonLibrary* Vireon::Library() {
+VireonLibrary* Vireon::Library()
+{
     if (!library_ || !library_->IsBound()) {
-        library_ = std::make_unique<VireonLibrary>(libraryPath_.empty() ? VireonLibraryPath()
-                                                                        : libraryPath_);
+        library_ = std::make_unique<VireonLibrary>(libraryPath_.empty() ? VireonLibraryPath() : libraryPath_);
     }
     return library_->IsBound() ? library_.get() : nullptr;
 }
@@ -224,16 +238,15 @@ namespace {
 
 // The library's session of one request: the head, the time limit and the user's
 // certificate settings. Null, logged, when it cannot be opened.
-SessionPtr OpenSession(VireonLibrary& library, const char* host, const std::string& path,
-                       const std::string& header, const void* data, uint32_t size, uint32_t limitMs) {
+SessionPtr OpenSession(VireonLibrary& library, const char* host, const std::string& path, const std::string& header,
+                       const void* data, uint32_t size, uint32_t limitMs)
+{
     // Certificates are verified unless the user's key relaxes the checks; a CA
     // file named there is trusted beside the system's authorities.
     std::string caFile;
     uint32_t relax = 0;
-    platform::Registry::ReadString(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                   Vireon::kCaFileValue, caFile);
-    platform::Registry::ReadDword(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                  Vireon::kRelaxChecksValue, relax);
+    platform::Registry::ReadString(platform::Hive::CurrentUser, kProgramRegistryKey, Vireon::kCaFileValue, caFile);
+    platform::Registry::ReadDword(platform::Hive::CurrentUser, kProgramRegistryKey, Vireon::kRelaxChecksValue, relax);
 
     VireonHttpsRequest request{};
     request.agent = Vireon::kAgentName;
@@ -259,8 +272,9 @@ SessionPtr OpenSession(VireonLibrary& library, const char* host, const std::stri
 // Answers a 401 with the credentials for the best scheme the server offers; false,
 // logged, when it offers none that is taken or the credentials cannot be set.
 bool AnswerChallenge(Vireon& client, VireonLibrary& library, VireonHttpsSession* session,
-                     const VireonHttpsResponse& response, const std::string& user,
-                     const std::string& password, const char* host) {
+                     const VireonHttpsResponse& response, const std::string& user, const std::string& password,
+                     const char* host)
+{
     const std::vector<std::string> challenges = Lines(response.challenges);
     if (challenges.empty()) {
         WriteDebugLog("*ERR -  WinHttpQueryAuthSchemes %d (%s)\n", response.error, host);
@@ -272,19 +286,18 @@ bool AnswerChallenge(Vireon& client, VireonLibrary& library, VireonHttpsSession*
         return false;
     }
     int error = 0;
-    if (library.setCredentials(session, scheme, user.c_str(), password.c_str(), &error) !=
-        VIREON_HTTPS_OK) {
+    if (library.setCredentials(session, scheme, user.c_str(), password.c_str(), &error) != VIREON_HTTPS_OK) {
         WriteDebugLog("*ERR -  WinHttpSetCredentials %d (%s)\n", error, host);
         return false;
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::string user,
-                             std::string password, const void* data, uint32_t size,
-                             uint32_t* httpStatus, std::string* body) {
+bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::string user, std::string password,
+                             const void* data, uint32_t size, uint32_t* httpStatus, std::string* body)
+{
     if (httpStatus == nullptr || body == nullptr || (data == nullptr && size != 0)) {
         return false;
     }
@@ -326,14 +339,13 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
         const uint64_t now = platform::TickCountMs();
         const int64_t left = requestEnd > now ? static_cast<int64_t>(requestEnd - now) : 0;
         VireonHttpsResponse response{};
-        library->exchange(session.get(), static_cast<uint32_t>(platform::RealWaitMs(left)),
-                          PauseBeforeAnswer, &pause, &response);
+        library->exchange(session.get(), static_cast<uint32_t>(platform::RealWaitMs(left)), PauseBeforeAnswer, &pause,
+                          &response);
 
         if (response.step == VIREON_HTTPS_SEND || response.step == VIREON_HTTPS_QUERY_HEADERS) {
             if (--attemptsLeft == 0) {
-                WriteDebugLog(response.step == VIREON_HTTPS_SEND
-                                  ? "*ERR -  WinHttpSendRequest %d (%s)\n"
-                                  : "*ERR -  WinHttpQueryHeaders %d (%s)\n",
+                WriteDebugLog(response.step == VIREON_HTTPS_SEND ? "*ERR -  WinHttpSendRequest %d (%s)\n"
+                                                                 : "*ERR -  WinHttpQueryHeaders %d (%s)\n",
                               response.error, hostText);
                 return false;
             }
@@ -357,8 +369,7 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
         }
         if (status == kHttpUnauthorized) {
             if (previousStatus == kHttpUnauthorized) {
-                WriteDebugLog("*ERR -  Two consecutive 401 UserName or Password Error(%s)\n",
-                              hostText);
+                WriteDebugLog("*ERR -  Two consecutive 401 UserName or Password Error(%s)\n", hostText);
                 return false;
             }
             if (!AnswerChallenge(*this, *library, session.get(), response, user, password, hostText)) {
@@ -368,15 +379,16 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
             *httpStatus = kHttpUnauthorized;
             continue;
         }
-        WriteDebugLog("*ERR -   The status code does not indicate success: %d (%s)\n",
-                      static_cast<int>(status), hostText);
+        WriteDebugLog("*ERR -   The status code does not indicate success: %d (%s)\n", static_cast<int>(status),
+                      hostText);
         *httpStatus = status;
         succeeded = true;
         return true;
     }
 }
 
-int32_t Vireon::Send(int pathKind, int headKind, const void* data, uint32_t size) {
+int32_t Vireon::Send(int pathKind, int headKind, const void* data, uint32_t size)
+{
     const std::string path = pathKind == 1 ? kPjlPath : kFirmwarePath;
     uint32_t status = 0;
     std::string body;
@@ -386,7 +398,8 @@ int32_t Vireon::Send(int pathKind, int headKind, const void* data, uint32_t size
     return GetHttpRequestCode(status, body);
 }
 
-int32_t Vireon::InquireModelCode() {
+int32_t Vireon::InquireModelCode()
+{
     if (modelCodeResult_ != 0) {
         return modelCodeResult_;
     }
@@ -395,7 +408,8 @@ int32_t Vireon::InquireModelCode() {
     return modelCodeResult_;
 }
 
-int32_t Vireon::GetHttpRequestCode(uint32_t httpStatus, std::string body) {
+int32_t Vireon::GetHttpRequestCode(uint32_t httpStatus, std::string body)
+{
     if (httpStatus != kHttpOk) {
         return 301;
     }
@@ -419,7 +433,8 @@ int32_t Vireon::GetHttpRequestCode(uint32_t httpStatus, std::string body) {
     return number == 5 ? 309 : 301;
 }
 
-bool Vireon::GetResponseStatus(std::string body, std::string* value) {
+bool Vireon::GetResponseStatus(std::string body, std::string* value)
+{
     if (value == nullptr) {
         return false;
     }
@@ -447,15 +462,12 @@ bool Vireon::GetResponseStatus(std::string body, std::string* value) {
     return true;
 }
 
-bool Vireon::IsHttpTransfer() {
-    return httpTransfer_;
-}
+bool Vireon::IsHttpTransfer() { return httpTransfer_; }
 
-bool Vireon::SetHttpTransfer(bool on) {
+bool Vireon::SetHttpTransfer(bool on)
+{
     httpTransfer_ = on;
     return httpTransfer_;
 }
 
-std::string Vireon::GetPassword() {
-    return password_;
-}
+std::string Vireon::GetPassword() { return password_; }

@@ -39,9 +39,8 @@ public:
 
     int GetHttpHead(int kind, std::string* method, std::string* header) override;
     uint32_t choose_auth_scheme(uint32_t offered) override;
-    bool SendHttpRequest(int kind, std::string host, std::string path, std::string user,
-                         std::string password, const void* data, uint32_t size,
-                         uint32_t* httpStatus, std::string* body) override;
+    bool SendHttpRequest(int kind, std::string host, std::string path, std::string user, std::string password,
+                         const void* data, uint32_t size, uint32_t* httpStatus, std::string* body) override;
     int32_t Send(int pathKind, int headKind, const void* data, uint32_t size) override;
     int32_t InquireModelCode() override;
     int32_t GetHttpRequestCode(uint32_t httpStatus, std::string body) override;

@@ -5,7 +5,8 @@
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
-std::string VireonLibraryPath() {
+std::string VireonLibraryPath()
+{
     std::string folder;
     if (!GetProgramFolder(folder)) {
         return {};
@@ -14,11 +15,10 @@ std::string VireonLibraryPath() {
     return folder + platform::ModuleFileName("VireonHttps.dll");
 }
 
-void VireonLibrary::ModuleCloser::operator()(void* module) const {
-    dlclose(module);
-}
+void VireonLibrary::ModuleCloser::operator()(void* module) const { dlclose(module); }
 
-VireonLibrary::VireonLibrary(const std::string& path) {
+VireonLibrary::VireonLibrary(const std::string& path)
+{
     if (path.empty()) {
         return;
     }
@@ -28,8 +28,7 @@ VireonLibrary::VireonLibrary(const std::string& path) {
     }
     void* m = module_.get();
     auto o = reinterpret_cast<PFN_vireon_https_open>(dlsym(m, "vireon_https_open"));
-    auto c = reinterpret_cast<PFN_vireon_https_set_credentials>(
-        dlsym(m, "vireon_https_set_credentials"));
+    auto c = reinterpret_cast<PFN_vireon_https_set_credentials>(dlsym(m, "vireon_https_set_credentials"));
     auto e = reinterpret_cast<PFN_vireon_https_exchange>(dlsym(m, "vireon_https_exchange"));
     auto x = reinterpret_cast<PFN_vireon_https_close>(dlsym(m, "vireon_https_close"));
     if (o == nullptr || c == nullptr || e == nullptr || x == nullptr) {

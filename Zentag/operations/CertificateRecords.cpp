@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint8_t kRecordLead[] = {0x1B, 0x69, 0x58, 0x39, 0x31};  // ESC i X 9 1
+constexpr uint8_t kRecordLead[] = {0x1B, 0x69, 0x58, 0x39, 0x31}; // ESC i X 9 1
 
 // A PKCS#12 file holds the private key: its bytes are cleared before they are freed.
 struct FileData {
@@ -46,7 +46,8 @@ ResultCode ReadCertificateFile(FILE* file, FileData* out)
         out->capacity = static_cast<uint32_t>(size);
         if (fseeko(file, 0, SEEK_SET) == 0) {
             while (out->size < size) {
-                const size_t n = std::fread(out->bytes.get() + out->size, 1, static_cast<size_t>(size - out->size), file);
+                const size_t n =
+                    std::fread(out->bytes.get() + out->size, 1, static_cast<size_t>(size - out->size), file);
                 if (n == 0) break;
                 out->size += static_cast<uint32_t>(n);
             }
@@ -59,7 +60,7 @@ ResultCode ReadCertificateFile(FILE* file, FileData* out)
     return kResultSuccess;
 }
 
-}  // namespace
+} // namespace
 
 bool AppendCertificateRecord(uint8_t part, const uint8_t* payload, uint32_t size, CDataBuffer* out)
 {
@@ -75,8 +76,7 @@ bool AppendCertificateRecord(uint8_t part, const uint8_t* payload, uint32_t size
     return size == 0 || out->Append(payload, size);
 }
 
-bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* out, const uint8_t* data,
-                                    uint32_t size)
+bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* out, const uint8_t* data, uint32_t size)
 {
     if (out == nullptr || password.size() > CertificateRecord::kMaxPayload) return false;
     CDataBuffer records{CDataBuffer::Secret{}};
@@ -88,8 +88,7 @@ bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* ou
     return out->Append(records.Data(), records.Size());
 }
 
-ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, const std::string& password,
-                                  bool client)
+ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, const std::string& password, bool client)
 {
     WriteDebugLog("Start - GetCertificateFileData.");
     const auto build = [&]() -> ResultCode {

@@ -17,12 +17,12 @@
 #include "operations/DataBuffer.h"
 
 namespace CertificateRecord {
-inline constexpr uint8_t kPasswordPart = 0x30;  // '0'
-inline constexpr uint8_t kClientPart = 0x31;    // '1'
-inline constexpr uint8_t kCaPart = 0x64;        // 'd'
+inline constexpr uint8_t kPasswordPart = 0x30; // '0'
+inline constexpr uint8_t kClientPart = 0x31;   // '1'
+inline constexpr uint8_t kCaPart = 0x64;       // 'd'
 inline constexpr uint32_t kHeaderSize = 9;
 inline constexpr uint32_t kMaxPayload = 65533;
-}  // namespace CertificateRecord
+} // namespace CertificateRecord
 
 // Appends one record of `part` with `size` payload bytes (none for 0). False for a
 // null buffer, a missing payload, a payload over kMaxPayload or a failed append.
@@ -31,12 +31,10 @@ bool AppendCertificateRecord(uint8_t part, const uint8_t* payload, uint32_t size
 // Builds the password record and the client-certificate record in a buffer of its
 // own and appends both to *out. False for a null buffer, a password or data too long
 // for a record, or no memory.
-bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* out, const uint8_t* data,
-                                    uint32_t size);
+bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* out, const uint8_t* data, uint32_t size);
 
 // Reads the whole certificate file and appends its upload block to *out: the client
 // records (with `password`) when `client`, else the CA record. -1, or 108 (missing),
 // 109 (does not open, is empty, cannot be read or is too long), 0 (no memory), 101
 // (null out, password too long).
-ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, const std::string& password,
-                                  bool client);
+ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, const std::string& password, bool client);

@@ -25,18 +25,18 @@ unsigned LastError() { return static_cast<unsigned>(errno); }
 
 // What the CSV and BIN flows differ in.
 struct SourceKind {
-    const char* extension;     // ".csv"
-    const char* word;          // "csv", as the extension line names it
-    const char* label;         // "CSV", as the path line names the source
-    const char* exportName;    // "CnvCsvToTq3"
+    const char* extension;  // ".csv"
+    const char* word;       // "csv", as the extension line names it
+    const char* label;      // "CSV", as the path line names the source
+    const char* exportName; // "CnvCsvToTq3"
     PfnConvert ConverterDll::*convert;
 };
 
 constexpr SourceKind kCsv{".csv", "csv", "CSV", "CnvCsvToTq3", &ConverterDll::CnvCsvToTq3};
 constexpr SourceKind kBin{".bin", "bin", "BIN", "CnvBinToTq3", &ConverterDll::CnvBinToTq3};
 
-ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, const std::string& package,
-                            char series, char model, int language)
+ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, const std::string& package, char series,
+                            char model, int language)
 {
     if (!HasFileExtension(source, kind.extension)) {
         WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(), 106u);
@@ -130,7 +130,7 @@ bool StreamLength(FILE* file, uint64_t* length)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CSV_to_RPK_By_Conversion_DLL(const std::string& source, std::string* package, char series, char model,
                                         int language)

@@ -27,7 +27,7 @@ Fn Bind(void* module, const char* name)
     return reinterpret_cast<Fn>(dlsym(module, name));
 }
 
-}  // namespace
+} // namespace
 
 std::string ConverterDllName(char series, char model) { return "qtrn" + CodeText(series, model) + ".dll"; }
 
@@ -73,8 +73,8 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model)
     bound.MvGetLastError = Bind<PfnMvGetLastError>(module, "MvGetLastError");
 
     const bool whole = bound.Initialize != nullptr && bound.QueryInfo != nullptr && bound.CnvLyfToTq3 != nullptr &&
-                       bound.CnvBmpToTq3 != nullptr && bound.CnvCsvToTq3 != nullptr &&
-                       bound.CnvTq3ToRpk != nullptr && bound.MvGetLastError != nullptr;
+                       bound.CnvBmpToTq3 != nullptr && bound.CnvCsvToTq3 != nullptr && bound.CnvTq3ToRpk != nullptr &&
+                       bound.MvGetLastError != nullptr;
     if (!whole) {
         WriteDebugLog("       %s lacks an export of the converter.", file.c_str());
         dlclose(module);
@@ -88,9 +88,12 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model)
 int ConverterLanguageForLocale(unsigned lcid)
 {
     switch (lcid) {
-    case 1041: return '1';
-    case 2052: return '2';
-    default: return '0';
+    case 1041:
+        return '1';
+    case 2052:
+        return '2';
+    default:
+        return '0';
     }
 }
 

@@ -16,7 +16,7 @@ struct ConverterDll {
     PfnConvert CnvLyfToTq3 = nullptr;
     PfnConvert CnvBmpToTq3 = nullptr;
     PfnConvert CnvCsvToTq3 = nullptr;
-    PfnConvert CnvBinToTq3 = nullptr;  // optional
+    PfnConvert CnvBinToTq3 = nullptr; // optional
     PfnConvert CnvTq3ToRpk = nullptr;
     PfnMvGetLastError MvGetLastError = nullptr;
 };

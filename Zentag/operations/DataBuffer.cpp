@@ -17,15 +17,9 @@ std::unique_ptr<uint8_t[]> NewZeroedBlock(uint32_t size)
 
 } // namespace
 
-CDataBuffer::CDataBuffer() : data_(NewZeroedBlock(kInitialCapacity))
-{
-    capacity_ = data_ ? kInitialCapacity : 0;
-}
+CDataBuffer::CDataBuffer() : data_(NewZeroedBlock(kInitialCapacity)) { capacity_ = data_ ? kInitialCapacity : 0; }
 
-CDataBuffer::CDataBuffer(Secret) : CDataBuffer()
-{
-    secret_ = true;
-}
+CDataBuffer::CDataBuffer(Secret) : CDataBuffer() { secret_ = true; }
 
 CDataBuffer::~CDataBuffer()
 {

@@ -11,11 +11,33 @@ namespace {
 namespace N = OperationName;
 
 constexpr std::array<const char*, 27> kAllNames = {
-    N::SendBin, N::SendRpk, N::SendTq3, N::SendTqz, N::SendCsv, N::SendFont, N::SendClientCertificate,
-    N::SendCaCertificate, N::GetMedia, N::GetDeviceName, N::GetDeviceCode, N::GetFirmwareVersion,
-    N::GetCountryCode, N::GetMDMStatus, N::GetTotalPageCount, N::GetFonts, N::GetMemory,
-    N::GetClientCertificates, N::GetCaCertificates, N::ReadBuffer, N::Restart, N::RemoveFont,
-    N::RemoveClientCertificate, N::RemoveCaCertificate, N::SaveBinRpk, N::SaveCsvRpk, N::SaveTq3Rpk,
+    N::SendBin,
+    N::SendRpk,
+    N::SendTq3,
+    N::SendTqz,
+    N::SendCsv,
+    N::SendFont,
+    N::SendClientCertificate,
+    N::SendCaCertificate,
+    N::GetMedia,
+    N::GetDeviceName,
+    N::GetDeviceCode,
+    N::GetFirmwareVersion,
+    N::GetCountryCode,
+    N::GetMDMStatus,
+    N::GetTotalPageCount,
+    N::GetFonts,
+    N::GetMemory,
+    N::GetClientCertificates,
+    N::GetCaCertificates,
+    N::ReadBuffer,
+    N::Restart,
+    N::RemoveFont,
+    N::RemoveClientCertificate,
+    N::RemoveCaCertificate,
+    N::SaveBinRpk,
+    N::SaveCsvRpk,
+    N::SaveTq3Rpk,
 };
 
 constexpr std::array<SupportedSeries, 5> kSupported = {{
@@ -31,9 +53,10 @@ constexpr unsigned kCert = kCertificateOperations;
 constexpr unsigned kSave = kSaveOperations;
 
 constexpr std::array<SupportRule, 18> kRules = {{
-    {'4', "8", kFont | kCert | kSave,
-     {N::SendBin, N::SendRpk, N::SendTq3, N::SendTqz, N::SendCsv, N::GetCountryCode, N::GetMDMStatus,
-      N::GetMemory}},
+    {'4',
+     "8",
+     kFont | kCert | kSave,
+     {N::SendBin, N::SendRpk, N::SendTq3, N::SendTqz, N::SendCsv, N::GetCountryCode, N::GetMDMStatus, N::GetMemory}},
     {'4', "9A", kFont | kCert, {N::GetCountryCode, N::GetMDMStatus}},
     {'4', "C", kFont | kCert | kSave, {N::GetCountryCode, N::GetMDMStatus, N::GetMemory}},
     {'4', "DE", kFont, {N::GetCountryCode, N::GetMDMStatus}},
@@ -63,7 +86,7 @@ bool InModels(const char* models, char model)
 
 unsigned Code(char c) { return static_cast<unsigned char>(c); }
 
-}  // namespace
+} // namespace
 
 std::span<const char* const> AllOperationNames() { return kAllNames; }
 std::span<const SupportedSeries> SupportedDevices() { return kSupported; }

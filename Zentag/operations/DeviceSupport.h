@@ -37,15 +37,15 @@ inline constexpr const char* RemoveCaCertificate = "RemoveCaCertificate";
 inline constexpr const char* SaveBinRpk = "SaveBinRpk";
 inline constexpr const char* SaveCsvRpk = "SaveCsvRpk";
 inline constexpr const char* SaveTq3Rpk = "SaveTq3Rpk";
-}  // namespace OperationName
+} // namespace OperationName
 
 // Every name above, in that order.
 std::span<const char* const> AllOperationNames();
 
 // Group membership by exact, case-sensitive name; false for null.
-bool IsFontFunction(const char* name);         // SendFont, RemoveFont, GetFonts
-bool IsCertificateFunction(const char* name);  // the six certificate operations
-bool IsSaveFunction(const char* name);         // SaveTq3Rpk, SaveCsvRpk, SaveBinRpk
+bool IsFontFunction(const char* name);        // SendFont, RemoveFont, GetFonts
+bool IsCertificateFunction(const char* name); // the six certificate operations
+bool IsSaveFunction(const char* name);        // SaveTq3Rpk, SaveCsvRpk, SaveBinRpk
 
 // The groups a support rule can refuse as a whole.
 enum SupportGroup : unsigned {
@@ -57,7 +57,7 @@ enum SupportGroup : unsigned {
 // One series and the model codes of it that the program serves.
 struct SupportedSeries {
     char series;
-    const char* models;  // every model code, one character each
+    const char* models; // every model code, one character each
 };
 
 // The operations one group of models of a series does not support: whole groups
@@ -65,8 +65,8 @@ struct SupportedSeries {
 struct SupportRule {
     char series;
     const char* models;
-    unsigned groups;              // SupportGroup bits
-    const char* operations[8];    // single names, the unused entries null
+    unsigned groups;           // SupportGroup bits
+    const char* operations[8]; // single names, the unused entries null
 };
 
 std::span<const SupportedSeries> SupportedDevices();

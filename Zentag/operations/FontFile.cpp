@@ -6,13 +6,13 @@ namespace FontFile {
 
 namespace {
 
-constexpr uint8_t kUploadCommand[] = {0x1B, 0x69, 0x46, 0x66, 0x00, 0x00};  // ESC i F f 0x00 0x00
+constexpr uint8_t kUploadCommand[] = {0x1B, 0x69, 0x46, 0x66, 0x00, 0x00}; // ESC i F f 0x00 0x00
 constexpr size_t kIndexOffset = 6;
 constexpr size_t kNameOffset = 7;
 constexpr size_t kChecksumOffset = 39;
 constexpr size_t kSizeOffset = 41;
 
-}  // namespace
+} // namespace
 
 uint16_t Checksum(const uint8_t* data, size_t size)
 {
@@ -31,8 +31,7 @@ bool IsValidName(const std::string& name)
     return true;
 }
 
-std::array<uint8_t, kHeadSize> BuildHead(uint8_t index, const std::string& name, uint16_t checksum,
-                                         uint32_t dataSize)
+std::array<uint8_t, kHeadSize> BuildHead(uint8_t index, const std::string& name, uint16_t checksum, uint32_t dataSize)
 {
     std::array<uint8_t, kHeadSize> head{};
     std::memcpy(head.data(), kUploadCommand, sizeof kUploadCommand);
@@ -63,7 +62,7 @@ bool FirstFreeIndex(const std::vector<UserFontEntry>& fonts, uint8_t* index)
     return false;
 }
 
-}  // namespace FontFile
+} // namespace FontFile
 
 bool GenerateRemoveFontCommand(CDataBuffer* buffer, const std::string& index)
 {

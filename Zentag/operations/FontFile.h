@@ -32,14 +32,13 @@ uint16_t Checksum(const uint8_t* data, size_t size);
 bool IsValidName(const std::string& name);
 
 // The head of a font file: the name's first 15 bytes, the rest of its field zero.
-std::array<uint8_t, kHeadSize> BuildHead(uint8_t index, const std::string& name, uint16_t checksum,
-                                         uint32_t dataSize);
+std::array<uint8_t, kHeadSize> BuildHead(uint8_t index, const std::string& name, uint16_t checksum, uint32_t dataSize);
 
 // The smallest index that no font of the list uses. False when the list holds
 // kMaxFonts entries or more (the printer is full).
 bool FirstFreeIndex(const std::vector<UserFontEntry>& fonts, uint8_t* index);
 
-}  // namespace FontFile
+} // namespace FontFile
 
 // Appends the removal command: ESC i F f 0x03 0x00 0x00 for "*" (every user font),
 // else ESC i F f 0x02 0x00 and the index byte of the decimal text (leading zeros

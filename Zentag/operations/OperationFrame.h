@@ -29,9 +29,9 @@
 
 // Where the device check (CheckStatusAndSupportedDevice) runs.
 enum class DeviceCheck {
-    First,    // right after the readiness checks
-    InSteps,  // the steps call OperationScope::CheckDevice where they need it
-    None,     // the operation has no device check
+    First,   // right after the readiness checks
+    InSteps, // the steps call OperationScope::CheckDevice where they need it
+    None,    // the operation has no device check
 };
 
 struct OperationFrameSpec {

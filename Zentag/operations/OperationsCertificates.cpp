@@ -27,9 +27,9 @@ constexpr uint32_t kResultPauseMs = 500;
 
 // One kind of upload.
 struct UploadKind {
-    const char* extension;  // lower case, with its dot
+    const char* extension; // lower case, with its dot
     bool client;
-    const char* statusQuery;  // named in the log when it fails
+    const char* statusQuery; // named in the log when it fails
     int32_t (IStatus::*queryResult)(int*);
 };
 
@@ -172,7 +172,7 @@ ResultCode Remove(const Borrowed& with, OperationScope& scope, const RemovalKind
     return (with.status->*kind.remove)(index);
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::SendClientCertificate(const std::string& path, const std::string& password)
 {

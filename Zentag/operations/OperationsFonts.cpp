@@ -41,8 +41,8 @@
 
 namespace {
 
-constexpr uint8_t kRasterModeCommand[] = {0x1B, 0x69, 0x61, 0x01};       // ESC i a 0x01
-constexpr uint8_t kLeaveRasterModeCommand[] = {0x1B, 0x69, 0x61, 0xFF};  // ESC i a 0xFF
+constexpr uint8_t kRasterModeCommand[] = {0x1B, 0x69, 0x61, 0x01};      // ESC i a 0x01
+constexpr uint8_t kLeaveRasterModeCommand[] = {0x1B, 0x69, 0x61, 0xFF}; // ESC i a 0xFF
 
 constexpr uint32_t kRemoveReplySize = 5;
 constexpr uint8_t kRemoveFailed = 1;
@@ -164,7 +164,7 @@ bool HasFontExtension(const std::string& path)
     return HasFileExtension(path, ".ttf") || HasFileExtension(path, ".otf");
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, const std::string& fontPath, int index,
                                                     const std::string& name, int* indexUsed, int16_t* checksum)
@@ -233,9 +233,8 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
 
 ResultCode CPrinterOperations::checkIfFontSupported()
 {
-    static const OperationFrameSpec spec =
-        Spec("checkIfFontSupported", "Start - checkIfFontSupported.", "End - checkIfFontSupported (lResult = ",
-             false, DeviceCheck::None);
+    static const OperationFrameSpec spec = Spec("checkIfFontSupported", "Start - checkIfFontSupported.",
+                                                "End - checkIfFontSupported (lResult = ", false, DeviceCheck::None);
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         uint8_t block[StatusBlock::kSize] = {};
         if (const ResultCode r = status->QueryFontSupportStatus(block); r != kResultSuccess) return r;
@@ -249,8 +248,8 @@ ResultCode CPrinterOperations::checkIfFontSupported()
 
 ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>* fonts)
 {
-    static const OperationFrameSpec spec = Spec(OperationName::GetFonts, "Start - GetFonts.",
-                                                "End - GetFonts (lResult = ", true, DeviceCheck::InSteps);
+    static const OperationFrameSpec spec =
+        Spec(OperationName::GetFonts, "Start - GetFonts.", "End - GetFonts (lResult = ", true, DeviceCheck::InSteps);
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (fonts == nullptr) {
             WriteDebugLog("*ERR: Invalid arguments.");
@@ -270,8 +269,8 @@ ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>* fonts)
 
 ResultCode CPrinterOperations::SendFont(const std::string& path, int index, const std::string& name)
 {
-    static const OperationFrameSpec spec = Spec(OperationName::SendFont, "Start - SendFont.",
-                                                "End - SendFont (lResult = ", true, DeviceCheck::InSteps);
+    static const OperationFrameSpec spec =
+        Spec(OperationName::SendFont, "Start - SendFont.", "End - SendFont (lResult = ", true, DeviceCheck::InSteps);
     const std::string displayName = GetFileBaseName(path) + GetFileExtension(path);
     TemporaryFontFile fontFile;
     const ResultCode result = RunFrame(spec, [&](OperationScope& scope) -> ResultCode {

@@ -54,7 +54,7 @@ void WaitUntilPrinterAnswers(IStatus& status)
     }
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountry)
 {
@@ -156,8 +156,7 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
     });
 }
 
-ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, bool checkCountry,
-                                         bool usbConnection)
+ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, bool checkCountry, bool usbConnection)
 {
     // The operations called for the files make the device checks and drop the
     // status cache on their own failures.

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr uint8_t kRasterModeCommand[] = {0x1B, 0x69, 0x61, 0x01};    // ESC i a 0x01
-constexpr uint8_t kRestartCommand[] = {0x1B, 0x69, 0x55, 0x78};       // ESC i U x
-constexpr uint8_t kTemplateListCommand[] = {0x1B, 0x69, 0x46, 0x49};  // ESC i F I
-constexpr uint8_t kLeaveRasterModeCommand[] = {0x1B, 0x69, 0x61, 0xFF};  // ESC i a 0xFF
+constexpr uint8_t kRasterModeCommand[] = {0x1B, 0x69, 0x61, 0x01};      // ESC i a 0x01
+constexpr uint8_t kRestartCommand[] = {0x1B, 0x69, 0x55, 0x78};         // ESC i U x
+constexpr uint8_t kTemplateListCommand[] = {0x1B, 0x69, 0x46, 0x49};    // ESC i F I
+constexpr uint8_t kLeaveRasterModeCommand[] = {0x1B, 0x69, 0x61, 0xFF}; // ESC i a 0xFF
 
 constexpr uint32_t kRestartPauseMs = 15000;
 constexpr uint32_t kRestartRetryMs = 1000;
@@ -75,7 +75,7 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::GetMedia(MediaInfo* media)
 {
@@ -94,14 +94,16 @@ ResultCode CPrinterOperations::GetMedia(MediaInfo* media)
 
 ResultCode CPrinterOperations::GetDeviceName(std::string* name)
 {
-    OperationFrameSpec spec = Spec(OperationName::GetDeviceName, "Start - GetDeviceName", "Exit - GetDeviceName (lResult=");
+    OperationFrameSpec spec =
+        Spec(OperationName::GetDeviceName, "Start - GetDeviceName", "Exit - GetDeviceName (lResult=");
     spec.beforeReadiness = EmptyTextFirst(name);
     return RunFrame(spec, [&](OperationScope&) { return status->QueryDeviceName(name); });
 }
 
 ResultCode CPrinterOperations::GetDeviceCode(std::string* code)
 {
-    OperationFrameSpec spec = Spec(OperationName::GetDeviceCode, "Start - pDeviceCode", "Exit - GetDeviceCode (lResult=");
+    OperationFrameSpec spec =
+        Spec(OperationName::GetDeviceCode, "Start - pDeviceCode", "Exit - GetDeviceCode (lResult=");
     spec.beforeReadiness = EmptyTextFirst(code);
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         std::vector<Tq3HeaderInfo> headers;
@@ -150,8 +152,8 @@ ResultCode CPrinterOperations::GetTotalPageCount(std::string* pages)
 
 ResultCode CPrinterOperations::GetMDMStatus(std::string* text)
 {
-    OperationFrameSpec spec = Spec(OperationName::GetMDMStatus, "Start - GetMDMStatus", "Exit - GetMDMStatus (lResult=",
-                                   DeviceCheck::InSteps);
+    OperationFrameSpec spec = Spec(OperationName::GetMDMStatus, "Start - GetMDMStatus",
+                                   "Exit - GetMDMStatus (lResult=", DeviceCheck::InSteps);
     spec.beforeReadiness = EmptyTextFirst(text);
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (!port->IsLanPort()) {
@@ -208,8 +210,7 @@ ResultCode CPrinterOperations::GetMDMStatus(std::string* text)
 
 ResultCode CPrinterOperations::Restart()
 {
-    static const OperationFrameSpec spec =
-        Spec(OperationName::Restart, "Start - Restart", "Exit - Restart (lResult=");
+    static const OperationFrameSpec spec = Spec(OperationName::Restart, "Start - Restart", "Exit - Restart (lResult=");
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));

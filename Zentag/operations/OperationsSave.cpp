@@ -48,7 +48,7 @@ ResultCode PlacementResult(Placement placement) { return placement == Placement:
 
 unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::SaveRpk(const std::string& path, int language)
 {

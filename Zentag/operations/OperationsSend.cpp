@@ -37,7 +37,7 @@ bool BuildCommandBlock(bool restart, CDataBuffer* block)
 
 unsigned Hex(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::SendBin(const std::string& path)
 {
@@ -97,8 +97,8 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
         char series = 0;
         char model = 0;
         char country = '0';
-        if (const ResultCode r = ReadRpkFile(path, &package, &modelName, &records, &restart, &reconnect, &series,
-                                             &model, &country);
+        if (const ResultCode r =
+                ReadRpkFile(path, &package, &modelName, &records, &restart, &reconnect, &series, &model, &country);
             r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to analyze RPK.");
             WriteDebugLog("       Path = %s", path.c_str());

@@ -176,7 +176,7 @@ bool SameStoredHeader(const Tq3HeaderInfo& file, const Tq3HeaderInfo& stored)
            file.lastWriteLow == stored.lastWriteLow && file.lastWriteHigh == stored.lastWriteHigh;
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply)
 {
@@ -462,8 +462,8 @@ ResultCode CPrinterOperations::WaitForConnect(int kind)
 }
 
 ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
-                                                           const std::vector<Tq3HeaderInfo>* records,
-                                                           bool templateFile, const CWholeFile* loaded)
+                                                           const std::vector<Tq3HeaderInfo>* records, bool templateFile,
+                                                           const CWholeFile* loaded)
 {
     const auto transfer = [&]() -> ResultCode {
         int kind = kConnectionOther;
@@ -525,9 +525,10 @@ ResultCode FileStatusRead(ResultCode r)
 
 ResultCode InvalidWhenWriting(const StatusBlock& reply)
 {
-    WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when writing. "
-                  "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
-                  reply.HeadMark(), reply.BlockSize(), reply.StatusType(), static_cast<int>(reply.ExpectedSize()));
+    WriteDebugLog(
+        "*ERR - ReadFileStatusInfo data is invalid when writing. "
+        "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
+        reply.HeadMark(), reply.BlockSize(), reply.StatusType(), static_cast<int>(reply.ExpectedSize()));
     return 304;
 }
 
@@ -544,7 +545,7 @@ ResultCode CheckWriting(const StatusBlock& reply)
     return kResultSuccess;
 }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::AwaitStoredFile(int kind, int restart, bool templateFile)
 {
@@ -573,9 +574,10 @@ ResultCode CPrinterOperations::CheckReceived()
         return r;
     }
     if (!reply.IsFileStatusReply()) {
-        WriteDebugLog("*ERR - ReadFileStatusInfo data is invalid when receiving. "
-                      "HeadMark(%d),Size(%d),StatusType(%d)",
-                      reply.HeadMark(), reply.BlockSize(), reply.StatusType());
+        WriteDebugLog(
+            "*ERR - ReadFileStatusInfo data is invalid when receiving. "
+            "HeadMark(%d),Size(%d),StatusType(%d)",
+            reply.HeadMark(), reply.BlockSize(), reply.StatusType());
         return 304;
     }
     if (reply.HasError()) {

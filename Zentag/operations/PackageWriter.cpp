@@ -82,10 +82,9 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     Dump("OriginalTQ3.bin", tq3);
 
     const uint64_t size = tq3.size();
-    const uint64_t at =
-        size >= kRpkLeadIn.size() && std::memcmp(tq3.data(), kRpkLeadIn.data(), kRpkLeadIn.size()) == 0
-            ? kRpkLeadIn.size()
-            : 0;
+    const uint64_t at = size >= kRpkLeadIn.size() && std::memcmp(tq3.data(), kRpkLeadIn.data(), kRpkLeadIn.size()) == 0
+                            ? kRpkLeadIn.size()
+                            : 0;
     const uint8_t top = at < size ? tq3[at] : 0;
     const uint8_t headSize = at + 1 < size ? tq3[at + 1] : 0;
     if (top != kTq3HeadMark || (headSize != kTq3HeadSize128 && headSize != kTq3HeadSize64)) {
@@ -101,8 +100,7 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     const uint64_t bodySize = ReadLe32(header + 16);
     if (size - at - headSize < bodySize) {
         WriteDebugLog("*ERR: TQ3 data is shorter than its header says.(Size=%llu, Data=%llu)",
-                      static_cast<unsigned long long>(size - at - headSize),
-                      static_cast<unsigned long long>(bodySize));
+                      static_cast<unsigned long long>(size - at - headSize), static_cast<unsigned long long>(bodySize));
         return 110;
     }
 
@@ -145,7 +143,7 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     return kResultSuccess;
 }
 
-}  // namespace
+} // namespace
 
 ResultCode TQ3_to_RPK(const std::string& tq3Path, const std::string& package, const std::string& deviceName)
 {

@@ -2,8 +2,8 @@
 
 #include "operations/DeviceSupport.h"
 
-void CPrinterOperations::SetPortInstances(IPort* dataPort, IPort* firmware, IStatus* statusObject,
-                                          IVireon* client, CConsoleWriter* writer)
+void CPrinterOperations::SetPortInstances(IPort* dataPort, IPort* firmware, IStatus* statusObject, IVireon* client,
+                                          CConsoleWriter* writer)
 {
     port = dataPort;
     firmwarePort = firmware;

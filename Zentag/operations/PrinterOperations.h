@@ -94,32 +94,29 @@ public:
 
     // ---- Readers of packages and template files ---------------------------------
     // Every failure clears the status cache. See RpkReader.h and Tq3Reader.h.
-    ResultCode ReadRpkFile(const std::string& path, std::string* modelName,
-                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
-                           char* series, char* model, char* country);
+    ResultCode ReadRpkFile(const std::string& path, std::string* modelName, std::vector<Tq3HeaderInfo>* records,
+                           int* restart, int* reconnect, char* series, char* model, char* country);
     // The same, keeping the package's bytes in `package` (when it could be read):
     // the bytes that were checked are the bytes that are sent.
     ResultCode ReadRpkFile(const std::string& path, CWholeFile* package, std::string* modelName,
-                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
-                           char* series, char* model, char* country);
+                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect, char* series, char* model,
+                           char* country);
     // The record walk over the `size` bytes that follow the first lead-in.
-    ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records,
-                               int* restart, int* reconnect, char* series, char* model, char* country);
+    ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records, int* restart,
+                               int* reconnect, char* series, char* model, char* country);
     // Only the first header of the file is read; `series` and `model` may be null.
-    ResultCode ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,
-                                 int* restart, int* reconnect, char* series, char* model, char* country);
+    ResultCode ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records, int* restart,
+                                 int* reconnect, char* series, char* model, char* country);
     // The same for a file that must be made for the printer of the given codes: 111
     // when its series or model differs.
     ResultCode ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
-                                    std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
-                                    char* country);
+                                    std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect, char* country);
 
     // ---- Transfer and verification steps ----------------------------------------
     // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
     ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* port, bool readReply);
     // With `loaded`, its bytes are sent instead of the file's at `path`.
-    ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply,
-                              const CWholeFile* loaded = nullptr);
+    ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply, const CWholeFile* loaded = nullptr);
     ResultCode SendFileCommon_TQ3(const std::string& path, IPort* port);
     ResultCode VireonSendFile(std::string path, const CWholeFile* loaded = nullptr);
     ResultCode CheckVireonCommunication();
@@ -183,6 +180,6 @@ private:
     IStatus* status = nullptr;
     IVireon* vireon = nullptr;
     CConsoleWriter* console = nullptr;
-    uint32_t transferTimeout = kTransferTimeoutMs;  // ms
+    uint32_t transferTimeout = kTransferTimeoutMs; // ms
     std::string fileLabel;
 };

@@ -33,7 +33,7 @@ bool StartsWithLeadIn(const uint8_t* data, uint64_t available)
 
 unsigned long long Wide(uint64_t v) { return static_cast<unsigned long long>(v); }
 
-}  // namespace
+} // namespace
 
 ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string* modelName,
                                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
@@ -48,8 +48,8 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
                                            char* series, char* model, char* country)
 {
     const auto read = [&]() -> ResultCode {
-        if (path.empty() || package == nullptr || modelName == nullptr || records == nullptr ||
-            restart == nullptr || reconnect == nullptr) {
+        if (path.empty() || package == nullptr || modelName == nullptr || records == nullptr || restart == nullptr ||
+            reconnect == nullptr) {
             WriteDebugLog("*ERR - The pointers are not initialized or the file path is empty.");
             return 0;
         }
@@ -126,13 +126,12 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
     return result;
 }
 
-ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t size,
-                                               std::vector<Tq3HeaderInfo>* records, int* restart,
-                                               int* reconnect, char* series, char* model, char* country)
+ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records,
+                                               int* restart, int* reconnect, char* series, char* model, char* country)
 {
     const auto walk = [&]() -> ResultCode {
-        if (records == nullptr || restart == nullptr || reconnect == nullptr || series == nullptr ||
-            model == nullptr || country == nullptr || (data == nullptr && size != 0)) {
+        if (records == nullptr || restart == nullptr || reconnect == nullptr || series == nullptr || model == nullptr ||
+            country == nullptr || (data == nullptr && size != 0)) {
             WriteDebugLog("*ERR - One of the pointer is not initialized.");
             return 0;
         }
@@ -189,7 +188,7 @@ ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t siz
                 "header and native data.");
             return 110;
         }
-        p += p & 1;  // one pad byte may close the data
+        p += p & 1; // one pad byte may close the data
         if (p == size) return kResultSuccess;
         WriteDebugLog("*ERR - TQ3 is not much as expected result.");
         WriteDebugLog("       Actual TQ3 Size = %llu", Wide(size));

@@ -7,8 +7,7 @@
 #include "operations/PrinterOperations.h"
 
 ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,
-                                                 int* restart, int* reconnect, char* series, char* model,
-                                                 char* country)
+                                                 int* restart, int* reconnect, char* series, char* model, char* country)
 {
     const auto read = [&]() -> ResultCode {
         if (path.empty()) {
@@ -55,8 +54,8 @@ ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::v
 }
 
 ResultCode CPrinterOperations::ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
-                                                    std::vector<Tq3HeaderInfo>* records, int* restart,
-                                                    int* reconnect, char* country)
+                                                    std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
+                                                    char* country)
 {
     char series = 0;
     char model = 0;

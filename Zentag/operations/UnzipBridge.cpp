@@ -19,34 +19,22 @@ using Module = std::unique_ptr<void, ModuleCloser>;
 
 // The callbacks do nothing: the program asks for no messages and no passwords,
 // and replaces every file.
-int32_t PrintNothing(char*, uint32_t length)
-{
-    return static_cast<int32_t>(length);
-}
-int32_t ReplaceAlways(char*)
-{
-    return 1;
-}
-int32_t NoPassword(char*, int32_t, const char*, const char*)
-{
-    return 1;
-}
-void IgnoreMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, char,
-                   const char*, const char*, uint32_t, char)
+int32_t PrintNothing(char*, uint32_t length) { return static_cast<int32_t>(length); }
+int32_t ReplaceAlways(char*) { return 1; }
+int32_t NoPassword(char*, int32_t, const char*, const char*) { return 1; }
+void IgnoreMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, char, const char*,
+                   const char*, uint32_t, char)
 {
 }
 
-Module Load(const std::string& path)
-{
-    return Module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
-}
+Module Load(const std::string& path) { return Module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)); }
 
 } // namespace
 
 bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* libraryLoaded)
 {
     const std::string fileName = platform::ModuleFileName(kUnzipLibraryName);
-    const std::string programFolder = GetProgramFolderString();  // ends with its separator
+    const std::string programFolder = GetProgramFolderString(); // ends with its separator
     const std::string firstPath = programFolder.empty() ? std::string() : programFolder + fileName;
 
     std::string loadedPath = firstPath;

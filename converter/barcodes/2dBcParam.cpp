@@ -21,10 +21,7 @@ int32_t Model(CLyfFile& layout, int32_t index)
 
 } // namespace
 
-void C2dBcParam::Init()
-{
-    *this = C2dBcParam();
-}
+void C2dBcParam::Init() { *this = C2dBcParam(); }
 
 uint16_t C2dBcParam::GetWidthCode(CLyfFile& layout, int32_t index) const
 {
@@ -33,18 +30,12 @@ uint16_t C2dBcParam::GetWidthCode(CLyfFile& layout, int32_t index) const
 
 C2dBcParam::GroupFactors C2dBcParam::GetModelGroup(int32_t model)
 {
-    if (model < 0 || model > 13)
-        return {0, 3, 3};
-    if (model <= 1)
-        return {1, 33, 33};
-    if (model <= 3)
-        return {2, 13, 13};
-    if (model <= 5)
-        return {3, 5, 7};
-    if (model <= 7)
-        return {4, 33, 33};
-    if (model <= 9)
-        return {5, 10, 10};
+    if (model < 0 || model > 13) return {0, 3, 3};
+    if (model <= 1) return {1, 33, 33};
+    if (model <= 3) return {2, 13, 13};
+    if (model <= 5) return {3, 5, 7};
+    if (model <= 7) return {4, 33, 33};
+    if (model <= 9) return {5, 10, 10};
     return {6, 34, 34};
 }
 
@@ -53,15 +44,9 @@ uint16_t C2dBcParam::GetModelCode(int32_t model)
     return model >= 0 && model <= 13 ? static_cast<uint16_t>(model + 8) : 0;
 }
 
-uint16_t C2dBcParam::GetWidthModules() const
-{
-    return static_cast<uint16_t>(width_ * group_.fx);
-}
+uint16_t C2dBcParam::GetWidthModules() const { return static_cast<uint16_t>(width_ * group_.fx); }
 
-uint16_t C2dBcParam::GetHeightModules() const
-{
-    return static_cast<uint16_t>(width_ * group_.fy);
-}
+uint16_t C2dBcParam::GetHeightModules() const { return static_cast<uint16_t>(width_ * group_.fy); }
 
 uint16_t C2dBcParam::CalcHeight(CLyfFile& layout, int32_t index) const
 {
@@ -89,20 +74,22 @@ void C2dBcParam::Fill(CLyfFile& layout, int32_t index)
     const uint16_t height = CalcHeight(layout, index);
     output_ = {width_,
                static_cast<uint16_t>(width_ * aspect_),
-               lowByte(across), highByte(across),
-               lowByte(down), highByte(down),
+               lowByte(across),
+               highByte(across),
+               lowByte(down),
+               highByte(down),
                one_,
                modelCode_,
                expColumns_,
                0,
                model12or13_,
                0,
-               lowByte(height), highByte(height)};
+               lowByte(height),
+               highByte(height)};
 }
 
 void C2dBcParam::Write(CTq3File& file, uint16_t length) const
 {
     file.WriteWordValue(length);
-    for (const uint16_t w : output_)
-        file.WriteWordValue(w);
+    for (const uint16_t w : output_) file.WriteWordValue(w);
 }

@@ -21,8 +21,7 @@ void Walk(const CCnvLyfText::NumFieldText& data, CBarcodeData::CommaRule comma, 
     bool done = !data.HasField();
 
     auto marks = [&](size_t position) {
-        if (done)
-            return;
+        if (done) return;
         if (!open && position >= start) {
             uint16_t one = 0;
             cc.ToPrinterCode(u'1', one);
@@ -40,8 +39,7 @@ void Walk(const CCnvLyfText::NumFieldText& data, CBarcodeData::CommaRule comma, 
     auto character = [&](char16_t unit) {
         uint16_t words[4];
         const int count = cc.BarcodeWords(unit, words);
-        for (int k = 0; k < count; ++k)
-            emit(words[k]);
+        for (int k = 0; k < count; ++k) emit(words[k]);
     };
 
     size_t i = 0;
@@ -105,8 +103,8 @@ CCnvLyfText::NumFieldText CBarcodeData::ReplaceBreakSequences(const CCnvLyfText:
         }
     };
     auto isBreak = [&](size_t i) {
-        return i + 4 <= n && text[i] == u'\\' && (text[i + 1] == u'd' || text[i + 1] == u'D') &&
-               text[i + 2] == u'\\' && (text[i + 3] == u'a' || text[i + 3] == u'A');
+        return i + 4 <= n && text[i] == u'\\' && (text[i + 1] == u'd' || text[i + 1] == u'D') && text[i + 2] == u'\\' &&
+               (text[i + 3] == u'a' || text[i + 3] == u'A');
     };
 
     size_t i = 0;

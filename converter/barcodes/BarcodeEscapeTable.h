@@ -20,8 +20,5 @@ struct BarcodeEscapeTable {
     // The code word of `key`; none when the table does not hold it.
     static std::optional<uint16_t> CodeOf(uint16_t key);
     // The code word of a backslash followed by `next`; none when that is no escape.
-    static std::optional<uint16_t> EscapeOf(char16_t next)
-    {
-        return next <= 0x7F ? CodeOf(Key(next)) : std::nullopt;
-    }
+    static std::optional<uint16_t> EscapeOf(char16_t next) { return next <= 0x7F ? CodeOf(Key(next)) : std::nullopt; }
 };

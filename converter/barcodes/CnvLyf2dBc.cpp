@@ -34,14 +34,10 @@ CCnvLyfText::NumFieldText Data(CLyfFile& layout, int32_t index)
 
 void Words(CTq3File& file, std::initializer_list<uint16_t> words)
 {
-    for (const uint16_t w : words)
-        file.WriteWordValue(w);
+    for (const uint16_t w : words) file.WriteWordValue(w);
 }
 
-uint16_t Length(uint32_t fixed, uint32_t data)
-{
-    return static_cast<uint16_t>(fixed + data);
-}
+uint16_t Length(uint32_t fixed, uint32_t data) { return static_cast<uint16_t>(fixed + data); }
 
 } // namespace
 
@@ -49,7 +45,11 @@ uint16_t CCnvLyf2dBc::GetProtocol(CLyfFile& layout, int32_t index) const
 {
     const int32_t protocol = Int(layout, index, u"Protocol");
     switch (protocol) {
-    case 10: case 11: case 12: case 15: case 17:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 17:
         return static_cast<uint16_t>(protocol);
     case 16: {
         const int32_t model = Int(layout, index, u"Model");
@@ -63,13 +63,20 @@ uint16_t CCnvLyf2dBc::GetProtocol(CLyfFile& layout, int32_t index) const
 uint16_t CCnvLyf2dBc::GetBeginTag(uint16_t protocol)
 {
     switch (protocol) {
-    case 10: return 0xF732;
-    case 11: return 0xF730;
-    case 12: return 0xF734;
-    case 15: return 0xF738;
-    case 16: return 0xF73C;
-    case 17: return 0xF73A;
-    default: return 0;
+    case 10:
+        return 0xF732;
+    case 11:
+        return 0xF730;
+    case 12:
+        return 0xF734;
+    case 15:
+        return 0xF738;
+    case 16:
+        return 0xF73C;
+    case 17:
+        return 0xF73A;
+    default:
+        return 0;
     }
 }
 
@@ -135,8 +142,7 @@ uint16_t CCnvLyf2dBc::GetSymbolSize(CLyfFile& layout, int32_t index) const
 {
     const uint16_t m = GetModel(layout, index);
     const uint16_t size = Key16(layout, index, u"SymbolSize");
-    if ((m == 0 && size >= 4 && size <= 32) || (m == 1 && size >= 1 && size <= 4))
-        return size;
+    if ((m == 0 && size >= 4 && size <= 32) || (m == 1 && size >= 1 && size <= 4)) return size;
     return 0;
 }
 
@@ -213,13 +219,26 @@ void CCnvLyf2dBc::WriteBarcode(CLyfFile& layout, CTq3File& file, int32_t index) 
     }
     file.WriteWordValue(GetBeginTag(protocol));
     switch (protocol) {
-    case 10: WriteProtocol10(layout, file, index); break;
-    case 11: WriteProtocol11(layout, file, index); break;
-    case 12: WriteProtocol12(layout, file, index); break;
-    case 15: WriteProtocol15(layout, file, index); break;
-    case 16: WriteProtocol16(layout, file, index); break;
-    case 17: WriteProtocol17(layout, file, index); break;
-    default: break;
+    case 10:
+        WriteProtocol10(layout, file, index);
+        break;
+    case 11:
+        WriteProtocol11(layout, file, index);
+        break;
+    case 12:
+        WriteProtocol12(layout, file, index);
+        break;
+    case 15:
+        WriteProtocol15(layout, file, index);
+        break;
+    case 16:
+        WriteProtocol16(layout, file, index);
+        break;
+    case 17:
+        WriteProtocol17(layout, file, index);
+        break;
+    default:
+        break;
     }
     file.WriteWordValue(GetEndTag(protocol));
 }

@@ -13,14 +13,14 @@
 namespace {
 
 struct Symbology {
-    int32_t protocol;   // Protocol as read (hexadecimal)
+    int32_t protocol; // Protocol as read (hexadecimal)
     uint16_t code;
 };
 
 // Protocol 8 gives code 7, or 9 with RemoveParentheses.
 constexpr Symbology kSymbologies[] = {
-    {0x0, 0}, {0x1, 1}, {0x2, 4}, {0x3, 5}, {0x4, 2}, {0x5, 3}, {0x6, 6},
-    {0x7, 8}, {0x8, 7}, {0x9, 12}, {0x12, 10}, {0x16, 24},
+    {0x0, 0}, {0x1, 1}, {0x2, 4}, {0x3, 5},  {0x4, 2},   {0x5, 3},
+    {0x6, 6}, {0x7, 8}, {0x8, 7}, {0x9, 12}, {0x12, 10}, {0x16, 24},
 };
 
 } // namespace
@@ -36,10 +36,8 @@ uint16_t CCnvLyfBc::GetProtocolCode(CLyfFile& layout, int32_t index) const
     layout.SetIndex(LyfObjectKind::Barcode, index + 1);
     const int32_t protocol = layout.GetObjectHex(LyfObjectKind::Barcode, u"Protocol");
     for (const Symbology& s : kSymbologies) {
-        if (s.protocol != protocol)
-            continue;
-        if (protocol == 0x8 && Key(layout, index, u"RemoveParentheses") != 0)
-            return 9;
+        if (s.protocol != protocol) continue;
+        if (protocol == 0x8 && Key(layout, index, u"RemoveParentheses") != 0) return 9;
         return s.code;
     }
     return kNoProtocol;
@@ -68,18 +66,18 @@ uint16_t CCnvLyfBc::GetModel(CLyfFile& layout, int32_t index) const
     return model >= 1 && model <= 6 ? static_cast<uint16_t>(model) : 0;
 }
 
-uint16_t CCnvLyfBc::GetMinDataLength(uint16_t code, bool /*checkDigit*/)
-{
-    return code == 6 ? 3 : 1;
-}
+uint16_t CCnvLyfBc::GetMinDataLength(uint16_t code, bool /*checkDigit*/) { return code == 6 ? 3 : 1; }
 
 uint16_t CCnvLyfBc::GetMaxDataLength(uint16_t code, bool checkDigit)
 {
     switch (code) {
-    case 0: return checkDigit ? 49 : 50;
+    case 0:
+        return checkDigit ? 49 : 50;
     case 1:
-    case 6: return checkDigit ? 63 : 64;
-    default: return 64;
+    case 6:
+        return checkDigit ? 63 : 64;
+    default:
+        return 64;
     }
 }
 
@@ -96,8 +94,8 @@ int32_t CCnvLyfBc::ClippedExtent(const LyfRect& rect, int32_t rotation, int32_t 
 uint16_t CCnvLyfBc::CalcBarHeight(CLyfFile& layout, int32_t index) const
 {
     layout.SetIndex(LyfObjectKind::Barcode, index + 1);
-    const uint16_t h = static_cast<uint16_t>(
-        ClippedExtent(layout.GetBarcodeRect(), layout.GetBarcodeRotate(), layout.GetUnit()));
+    const uint16_t h =
+        static_cast<uint16_t>(ClippedExtent(layout.GetBarcodeRect(), layout.GetBarcodeRotate(), layout.GetUnit()));
     return h > kMaxBarHeight ? kMaxBarHeight : h;
 }
 

@@ -11,10 +11,7 @@ constexpr uint32_t kFileHeaderSize = 14;
 enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
 
 // Little-endian fields; callers have checked that the bytes are present.
-uint16_t U16(std::span<const uint8_t> d, uint64_t at)
-{
-    return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
-}
+uint16_t U16(std::span<const uint8_t> d, uint64_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
 
 uint32_t U32(std::span<const uint8_t> d, uint64_t at)
 {
@@ -32,7 +29,7 @@ bool IsBlack(unsigned blue, unsigned green, unsigned red)
 struct Channel {
     uint32_t mask = 0;
     int shift = 0;
-    uint32_t max = 0;   // mask >> shift
+    uint32_t max = 0; // mask >> shift
 
     Channel() = default;
     explicit Channel(uint32_t m) : mask(m)
@@ -46,19 +43,18 @@ struct Channel {
     bool Contiguous() const { return mask == 0 || (max & (max + 1)) == 0; }
     unsigned Value(uint32_t pixel) const
     {
-        if (max == 0)
-            return 0;
+        if (max == 0) return 0;
         const uint64_t v = (pixel & mask) >> shift;
         return static_cast<unsigned>((v * 255 + max / 2) / max);
     }
 };
 
 struct Header {
-    uint64_t offBits = 0;   // where the pixel data starts
+    uint64_t offBits = 0; // where the pixel data starts
     bool core = false;
     uint32_t size = 0;
     int64_t width = 0;
-    int64_t height = 0;   // rows, always positive here
+    int64_t height = 0; // rows, always positive here
     bool topDown = false;
     uint16_t planes = 0;
     uint16_t bitCount = 0;
@@ -71,8 +67,8 @@ bool FormatAccepted(const Header& h)
 {
     switch (h.compression) {
     case kRgb:
-        return h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 ||
-               h.bitCount == 24 || h.bitCount == 32;
+        return h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 ||
+               h.bitCount == 32;
     case kRle8:
         return h.bitCount == 8 && !h.topDown;
     case kRle4:
@@ -93,8 +89,7 @@ public:
     uint64_t Height() const { return static_cast<uint64_t>(image_.height); }
     void Put(uint64_t x, uint64_t memoryRow, bool set)
     {
-        if (x >= static_cast<uint64_t>(image_.width) || memoryRow >= static_cast<uint64_t>(image_.height))
-            return;
+        if (x >= static_cast<uint64_t>(image_.width) || memoryRow >= static_cast<uint64_t>(image_.height)) return;
         uint8_t& byte = image_.MemoryRow(static_cast<int32_t>(memoryRow))[x >> 3];
         const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
         byte = set ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
@@ -103,8 +98,7 @@ public:
     void FillRow(int32_t memoryRow)
     {
         uint8_t* row = image_.MemoryRow(memoryRow);
-        for (int32_t x = 0; x < image_.width; ++x)
-            row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+        for (int32_t x = 0; x < image_.width; ++x) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
     }
 
 private:
@@ -121,8 +115,7 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
     // Pixels of a command that fall inside the image: the stream still has to be
     // walked to its end, but pixels outside the kept region cost nothing.
     auto inside = [&](unsigned count) -> unsigned {
-        if (y >= out.Height() || x >= out.Width())
-            return 0;
+        if (y >= out.Height() || x >= out.Width()) return 0;
         return static_cast<unsigned>(std::min<uint64_t>(count, out.Width() - x));
     };
     while (end - at >= 2) {
@@ -136,24 +129,22 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
             continue;
         }
         switch (value) {
-        case 0:   // end of line
+        case 0: // end of line
             x = 0;
             ++y;
             break;
-        case 1:   // end of bitmap
+        case 1: // end of bitmap
             return true;
-        case 2:   // move right and up
-            if (end - at < 2)
-                return false;
+        case 2: // move right and up
+            if (end - at < 2) return false;
             x += d[at];
             y += d[at + 1];
             at += 2;
             break;
-        default: {   // `value` pixels given one by one, padded to a 16-bit boundary
+        default: { // `value` pixels given one by one, padded to a 16-bit boundary
             const uint64_t bytes = fourBit ? (value + 1) / 2 : value;
             const uint64_t padded = (bytes + 1) & ~uint64_t{1};
-            if (end - at < padded)
-                return false;
+            if (end - at < padded) return false;
             for (unsigned k = 0, n = inside(value); k < n; ++k) {
                 const unsigned byte = d[at + (fourBit ? k / 2 : k)];
                 put(x + k, fourBit ? ((k & 1) ? byte & 0x0F : byte >> 4) : byte);
@@ -173,17 +164,14 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
 BmpStatus ReadHeader(std::span<const uint8_t> d, Header& h)
 {
     const uint64_t fileSize = d.size();
-    if (fileSize < kFileHeaderSize + 4)
-        return BmpStatus::TooShort;
-    if (d[0] != 'B' || d[1] != 'M')
-        return BmpStatus::NotBitmap;
+    if (fileSize < kFileHeaderSize + 4) return BmpStatus::TooShort;
+    if (d[0] != 'B' || d[1] != 'M') return BmpStatus::NotBitmap;
     h.offBits = U32(d, 10);
 
     h.size = U32(d, 14);
     if (h.size != 12 && h.size != 40 && h.size != 52 && h.size != 56 && h.size != 108 && h.size != 124)
         return BmpStatus::BadHeaderSize;
-    if (kFileHeaderSize + uint64_t{h.size} > fileSize)
-        return BmpStatus::TooShort;
+    if (kFileHeaderSize + uint64_t{h.size} > fileSize) return BmpStatus::TooShort;
 
     if (h.size == 12) {
         h.core = true;
@@ -202,12 +190,9 @@ BmpStatus ReadHeader(std::span<const uint8_t> d, Header& h)
         h.sizeImage = U32(d, 34);
         h.colorsUsed = U32(d, 46);
     }
-    if (h.width <= 0 || h.height <= 0)
-        return BmpStatus::BadDimensions;
-    if (h.planes != 1)
-        return BmpStatus::BadPlanes;
-    if (!FormatAccepted(h))
-        return BmpStatus::BadFormat;
+    if (h.width <= 0 || h.height <= 0) return BmpStatus::BadDimensions;
+    if (h.planes != 1) return BmpStatus::BadPlanes;
+    if (!FormatAccepted(h)) return BmpStatus::BadFormat;
     return BmpStatus::Ok;
 }
 
@@ -215,7 +200,7 @@ BmpStatus ReadHeader(std::span<const uint8_t> d, Header& h)
 struct KeptSize {
     uint64_t width = 0;
     uint64_t height = 0;
-    uint64_t stride = 0;   // of the 1-bit image
+    uint64_t stride = 0; // of the 1-bit image
 };
 
 BmpStatus KeptSizeOf(const Header& h, BmpRegion keep, KeptSize& kept)
@@ -223,10 +208,8 @@ BmpStatus KeptSizeOf(const Header& h, BmpRegion keep, KeptSize& kept)
     kept.width = std::min<uint64_t>(static_cast<uint64_t>(h.width), keep.width);
     kept.height = std::min<uint64_t>(static_cast<uint64_t>(h.height), keep.height);
     kept.stride = MonoImage::StrideFor(kept.width);
-    if (kept.width == 0 || kept.height == 0)
-        return BmpStatus::BadDimensions;
-    if (kept.stride * kept.height > kMaxMonoBytes)
-        return BmpStatus::TooLarge;
+    if (kept.width == 0 || kept.height == 0) return BmpStatus::BadDimensions;
+    if (kept.stride * kept.height > kMaxMonoBytes) return BmpStatus::TooLarge;
     return BmpStatus::Ok;
 }
 
@@ -235,18 +218,15 @@ BmpStatus KeptSizeOf(const Header& h, BmpRegion keep, KeptSize& kept)
 // default ones. Other bit counts have none.
 BmpStatus ReadMasks(std::span<const uint8_t> d, const Header& h, uint64_t& at, std::array<Channel, 3>& rgb)
 {
-    if (h.bitCount != 16 && h.bitCount != 32)
-        return BmpStatus::Ok;
+    if (h.bitCount != 16 && h.bitCount != 32) return BmpStatus::Ok;
     uint32_t masks[3];
     if (h.compression == kBitfields) {
         const uint64_t maskAt = kFileHeaderSize + 40;
         if (h.size == 40) {
-            if (d.size() - at < 12)
-                return BmpStatus::TooShort;
+            if (d.size() - at < 12) return BmpStatus::TooShort;
             at += 12;
         }
-        for (int i = 0; i < 3; ++i)
-            masks[i] = U32(d, maskAt + 4 * static_cast<uint64_t>(i));
+        for (int i = 0; i < 3; ++i) masks[i] = U32(d, maskAt + 4 * static_cast<uint64_t>(i));
     } else if (h.bitCount == 16) {
         masks[0] = 0x7C00;
         masks[1] = 0x03E0;
@@ -259,11 +239,9 @@ BmpStatus ReadMasks(std::span<const uint8_t> d, const Header& h, uint64_t& at, s
     const uint64_t pixelBits = h.bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
     for (int i = 0; i < 3; ++i) {
         rgb[i] = Channel(masks[i]);
-        if (!rgb[i].Contiguous() || (masks[i] & ~pixelBits) != 0)
-            return BmpStatus::BadMasks;
+        if (!rgb[i].Contiguous() || (masks[i] & ~pixelBits) != 0) return BmpStatus::BadMasks;
     }
-    if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2]))
-        return BmpStatus::BadMasks;
+    if ((masks[0] & masks[1]) || (masks[0] & masks[2]) || (masks[1] & masks[2])) return BmpStatus::BadMasks;
     return BmpStatus::Ok;
 }
 
@@ -277,16 +255,13 @@ struct Palette {
 // The palette at `at`, for 8 bits per pixel and fewer.
 BmpStatus ReadPalette(std::span<const uint8_t> d, const Header& h, uint64_t at, Palette& palette)
 {
-    if (h.bitCount > 8)
-        return BmpStatus::Ok;
+    if (h.bitCount > 8) return BmpStatus::Ok;
     const uint64_t fileSize = d.size();
     const uint64_t entrySize = h.core ? 3 : 4;
     const uint64_t maxEntries = uint64_t{1} << h.bitCount;
     uint64_t entries = h.core || h.colorsUsed == 0 ? maxEntries : h.colorsUsed;
-    if (entries > maxEntries)
-        entries = maxEntries;
-    if (at > fileSize || (fileSize - at) / entrySize < entries)
-        return BmpStatus::BadPalette;
+    if (entries > maxEntries) entries = maxEntries;
+    if (at > fileSize || (fileSize - at) / entrySize < entries) return BmpStatus::BadPalette;
     for (uint64_t i = 0; i < entries; ++i) {
         const uint64_t e = at + i * entrySize;
         palette.black[i] = IsBlack(d[e], d[e + 1], d[e + 2]);
@@ -296,23 +271,18 @@ BmpStatus ReadPalette(std::span<const uint8_t> d, const Header& h, uint64_t at, 
 }
 
 // Bytes of one uncompressed row in the file.
-uint64_t RowBytes(const Header& h)
-{
-    return (static_cast<uint64_t>(h.width) * h.bitCount + 31) / 32 * 4;
-}
+uint64_t RowBytes(const Header& h) { return (static_cast<uint64_t>(h.width) * h.bitCount + 31) / 32 * 4; }
 
 // The end of the pixel data, after the headers and within the file: a run-length
 // stream ends where its size says (or with the file), uncompressed rows must all be
 // present.
 BmpStatus LocatePixels(const Header& h, uint64_t fileSize, uint64_t headersEnd, uint64_t& dataEnd)
 {
-    if (h.offBits < headersEnd || h.offBits > fileSize)
-        return BmpStatus::BadOffset;
+    if (h.offBits < headersEnd || h.offBits > fileSize) return BmpStatus::BadOffset;
     dataEnd = fileSize;
     if (h.compression == kRle8 || h.compression == kRle4) {
         if (h.sizeImage != 0) {
-            if (h.sizeImage > fileSize - h.offBits)
-                return BmpStatus::TruncatedBits;
+            if (h.sizeImage > fileSize - h.offBits) return BmpStatus::TruncatedBits;
             dataEnd = h.offBits + h.sizeImage;
         }
     } else if ((fileSize - h.offBits) / RowBytes(h) < static_cast<uint64_t>(h.height)) {
@@ -323,8 +293,8 @@ BmpStatus LocatePixels(const Header& h, uint64_t fileSize, uint64_t headersEnd, 
 
 // Uncompressed rows into the kept image. Memory rows count from the bottom, so the
 // kept rows are the first ones.
-void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& palette,
-                const std::array<Channel, 3>& rgb, MonoImage& image)
+void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& palette, const std::array<Channel, 3>& rgb,
+                MonoImage& image)
 {
     MonoWriter writer(image);
     const uint64_t height = static_cast<uint64_t>(h.height);
@@ -339,8 +309,7 @@ void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& pale
         uint8_t* dst = image.MemoryRow(static_cast<int32_t>(r));
         switch (h.bitCount) {
         case 1:
-            for (uint64_t i = 0; i < usedBytes; ++i)
-                dst[i] = src[i];
+            for (uint64_t i = 0; i < usedBytes; ++i) dst[i] = src[i];
             dst[usedBytes - 1] = static_cast<uint8_t>(dst[usedBytes - 1] & lastMask);
             break;
         case 4:
@@ -348,8 +317,7 @@ void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& pale
                 writer.Put(x, r, black[(x & 1) ? src[x / 2] & 0x0F : src[x / 2] >> 4]);
             break;
         case 8:
-            for (uint64_t x = 0; x < keptWidth; ++x)
-                writer.Put(x, r, black[src[x]]);
+            for (uint64_t x = 0; x < keptWidth; ++x) writer.Put(x, r, black[src[x]]);
             break;
         case 24:
             for (uint64_t x = 0; x < keptWidth; ++x)
@@ -372,24 +340,18 @@ void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& pale
 BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
 {
     out = DecodedBmp{};
-    if (d.size() > kMaxBmpFileBytes)
-        return BmpStatus::TooLarge;
+    if (d.size() > kMaxBmpFileBytes) return BmpStatus::TooLarge;
     Header h;
     KeptSize kept;
-    if (const BmpStatus s = ReadHeader(d, h); s != BmpStatus::Ok)
-        return s;
-    if (const BmpStatus s = KeptSizeOf(h, keep, kept); s != BmpStatus::Ok)
-        return s;
+    if (const BmpStatus s = ReadHeader(d, h); s != BmpStatus::Ok) return s;
+    if (const BmpStatus s = KeptSizeOf(h, keep, kept); s != BmpStatus::Ok) return s;
     uint64_t at = kFileHeaderSize + h.size;
-    std::array<Channel, 3> rgb{};   // red, green, blue
-    if (const BmpStatus s = ReadMasks(d, h, at, rgb); s != BmpStatus::Ok)
-        return s;
+    std::array<Channel, 3> rgb{}; // red, green, blue
+    if (const BmpStatus s = ReadMasks(d, h, at, rgb); s != BmpStatus::Ok) return s;
     Palette palette;
-    if (const BmpStatus s = ReadPalette(d, h, at, palette); s != BmpStatus::Ok)
-        return s;
+    if (const BmpStatus s = ReadPalette(d, h, at, palette); s != BmpStatus::Ok) return s;
     uint64_t dataEnd = 0;
-    if (const BmpStatus s = LocatePixels(h, d.size(), at, dataEnd); s != BmpStatus::Ok)
-        return s;
+    if (const BmpStatus s = LocatePixels(h, d.size(), at, dataEnd); s != BmpStatus::Ok) return s;
 
     DecodedBmp result;
     MonoImage& image = result.image;
@@ -404,8 +366,7 @@ BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
         MonoWriter writer(image);
         // Pixels the stream never reaches keep colour 0.
         if (palette.black[0])
-            for (int32_t r = 0; r < image.height; ++r)
-                writer.FillRow(r);
+            for (int32_t r = 0; r < image.height; ++r) writer.FillRow(r);
         if (!DecodeRunLength(d, h.offBits, dataEnd, h.compression == kRle4, palette.black, writer))
             return BmpStatus::BadRunLength;
         result.polarity = 1;

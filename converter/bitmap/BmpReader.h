@@ -45,28 +45,25 @@ struct MonoImage {
 
     const uint8_t* MemoryRow(int32_t row) const { return bits.data() + static_cast<size_t>(row) * stride; }
     uint8_t* MemoryRow(int32_t row) { return bits.data() + static_cast<size_t>(row) * stride; }
-    bool Bit(int32_t x, int32_t memoryRow) const
-    {
-        return (MemoryRow(memoryRow)[x >> 3] >> (7 - (x & 7))) & 1;
-    }
+    bool Bit(int32_t x, int32_t memoryRow) const { return (MemoryRow(memoryRow)[x >> 3] >> (7 - (x & 7))) & 1; }
 };
 
 // Why a file was refused (Ok when it loaded).
 enum class BmpStatus {
     Ok,
-    Unreadable,        // the file cannot be opened or read
-    TooShort,          // the file ends inside its headers
-    NotBitmap,         // no "BM" signature
-    BadHeaderSize,     // an info header of a size not accepted
-    BadDimensions,     // width or height 0 or negative (height may be negative for top-down)
-    BadPlanes,         // planes other than 1
-    BadFormat,         // bit count and compression not a combination accepted
-    BadMasks,          // colour masks empty of meaning: not contiguous, overlapping, too wide
-    BadPalette,        // the palette lies beyond the end of the file
-    BadOffset,         // the pixel data would start inside the headers or beyond the file
-    TruncatedBits,     // fewer pixel bytes than the dimensions need
-    BadRunLength,      // a run-length command cut off by the end of the data
-    TooLarge,          // beyond the size limits
+    Unreadable,    // the file cannot be opened or read
+    TooShort,      // the file ends inside its headers
+    NotBitmap,     // no "BM" signature
+    BadHeaderSize, // an info header of a size not accepted
+    BadDimensions, // width or height 0 or negative (height may be negative for top-down)
+    BadPlanes,     // planes other than 1
+    BadFormat,     // bit count and compression not a combination accepted
+    BadMasks,      // colour masks empty of meaning: not contiguous, overlapping, too wide
+    BadPalette,    // the palette lies beyond the end of the file
+    BadOffset,     // the pixel data would start inside the headers or beyond the file
+    TruncatedBits, // fewer pixel bytes than the dimensions need
+    BadRunLength,  // a run-length command cut off by the end of the data
+    TooLarge,      // beyond the size limits
 };
 
 // The part of an image that a caller keeps: its left `width` columns and its bottom

@@ -26,8 +26,7 @@ CCnvBin::CCnvBin(const std::u16string& sourcePath, CTq3File& file)
         const uint32_t length = CFileUtil::ReadWholeFile(sourcePath, &raw);
         const std::unique_ptr<uint8_t, FreeBlock> data(raw);
         file.WriteHeader();
-        if (length > 0 && data)
-            file.Write(data.get(), length);
+        if (length > 0 && data) file.Write(data.get(), length);
     } catch (const MemoryError&) {
         SetConverterLastError(kCnvErrMemory);
     } catch (const std::bad_alloc&) {

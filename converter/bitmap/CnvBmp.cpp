@@ -16,21 +16,16 @@
 namespace {
 
 // Bytes of a raster row of `dots` dots: whole 16-dot words.
-uint32_t RowStrideFor(int64_t dots)
-{
-    return dots <= 0 ? 0 : static_cast<uint32_t>((dots + 15) / 16 * 2);
-}
+uint32_t RowStrideFor(int64_t dots) { return dots <= 0 ? 0 : static_cast<uint32_t>((dots + 15) / 16 * 2); }
 
 } // namespace
 
 void CCnvBmp::ClearBuffer(uint8_t* buffer, uint32_t size)
 {
-    if (size < 2)
-        return;
+    if (size < 2) return;
     const uint32_t whole = size / 4 * 4;
     std::memset(buffer, 0, whole);
-    if (size & 2)
-        std::memset(buffer + whole, 0, 2);
+    if (size & 2) std::memset(buffer + whole, 0, 2);
 }
 
 void CCnvBmp::CopyRows(const MonoImage& image, int32_t startColumn, int32_t startMemoryRow, uint8_t* raster,
@@ -40,15 +35,13 @@ void CCnvBmp::CopyRows(const MonoImage& image, int32_t startColumn, int32_t star
     const int64_t columns = std::clamp<int64_t>(int64_t{image.width} - startColumn, 0, dots);
     for (int32_t i = 0; i < rows; ++i) {
         const int64_t memoryRow = int64_t{startMemoryRow} - i;
-        if (memoryRow < 0 || memoryRow >= image.height || startColumn < 0)
-            continue;
+        if (memoryRow < 0 || memoryRow >= image.height || startColumn < 0) continue;
         const uint8_t* source = image.MemoryRow(static_cast<int32_t>(memoryRow));
         uint8_t* row = raster + static_cast<size_t>(i) * rowStride;
         if (startColumn % 8 == 0) {
             const uint8_t* from = source + startColumn / 8;
             const int64_t wholeBytes = columns / 8;
-            for (int64_t b = 0; b < wholeBytes; ++b)
-                row[b] = setPrints ? from[b] : static_cast<uint8_t>(~from[b]);
+            for (int64_t b = 0; b < wholeBytes; ++b) row[b] = setPrints ? from[b] : static_cast<uint8_t>(~from[b]);
             if (const int64_t rest = columns % 8) {
                 const uint8_t mask = static_cast<uint8_t>(0xFF00u >> rest);
                 const uint8_t value = setPrints ? from[wholeBytes] : static_cast<uint8_t>(~from[wholeBytes]);
@@ -59,8 +52,7 @@ void CCnvBmp::CopyRows(const MonoImage& image, int32_t startColumn, int32_t star
         for (int64_t k = 0; k < columns; ++k) {
             const int64_t x = startColumn + k;
             const bool bit = (source[x >> 3] >> (7 - (x & 7))) & 1;
-            if (bit == setPrints)
-                row[k >> 3] = static_cast<uint8_t>(row[k >> 3] | (0x80u >> (k & 7)));
+            if (bit == setPrints) row[k >> 3] = static_cast<uint8_t>(row[k >> 3] | (0x80u >> (k & 7)));
         }
     }
 }
@@ -76,8 +68,7 @@ void CCnvBmp::RotateImage(const MonoImage& image, uint8_t* raster, uint32_t rowS
         uint8_t* column = raster + (j >> 3);
         for (int32_t i = 0; i < columns; ++i) {
             const bool set = (source[i >> 3] >> (7 - (i & 7))) & 1;
-            if (set == setPrints)
-                column[static_cast<size_t>(i) * rowStride] |= bit;
+            if (set == setPrints) column[static_cast<size_t>(i) * rowStride] |= bit;
         }
     }
 }
@@ -93,12 +84,11 @@ int CCnvBmp::ConvertBitmap(const MonoImage& image, CTq3File& file) const
         CopyRows(image, 0, h - 1, raster.Data(), stride, h, w);
 
         CMemAlloc packed(2 * raster.Size());
-        const uint64_t size = CCnvPackbits().EncodeRows(raster.Data(), stride, static_cast<uint32_t>(h),
-                                                        packed.Data(), packed.Size());
+        const uint64_t size =
+            CCnvPackbits().EncodeRows(raster.Data(), stride, static_cast<uint32_t>(h), packed.Data(), packed.Size());
         file.WriteHeader();
         const uint16_t words[4] = {0, static_cast<uint16_t>(w), 0, static_cast<uint16_t>(h)};
-        for (const uint16_t& word : words)
-            file.WriteWord(&word);
+        for (const uint16_t& word : words) file.WriteWord(&word);
         file.Write(packed.Data(), static_cast<uint32_t>(size));
     } catch (const MemoryError&) {
         SetConverterLastError(kCnvErrMemory);
@@ -115,8 +105,8 @@ int CCnvBmp::ConvertImageItem(const MonoImage& image, const ClipRect& clip, CTq3
     const int64_t along = std::clamp<int64_t>(int64_t{clip.right} - clip.left + 1, 0, profile.maxLength);
     const uint32_t stride = RowStrideFor(across);
     // The build's row buffer is smaller than what a row can pack to at worst.
-    const uint64_t rowOutput = std::max<uint64_t>(static_cast<uint64_t>(profile.rowBuffer),
-                                                  CCnvPackbits::WorstCase(stride));
+    const uint64_t rowOutput =
+        std::max<uint64_t>(static_cast<uint64_t>(profile.rowBuffer), CCnvPackbits::WorstCase(stride));
     try {
         CMemAlloc raster;
         CMemAlloc packed;
@@ -135,8 +125,7 @@ int CCnvBmp::ConvertImageItem(const MonoImage& image, const ClipRect& clip, CTq3
             file.WriteDwordValue(static_cast<uint32_t>(position));
             file.Seek(static_cast<int64_t>(position), ConverterFile::begin);
         }
-        if (size > 0)
-            file.Write(packed.Data(), static_cast<uint32_t>(size));
+        if (size > 0) file.Write(packed.Data(), static_cast<uint32_t>(size));
     } catch (const MemoryError&) {
         SetConverterLastError(kCnvErrMemory);
         return 0;
@@ -149,7 +138,6 @@ int WriteBitmapTemplate(const std::u16string& sourcePath, CTq3File& file)
     // The template keeps at most the left and bottom kMaxBitmapSide pixels.
     constexpr uint32_t side = CCnvBmp::kMaxBitmapSide;
     CDib dib;
-    if (!dib.Load(sourcePath, BmpRegion{side, side}))
-        throw FileError(FileError::fileNotFound, sourcePath);
+    if (!dib.Load(sourcePath, BmpRegion{side, side})) throw FileError(FileError::fileNotFound, sourcePath);
     return CCnvBmp().ConvertBitmap(dib.Image(), file);
 }

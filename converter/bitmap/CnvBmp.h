@@ -51,8 +51,7 @@ public:
     // Raster row i (0 .. rows - 1) is image column i; its dot j (0 .. across - 1) is
     // the pixel of memory row j (the image's row height - 1 - j). Rows beyond the
     // width and dots beyond the height stay clear.
-    static void RotateImage(const MonoImage& image, uint8_t* raster, uint32_t rowStride, int32_t across,
-                            int32_t rows);
+    static void RotateImage(const MonoImage& image, uint8_t* raster, uint32_t rowStride, int32_t across, int32_t rows);
     // Clears whole 4-byte units, then one 2-byte unit when bit 1 of `size` is set;
     // a size below 2 clears nothing.
     static void ClearBuffer(uint8_t* buffer, uint32_t size);

@@ -27,8 +27,7 @@ bool ReadFile(const std::u16string& path, std::vector<uint8_t>& bytes, BmpStatus
         uint64_t done = 0;
         while (done < length) {
             const uint32_t n = file.Read(bytes.data() + done, static_cast<uint32_t>(length - done));
-            if (n == 0)
-                break;
+            if (n == 0) break;
             done += n;
         }
         bytes.resize(static_cast<size_t>(done));
@@ -45,10 +44,7 @@ CDib::CDib() = default;
 
 CDib::~CDib() = default;
 
-bool CDib::Load(const std::u16string& path)
-{
-    return Load(path, kWholeBmp);
-}
+bool CDib::Load(const std::u16string& path) { return Load(path, kWholeBmp); }
 
 bool CDib::Load(const std::u16string& path, BmpRegion keep)
 {
@@ -56,12 +52,10 @@ bool CDib::Load(const std::u16string& path, BmpRegion keep)
     rotated_.reset();
     try {
         std::vector<uint8_t> bytes;
-        if (!ReadFile(path, bytes, status_))
-            return false;
+        if (!ReadFile(path, bytes, status_)) return false;
         DecodedBmp decoded;
         status_ = DecodeBmp(std::span<const uint8_t>(bytes.data(), bytes.size()), decoded, keep);
-        if (status_ != BmpStatus::Ok)
-            return false;
+        if (status_ != BmpStatus::Ok) return false;
         image_ = std::move(decoded.image);
         g_polarity = decoded.polarity;
         return true;
@@ -79,8 +73,7 @@ const MonoImage& CDib::MakeRotated()
         turned->height = image_.width;
         turned->stride = static_cast<uint32_t>(MonoImage::StrideFor(static_cast<uint64_t>(image_.height)));
         turned->bits.resize(static_cast<size_t>(turned->stride) * static_cast<size_t>(image_.width));
-        if (!image_.bits.empty())
-            Transpose(image_.width, image_.height, image_.bits.data(), turned->bits.data());
+        if (!image_.bits.empty()) Transpose(image_.width, image_.height, image_.bits.data(), turned->bits.data());
         rotated_ = std::move(turned);
     } catch (const std::bad_alloc&) {
         throw MemoryError();
@@ -90,8 +83,7 @@ const MonoImage& CDib::MakeRotated()
 
 void CDib::Transpose(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination)
 {
-    if (width <= 0 || height <= 0)
-        return;
+    if (width <= 0 || height <= 0) return;
     const size_t sourceStride = static_cast<size_t>(MonoImage::StrideFor(static_cast<uint64_t>(width)));
     const size_t destinationStride = static_cast<size_t>(MonoImage::StrideFor(static_cast<uint64_t>(height)));
     std::memset(destination, 0, destinationStride * static_cast<size_t>(width));
@@ -100,17 +92,10 @@ void CDib::Transpose(int32_t width, int32_t height, const uint8_t* source, uint8
         const uint8_t bit = static_cast<uint8_t>(0x80u >> (i & 7));
         uint8_t* column = destination + static_cast<size_t>(i >> 3);
         for (int32_t j = 0; j < width; ++j)
-            if ((row[j >> 3] >> (7 - (j & 7))) & 1)
-                column[static_cast<size_t>(j) * destinationStride] |= bit;
+            if ((row[j >> 3] >> (7 - (j & 7))) & 1) column[static_cast<size_t>(j) * destinationStride] |= bit;
     }
 }
 
-int CDib::Polarity()
-{
-    return g_polarity;
-}
+int CDib::Polarity() { return g_polarity; }
 
-void CDib::ResetPolarity()
-{
-    g_polarity = 0;
-}
+void CDib::ResetPolarity() { g_polarity = 0; }

@@ -8,16 +8,14 @@ uint32_t CCnvPackbits::RunLength(const uint8_t* at, const uint8_t* end)
 {
     const uint8_t value = *at;
     uint32_t n = 1;
-    while (n < 129 && at + n < end && at[n] == value)
-        ++n;
+    while (n < 129 && at + n < end && at[n] == value) ++n;
     return n;
 }
 
 uint32_t CCnvPackbits::LiteralLength(const uint8_t* at, const uint8_t* end)
 {
     uint32_t n = 1;
-    while (n < 128 && at + n < end && at[n] != at[n - 1])
-        ++n;
+    while (n < 128 && at + n < end && at[n] != at[n - 1]) ++n;
     return n;
 }
 
@@ -46,10 +44,8 @@ uint32_t CCnvPackbits::EncodePackBits(const uint8_t* row, uint32_t length, uint8
 uint64_t CCnvPackbits::EncodeRows(const uint8_t* raster, uint32_t stride, uint32_t rows, uint8_t* output,
                                   uint64_t outputSize) const
 {
-    if (uint64_t{rows} * WorstCase(stride) > outputSize)
-        throw InvalidArgumentError();
+    if (uint64_t{rows} * WorstCase(stride) > outputSize) throw InvalidArgumentError();
     uint64_t total = 0;
-    for (uint32_t r = 0; r < rows; ++r)
-        total += EncodePackBits(raster + uint64_t{r} * stride, stride, output + total);
+    for (uint32_t r = 0; r < rows; ++r) total += EncodePackBits(raster + uint64_t{r} * stride, stride, output + total);
     return total;
 }

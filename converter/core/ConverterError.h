@@ -17,20 +17,22 @@ public:
 class FileError : public ConverterError {
 public:
     enum Cause {
-        generic,           // no closer reason known
+        generic, // no closer reason known
         fileNotFound,
         badPath,
         tooManyOpenFiles,
         accessDenied,
-        invalidFile,       // no file open, or not a file
+        invalidFile, // no file open, or not a file
         badSeek,
         hardIO,
         diskFull,
-        endOfFile,         // fewer bytes than the format needs
+        endOfFile, // fewer bytes than the format needs
     };
 
     explicit FileError(Cause cause, std::u16string path = {}, int osError = 0)
-        : cause_(cause), path_(std::move(path)), osError_(osError) {}
+        : cause_(cause), path_(std::move(path)), osError_(osError)
+    {
+    }
 
     Cause GetCause() const noexcept { return cause_; }
     const std::u16string& GetPath() const noexcept { return path_; }
@@ -62,13 +64,32 @@ public:
 inline FileError::Cause FileError::CauseFromErrno(int error) noexcept
 {
     switch (error) {
-    case ENOENT: case ENOTDIR: return fileNotFound;
-    case EPERM: case EACCES: case EROFS: case ETXTBSY: return accessDenied;
-    case ENAMETOOLONG: case EINVAL: case ELOOP: case EILSEQ: return badPath;
-    case EMFILE: case ENFILE: return tooManyOpenFiles;
-    case EISDIR: case EBADF: return invalidFile;
-    case ENOSPC: case EDQUOT: case EFBIG: return diskFull;
-    case EIO: return hardIO;
-    default: return generic;
+    case ENOENT:
+    case ENOTDIR:
+        return fileNotFound;
+    case EPERM:
+    case EACCES:
+    case EROFS:
+    case ETXTBSY:
+        return accessDenied;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+    case EILSEQ:
+        return badPath;
+    case EMFILE:
+    case ENFILE:
+        return tooManyOpenFiles;
+    case EISDIR:
+    case EBADF:
+        return invalidFile;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return diskFull;
+    case EIO:
+        return hardIO;
+    default:
+        return generic;
     }
 }

@@ -16,10 +16,7 @@ constexpr size_t kFlushThreshold = 64 * 1024;
 
 } // namespace
 
-ConverterFile::ConverterFile(const std::u16string& path, unsigned flags)
-{
-    Open(path, flags);
-}
+ConverterFile::ConverterFile(const std::u16string& path, unsigned flags) { Open(path, flags); }
 
 ConverterFile::~ConverterFile()
 {
@@ -33,15 +30,11 @@ ConverterFile::~ConverterFile()
     }
 }
 
-void ConverterFile::Fail(int error) const
-{
-    throw FileError(FileError::CauseFromErrno(error), path_, error);
-}
+void ConverterFile::Fail(int error) const { throw FileError(FileError::CauseFromErrno(error), path_, error); }
 
 void ConverterFile::Open(const std::u16string& path, unsigned flags)
 {
-    if (IsOpen())
-        Abort();
+    if (IsOpen()) Abort();
     path_ = path;
     pos_ = 0;
     pending_.clear();
@@ -57,15 +50,13 @@ void ConverterFile::Open(const std::u16string& path, unsigned flags)
         oflags |= O_RDONLY;
     if (flags & modeCreate) {
         oflags |= O_CREAT;
-        if (!(flags & modeNoTruncate))
-            oflags |= O_TRUNC;
+        if (!(flags & modeNoTruncate)) oflags |= O_TRUNC;
     }
     int fd;
     do {
         fd = ::open(native.c_str(), oflags, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        Fail(errno);
+    if (fd < 0) Fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
@@ -77,8 +68,7 @@ void ConverterFile::Open(const std::u16string& path, unsigned flags)
 
 void ConverterFile::Close()
 {
-    if (!IsOpen())
-        return;
+    if (!IsOpen()) return;
     int error = 0;
     try {
         FlushBuffer();
@@ -86,34 +76,28 @@ void ConverterFile::Close()
         Abort();
         throw;
     }
-    if (::close(fd_) != 0 && errno != EINTR)
-        error = errno;
+    if (::close(fd_) != 0 && errno != EINTR) error = errno;
     fd_ = -1;
-    if (error)
-        Fail(error);
+    if (error) Fail(error);
 }
 
 void ConverterFile::Abort() noexcept
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     pending_.clear();
 }
 
 void ConverterFile::FlushBuffer()
 {
-    if (pending_.empty())
-        return;
-    if (!IsOpen())
-        Fail(EBADF);
+    if (pending_.empty()) return;
+    if (!IsOpen()) Fail(EBADF);
     size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
-                                   static_cast<off_t>(pendingAt_ + done));
+        const ssize_t n =
+            ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(pendingAt_ + done));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int error = errno;
             pending_.clear();
             Fail(error);
@@ -129,24 +113,18 @@ void ConverterFile::FlushBuffer()
 
 struct stat ConverterFile::FlushedStatus()
 {
-    if (!IsOpen())
-        Fail(EBADF);
+    if (!IsOpen()) Fail(EBADF);
     FlushBuffer();
     struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        Fail(errno);
+    if (::fstat(fd_, &st) != 0) Fail(errno);
     return st;
 }
 
-uint64_t ConverterFile::GetLength()
-{
-    return static_cast<uint64_t>(FlushedStatus().st_size);
-}
+uint64_t ConverterFile::GetLength() { return static_cast<uint64_t>(FlushedStatus().st_size); }
 
 uint64_t ConverterFile::Seek(int64_t offset, SeekPosition from)
 {
-    if (!IsOpen())
-        Fail(EBADF);
+    if (!IsOpen()) Fail(EBADF);
     int64_t base = 0;
     if (from == current)
         base = static_cast<int64_t>(pos_);
@@ -160,20 +138,17 @@ uint64_t ConverterFile::Seek(int64_t offset, SeekPosition from)
 
 uint32_t ConverterFile::Read(void* buffer, uint32_t count)
 {
-    if (!IsOpen())
-        Fail(EBADF);
+    if (!IsOpen()) Fail(EBADF);
     FlushBuffer();
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(pos_));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             Fail(errno);
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         done += static_cast<uint32_t>(n);
         pos_ += static_cast<uint64_t>(n);
     }
@@ -182,50 +157,38 @@ uint32_t ConverterFile::Read(void* buffer, uint32_t count)
 
 void ConverterFile::Write(const void* buffer, uint32_t count)
 {
-    if (!IsOpen())
-        Fail(EBADF);
-    if (count == 0)
-        return;
-    if (!pending_.empty() && pendingAt_ + pending_.size() != pos_)
-        FlushBuffer();
+    if (!IsOpen()) Fail(EBADF);
+    if (count == 0) return;
+    if (!pending_.empty() && pendingAt_ + pending_.size() != pos_) FlushBuffer();
     if (pending_.empty()) {
         pendingAt_ = pos_;
-        if (pending_.capacity() < kFlushThreshold)
-            pending_.reserve(kFlushThreshold);
+        if (pending_.capacity() < kFlushThreshold) pending_.reserve(kFlushThreshold);
     }
     const auto* in = static_cast<const uint8_t*>(buffer);
     pending_.insert(pending_.end(), in, in + count);
     pos_ += count;
-    if (pending_.size() >= kFlushThreshold)
-        FlushBuffer();
+    if (pending_.size() >= kFlushThreshold) FlushBuffer();
 }
 
 void ConverterFile::WriteWord(const uint16_t* value, uint32_t /*ignoredCount*/)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(*value & 0xFF),
-                              static_cast<uint8_t>(*value >> 8)};
+    const uint8_t bytes[2] = {static_cast<uint8_t>(*value & 0xFF), static_cast<uint8_t>(*value >> 8)};
     Write(bytes, 2);
 }
 
 void ConverterFile::WriteDword(const uint32_t* value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(*value & 0xFF),
-                              static_cast<uint8_t>((*value >> 8) & 0xFF),
-                              static_cast<uint8_t>((*value >> 16) & 0xFF),
-                              static_cast<uint8_t>(*value >> 24)};
+    const uint8_t bytes[4] = {static_cast<uint8_t>(*value & 0xFF), static_cast<uint8_t>((*value >> 8) & 0xFF),
+                              static_cast<uint8_t>((*value >> 16) & 0xFF), static_cast<uint8_t>(*value >> 24)};
     Write(bytes, 4);
 }
 
-uint64_t ConverterFile::GetLastWriteTime()
-{
-    return platform::FileTimeFromTimespec(FlushedStatus().st_mtim);
-}
+uint64_t ConverterFile::GetLastWriteTime() { return platform::FileTimeFromTimespec(FlushedStatus().st_mtim); }
 
 void ConverterFile::Remove(const std::u16string& path)
 {
     const std::string native = NativePath(path);
-    if (::unlink(native.c_str()) != 0)
-        throw FileError(FileError::CauseFromErrno(errno), path, errno);
+    if (::unlink(native.c_str()) != 0) throw FileError(FileError::CauseFromErrno(errno), path, errno);
 }
 
 std::u16string ConverterFile::FileNameOf(std::u16string_view path)
@@ -240,8 +203,7 @@ std::string ConverterFile::NativePath(const std::u16string& path)
     out.reserve(path.size() * 3);
     for (size_t i = 0; i < path.size(); ++i) {
         uint32_t c = path[i];
-        if (c == 0)
-            throw FileError(FileError::badPath, path, EINVAL);
+        if (c == 0) throw FileError(FileError::badPath, path, EINVAL);
         if (c >= 0xD800 && c <= 0xDFFF) {
             if (c > 0xDBFF || i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF)
                 throw FileError(FileError::badPath, path, EILSEQ);
@@ -291,16 +253,13 @@ bool ConverterFile::WideFromUtf8(std::string_view utf8, std::u16string& wide)
         } else {
             return false;
         }
-        if (utf8.size() - i < len)
-            return false;
+        if (utf8.size() - i < len) return false;
         for (size_t k = 1; k < len; ++k) {
             const auto b = static_cast<uint8_t>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80)
-                return false;
+            if ((b & 0xC0) != 0x80) return false;
             c = (c << 6) | (b & 0x3F);
         }
-        if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-            (c >= 0xD800 && c <= 0xDFFF))
+        if ((len == 3 && c < 0x800) || (len == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
             return false;
         if (c >= 0x10000) {
             c -= 0x10000;

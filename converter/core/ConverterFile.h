@@ -22,8 +22,8 @@ public:
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
         shareDenyWrite = 0x0020,
-        modeCreate = 0x1000,      // create, or truncate an existing file
-        modeNoTruncate = 0x2000,  // with modeCreate: keep an existing file's bytes
+        modeCreate = 0x1000,     // create, or truncate an existing file
+        modeNoTruncate = 0x2000, // with modeCreate: keep an existing file's bytes
         typeBinary = 0x8000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
@@ -92,6 +92,6 @@ private:
     int fd_ = -1;
     std::u16string path_;
     uint64_t pos_ = 0;
-    std::vector<uint8_t> pending_;   // bytes not yet written, starting at pendingAt_
+    std::vector<uint8_t> pending_; // bytes not yet written, starting at pendingAt_
     uint64_t pendingAt_ = 0;
 };

@@ -28,15 +28,9 @@ uint32_t CFileUtil::GetFileLength(std::u16string_view path)
     return length < 0 ? 0 : static_cast<uint32_t>(length & 0xFFFFFFFF);
 }
 
-int CFileUtil::Exists(std::u16string_view path)
-{
-    return FullLength(path) >= 0 ? 1 : 0;
-}
+int CFileUtil::Exists(std::u16string_view path) { return FullLength(path) >= 0 ? 1 : 0; }
 
-int CFileUtil::Remove(std::u16string_view path)
-{
-    return Exists(path) ? TryRemove(path) : 0;
-}
+int CFileUtil::Remove(std::u16string_view path) { return Exists(path) ? TryRemove(path) : 0; }
 
 int CFileUtil::TryRemove(std::u16string_view path)
 {
@@ -50,15 +44,13 @@ int CFileUtil::TryRemove(std::u16string_view path)
 
 uint8_t* CFileUtil::ReadFileInto(std::u16string_view path, uint8_t* buffer, uint32_t size)
 {
-    if (!buffer && size > 0)
-        return nullptr;
+    if (!buffer && size > 0) return nullptr;
     try {
         ConverterFile file(std::u16string(path), ConverterFile::modeRead | ConverterFile::shareDenyWrite);
         uint32_t done = 0;
         while (done < size) {
             const uint32_t n = file.Read(buffer + done, size - done);
-            if (n == 0)
-                return nullptr;   // the file is shorter than it was
+            if (n == 0) return nullptr; // the file is shorter than it was
             done += n;
         }
         return buffer;
@@ -69,8 +61,7 @@ uint8_t* CFileUtil::ReadFileInto(std::u16string_view path, uint8_t* buffer, uint
 
 uint32_t CFileUtil::ReadWholeFile(std::u16string_view path, uint8_t** buffer)
 {
-    if (!buffer)
-        return 0;
+    if (!buffer) return 0;
     const int64_t length = FullLength(path);
     if (length <= 0) {
         ShowMessage(CannotOpenFileMessage(path));
@@ -101,8 +92,7 @@ uint32_t CFileUtil::ReadWholeFile(std::u16string_view path, uint8_t** buffer)
 std::u16string CFileUtil::GetFileName(std::u16string_view path)
 {
     for (size_t i = path.size(); i > 0; --i)
-        if (IsSeparator(path[i - 1]))
-            return std::u16string(path.substr(i));
+        if (IsSeparator(path[i - 1])) return std::u16string(path.substr(i));
     return std::u16string(path);
 }
 

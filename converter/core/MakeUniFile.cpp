@@ -35,10 +35,7 @@ void WriteAll(ConverterFile& file, const std::vector<uint8_t>& block)
 
 } // namespace
 
-CMakeUniFile::CMakeUniFile(std::u16string_view sourcePath)
-{
-    MakeUnicodeCopy(sourcePath);
-}
+CMakeUniFile::CMakeUniFile(std::u16string_view sourcePath) { MakeUnicodeCopy(sourcePath); }
 
 CMakeUniFile::~CMakeUniFile()
 {
@@ -55,9 +52,8 @@ void CMakeUniFile::MakeUnicodeCopy(std::u16string_view sourcePath)
     const uint32_t size = utf16 ? 0 : CFileUtil::ReadWholeFile(sourcePath, &raw);
     const std::unique_ptr<uint8_t, FreeBlock> data(raw);
     if (!utf16) {
-        if (size <= 2 || !data)
-            return;
-        utf16 = IsUtf16Mark(data.get());   // it may have changed since its first bytes were read
+        if (size <= 2 || !data) return;
+        utf16 = IsUtf16Mark(data.get()); // it may have changed since its first bytes were read
     }
     if (utf16) {
         isUnicodeSource_ = true;

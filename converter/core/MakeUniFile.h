@@ -35,5 +35,5 @@ private:
     bool isUnicodeSource_ = false;
     bool copyMade_ = false;
     std::u16string path_;
-    platform::TempDir folder_;   // holds the copy; removed with it
+    platform::TempDir folder_; // holds the copy; removed with it
 };

@@ -5,19 +5,14 @@
 #include <cstdlib>
 #include <limits>
 
-CMemAlloc::~CMemAlloc()
-{
-    Free();
-}
+CMemAlloc::~CMemAlloc() { Free(); }
 
 void CMemAlloc::Allocate(uint64_t size)
 {
     Free();
-    if (size == 0 || size > std::numeric_limits<size_t>::max())
-        throw MemoryError();
+    if (size == 0 || size > std::numeric_limits<size_t>::max()) throw MemoryError();
     block_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-    if (!block_)
-        throw MemoryError();
+    if (!block_) throw MemoryError();
     size_ = static_cast<size_t>(size);
 }
 

@@ -22,15 +22,9 @@ IMessageSink* g_sink = &g_defaultSink;
 
 } // namespace
 
-IMessageSink& MessageSink::Current()
-{
-    return *g_sink;
-}
+IMessageSink& MessageSink::Current() { return *g_sink; }
 
-void MessageSink::Set(IMessageSink* sink)
-{
-    g_sink = sink ? sink : &g_defaultSink;
-}
+void MessageSink::Set(IMessageSink* sink) { g_sink = sink ? sink : &g_defaultSink; }
 
 void ShowMessage(std::u16string_view text)
 {

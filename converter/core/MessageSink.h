@@ -19,6 +19,6 @@ public:
 void ShowMessage(std::u16string_view text);
 
 // The file utilities' texts.
-std::u16string CannotOpenFileMessage(std::u16string_view path);   // "ファイル <path> が開けません"
-std::u16string ReadErrorMessage(std::u16string_view path);        // "ファイル <path>の読み込みーエラーです"
+std::u16string CannotOpenFileMessage(std::u16string_view path); // "ファイル <path> が開けません"
+std::u16string ReadErrorMessage(std::u16string_view path); // "ファイル <path>の読み込みーエラーです"
 inline constexpr std::u16string_view kNoMemoryMessage = u"必要なメモリが確保できません";

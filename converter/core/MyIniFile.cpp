@@ -20,14 +20,14 @@ Paths& ThePaths()
 }
 
 // Reads one value into a buffer of `size` units; returns the count copied.
-uint32_t ReadProfile(std::u16string_view section, std::u16string_view key,
-                     std::u16string_view defaultValue, uint32_t size, std::u16string& value)
+uint32_t ReadProfile(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                     uint32_t size, std::u16string& value)
 {
     const std::u16string s(section), k(key), d(defaultValue);
     std::vector<char16_t> buffer(size, u'\0');
     const std::u16string& file = CMyIniFile::ProfilePath();
-    const uint32_t n = platform::GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(), buffer.data(),
-                                                          size, file.c_str());
+    const uint32_t n =
+        platform::GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(), buffer.data(), size, file.c_str());
     value.assign(buffer.data(), n);
     return n;
 }
@@ -46,13 +46,10 @@ CMyIniFile::CMyIniFile(std::u16string_view profilePath, std::u16string_view sour
 const std::u16string& CMyIniFile::ProfilePath() { return ThePaths().profile; }
 const std::u16string& CMyIniFile::SourcePath() { return ThePaths().source; }
 
-void CMyIniFile::ResetPaths()
-{
-    ThePaths() = Paths{};
-}
+void CMyIniFile::ResetPaths() { ThePaths() = Paths{}; }
 
-bool CMyIniFile::ReadString(std::u16string_view section, std::u16string_view key,
-                            std::u16string_view defaultValue, std::u16string& value) const
+bool CMyIniFile::ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                            std::u16string& value) const
 {
     return ReadProfile(section, key, defaultValue, kShortBuffer, value) < kShortBuffer - 2;
 }
@@ -67,12 +64,10 @@ bool CMyIniFile::GetString(std::u16string_view section, std::u16string_view key,
 bool CMyIniFile::GetInt(std::u16string_view section, std::u16string_view key, int32_t& value) const
 {
     std::u16string text;
-    if (!ReadString(section, key, u"0", text))
-        return false;
+    if (!ReadString(section, key, u"0", text)) return false;
     size_t at = 0;
     int32_t number = 0;
-    if (!ScanNumber(text, at, 10, number))
-        return false;
+    if (!ScanNumber(text, at, 10, number)) return false;
     value = number;
     return true;
 }
@@ -80,12 +75,10 @@ bool CMyIniFile::GetInt(std::u16string_view section, std::u16string_view key, in
 bool CMyIniFile::GetHex(std::u16string_view section, std::u16string_view key, int32_t& value) const
 {
     std::u16string text;
-    if (!ReadString(section, key, u"0", text))
-        return false;
+    if (!ReadString(section, key, u"0", text)) return false;
     size_t at = 0;
     int32_t number = 0;
-    if (!ScanNumber(text, at, 16, number))
-        return false;
+    if (!ScanNumber(text, at, 16, number)) return false;
     value = number;
     return true;
 }
@@ -97,17 +90,14 @@ bool CMyIniFile::GetRect(std::u16string_view section, std::u16string_view key, i
     return ScanDecimalList(text, rect, 4) == 4;
 }
 
-bool CMyIniFile::GetPair(std::u16string_view section, std::u16string_view key, int32_t& first,
-                         int32_t& second) const
+bool CMyIniFile::GetPair(std::u16string_view section, std::u16string_view key, int32_t& first, int32_t& second) const
 {
     std::u16string text;
     ReadString(section, key, u"9999,9999", text);
     int32_t numbers[2] = {second, first};
     const int n = ScanDecimalList(text, numbers, 2);
-    if (n >= 1)
-        second = numbers[0];
-    if (n >= 2)
-        first = numbers[1];
+    if (n >= 1) second = numbers[0];
+    if (n >= 2) first = numbers[1];
     return n == 2;
 }
 
@@ -115,10 +105,8 @@ std::u16string CMyIniFile::GetFileFolder() const
 {
     const std::u16string& source = SourcePath();
     for (size_t i = source.size(); i > 0; --i)
-        if (IsSeparator(source[i - 1]))
-            return source.substr(0, i);
+        if (IsSeparator(source[i - 1])) return source.substr(0, i);
     // No folder: only a drive ("C:name") is kept.
-    if (source.size() >= 2 && source[1] == u':')
-        return source.substr(0, 2);
+    if (source.size() >= 2 && source[1] == u':') return source.substr(0, 2);
     return {};
 }

@@ -14,8 +14,8 @@ public:
     virtual ~CMyIniFile() = default;
 
     // Buffer 260: true when fewer than 258 characters were copied.
-    bool ReadString(std::u16string_view section, std::u16string_view key,
-                    std::u16string_view defaultValue, std::u16string& value) const;
+    bool ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                    std::u16string& value) const;
     // Default empty; buffer 1024 for the keys "Text" and "Data" (exact case), else
     // 1000: true when fewer than buffer - 2 characters were copied and the value is
     // not empty. The (possibly cut) value is handed out either way.
@@ -30,8 +30,7 @@ public:
     bool GetRect(std::u16string_view section, std::u16string_view key, int32_t rect[4]) const;
     // Default "9999,9999": as GetRect with "%d,%d", the first number going to
     // `second` and the second to `first`.
-    bool GetPair(std::u16string_view section, std::u16string_view key, int32_t& first,
-                 int32_t& second) const;
+    bool GetPair(std::u16string_view section, std::u16string_view key, int32_t& first, int32_t& second) const;
     // The source path's folder with its trailing separator; empty without one.
     std::u16string GetFileFolder() const;
 

@@ -18,27 +18,30 @@ constexpr size_t kBufferBytes = 32 * 1024;
 bool IsSingleByteUnit(char16_t unit, uint8_t& byte)
 {
     switch (unit) {
-    case u'\x0009': byte = 0x09; return true;
-    case u'\x000E': byte = 0x0E; return true;
-    case u'\xFFF7': byte = 0xF7; return true;
-    default: return false;
+    case u'\x0009':
+        byte = 0x09;
+        return true;
+    case u'\x000E':
+        byte = 0x0E;
+        return true;
+    case u'\xFFF7':
+        byte = 0xF7;
+        return true;
+    default:
+        return false;
     }
 }
 
 // The printer bytes of a unit into `out` (room for kMaxUnitBytes): their count.
 inline size_t EncodeUnit(const platform::UnitEncoder& encoder, char16_t unit, uint8_t* out)
 {
-    if (IsSingleByteUnit(unit, out[0]))
-        return 1;
+    if (IsSingleByteUnit(unit, out[0])) return 1;
     const int n = encoder.Encode(unit, out);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 // Field 0 of a line up to its first carriage return or line feed.
-std::u16string_view Key(std::u16string_view field)
-{
-    return field.substr(0, field.find_first_of(u"\r\n"));
-}
+std::u16string_view Key(std::u16string_view field) { return field.substr(0, field.find_first_of(u"\r\n")); }
 
 // The record of a line as the pieces it is made of: fields 0..F'-1 joined by tabs,
 // each with its first carriage return or line feed a line feed, then the record
@@ -48,8 +51,7 @@ void ForEachRecordPiece(const CCsvFile& csv, int32_t line, Text&& text, Unit&& u
 {
     const int32_t fields = csv.GetFieldCount();
     for (int32_t j = 0; j < fields; ++j) {
-        if (j > 0)
-            unit(u'\t');
+        if (j > 0) unit(u'\t');
         const std::u16string_view field = csv.FieldView(line, j);
         const size_t stop = field.find_first_of(u"\r\n");
         if (stop != std::u16string_view::npos && field[stop] == u'\r') {
@@ -66,16 +68,14 @@ void ForEachRecordPiece(const CCsvFile& csv, int32_t line, Text&& text, Unit&& u
 
 } // namespace
 
-CCnvCsv::CCnvCsv(const CCsvFile& csv, CTq3File& file)
-    : encoder_(CCnvChar().TextEncoder()), out_(kBufferBytes)
+CCnvCsv::CCnvCsv(const CCsvFile& csv, CTq3File& file) : encoder_(CCnvChar().TextEncoder()), out_(kBufferBytes)
 {
     file.WriteHeader();
     file.WriteWordValue(static_cast<uint16_t>(platform::AnsiCodePage() & 0xFFFF));
     file.WriteWordValue(static_cast<uint16_t>(csv.GetLineCount()));
     file.WriteWordValue(static_cast<uint16_t>(csv.GetFieldCount()));
     const uint64_t time = CCsvFile::GetConversionTime();
-    for (int shift = 0; shift < 64; shift += 16)
-        file.WriteWordValue(static_cast<uint16_t>((time >> shift) & 0xFFFF));
+    for (int shift = 0; shift < 64; shift += 16) file.WriteWordValue(static_cast<uint16_t>((time >> shift) & 0xFFFF));
 
     // The records go first, behind the room the index takes, so that each is
     // encoded once and its offset is known when the index is filled in.
@@ -96,66 +96,54 @@ uint64_t CCnvCsv::IndexSize(const CCsvFile& csv) const
 {
     const int32_t lines = csv.GetLineCount();
     // Lines of which none yielded a field (an unclosed quotation mark) hold no key.
-    if (lines > 0 && csv.RawFieldCount() == 0)
-        throw InvalidArgumentError();
+    if (lines > 0 && csv.RawFieldCount() == 0) throw InvalidArgumentError();
     uint64_t size = 0;
     uint8_t bytes[kMaxUnitBytes];
     for (int32_t i = 0; i < lines; ++i) {
-        for (char16_t unit : Key(csv.FieldView(i, 0)))
-            size += EncodeUnit(encoder_, unit, bytes);
-        size += 7;   // 09, the record offset, 0E F7
+        for (char16_t unit : Key(csv.FieldView(i, 0))) size += EncodeUnit(encoder_, unit, bytes);
+        size += 7; // 09, the record offset, 0E F7
     }
-    if (size > UINT32_MAX)
-        throw InvalidArgumentError();
+    if (size > UINT32_MAX) throw InvalidArgumentError();
     return size;
 }
 
 void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
 {
     while (!text.empty()) {
-        if (out_.size() - used_ < kMaxUnitBytes)
-            Flush(file);
+        if (out_.size() - used_ < kMaxUnitBytes) Flush(file);
         // As many units as surely fit, whatever their byte counts.
         const size_t units = std::min(text.size(), (out_.size() - used_) / kMaxUnitBytes);
         const platform::UnitEncoder& encoder = encoder_;
         uint8_t* const start = out_.data() + used_;
         uint8_t* at = start;
-        for (size_t i = 0; i < units; ++i)
-            at += EncodeUnit(encoder, text[i], at);
+        for (size_t i = 0; i < units; ++i) at += EncodeUnit(encoder, text[i], at);
         used_ += static_cast<size_t>(at - start);
         text.remove_prefix(units);
     }
 }
 
-void CCnvCsv::PutUnit(char16_t unit, CTq3File& file)
-{
-    PutText(std::u16string_view(&unit, 1), file);
-}
+void CCnvCsv::PutUnit(char16_t unit, CTq3File& file) { PutText(std::u16string_view(&unit, 1), file); }
 
 void CCnvCsv::PutByte(uint8_t byte, CTq3File& file)
 {
-    if (used_ == out_.size())
-        Flush(file);
+    if (used_ == out_.size()) Flush(file);
     out_[used_++] = byte;
 }
 
 void CCnvCsv::PutDword(uint32_t value, CTq3File& file)
 {
-    for (int i = 0; i < 4; ++i)
-        PutByte(static_cast<uint8_t>((value >> (8 * i)) & 0xFF), file);
+    for (int i = 0; i < 4; ++i) PutByte(static_cast<uint8_t>((value >> (8 * i)) & 0xFF), file);
 }
 
 void CCnvCsv::PutRecord(const CCsvFile& csv, int32_t line, CTq3File& file)
 {
     ForEachRecordPiece(
-        csv, line, [&](std::u16string_view text) { PutText(text, file); },
-        [&](char16_t unit) { PutUnit(unit, file); });
+        csv, line, [&](std::u16string_view text) { PutText(text, file); }, [&](char16_t unit) { PutUnit(unit, file); });
 }
 
 void CCnvCsv::Flush(CTq3File& file)
 {
-    if (used_ > 0)
-        file.Write(out_.data(), static_cast<uint32_t>(used_));
+    if (used_ > 0) file.Write(out_.data(), static_cast<uint32_t>(used_));
     used_ = 0;
 }
 
@@ -169,7 +157,7 @@ void CCnvCsv::WriteRecords(const CCsvFile& csv, CTq3File& file)
         const uint64_t offset = file.GetPosition() + used_ - start;
         if (offset > UINT32_MAX) {
             Flush(file);
-            throw InvalidArgumentError();   // the offsets are 32-bit
+            throw InvalidArgumentError(); // the offsets are 32-bit
         }
         offsets_.push_back(static_cast<uint32_t>(offset));
         PutRecord(csv, i, file);

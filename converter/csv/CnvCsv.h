@@ -55,10 +55,10 @@ private:
     void PutRecord(const CCsvFile& csv, int32_t line, CTq3File& file);
     void Flush(CTq3File& file);
 
-    platform::UnitEncoder encoder_;   // the text code page's, found once
+    platform::UnitEncoder encoder_; // the text code page's, found once
     std::vector<uint8_t> out_;
     size_t used_ = 0;
-    std::vector<uint32_t> offsets_;   // of each record, from the first
+    std::vector<uint32_t> offsets_; // of each record, from the first
 };
 
 // The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kChunkBytes = 256 * 1024;   // a piece is normalised while still in the cache
+constexpr uint32_t kChunkBytes = 256 * 1024; // a piece is normalised while still in the cache
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000;
 
 } // namespace
@@ -50,10 +50,9 @@ void CCsvFile::ReadAll()
             SetConverterLastError(kCnvErrCsvRead);
             return;
         }
-        if (line == u"\n")
-            continue;   // a blank line holds no record
+        if (line == u"\n") continue; // a blank line holds no record
         if (commas == 0 && line.find(u"[Template]") != std::u16string_view::npos)
-            return;     // the rest is no database, whether it could be read or not
+            return; // the rest is no database, whether it could be read or not
         Line entry;
         entry.at = static_cast<size_t>(line.data() - text_.get());
         entry.length = line.size();
@@ -62,22 +61,19 @@ void CCsvFile::ReadAll()
             ParseLine(entry.at, entry.length);
             entry.fieldCount = fields_.size() - entry.firstField;
         } else {
-            entry.fieldCount = commas + 1;   // split when asked for
+            entry.fieldCount = commas + 1; // split when asked for
         }
-        if (fieldCount_ == 0)
-            fieldCount_ = static_cast<int32_t>(std::min<size_t>(entry.fieldCount, INT32_MAX));
+        if (fieldCount_ == 0) fieldCount_ = static_cast<int32_t>(std::min<size_t>(entry.fieldCount, INT32_MAX));
         lines_.push_back(entry);
     }
     // The lines ran into the part that could not be read.
-    if (!readWhole)
-        SetConverterLastError(kCnvErrCsvRead);
+    if (!readWhole) SetConverterLastError(kCnvErrCsvRead);
 }
 
 bool CCsvFile::ReadText()
 {
     uint8_t mark[2] = {0, 0};
-    if (file_.Read(mark, 2) == 2)
-        bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
+    if (file_.Read(mark, 2) == 2) bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
     file_.Seek(2, ConverterFile::begin);
 
     // The bytes are read straight into the unit buffer, left uninitialised until
@@ -92,8 +88,8 @@ bool CCsvFile::ReadText()
         capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
     text_.reset(new char16_t[capacity]);
     textSize_ = 0;
-    size_t have = 0;   // bytes read
-    size_t next = 0;   // the first unit not yet normalised
+    size_t have = 0; // bytes read
+    size_t next = 0; // the first unit not yet normalised
     size_t feeds = 0;
     bool whole = true;
     try {
@@ -108,14 +104,13 @@ bool CCsvFile::ReadText()
             const size_t room = std::min<size_t>(capacity * 2 - have, kChunkBytes);
             const uint32_t got =
                 file_.Read(reinterpret_cast<uint8_t*>(text_.get()) + have, static_cast<uint32_t>(room));
-            if (got == 0)
-                break;
+            if (got == 0) break;
             DecodeUnits(have / 2, (have + got) / 2);
             have += got;
             next = NormaliseUnits(next, have / 2, false, feeds);
         }
     } catch (const FileError&) {
-        whole = false;   // what was read so far stays
+        whole = false; // what was read so far stays
     }
     // A single byte at the very end is no unit.
     NormaliseUnits(next, have / 2, true, feeds);
@@ -127,8 +122,7 @@ bool CCsvFile::ReadText()
 
 void CCsvFile::DecodeUnits(size_t from, size_t to)
 {
-    if (std::endian::native == std::endian::little && !bigEndian_)
-        return;   // the bytes already are the units
+    if (std::endian::native == std::endian::little && !bigEndian_) return; // the bytes already are the units
     char16_t* const s = text_.get();
     const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(s);
     for (size_t i = from; i < to; ++i) {
@@ -146,10 +140,8 @@ size_t CCsvFile::NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds
     size_t w = textSize_;
     for (size_t r = from; r < end; ++r) {
         char16_t c = s[r];
-        if (c == u'\r' && r + 1 < to && s[r + 1] == u'\n')
-            continue;
-        if (c == u'\t' && tabToComma_)
-            c = u',';
+        if (c == u'\r' && r + 1 < to && s[r + 1] == u'\n') continue;
+        if (c == u'\t' && tabToComma_) c = u',';
         feeds += c == u'\n';
         s[w++] = c;
     }
@@ -161,8 +153,7 @@ bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, b
 {
     const char16_t* const s = text_.get();
     const size_t n = textSize_;
-    if (at >= n)
-        return false;
+    if (at >= n) return false;
     bool inQuotes = false;
     commas = 0;
     quoted = false;
@@ -180,8 +171,7 @@ bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, b
             return true;
         }
     }
-    if (!textComplete_)
-        return false;   // the line goes on in what could not be read
+    if (!textComplete_) return false; // the line goes on in what could not be read
     line = std::u16string_view(s + at, n - at);
     at = n;
     quoteOpenAtEnd_ = inQuotes;
@@ -196,12 +186,10 @@ void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
     size_t pos = 0;
     while (pos <= n) {
         size_t k = pos;
-        while (k < n && s[k] != u',' && s[k] != u'"')
-            ++k;
+        while (k < n && s[k] != u',' && s[k] != u'"') ++k;
         if (k == n || s[k] == u',') {
             size_t fieldEnd = k;
-            if (k == n && fieldEnd > pos && s[fieldEnd - 1] == u'\n')
-                --fieldEnd;
+            if (k == n && fieldEnd > pos && s[fieldEnd - 1] == u'\n') --fieldEnd;
             fields_.push_back(Span{lineAt + pos, fieldEnd - pos});
             pos = k + 1;
             continue;
@@ -212,8 +200,7 @@ void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
         pos = k + 1;
         size_t close = n;
         for (size_t q = pos; q < n; ++q) {
-            if (s[q] != u'"')
-                continue;
+            if (s[q] != u'"') continue;
             if (q + 1 < n && s[q + 1] == u'"') {
                 ++q;
                 continue;
@@ -221,22 +208,19 @@ void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
             close = q;
             break;
         }
-        if (close == n)
-            break;
+        if (close == n) break;
         // Every mark before the closing one is the first of a pair: one of each
         // pair stays, moved down in place.
         size_t w = pos;
         for (size_t r = pos; r < close; ++r) {
             const char16_t c = s[r];
             s[w++] = c;
-            if (c == u'"')
-                ++r;
+            if (c == u'"') ++r;
         }
         fields_.push_back(Span{lineAt + pos, w - pos});
         // What follows the closing quotation mark up to the next comma is dropped.
         size_t comma = close + 1;
-        while (comma < n && s[comma] != u',')
-            ++comma;
+        while (comma < n && s[comma] != u',') ++comma;
         pos = comma + 1;
     }
 }
@@ -256,34 +240,24 @@ void CCsvFile::SplitLine(const Line& line) const
         }
     }
     size_t end = n;
-    if (end > pos && s[end - 1] == u'\n')
-        --end;
+    if (end > pos && s[end - 1] == u'\n') --end;
     split_.push_back(Span{line.at + pos, end - pos});
 }
 
-int32_t CCsvFile::GetFieldCount() const
-{
-    return std::min(fieldCount_, kMaxFields);
-}
+int32_t CCsvFile::GetFieldCount() const { return std::min(fieldCount_, kMaxFields); }
 
-int32_t CCsvFile::GetLineCount() const
-{
-    return static_cast<int32_t>(std::min<int64_t>(RawLineCount(), kMaxLines));
-}
+int32_t CCsvFile::GetLineCount() const { return static_cast<int32_t>(std::min<int64_t>(RawLineCount(), kMaxLines)); }
 
 int64_t CCsvFile::FieldsOfLine(int64_t line) const
 {
-    if (line < 0 || line >= RawLineCount())
-        throw InvalidArgumentError();
+    if (line < 0 || line >= RawLineCount()) throw InvalidArgumentError();
     return static_cast<int64_t>(lines_[static_cast<size_t>(line)].fieldCount);
 }
 
 std::u16string_view CCsvFile::FieldView(int64_t line, int64_t index) const
 {
-    if (index < 0)
-        throw InvalidArgumentError();
-    if (index >= FieldsOfLine(line))
-        return {};
+    if (index < 0) throw InvalidArgumentError();
+    if (index >= FieldsOfLine(line)) return {};
     const Line& entry = lines_[static_cast<size_t>(line)];
     const auto j = static_cast<size_t>(index);
     if (entry.firstField != kSplitOnUse) {

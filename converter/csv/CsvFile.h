@@ -61,13 +61,13 @@ private:
     static constexpr size_t kSplitOnUse = SIZE_MAX;
 
     struct Span {
-        size_t at = 0;       // in text_
+        size_t at = 0; // in text_
         size_t length = 0;
     };
     struct Line {
-        size_t at = 0;                     // in text_, with its line feed
+        size_t at = 0; // in text_, with its line feed
         size_t length = 0;
-        size_t firstField = kSplitOnUse;   // in fields_; kSplitOnUse: no quotation mark
+        size_t firstField = kSplitOnUse; // in fields_; kSplitOnUse: no quotation mark
         size_t fieldCount = 0;
     };
 
@@ -96,13 +96,13 @@ private:
     ConverterFile file_;
     bool tabToComma_ = false;
     bool bigEndian_ = false;
-    bool textComplete_ = false;            // every unit of the file was read
-    bool quoteOpenAtEnd_ = false;          // the last line read ended inside quotes
-    std::unique_ptr<char16_t[]> text_;     // the decoded text; every field lies in it
-    size_t textSize_ = 0;                  // units of text_ in use
+    bool textComplete_ = false;        // every unit of the file was read
+    bool quoteOpenAtEnd_ = false;      // the last line read ended inside quotes
+    std::unique_ptr<char16_t[]> text_; // the decoded text; every field lies in it
+    size_t textSize_ = 0;              // units of text_ in use
     std::vector<Line> lines_;
-    std::vector<Span> fields_;             // the fields of lines with quotation marks
-    mutable int64_t splitLine_ = -1;       // the line split_ holds the fields of
+    std::vector<Span> fields_;       // the fields of lines with quotation marks
+    mutable int64_t splitLine_ = -1; // the line split_ holds the fields of
     mutable std::vector<Span> split_;
-    int32_t fieldCount_ = 0;               // F
+    int32_t fieldCount_ = 0; // F
 };

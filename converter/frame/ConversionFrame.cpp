@@ -34,35 +34,32 @@ enum class Format { Bin, Bmp, Csv, Layout, Message };
 uint16_t TypeWordOf(Format format)
 {
     switch (format) {
-    case Format::Bin: return CTq3File::kTypeRawData;
-    case Format::Bmp: return CTq3File::kTypeBitmap;
-    case Format::Csv: return CTq3File::kTypeCsv;
-    case Format::Layout: return CTq3File::kTypeLayout;
-    case Format::Message: return CTq3File::kTypeMessage;
+    case Format::Bin:
+        return CTq3File::kTypeRawData;
+    case Format::Bmp:
+        return CTq3File::kTypeBitmap;
+    case Format::Csv:
+        return CTq3File::kTypeCsv;
+    case Format::Layout:
+        return CTq3File::kTypeLayout;
+    case Format::Message:
+        return CTq3File::kTypeMessage;
     }
     return 0;
 }
 
-bool MakesCopy(Format format)
-{
-    return format == Format::Bin || format == Format::Csv || format == Format::Layout;
-}
+bool MakesCopy(Format format) { return format == Format::Bin || format == Format::Csv || format == Format::Layout; }
 
-char16_t FoldAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
 
 // PrinterID against the build's code string, without regard to case (an absent key
 // reads as empty and differs).
 bool IsThisBuildsPrinterId(const std::u16string& id)
 {
     const std::u16string_view code = ActiveProfile().codeString;
-    if (id.size() != code.size())
-        return false;
+    if (id.size() != code.size()) return false;
     for (size_t i = 0; i < id.size(); ++i)
-        if (FoldAscii(id[i]) != FoldAscii(code[i]))
-            return false;
+        if (FoldAscii(id[i]) != FoldAscii(code[i])) return false;
     return true;
 }
 
@@ -75,7 +72,7 @@ bool CheckLayout(const std::u16string& copyPath, const std::u16string& source)
     CMyIniFile ini(copyPath, source);
     bool anyObject = false;
     for (const char16_t* key : {u"BarcodeNum", u"ImageNum", u"2DBarcodeNum", u"TextNum"}) {
-        int32_t count = -1;  // a value that is not a number reads -1 and counts as present
+        int32_t count = -1; // a value that is not a number reads -1 and counts as present
         ini.GetInt(u"Template", key, count);
         if (count != 0) {
             anyObject = true;
@@ -92,7 +89,7 @@ bool CheckLayout(const std::u16string& copyPath, const std::u16string& source)
         SetConverterLastError(kCnvErrPrinterId);
         return false;
     }
-    int32_t unit = 0;   // absent, or not a number
+    int32_t unit = 0; // absent, or not a number
     ini.GetInt(u"Template", u"Unit", unit);
     // The second family computes its paper from the layout; the first needs its
     // model data.
@@ -119,26 +116,21 @@ bool CheckMessage(const std::u16string& source)
 void WriteCountedText(CTq3File& file, const std::u16string& text)
 {
     file.WriteWordValue(static_cast<uint16_t>(text.size()));
-    for (char16_t unit : text)
-        file.WriteWordValue(static_cast<uint16_t>(unit));
+    for (char16_t unit : text) file.WriteWordValue(static_cast<uint16_t>(unit));
 }
 
 int32_t RunTemplateFrame(Format format, const std::u16string& source, const std::u16string& destination)
 {
     ConverterState& state = ConverterState::Instance();
     state.SetLastError(kCnvErrNone);
-    if (format == Format::Layout)
-        state.SetObjectSkipped(false);
+    if (format == Format::Layout) state.SetObjectSkipped(false);
     try {
         std::unique_ptr<CMakeUniFile> copy;
-        if (MakesCopy(format))
-            copy = std::make_unique<CMakeUniFile>(source);
+        if (MakesCopy(format)) copy = std::make_unique<CMakeUniFile>(source);
         const std::u16string profilePath = copy ? copy->GetPath() : source;
 
-        if (format == Format::Layout && !CheckLayout(profilePath, source))
-            return 0;
-        if (format == Format::Message && !CheckMessage(source))
-            return 0;
+        if (format == Format::Layout && !CheckLayout(profilePath, source)) return 0;
+        if (format == Format::Message && !CheckMessage(source)) return 0;
 
         CTq3File file(destination, ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         bool complete = true;
@@ -224,20 +216,17 @@ bool WriteLayoutTrailer(const std::u16string& source, const std::u16string& copy
 
     file.SeekToEnd();
     WriteCountedText(file, CTq3File::CutAtFirstDot(ConverterFile::FileNameOf(source)));
-    const std::u16string database =
-        CTq3File::CutAtFirstDot(ReadProfileText(copyPath, u"Template", u"DatabaseFile"));
+    const std::u16string database = CTq3File::CutAtFirstDot(ReadProfileText(copyPath, u"Template", u"DatabaseFile"));
     if (database.empty())
         file.WriteWordValue(0);
     else
         WriteCountedText(file, database);
 
-    if (!readWhole)
-        return false;
+    if (!readWhole) return false;
     file.WriteDwordValue(static_cast<uint32_t>(layout.size()));
     const uint8_t zeros[12] = {};
     file.Write(zeros, sizeof zeros);
-    if (!layout.empty())
-        file.Write(layout.data(), static_cast<uint32_t>(layout.size()));
+    if (!layout.empty()) file.Write(layout.data(), static_cast<uint32_t>(layout.size()));
     return true;
 }
 
@@ -284,8 +273,7 @@ int32_t ConvertLyfToRpk(const std::u16string& source, const std::u16string& pack
     }
     const std::u16string temporary = platform::Utf8ToUtf16(folder.Path()) + u"/layout.TQ3";
     const int32_t result = ConvertLyfToTq3(source, temporary);
-    if (result != 1)
-        return result;
+    if (result != 1) return result;
     try {
         CCnvRpk pack(temporary, package);
     } catch (...) {
@@ -313,8 +301,7 @@ int32_t InitializeConverter()
         CCnvChar::ResetLanguageMode();
         FontInfo::Reset();
         FontInfo().Enumerate();
-        if (!ActiveProfile().IsSecondFamily())
-            LoadModelDataFiles();
+        if (!ActiveProfile().IsSecondFamily()) LoadModelDataFiles();
     } catch (...) {
         // Initialisation never fails: what could not be loaded stays empty.
     }

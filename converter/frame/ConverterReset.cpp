@@ -10,10 +10,7 @@
 
 namespace {
 
-void LearnFamily()
-{
-    CCnvChar::SetSecondFamily(ActiveProfile().IsSecondFamily());
-}
+void LearnFamily() { CCnvChar::SetSecondFamily(ActiveProfile().IsSecondFamily()); }
 
 // The character conversions learn the family when the library loads.
 const bool g_familyLearnt = (LearnFamily(), true);

@@ -29,10 +29,7 @@ bool WidenArgument(const char* text, std::u16string& wide)
     return ConverterFile::WideFromUtf8(text, wide) && wide.size() <= kMaxNarrowPathUnits;
 }
 
-std::u16string WideArgument(const char16_t* text)
-{
-    return text ? std::u16string(text) : std::u16string();
-}
+std::u16string WideArgument(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 
 int32_t FailWithOther() noexcept
 {
@@ -54,8 +51,7 @@ int32_t RunNarrow(WideConversion conversion, const char* source, const char* des
     try {
         std::u16string wideSource;
         std::u16string wideDestination;
-        if (!WidenArgument(source, wideSource) || !WidenArgument(destination, wideDestination))
-            return FailWithOther();
+        if (!WidenArgument(source, wideSource) || !WidenArgument(destination, wideDestination)) return FailWithOther();
         return conversion(wideSource, wideDestination);
     } catch (...) {
         return FailWithOther();
@@ -81,10 +77,7 @@ int32_t InitializeW(const char16_t* /*text*/)
     }
 }
 
-int32_t MvGetLastError(void)
-{
-    return ConverterLastError();
-}
+int32_t MvGetLastError(void) { return ConverterLastError(); }
 
 int32_t GetKeyInfo(uint32_t index, int32_t kind, char* label, uint32_t* maxIndex)
 {
@@ -105,25 +98,64 @@ int32_t QueryInfo(int32_t type, int32_t argument, int32_t /*reserved*/)
     }
 }
 
-int32_t GetLYFFlag(void)
-{
-    return 0xF00;
-}
+int32_t GetLYFFlag(void) { return 0xF00; }
 
-int32_t CnvLyfToTq3(const char* source, const char* destination) { return RunNarrow(ConvertLyfToTq3, source, destination); }
-int32_t CnvLyfToTq3W(const char16_t* source, const char16_t* destination) { return RunWide(ConvertLyfToTq3, source, destination); }
-int32_t CnvCsvToTq3(const char* source, const char* destination) { return RunNarrow(ConvertCsvToTq3, source, destination); }
-int32_t CnvCsvToTq3W(const char16_t* source, const char16_t* destination) { return RunWide(ConvertCsvToTq3, source, destination); }
-int32_t CnvBmpToTq3(const char* source, const char* destination) { return RunNarrow(ConvertBmpToTq3, source, destination); }
-int32_t CnvBmpToTq3W(const char16_t* source, const char16_t* destination) { return RunWide(ConvertBmpToTq3, source, destination); }
-int32_t CnvVmtToTq3(const char* source, const char* destination) { return RunNarrow(ConvertVmtToTq3, source, destination); }
-int32_t CnvVmtToTq3W(const char16_t* source, const char16_t* destination) { return RunWide(ConvertVmtToTq3, source, destination); }
-int32_t CnvLyfToRpk(const char* source, const char* destination) { return RunNarrow(ConvertLyfToRpk, source, destination); }
-int32_t CnvLyfToRpkW(const char16_t* source, const char16_t* destination) { return RunWide(ConvertLyfToRpk, source, destination); }
-int32_t CnvTq3ToRpk(const char* source, const char* destination) { return RunNarrow(ConvertTq3ToRpk, source, destination); }
-int32_t CnvTq3ToRpkW(const char16_t* source, const char16_t* destination) { return RunWide(ConvertTq3ToRpk, source, destination); }
-int32_t CnvBinToTq3(const char* source, const char* destination) { return RunNarrow(ConvertBinToTq3, source, destination); }
-int32_t CnvBinToTq3W(const char16_t* source, const char16_t* destination) { return RunWide(ConvertBinToTq3, source, destination); }
+int32_t CnvLyfToTq3(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertLyfToTq3, source, destination);
+}
+int32_t CnvLyfToTq3W(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertLyfToTq3, source, destination);
+}
+int32_t CnvCsvToTq3(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertCsvToTq3, source, destination);
+}
+int32_t CnvCsvToTq3W(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertCsvToTq3, source, destination);
+}
+int32_t CnvBmpToTq3(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertBmpToTq3, source, destination);
+}
+int32_t CnvBmpToTq3W(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertBmpToTq3, source, destination);
+}
+int32_t CnvVmtToTq3(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertVmtToTq3, source, destination);
+}
+int32_t CnvVmtToTq3W(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertVmtToTq3, source, destination);
+}
+int32_t CnvLyfToRpk(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertLyfToRpk, source, destination);
+}
+int32_t CnvLyfToRpkW(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertLyfToRpk, source, destination);
+}
+int32_t CnvTq3ToRpk(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertTq3ToRpk, source, destination);
+}
+int32_t CnvTq3ToRpkW(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertTq3ToRpk, source, destination);
+}
+int32_t CnvBinToTq3(const char* source, const char* destination)
+{
+    return RunNarrow(ConvertBinToTq3, source, destination);
+}
+int32_t CnvBinToTq3W(const char16_t* source, const char16_t* destination)
+{
+    return RunWide(ConvertBinToTq3, source, destination);
+}
 
 int32_t CnvTq3ToVmt(const char* /*source*/, const char* /*destination*/)
 {
@@ -131,9 +163,6 @@ int32_t CnvTq3ToVmt(const char* /*source*/, const char* /*destination*/)
     return ConvertTq3ToVmt({}, {});
 }
 
-int32_t CnvTq3ToVmtW(const char16_t* /*source*/, const char16_t* /*destination*/)
-{
-    return ConvertTq3ToVmt({}, {});
-}
+int32_t CnvTq3ToVmtW(const char16_t* /*source*/, const char16_t* /*destination*/) { return ConvertTq3ToVmt({}, {}); }
 
 } // extern "C"

@@ -16,15 +16,9 @@ namespace {
 
 // The print area is kept in signed 32 bits; values a layout cannot sensibly hold
 // wrap rather than overflow.
-int32_t Low32(int64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
+int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
-uint32_t SectionSize(uint64_t from, uint64_t to)
-{
-    return static_cast<uint32_t>(to - from);
-}
+uint32_t SectionSize(uint64_t from, uint64_t to) { return static_cast<uint32_t>(to - from); }
 
 } // namespace
 
@@ -47,12 +41,10 @@ void CCnvLyf::CalcPrintArea(CLyfFile& layout, const LayoutCounts& counts, const 
         for (int32_t i = 0; i < counts.Of(kind); ++i) {
             const int64_t right = LayoutObjectRect(layout, kind, i).right;
             maxRight = std::max(maxRight, right);
-            if (kind == LyfObjectKind::Image)
-                imageRight = std::max(imageRight, right);
+            if (kind == LyfObjectKind::Image) imageRight = std::max(imageRight, right);
         }
     }
-    if (b != 0)
-        maxRight = std::min(maxRight, b - bottomMargin);
+    if (b != 0) maxRight = std::min(maxRight, b - bottomMargin);
 
     LyfRect area;
     area.left = 0;
@@ -85,8 +77,7 @@ CCnvLyf::CCnvLyf(CLyfFile& layout, CTq3File& file, ILayoutObjects& objects)
 
     file.WriteHeader();
     const uint64_t sizesAt = file.GetPosition();
-    for (int i = 0; i < 4; ++i)
-        file.WriteDwordValue(0);
+    for (int i = 0; i < 4; ++i) file.WriteDwordValue(0);
     file.WriteWordValue(static_cast<uint16_t>(platform::AnsiCodePage() & 0xFFFF));
     file.WriteWordValue(0);
 

@@ -10,8 +10,7 @@ CCnvLyfDTxt::CCnvLyfDTxt(const CLyfFile& layout, CTq3File& file)
     const CCnvChar chars;
     int words = 0;
     for (const char16_t unit : title) {
-        if (words >= kMaxWords)
-            break;
+        if (words >= kMaxWords) break;
         CCnvChar::DisplayCodePair pair;
         chars.DisplayCode(unit, pair);
         file.WriteWordValue(pair.first);

@@ -17,11 +17,9 @@ std::vector<uint16_t> CCnvLyfFmt::RankByNameNumber(std::span<const uint16_t> num
 {
     std::vector<size_t> byRank(numbers.size());
     std::iota(byRank.begin(), byRank.end(), size_t{0});
-    std::stable_sort(byRank.begin(), byRank.end(),
-                     [&](size_t a, size_t b) { return numbers[a] < numbers[b]; });
+    std::stable_sort(byRank.begin(), byRank.end(), [&](size_t a, size_t b) { return numbers[a] < numbers[b]; });
     std::vector<uint16_t> orders(numbers.size());
-    for (size_t rank = 0; rank < byRank.size(); ++rank)
-        orders[byRank[rank]] = static_cast<uint16_t>(rank + 1);
+    for (size_t rank = 0; rank < byRank.size(); ++rank) orders[byRank[rank]] = static_cast<uint16_t>(rank + 1);
     return orders;
 }
 
@@ -61,8 +59,8 @@ CCnvLyfFmt::CCnvLyfFmt(CLyfFile& layout, CTq3File& file, const LayoutCounts& cou
 
     const size_t firstImage = static_cast<size_t>(written.NonImages());
     for (int32_t k = 0; k < written.images; ++k) {
-        const CCnvLyfSplFmt record(layout, file, LyfObjectKind::Image, k,
-                                   orders[firstImage + static_cast<size_t>(k)], context);
+        const CCnvLyfSplFmt record(layout, file, LyfObjectKind::Image, k, orders[firstImage + static_cast<size_t>(k)],
+                                   context);
     }
     size_t position = 0;
     for (const LyfObjectKind kind : {LyfObjectKind::Text, LyfObjectKind::Barcode, LyfObjectKind::Barcode2d}) {
@@ -71,6 +69,5 @@ CCnvLyfFmt::CCnvLyfFmt(CLyfFile& layout, CTq3File& file, const LayoutCounts& cou
         }
     }
 
-    if (counts.Total() > kMaxObjects)
-        SetConverterLastError(kCnvErrTooManyObjects);
+    if (counts.Total() > kMaxObjects) SetConverterLastError(kCnvErrTooManyObjects);
 }

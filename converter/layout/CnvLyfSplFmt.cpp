@@ -13,17 +13,13 @@
 
 namespace {
 
-uint16_t Low16(int64_t value)
-{
-    return static_cast<uint16_t>(static_cast<uint64_t>(value));
-}
+uint16_t Low16(int64_t value) { return static_cast<uint16_t>(static_cast<uint64_t>(value)); }
 
 void PutWord(uint8_t* at, uint16_t value)
 {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
-
 
 } // namespace
 
@@ -53,10 +49,8 @@ std::array<uint16_t, CCnvLyfSplFmt::kNameWords> CCnvLyfSplFmt::NameWords(const s
     for (const char16_t unit : name) {
         uint8_t bytes[4] = {};
         const int n = chars.WideCharToBytes(unit, bytes, 4);
-        if (n <= 0 || filled + static_cast<size_t>(n) > kNameWords)
-            break;
-        for (int i = 0; i < n; ++i)
-            words[filled++] = bytes[i];
+        if (n <= 0 || filled + static_cast<size_t>(n) > kNameWords) break;
+        for (int i = 0; i < n; ++i) words[filled++] = bytes[i];
     }
     return words;
 }
@@ -67,15 +61,12 @@ uint16_t CCnvLyfSplFmt::NameNumber(const std::u16string& name)
     size_t digits = 0;
     while (digits < length && digits < 4) {
         const char16_t c = name[length - 1 - digits];
-        if (c < u'0' || c > u'9')
-            break;
+        if (c < u'0' || c > u'9') break;
         ++digits;
     }
-    if (digits == 0)
-        return kNoNameNumber;
+    if (digits == 0) return kNoNameNumber;
     uint16_t number = 0;
-    for (size_t i = length - digits; i < length; ++i)
-        number = static_cast<uint16_t>(number * 10 + (name[i] - u'0'));
+    for (size_t i = length - digits; i < length; ++i) number = static_cast<uint16_t>(number * 10 + (name[i] - u'0'));
     return number;
 }
 
@@ -91,7 +82,7 @@ uint8_t CCnvLyfSplFmt::TextAnchorCode(int32_t alignment, uint16_t verticalAlignm
 CCnvLyfSplFmt::CCnvLyfSplFmt(CLyfFile& layout, CTq3File& file, LyfObjectKind kind, int32_t index, uint16_t order,
                              const Context& context)
 {
-    const LyfRect rect = LayoutObjectRect(layout, kind, index);   // sets the kind's index
+    const LyfRect rect = LayoutObjectRect(layout, kind, index); // sets the kind's index
     const ObjectGeometry g = Geometry(rect, CLayoutState::PrintArea(), layout.GetUnit());
     const bool image = kind == LyfObjectKind::Image;
 
@@ -109,8 +100,7 @@ CCnvLyfSplFmt::CCnvLyfSplFmt(CLyfFile& layout, CTq3File& file, LyfObjectKind kin
         num = context.objects->HasNumField(layout.GetObjectString(kind, u"Text")) ? 1 : 0;
     } else {
         anchor = static_cast<uint8_t>(layout.GetObjectInt(kind, u"Anchor"));
-        if (!image)
-            num = context.objects->HasNumField(layout.GetObjectString(kind, u"Data")) ? 1 : 0;
+        if (!image) num = context.objects->HasNumField(layout.GetObjectString(kind, u"Data")) ? 1 : 0;
     }
 
     uint8_t record[kRecordSize] = {};
@@ -119,14 +109,12 @@ CCnvLyfSplFmt::CCnvLyfSplFmt(CLyfFile& layout, CTq3File& file, LyfObjectKind kin
     PutWord(record + 4, Low16(g.y));
     PutWord(record + 6, Low16(g.width));
     const std::array<uint16_t, kNameWords> words = NameWords(name);
-    for (size_t i = 0; i < kNameWords; ++i)
-        PutWord(record + 8 + 2 * i, words[i]);
+    for (size_t i = 0; i < kNameWords; ++i) PutWord(record + 8 + 2 * i, words[i]);
     PutWord(record + 48, field);
     PutWord(record + 50, static_cast<uint16_t>(anchor << 8));
     PutWord(record + 56, order);
     PutWord(record + 58, num);
 
-    if (image)
-        CLayoutState::AddImageLink(static_cast<uint32_t>(file.GetPosition() + kLinkOffset));
+    if (image) CLayoutState::AddImageLink(static_cast<uint32_t>(file.GetPosition() + kLinkOffset));
     file.Write(record, kRecordSize);
 }

@@ -10,8 +10,7 @@ uint64_t CCnvLyfTextBuf::TextLimit(const CTq3File& file)
     return 225996 - uint64_t{file.GetLimitReserveA()} - file.GetLimitReserveB();
 }
 
-CCnvLyfTextBuf::CCnvLyfTextBuf(CLyfFile& layout, CTq3File& file, const LayoutCounts& counts,
-                               ILayoutObjects& objects)
+CCnvLyfTextBuf::CCnvLyfTextBuf(CLyfFile& layout, CTq3File& file, const LayoutCounts& counts, ILayoutObjects& objects)
 {
     file.SetObjectCount(static_cast<uint32_t>(counts.Total()));
     const uint64_t start = file.GetPosition();
@@ -29,8 +28,7 @@ CCnvLyfTextBuf::CCnvLyfTextBuf(CLyfFile& layout, CTq3File& file, const LayoutCou
                 ConverterState::Instance().SetObjectSkipped(true);
                 break;
             }
-            if (!first)
-                file.WriteWordValue(separator);
+            if (!first) file.WriteWordValue(separator);
             first = false;
             switch (kind) {
             case LyfObjectKind::Image:

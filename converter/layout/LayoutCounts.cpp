@@ -7,10 +7,14 @@
 int32_t LayoutCounts::Of(LyfObjectKind kind) const
 {
     switch (kind) {
-    case LyfObjectKind::Text: return texts;
-    case LyfObjectKind::Barcode: return barcodes;
-    case LyfObjectKind::Barcode2d: return barcodes2d;
-    case LyfObjectKind::Image: return images;
+    case LyfObjectKind::Text:
+        return texts;
+    case LyfObjectKind::Barcode:
+        return barcodes;
+    case LyfObjectKind::Barcode2d:
+        return barcodes2d;
+    case LyfObjectKind::Image:
+        return images;
     }
     return 0;
 }
@@ -18,10 +22,14 @@ int32_t LayoutCounts::Of(LyfObjectKind kind) const
 int32_t& LayoutCounts::Of(LyfObjectKind kind)
 {
     switch (kind) {
-    case LyfObjectKind::Text: return texts;
-    case LyfObjectKind::Barcode: return barcodes;
-    case LyfObjectKind::Barcode2d: return barcodes2d;
-    case LyfObjectKind::Image: break;
+    case LyfObjectKind::Text:
+        return texts;
+    case LyfObjectKind::Barcode:
+        return barcodes;
+    case LyfObjectKind::Barcode2d:
+        return barcodes2d;
+    case LyfObjectKind::Image:
+        break;
     }
     return images;
 }
@@ -34,12 +42,12 @@ LayoutCounts LayoutCounts::Read(const CLyfFile& layout)
     counts.barcodes2d = layout.Get2dBarcodeNum();
     counts.images = layout.GetImageNum();
     const int64_t total = int64_t{counts.texts} + counts.barcodes + counts.barcodes2d + counts.images;
-    if (counts.texts < 0 || counts.barcodes < 0 || counts.barcodes2d < 0 || counts.images < 0 ||
-        total > kMaxTotal) {
+    if (counts.texts < 0 || counts.barcodes < 0 || counts.barcodes2d < 0 || counts.images < 0 || total > kMaxTotal) {
         char line[160];
-        std::snprintf(line, sizeof line, "Layout: object counts out of range (TextNum %d, BarcodeNum %d, "
-                      "2DBarcodeNum %d, ImageNum %d)", counts.texts, counts.barcodes, counts.barcodes2d,
-                      counts.images);
+        std::snprintf(line, sizeof line,
+                      "Layout: object counts out of range (TextNum %d, BarcodeNum %d, "
+                      "2DBarcodeNum %d, ImageNum %d)",
+                      counts.texts, counts.barcodes, counts.barcodes2d, counts.images);
         std::fprintf(stderr, "%s\n", line);
         throw InvalidArgumentError();
     }
@@ -50,10 +58,14 @@ LyfRect LayoutObjectRect(CLyfFile& layout, LyfObjectKind kind, int32_t index)
 {
     layout.SetIndex(kind, index + 1);
     switch (kind) {
-    case LyfObjectKind::Text: return layout.GetTextRect();
-    case LyfObjectKind::Barcode: return layout.GetBarcodeRect();
-    case LyfObjectKind::Barcode2d: return layout.Get2dBarcodeRect();
-    case LyfObjectKind::Image: break;
+    case LyfObjectKind::Text:
+        return layout.GetTextRect();
+    case LyfObjectKind::Barcode:
+        return layout.GetBarcodeRect();
+    case LyfObjectKind::Barcode2d:
+        return layout.Get2dBarcodeRect();
+    case LyfObjectKind::Image:
+        break;
     }
     return layout.GetImageRect();
 }

@@ -23,20 +23,14 @@ void CLayoutObjects::Write2dBarcodeHead(CLyfFile& layout, CTq3File& file, int32_
     Write2dBarcodeObjectHead(layout, file, index);
 }
 
-void CLayoutObjects::WriteImageHead(CTq3File& file)
-{
-    WriteImageObjectHead(file);
-}
+void CLayoutObjects::WriteImageHead(CTq3File& file) { WriteImageObjectHead(file); }
 
 void CLayoutObjects::WriteTextRecords(CLyfFile& layout, CTq3File& file, int32_t index, uint64_t sectionStart)
 {
     CCnvLyfText::WriteText(layout, file, index, sectionStart);
 }
 
-bool CLayoutObjects::HasNumField(const std::u16string& text)
-{
-    return CCnvLyfText::ParseNumFields(text).HasField();
-}
+bool CLayoutObjects::HasNumField(const std::u16string& text) { return CCnvLyfText::ParseNumFields(text).HasField(); }
 
 void CLayoutObjects::WriteBarcodeRecords(CLyfFile& layout, CTq3File& file, int32_t index)
 {
@@ -48,7 +42,4 @@ void CLayoutObjects::Write2dBarcodeRecords(CLyfFile& layout, CTq3File& file, int
     CCnvLyf2dBc().WriteBarcode(layout, file, index);
 }
 
-void CLayoutObjects::WriteImagesSection(CLyfFile& layout, CTq3File& file)
-{
-    const CCnvLyfImg images(layout, file);
-}
+void CLayoutObjects::WriteImagesSection(CLyfFile& layout, CTq3File& file) { const CCnvLyfImg images(layout, file); }

@@ -9,8 +9,7 @@ namespace {
 // Writes `count` zero words.
 void WriteZeroWords(CTq3File& file, int count)
 {
-    for (int i = 0; i < count; ++i)
-        file.WriteWordValue(0);
+    for (int i = 0; i < count; ++i) file.WriteWordValue(0);
 }
 
 // Puts `byteLength` into the placeholder at `at` and returns to where writing was.
@@ -46,8 +45,7 @@ void CCnvVmt::WritePrintMsg(const CVmtFile& vmt, CTq3File& file) const
     const CCnvChar cnv;
     int written = 0;
     for (char16_t unit : text) {
-        if (written == kPrintCodes)
-            break;
+        if (written == kPrintCodes) break;
         uint16_t code = 0;
         cnv.ToPrinterCode(unit, code);
         file.WriteWordValue(code);
@@ -67,15 +65,13 @@ void CCnvVmt::WriteDispMsg(const CVmtFile& vmt, CTq3File& file) const
     for (char16_t unit : text) {
         CCnvChar::DisplayCodePair pair;
         cnv.DisplayCode(unit, pair);
-        if (written == kDisplayWords)
-            break;
+        if (written == kDisplayWords) break;
         file.WriteWordValue(pair.first);
         ++written;
         if (pair.second != 0x20) {
             // A character with two codes keeps its first code when only one word
             // is left.
-            if (written == kDisplayWords)
-                break;
+            if (written == kDisplayWords) break;
             file.WriteWordValue(pair.second);
             ++written;
         }

@@ -6,17 +6,11 @@ constexpr std::u16string_view kMessage = u"Message";
 
 } // namespace
 
-CVmtFile::CVmtFile(std::u16string_view sourcePath)
-    : CMyIniFile(sourcePath, sourcePath)
-{
-}
+CVmtFile::CVmtFile(std::u16string_view sourcePath) : CMyIniFile(sourcePath, sourcePath) {}
 
 CVmtFile::~CVmtFile() = default;
 
-std::u16string CVmtFile::GetPrinterId() const
-{
-    return GetMessageString(u"PrinterID");
-}
+std::u16string CVmtFile::GetPrinterId() const { return GetMessageString(u"PrinterID"); }
 
 std::u16string CVmtFile::GetMessageString(std::u16string_view key) const
 {
@@ -27,7 +21,7 @@ std::u16string CVmtFile::GetMessageString(std::u16string_view key) const
 
 int32_t CVmtFile::GetObjectInt(std::u16string_view key) const
 {
-    int32_t value = -1;   // stays when the value is not a number
+    int32_t value = -1; // stays when the value is not a number
     GetInt(SectionName(index_), key, value);
     return value;
 }
@@ -50,9 +44,7 @@ std::u16string CVmtFile::SectionName(int32_t index)
         digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (negative)
-        name += u'-';
-    while (n > 0)
-        name += digits[--n];
+    if (negative) name += u'-';
+    while (n > 0) name += digits[--n];
     return name;
 }

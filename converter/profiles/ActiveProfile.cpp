@@ -27,11 +27,9 @@ struct VersionBlockBuilder {
 
     constexpr void Add(std::string_view text)
     {
-        for (char c : text)
-            bytes[used++] = c;
+        for (char c : text) bytes[used++] = c;
     }
-    constexpr void Entry(std::string_view key, std::string_view a, std::string_view b = {},
-                         std::string_view c = {})
+    constexpr void Entry(std::string_view key, std::string_view a, std::string_view b = {}, std::string_view c = {})
     {
         Add(key);
         Add("=");
@@ -56,12 +54,9 @@ constexpr std::array<char, kVersionBlockSize> MakeVersionBlock()
     return v.bytes;
 }
 
-[[gnu::used, gnu::section(".zentag_version")]] const std::array<char, kVersionBlockSize>
-    kVersionBlock = MakeVersionBlock();
+[[gnu::used, gnu::section(".zentag_version")]] const std::array<char, kVersionBlockSize> kVersionBlock =
+    MakeVersionBlock();
 
 } // namespace
 
-const BuildProfile& ActiveProfile()
-{
-    return kProfile;
-}
+const BuildProfile& ActiveProfile() { return kProfile; }

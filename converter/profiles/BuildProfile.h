@@ -14,17 +14,17 @@ enum class PrinterFamily { First, Second };
 enum class CodeMapForm { Dpi200, Dpi300 };
 
 struct BuildProfile {
-    std::string_view deliverableName;  // library file name without extension: "QTRN" + code string
-    std::string_view modelName;        // written into every transfer package
-    uint8_t seriesCode;                // byte 2 of every template-data header
-    uint8_t modelCode;                 // byte 3 of every template-data header
-    std::u16string_view codeString;    // "%02x%02x" of model code, series code
+    std::string_view deliverableName; // library file name without extension: "QTRN" + code string
+    std::string_view modelName;       // written into every transfer package
+    uint8_t seriesCode;               // byte 2 of every template-data header
+    uint8_t modelCode;                // byte 3 of every template-data header
+    std::u16string_view codeString;   // "%02x%02x" of model code, series code
     PrinterFamily family;
-    int32_t resolution;                // R, dots per inch
-    int32_t headWidth;                 // H, dots
-    int32_t maxLength;                 // L, dots: 3000 mm at R, truncated
-    int32_t rightClamp;                // C: L in 1/720 inch, truncated
-    int32_t rowBuffer;                 // bytes of one packed image row: H/8*4/3+2
+    int32_t resolution; // R, dots per inch
+    int32_t headWidth;  // H, dots
+    int32_t maxLength;  // L, dots: 3000 mm at R, truncated
+    int32_t rightClamp; // C: L in 1/720 inch, truncated
+    int32_t rowBuffer;  // bytes of one packed image row: H/8*4/3+2
     CodeMapForm codeMaps;
 
     bool IsSecondFamily() const { return family == PrinterFamily::Second; }
@@ -53,10 +53,7 @@ constexpr int32_t RightClampFor(int32_t maxLength, int32_t resolution)
     return resolution > 0 ? static_cast<int32_t>(int64_t{maxLength} * 720 / resolution) : 0;
 }
 
-constexpr int32_t RowBufferFor(int32_t headWidth)
-{
-    return (headWidth / 8) * 4 / 3 + 2;
-}
+constexpr int32_t RowBufferFor(int32_t headWidth) { return (headWidth / 8) * 4 / 3 + 2; }
 
 constexpr char16_t LowerHexDigit(unsigned value)
 {
@@ -65,20 +62,16 @@ constexpr char16_t LowerHexDigit(unsigned value)
 
 constexpr bool CodeStringMatches(const BuildProfile& p)
 {
-    return p.codeString.size() == 4 &&
-           p.codeString[0] == LowerHexDigit(p.modelCode >> 4) &&
-           p.codeString[1] == LowerHexDigit(p.modelCode & 0xF) &&
-           p.codeString[2] == LowerHexDigit(p.seriesCode >> 4) &&
+    return p.codeString.size() == 4 && p.codeString[0] == LowerHexDigit(p.modelCode >> 4) &&
+           p.codeString[1] == LowerHexDigit(p.modelCode & 0xF) && p.codeString[2] == LowerHexDigit(p.seriesCode >> 4) &&
            p.codeString[3] == LowerHexDigit(p.seriesCode & 0xF);
 }
 
 constexpr bool DeliverableNameMatches(const BuildProfile& p)
 {
-    if (p.deliverableName.size() != 4 + p.codeString.size() || p.deliverableName.substr(0, 4) != "QTRN")
-        return false;
+    if (p.deliverableName.size() != 4 + p.codeString.size() || p.deliverableName.substr(0, 4) != "QTRN") return false;
     for (size_t i = 0; i < p.codeString.size(); ++i)
-        if (static_cast<char16_t>(p.deliverableName[4 + i]) != p.codeString[i])
-            return false;
+        if (static_cast<char16_t>(p.deliverableName[4 + i]) != p.codeString[i]) return false;
     return true;
 }
 
@@ -94,16 +87,23 @@ constexpr int32_t WidthCode(CodeMapForm form, int32_t width)
 {
     if (form == CodeMapForm::Dpi300) {
         switch (width) {
-        case 6: return 2;
-        case 12: return 4;
-        case 16: return 6;
-        default: return 3;
+        case 6:
+            return 2;
+        case 12:
+            return 4;
+        case 16:
+            return 6;
+        default:
+            return 3;
         }
     }
     switch (width) {
-    case 12: return 3;
-    case 16: return 4;
-    default: return 2;
+    case 12:
+        return 3;
+    case 16:
+        return 4;
+    default:
+        return 2;
     }
 }
 
@@ -112,19 +112,29 @@ constexpr int32_t SizeCode(CodeMapForm form, int32_t size)
 {
     if (form == CodeMapForm::Dpi300) {
         switch (size) {
-        case 12: return 5;
-        case 16: return 6;
-        case 20: return 8;
-        case 24: return 10;
-        default: return 3;
+        case 12:
+            return 5;
+        case 16:
+            return 6;
+        case 20:
+            return 8;
+        case 24:
+            return 10;
+        default:
+            return 3;
         }
     }
     switch (size) {
-    case 8: return 2;
-    case 16: return 4;
-    case 20: return 5;
-    case 24: return 7;
-    default: return 3;
+    case 8:
+        return 2;
+    case 16:
+        return 4;
+    case 20:
+        return 5;
+    case 24:
+        return 7;
+    default:
+        return 3;
     }
 }
 
@@ -133,15 +143,23 @@ constexpr int32_t SizeCode10(CodeMapForm form, int32_t size)
 {
     if (form == CodeMapForm::Dpi300) {
         switch (size) {
-        case 6: return 2;
-        case 12: return 5;
-        case 16: return 6;
-        default: return 3;
+        case 6:
+            return 2;
+        case 12:
+            return 5;
+        case 16:
+            return 6;
+        default:
+            return 3;
         }
     }
     switch (size) {
-    case 6: case 8: return 2;
-    case 16: return 4;
-    default: return 3;
+    case 6:
+    case 8:
+        return 2;
+    case 16:
+        return 4;
+    default:
+        return 3;
     }
 }

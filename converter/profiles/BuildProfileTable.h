@@ -11,21 +11,27 @@
 
 inline constexpr std::array<BuildProfile, 7> kBuildProfiles = {{
     // name        model        series model code   family                  R    H     L      C      row  maps
-    {"QTRN4537", "HX-5170K",  0x37, 0x45, u"4537", PrinterFamily::First,  203, 576,  23976, 85038, 98,  CodeMapForm::Dpi200},
-    {"QTRN4637", "HX-5190KL", 0x37, 0x46, u"4637", PrinterFamily::First,  203, 576,  23976, 85038, 98,  CodeMapForm::Dpi200},
-    {"QTRN4336", "WN-614",    0x36, 0x43, u"4336", PrinterFamily::Second, 200, 1728, 23622, 85039, 290, CodeMapForm::Dpi200},
-    {"QTRN4536", "WN-654",    0x36, 0x45, u"4536", PrinterFamily::Second, 200, 1728, 23622, 85039, 290, CodeMapForm::Dpi200},
-    {"QTRN4736", "WN-675",    0x36, 0x47, u"4736", PrinterFamily::Second, 300, 2592, 35433, 85039, 434, CodeMapForm::Dpi300},
-    {"QTRN4436", "WN-615",    0x36, 0x44, u"4436", PrinterFamily::Second, 300, 2592, 35433, 85039, 434, CodeMapForm::Dpi300},
-    {"QTRN4636", "WN-655",    0x36, 0x46, u"4636", PrinterFamily::Second, 300, 2592, 35433, 85039, 434, CodeMapForm::Dpi300},
+    {"QTRN4537", "HX-5170K", 0x37, 0x45, u"4537", PrinterFamily::First, 203, 576, 23976, 85038, 98,
+     CodeMapForm::Dpi200},
+    {"QTRN4637", "HX-5190KL", 0x37, 0x46, u"4637", PrinterFamily::First, 203, 576, 23976, 85038, 98,
+     CodeMapForm::Dpi200},
+    {"QTRN4336", "WN-614", 0x36, 0x43, u"4336", PrinterFamily::Second, 200, 1728, 23622, 85039, 290,
+     CodeMapForm::Dpi200},
+    {"QTRN4536", "WN-654", 0x36, 0x45, u"4536", PrinterFamily::Second, 200, 1728, 23622, 85039, 290,
+     CodeMapForm::Dpi200},
+    {"QTRN4736", "WN-675", 0x36, 0x47, u"4736", PrinterFamily::Second, 300, 2592, 35433, 85039, 434,
+     CodeMapForm::Dpi300},
+    {"QTRN4436", "WN-615", 0x36, 0x44, u"4436", PrinterFamily::Second, 300, 2592, 35433, 85039, 434,
+     CodeMapForm::Dpi300},
+    {"QTRN4636", "WN-655", 0x36, 0x46, u"4636", PrinterFamily::Second, 300, 2592, 35433, 85039, 434,
+     CodeMapForm::Dpi300},
 }};
 
 // Index of the profile with this code string; kBuildProfiles.size() when none.
 constexpr size_t ProfileIndex(std::u16string_view codeString)
 {
     for (size_t i = 0; i < kBuildProfiles.size(); ++i)
-        if (kBuildProfiles[i].codeString == codeString)
-            return i;
+        if (kBuildProfiles[i].codeString == codeString) return i;
     return kBuildProfiles.size();
 }
 

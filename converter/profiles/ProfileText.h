@@ -5,5 +5,4 @@
 #include <string>
 
 // Empty when the file, section or key is missing or `profilePath` is empty.
-std::u16string ReadProfileText(const std::u16string& profilePath, const char16_t* section,
-                               const char16_t* key);
+std::u16string ReadProfileText(const std::u16string& profilePath, const char16_t* section, const char16_t* key);

@@ -22,16 +22,16 @@ public:
     enum LanguageMode : int32_t { Latin = 0, Japanese = 1, Chinese = 2 };
 
     struct State_t {
-        int32_t languageMode = Latin;  // 0 Latin, 1 Japanese, 2 Chinese
-        uint16_t systemCodePage = 0;   // ANSI code page stored by QueryInfo type 6; 0 before
+        int32_t languageMode = Latin; // 0 Latin, 1 Japanese, 2 Chinese
+        uint16_t systemCodePage = 0;  // ANSI code page stored by QueryInfo type 6; 0 before
     };
 
     struct DisplayCodePair {
         uint16_t first = 0x20;
-        uint16_t second = 0x20;        // 0x20: the character has only the first code
+        uint16_t second = 0x20; // 0x20: the character has only the first code
     };
 
-    static constexpr uint16_t kUnmappedLatin = 0x1B7F;   // Latin and Japanese modes
+    static constexpr uint16_t kUnmappedLatin = 0x1B7F; // Latin and Japanese modes
     static constexpr uint16_t kUnmappedChinese = 0xA1A1;
     static constexpr uint16_t kSeparatorTag = 0xF70F;
 
@@ -40,8 +40,8 @@ public:
 
     // ---- process-wide state ------------------------------------------------
     static State_t& State();
-    static void ResetState();                 // as after loading: Latin, code page 0
-    static void ResetLanguageMode();          // InitializeW: Latin, code page kept
+    static void ResetState();        // as after loading: Latin, code page 0
+    static void ResetLanguageMode(); // InitializeW: Latin, code page kept
     // QueryInfo type 6: stores the system's ANSI code page (low 16 bits) and
     // picks the mode from '0', '1', '2' (anything else: Latin).
     static void SetLanguage(int32_t languageChar);
@@ -89,8 +89,7 @@ public:
     {
         uint16_t words[4];
         const int n = BarcodeWords(unit, words);
-        for (int i = 0; i < n; ++i)
-            file.WriteWord(&words[i]);
+        for (int i = 0; i < n; ++i) file.WriteWord(&words[i]);
     }
 
     uint16_t GetCodePage() const { return State().systemCodePage; }

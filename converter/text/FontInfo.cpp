@@ -32,31 +32,25 @@ void FontInfo::Enumerate()
 int FontInfo::OnFont(const platform::FontFace& face)
 {
     FontTable& t = TheTable();
-    if (t.count >= kMaxEntries)
-        return 0;
+    if (t.count >= kMaxEntries) return 0;
     Entry& e = t.entries[static_cast<size_t>(t.count)];
     e = Entry{};
     e.family = static_cast<uint8_t>(face.pitchAndFamily & 0xF0);
     size_t n = face.faceName.size() < kFaceNameChars ? face.faceName.size() : kFaceNameChars;
     // A name cut inside a surrogate pair loses the whole pair.
-    if (n == kFaceNameChars && n < face.faceName.size() && IsHighSurrogate(face.faceName[n - 1]))
-        --n;
+    if (n == kFaceNameChars && n < face.faceName.size() && IsHighSurrogate(face.faceName[n - 1])) --n;
     face.faceName.copy(e.faceName, n);
     e.faceName[n] = u'\0';
     ++t.count;
     return 1;
 }
 
-int32_t FontInfo::Count()
-{
-    return TheTable().count;
-}
+int32_t FontInfo::Count() { return TheTable().count; }
 
 const FontInfo::Entry& FontInfo::At(int32_t index)
 {
     FontTable& t = TheTable();
-    if (index < 0 || index >= t.count)
-        index = 0;   // out of range: the first slot, never memory beyond the table
+    if (index < 0 || index >= t.count) index = 0; // out of range: the first slot, never memory beyond the table
     return t.entries[static_cast<size_t>(index)];
 }
 
@@ -64,17 +58,10 @@ const FontInfo::Entry* FontInfo::Find(std::u16string_view face)
 {
     const FontTable& t = TheTable();
     for (int32_t i = 0; i < t.count; ++i)
-        if (t.entries[static_cast<size_t>(i)].Name() == face)
-            return &t.entries[static_cast<size_t>(i)];
+        if (t.entries[static_cast<size_t>(i)].Name() == face) return &t.entries[static_cast<size_t>(i)];
     return nullptr;
 }
 
-void FontInfo::Reset()
-{
-    TheTable().count = 0;
-}
+void FontInfo::Reset() { TheTable().count = 0; }
 
-void FontInfo::SetSource(platform::IFontList* source)
-{
-    g_source = source;
-}
+void FontInfo::SetSource(platform::IFontList* source) { g_source = source; }

@@ -8,7 +8,7 @@
 namespace platform {
 class IFontList;
 struct FontFace;
-}
+} // namespace platform
 
 class FontInfo {
 public:
@@ -16,7 +16,7 @@ public:
     static constexpr size_t kFaceNameChars = 31;
 
     struct Entry {
-        uint8_t family = 0;                    // pitch and family & 0xF0
+        uint8_t family = 0; // pitch and family & 0xF0
         char16_t faceName[kFaceNameChars + 1] = {};
         std::u16string_view Name() const { return faceName; }
     };
@@ -31,7 +31,7 @@ public:
     int OnFont(const platform::FontFace& face);
 
     static int32_t Count();
-    static const Entry& At(int32_t index);      // 0 <= index < Count()
+    static const Entry& At(int32_t index); // 0 <= index < Count()
     // The first entry whose face name equals `face` exactly; null when none.
     static const Entry* Find(std::u16string_view face);
     static void Reset();

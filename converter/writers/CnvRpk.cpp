@@ -24,26 +24,20 @@ struct FreeBlock {
 
 } // namespace
 
-CCnvRpk::CCnvRpk(const std::u16string& tq3Path, const std::u16string& rpkPath)
-{
-    ConvertTq3ToRpk(tq3Path, rpkPath);
-}
+CCnvRpk::CCnvRpk(const std::u16string& tq3Path, const std::u16string& rpkPath) { ConvertTq3ToRpk(tq3Path, rpkPath); }
 
 CCnvRpk::~CCnvRpk() = default;
 
 size_t CCnvRpk::CountRecords(const uint8_t* data, uint64_t size)
 {
     const uint64_t headerSize = CTq3File().GetHeaderSize();
-    if (size == 0)
-        throw FileError(FileError::endOfFile);
+    if (size == 0) throw FileError(FileError::endOfFile);
     size_t records = 0;
     uint64_t at = 0;
     while (at < size) {
-        if (size - at < headerSize)
-            throw FileError(FileError::endOfFile);
+        if (size - at < headerSize) throw FileError(FileError::endOfFile);
         const uint64_t recordSize = headerSize + BodySizeOf(data + at);
-        if (size - at < recordSize)
-            throw FileError(FileError::endOfFile);
+        if (size - at < recordSize) throw FileError(FileError::endOfFile);
         at += recordSize;
         ++records;
     }
@@ -55,8 +49,7 @@ void CCnvRpk::ConvertTq3ToRpk(const std::u16string& tq3Path, const std::u16strin
     uint8_t* raw = nullptr;
     const uint32_t size = CFileUtil().ReadWholeFile(tq3Path, &raw);
     const std::unique_ptr<uint8_t, FreeBlock> data(raw);
-    if (size == 0 || !data)
-        throw FileError(FileError::fileNotFound, tq3Path);
+    if (size == 0 || !data) throw FileError(FileError::fileNotFound, tq3Path);
     try {
         CountRecords(data.get(), size);
     } catch (const FileError&) {
@@ -79,11 +72,9 @@ void CCnvRpk::ConvertTq3ToRpk(const std::u16string& tq3Path, const std::u16strin
         rpk.WriteWord(&low);
         rpk.WriteWord(&high);
         rpk.Write(header + headerSize, bodySize);
-        if (bodySize % 2 != 0)
-            rpk.WriteByteValue(0);
+        if (bodySize % 2 != 0) rpk.WriteByteValue(0);
         const uint64_t recordSize = uint64_t{headerSize} + bodySize;
-        if (remaining <= recordSize)
-            break;
+        if (remaining <= recordSize) break;
         remaining -= recordSize;
         at += recordSize;
     }

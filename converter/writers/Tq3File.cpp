@@ -12,13 +12,9 @@
 #include <algorithm>
 #include <cstring>
 
-CTq3File::CTq3File()
-{
-    InitHeader();
-}
+CTq3File::CTq3File() { InitHeader(); }
 
-CTq3File::CTq3File(const std::u16string& path, unsigned flags)
-    : ConverterFile(path, flags)
+CTq3File::CTq3File(const std::u16string& path, unsigned flags) : ConverterFile(path, flags)
 {
     InitHeader();
     if (!(flags & modeCreate)) {
@@ -50,14 +46,12 @@ void CTq3File::WriteHeader()
 
 void CTq3File::WriteThreeWords(const uint16_t* words)
 {
-    for (int i = 0; i < 3; ++i)
-        WriteWord(&words[i]);
+    for (int i = 0; i < 3; ++i) WriteWord(&words[i]);
 }
 
 void CTq3File::WriteSixWords(const uint16_t* words)
 {
-    for (int i = 0; i < 6; ++i)
-        WriteWord(&words[i]);
+    for (int i = 0; i < 6; ++i) WriteWord(&words[i]);
 }
 
 void CTq3File::SeekFromHeader(uint32_t position)
@@ -68,8 +62,7 @@ void CTq3File::SeekFromHeader(uint32_t position)
 uint16_t CTq3File::Checksum(const uint8_t* bytes, size_t count)
 {
     uint16_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum = static_cast<uint16_t>(sum + bytes[i]);
+    for (size_t i = 0; i < count; ++i) sum = static_cast<uint16_t>(sum + bytes[i]);
     return sum;
 }
 
@@ -86,8 +79,7 @@ void CTq3File::ConvertName(const std::u16string& text, uint8_t* field)
     for (char16_t unit : text) {
         uint8_t bytes[4] = {0, 0, 0, 0};
         const int n = cnv.WideCharToBytes(unit, bytes, 4);
-        if (n <= 0 || used + static_cast<size_t>(n) > kNameFieldSize - 1)
-            break;
+        if (n <= 0 || used + static_cast<size_t>(n) > kNameFieldSize - 1) break;
         std::memcpy(field + used, bytes, static_cast<size_t>(n));
         used += static_cast<size_t>(n);
     }
@@ -106,14 +98,12 @@ void PutWord(uint8_t* at, uint16_t value)
 
 void PutDword(uint8_t* at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
 }
 
 } // namespace
 
-int CTq3File::CompleteHeader(uint16_t type, const std::u16string& sourcePath,
-                             const std::u16string& profilePath)
+int CTq3File::CompleteHeader(uint16_t type, const std::u16string& sourcePath, const std::u16string& profilePath)
 {
     // The header is filled in a copy and only taken over once everything worked, so
     // a failure leaves neither the file nor this object with a half-made header.
@@ -131,18 +121,15 @@ int CTq3File::CompleteHeader(uint16_t type, const std::u16string& sourcePath,
     return 0;
 }
 
-void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePath,
-                                   const std::u16string& profilePath)
+void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePath, const std::u16string& profilePath)
 {
     std::array<uint8_t, kHeaderSize> header = header_;
     PutWord(&header[kOffType], type);
 
     const uint64_t length = GetLength();
-    if (length <= kHeaderSize)
-        throw MemoryError();  // an empty body: nothing to complete
+    if (length <= kHeaderSize) throw MemoryError(); // an empty body: nothing to complete
     const uint64_t bodySize = length - kHeaderSize;
-    if (bodySize > UINT32_MAX)
-        throw MemoryError();  // the size field holds 32 bits
+    if (bodySize > UINT32_MAX) throw MemoryError(); // the size field holds 32 bits
     PutDword(&header[kOffBodySize], static_cast<uint32_t>(bodySize));
 
     // The body is summed through one small block: a large body is not held twice.
@@ -151,8 +138,7 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
     uint16_t sum = 0;
     for (uint64_t left = bodySize; left > 0;) {
         const auto want = static_cast<uint32_t>(std::min<uint64_t>(left, block.Size()));
-        if (Read(block.Data(), want) != want)
-            throw FileError(FileError::endOfFile, GetFilePath());
+        if (Read(block.Data(), want) != want) throw FileError(FileError::endOfFile, GetFilePath());
         sum = static_cast<uint16_t>(sum + Checksum(block.Data(), want));
         left -= want;
     }
@@ -160,8 +146,7 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
 
     if (!sourcePath.empty()) {
         const std::u16string database = ReadProfileText(profilePath, u"Template", u"DatabaseFile");
-        if (!database.empty())
-            ConvertName(CutAtFirstDot(database), &header[kOffDatabase]);
+        if (!database.empty()) ConvertName(CutAtFirstDot(database), &header[kOffDatabase]);
 
         ConverterFile source(sourcePath, modeRead | shareDenyWrite);
         const uint64_t written = source.GetLastWriteTime();

@@ -75,8 +75,7 @@ public:
     static std::u16string CutAtFirstDot(const std::u16string& text);
 
 private:
-    void CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePath,
-                             const std::u16string& profilePath);
+    void CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePath, const std::u16string& profilePath);
 
     std::array<uint8_t, kHeaderSize> header_{};
     uint32_t objectCount_ = 0;

@@ -23,8 +23,7 @@ TVLSNMP_API int snmp_init(TvlSnmpContext* context, int flag)
     }
 }
 
-TVLSNMP_API int gmain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag,
-                       const char* address)
+TVLSNMP_API int gmain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag, const char* address)
 {
     (void)flag;
     try {

@@ -15,8 +15,7 @@ void PutLittleEndian(uint8_t* out, uint64_t value, size_t width)
 }
 
 // Bytes that go to the value buffer, the reply type already known to be one of them.
-Outcome StoreBytes(const uint8_t* bytes, size_t size, int32_t type, TvlSnmpContext& context,
-                   TvlSnmpValue& value)
+Outcome StoreBytes(const uint8_t* bytes, size_t size, int32_t type, TvlSnmpContext& context, TvlSnmpValue& value)
 {
     const size_t copied = bytes != nullptr ? std::min<size_t>(size, value.capacity) : 0;
     if (copied > 0) {
@@ -29,8 +28,7 @@ Outcome StoreBytes(const uint8_t* bytes, size_t size, int32_t type, TvlSnmpConte
 
 } // namespace
 
-Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& context,
-                   TvlSnmpRequest& request)
+Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& context, TvlSnmpRequest& request)
 {
     if (request.value == nullptr || request.value->buffer == nullptr) {
         return Outcome::BadArguments;
@@ -63,7 +61,7 @@ Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& contex
         }
         return StoreBytes(variable.val.string, 4, type, context, value);
 
-    case ASN_GAUGE:  // also Unsigned32
+    case ASN_GAUGE: // also Unsigned32
     case ASN_TIMETICKS:
     case ASN_UINTEGER: {
         if (variable.val.integer == nullptr || variable.val_len < sizeof(long)) {

@@ -60,8 +60,7 @@ void EnsureNetSnmpReady()
     });
 }
 
-Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context,
-                   TvlSnmpRequest& request)
+Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request)
 {
     oid name[MAX_OID_LEN];
     size_t nameLength = 0;

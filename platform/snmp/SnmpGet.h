@@ -16,7 +16,6 @@ void EnsureNetSnmpReady();
 // settings.port) and stores the answer in the records. The time-out is in program
 // time (ZENTAG_TIME_SCALE applies, as to every I/O wait of the program); a request
 // that gets no answer costs one time-out per send, 1 + settings.retries sends.
-Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context,
-                   TvlSnmpRequest& request);
+Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request);
 
 } // namespace tvlsnmp

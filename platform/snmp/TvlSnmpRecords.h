@@ -25,39 +25,39 @@ inline constexpr int32_t kTvlSnmpTypeCounter32 = 65;
 
 // The object identifier: its sub-identifiers as unsigned 32-bit numbers.
 struct TvlSnmpObjectId {
-    uint16_t count;        // 0: number of sub-identifiers
-    uint16_t countAgain;   // 2: the same number
-    uint32_t reserved;     // 4: padding before the pointer
-    const uint32_t* ids;   // 8: `count` sub-identifiers
+    uint16_t count;      // 0: number of sub-identifiers
+    uint16_t countAgain; // 2: the same number
+    uint32_t reserved;   // 4: padding before the pointer
+    const uint32_t* ids; // 8: `count` sub-identifiers
 };
 
 // Where the library puts the reply's bytes.
 struct TvlSnmpValue {
-    uint16_t length;       // 0: reply bytes in `buffer`; 0 going out, set by the library
-    uint16_t capacity;     // 2: size of `buffer` (kTvlSnmpValueCapacity)
-    uint32_t reserved;     // 4: padding before the pointer
-    uint8_t* buffer;       // 8: zeroed by the caller
+    uint16_t length;   // 0: reply bytes in `buffer`; 0 going out, set by the library
+    uint16_t capacity; // 2: size of `buffer` (kTvlSnmpValueCapacity)
+    uint32_t reserved; // 4: padding before the pointer
+    uint8_t* buffer;   // 8: zeroed by the caller
 };
 
 // One GET: the identifier to read and where the answer goes.
 struct TvlSnmpRequest {
-    TvlSnmpObjectId* objectId;  // 0
-    uint32_t valueType;         // 8: kTvlSnmpRequestValueType
-    int32_t integer;            // 12: 0 going out; an integer-like reply comes back here
-    TvlSnmpValue* value;        // 16
-    uint8_t reserved[8];        // 24: zero
+    TvlSnmpObjectId* objectId; // 0
+    uint32_t valueType;        // 8: kTvlSnmpRequestValueType
+    int32_t integer;           // 12: 0 going out; an integer-like reply comes back here
+    TvlSnmpValue* value;       // 16
+    uint8_t reserved[8];       // 24: zero
 };
 
 // Zeroed by the caller before each request; the caller writes objectId and
 // valueCapacity after snmp_init and reads replyType after a successful gmain2. The
 // other bytes are the library's.
 struct TvlSnmpContext {
-    uint8_t library[32];        // 0
-    int32_t replyType;          // 32
-    uint32_t libraryWord;       // 36
-    TvlSnmpObjectId* objectId;  // 40
-    uint32_t valueCapacity;     // 48: kTvlSnmpValueCapacity
-    uint8_t libraryTail[220];   // 52
+    uint8_t library[32];       // 0
+    int32_t replyType;         // 32
+    uint32_t libraryWord;      // 36
+    TvlSnmpObjectId* objectId; // 40
+    uint32_t valueCapacity;    // 48: kTvlSnmpValueCapacity
+    uint8_t libraryTail[220];  // 52
 };
 
 static_assert(sizeof(TvlSnmpObjectId) == 16);
@@ -92,6 +92,5 @@ extern "C" {
 typedef int (*TvlSnmpInitFn)(TvlSnmpContext* context, int flag);
 // One GET of the request's identifier from the agent at `address` (IPv4 address or
 // host name); 0 on success, any other value on failure.
-typedef int (*TvlSnmpGetFn)(TvlSnmpContext* context, TvlSnmpRequest* request, int flag,
-                            const char* address);
+typedef int (*TvlSnmpGetFn)(TvlSnmpContext* context, TvlSnmpRequest* request, int flag, const char* address);
 }

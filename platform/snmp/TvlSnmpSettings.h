@@ -13,9 +13,9 @@ inline constexpr const char* kSettingsKey = "SOFTWARE\\TvlSNMP";
 
 struct Settings {
     std::string community = "public";
-    uint16_t port = 161;            // 1..65535
-    uint32_t timeoutMs = 1000;      // 1..600000, program time
-    uint32_t retries = 0;           // 0..10 further sends after the first
+    uint16_t port = 161;       // 1..65535
+    uint32_t timeoutMs = 1000; // 1..600000, program time
+    uint32_t retries = 0;      // 0..10 further sends after the first
 };
 
 // Read afresh from the system image on every call.

@@ -16,10 +16,8 @@ UNZIP32_API int Wiz_SingleEntryUnzip(int fileCount, char** files, int excludeCou
 {
     try {
         // Only the whole archive is ever asked for.
-        if (fileCount != 0 || files != nullptr || excludeCount != 0 || excludes != nullptr)
-            return kUnzipBadRequest;
-        if (options == nullptr || options->zipPath == nullptr || options->folder == nullptr)
-            return kUnzipBadRequest;
+        if (fileCount != 0 || files != nullptr || excludeCount != 0 || excludes != nullptr) return kUnzipBadRequest;
+        if (options == nullptr || options->zipPath == nullptr || options->folder == nullptr) return kUnzipBadRequest;
 
         unzip::ExtractRequest request;
         request.zipPath = options->zipPath;

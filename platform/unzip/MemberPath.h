@@ -9,9 +9,9 @@
 namespace unzip {
 
 struct MemberPath {
-    std::vector<std::string> folders;  // from the extraction folder down
-    std::string name;                  // the file's own name; empty for a folder member
-    bool isFolder = false;             // the name ended with a separator or "."
+    std::vector<std::string> folders; // from the extraction folder down
+    std::string name;                 // the file's own name; empty for a folder member
+    bool isFolder = false;            // the name ended with a separator or "."
 };
 
 // False for an empty name, an absolute one ("/x", "\x", "C:x") or one with a ".."

@@ -211,7 +211,7 @@ Archive OpenArchive(const std::string& path)
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     int error = 0;
     Archive archive(zip_fdopen(fd.Get(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (archive) fd.Release();  // the archive owns it now
+    if (archive) fd.Release(); // the archive owns it now
     return archive;
 }
 

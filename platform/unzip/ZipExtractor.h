@@ -14,9 +14,9 @@ namespace unzip {
 
 struct ExtractRequest {
     std::string zipPath;
-    std::string folder;  // made (one level) when missing; must not be a link itself
-    bool keepFolders = true;   // false: every file lands in the folder under its own name
-    bool overwriteAll = true;  // false: `replace` decides, and without it files are kept
+    std::string folder;       // made (one level) when missing; must not be a link itself
+    bool keepFolders = true;  // false: every file lands in the folder under its own name
+    bool overwriteAll = true; // false: `replace` decides, and without it files are kept
     UnzipReplaceFn replace = nullptr;
     uint64_t maxMembers = kUnzipMaxMembers;
     uint64_t maxTotalBytes = kUnzipMaxTotalBytes;

@@ -33,5 +33,5 @@ TEST(CertificateListTextTest, OnlyCertificatesWithANameAndAPeriodAreListed)
               "Index     Certificate Name     Validity Period");
 }
 
-}  // namespace
-}  // namespace certtest
+} // namespace
+} // namespace certtest

@@ -16,10 +16,10 @@ TEST(MdmStatusText, SntpStateFromThePrintersTextNamesOnlyOneToThree)
         const char* text;
         const char* shown;
     } cases[] = {
-        {"1", "Synchronized"}, {"3", "Sync failed"},   {"0", "Not yet"},     {"4", "Not yet"},
-        {"-1", "Not yet"},     {" 3", "Sync failed"},  {"3x", "Sync failed"}, {"", "Not yet"},
-        {"x1", "Not yet"},     {"4294967297", "Not yet"}, {"-4294967295", "Not yet"},
-        {"2147483647", "Not yet"}, {"-2147483648", "Not yet"},
+        {"1", "Synchronized"},      {"3", "Sync failed"},      {"0", "Not yet"},           {"4", "Not yet"},
+        {"-1", "Not yet"},          {" 3", "Sync failed"},     {"3x", "Sync failed"},      {"", "Not yet"},
+        {"x1", "Not yet"},          {"4294967297", "Not yet"}, {"-4294967295", "Not yet"}, {"2147483647", "Not yet"},
+        {"-2147483648", "Not yet"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SntpServerStateDisplayValue(ReadDecimalValue(c.text)), c.shown) << '"' << c.text << '"';
@@ -31,9 +31,20 @@ TEST(MdmStatusText, CommunicationCodeKeepsZeroAndMinus80To99Only)
         const char* text;
         int code;
     } cases[] = {
-        {"0", 0},     {"-80", -80}, {"-85", -85},  {"-99", -99},   {"-79", -100},
-        {"5", -100},  {"-100", -100}, {"-1", -100}, {"", 0},        {"abc", 0},
-        {" -90", -90}, {"-90x", -90}, {"99999999999", -100}, {"-99999999999", -100},
+        {"0", 0},
+        {"-80", -80},
+        {"-85", -85},
+        {"-99", -99},
+        {"-79", -100},
+        {"5", -100},
+        {"-100", -100},
+        {"-1", -100},
+        {"", 0},
+        {"abc", 0},
+        {" -90", -90},
+        {"-90x", -90},
+        {"99999999999", -100},
+        {"-99999999999", -100},
     };
     for (const auto& c : cases) EXPECT_EQ(MdmCommunicationStateValue(c.text), c.code) << '"' << c.text << '"';
 }
@@ -41,7 +52,7 @@ TEST(MdmStatusText, CommunicationCodeKeepsZeroAndMinus80To99Only)
 TEST(MdmStatusText, ModeStateReadsTheFirstSixteenOfThirtyTwoFlagsAsBinary)
 {
     const std::string zeros16(16, '0');
-    const std::string tail16(16, '1');  // never read
+    const std::string tail16(16, '1'); // never read
     const struct {
         std::string flags;
         int mode;
@@ -53,7 +64,7 @@ TEST(MdmStatusText, ModeStateReadsTheFirstSixteenOfThirtyTwoFlagsAsBinary)
         {std::string(13, '0') + "100" + tail16, 4},
         {std::string(13, '0') + "101" + tail16, 5},
         {"1" + std::string(15, '0') + tail16, 5},  // the first flag is the top bit
-        {std::string(14, '0') + "12" + tail16, 2},  // only '1' counts as one
+        {std::string(14, '0') + "12" + tail16, 2}, // only '1' counts as one
         {std::string(14, 'x') + "11" + tail16, 3},
         {std::string(31, '0'), 5},
         {std::string(33, '0'), 5},
@@ -69,11 +80,16 @@ TEST(MdmStatusText, StateTextCarriesTheSignedCodeOnlyWhileNotRunning)
         int code;
         const char* text;
     } cases[] = {
-        {0, 0, "Non-activated(0)"},        {0, -100, "Non-activated(-100)"}, {1, -85, "Check connection(-85)"},
-        {2, -99, "During setup(-99)"},     {3, -85, "Running"},              {4, 0, "Sleep"},
-        {5, -85, "Term"},                  {9, 0, "Term"},
+        {0, 0, "Non-activated(0)"},
+        {0, -100, "Non-activated(-100)"},
+        {1, -85, "Check connection(-85)"},
+        {2, -99, "During setup(-99)"},
+        {3, -85, "Running"},
+        {4, 0, "Sleep"},
+        {5, -85, "Term"},
+        {9, 0, "Term"},
     };
     for (const auto& c : cases) EXPECT_EQ(MdmStateDisplayValue(c.mode, c.code), c.text) << c.mode;
 }
 
-}  // namespace
+} // namespace

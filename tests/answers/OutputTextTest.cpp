@@ -103,7 +103,7 @@ UserFontEntry Font(uint8_t index, const char* name, uint32_t size)
 TEST(FontListText, EmptyAndFilledLists)
 {
     EXPECT_EQ(FormatFontList({}), "No font was found.");
-    const std::string longName(32, 'N');  // fills the field without a terminator
+    const std::string longName(32, 'N'); // fills the field without a terminator
     EXPECT_EQ(FormatFontList({Font(3, "MyFont", 204800), Font(255, "%s", 1023), Font(0, longName.c_str(), 1234567890)}),
               "Index Font                 Size"
               "\n  3   MyFont              200KB"

@@ -58,7 +58,7 @@ protected:
 struct StringCase {
     const char* argument;
     std::string CommandArgs::*field;
-    bool inProgramFolder;  // expected value is the program folder followed by `expected`
+    bool inProgramFolder; // expected value is the program folder followed by `expected`
     const char* expected;
 };
 
@@ -152,7 +152,7 @@ TEST_F(ParserTest, NumericOptionsAreClampedOrKept)
 struct RefusalCase {
     std::vector<std::string> arguments;
     const char* bad;
-    ResultCode result;  // -1: no code of its own (the run makes it 101)
+    ResultCode result; // -1: no code of its own (the run makes it 101)
 };
 
 TEST_F(ParserTest, FirstRefusedArgumentIsReportedWithItsCode)
@@ -160,7 +160,7 @@ TEST_F(ParserTest, FirstRefusedArgumentIsReportedWithItsCode)
     const RefusalCase cases[] = {
         {{"/usb_timeout:5s"}, "/usb_timeout:5s", 0},
         {{"/usb_timeout:"}, "/usb_timeout:", 0},
-        {{"/usb_timeout: 5"}, "/usb_timeout: 5", 0},  // digits are not trimmed
+        {{"/usb_timeout: 5"}, "/usb_timeout: 5", 0}, // digits are not trimmed
         {{"/mib_try_count:x"}, "/mib_try_count:x", 0},
         {{"/read_byte_count:-1"}, "/read_byte_count:-1", 0},
         {{"/font_index:abc"}, "/font_index:abc", 118},
@@ -304,13 +304,13 @@ TEST_F(ParserTest, ProgramNameModes)
     const NameCase cases[] = {
         {"/opt/zentag/Zentag", true, "", ""},
         {"Zentag", true, "", ""},
-        {"/opt/zentag/zentag", false, "", ""},   // its own name only in its own letter case
+        {"/opt/zentag/zentag", false, "", ""}, // its own name only in its own letter case
         {"/opt/zentag/ZENTAG", false, "", ""},
         {"/opt/zentag/Label 1", false, "Label 1", ""},
-        {"/opt/zentag/label 1", false, "", ""},  // a queue name compares in its case too
+        {"/opt/zentag/label 1", false, "", ""}, // a queue name compares in its case too
         {"/opt/zentag/IP_10.0.0.5", false, "", "10.0.0.5"},
         {"/opt/zentag/IP_10.0.0.5.exe", false, "", "10.0.0.5"},
-        {"/opt/zentag/IP_1", false, "", ""},     // too short
+        {"/opt/zentag/IP_1", false, "", ""}, // too short
         {"/opt/zentag/IP_ab", false, "", "ab"},
         {"/opt/zentag/ip_10.0.0.5", false, "", ""},
         {"/opt/zentag/IP_' 10.0.0.5'", false, "", "10.0.0.5"},

@@ -149,11 +149,8 @@ struct LocalArgument {
 
 // Runs in-process never switch the log on: it would be written beside the test.
 const LocalArgument kLocalArguments[] = {
-    {LocalCommand::DebugSwitch, "/disable_debug"},
-    {LocalCommand::Version, "/version"},
-    {LocalCommand::Help, "/help"},
-    {LocalCommand::ErrorList, "/error"},
-    {LocalCommand::License, "/license"},
+    {LocalCommand::DebugSwitch, "/disable_debug"}, {LocalCommand::Version, "/version"}, {LocalCommand::Help, "/help"},
+    {LocalCommand::ErrorList, "/error"},           {LocalCommand::License, "/license"},
 };
 
 TEST_F(RunSequenceTest, LocalCommandsComeFirstAndInTheirOrder)
@@ -228,8 +225,8 @@ TEST_F(RunSequenceTest, SettingsThatCannotBeStoredGive204)
 }
 
 struct LengthCase {
-    const char* prefix;  // option text before the path
-    bool checked;        // the row refuses a path of more than 259 characters
+    const char* prefix; // option text before the path
+    bool checked;       // the row refuses a path of more than 259 characters
 };
 
 TEST_F(RunSequenceTest, PathLengthCheckOfTheRows)

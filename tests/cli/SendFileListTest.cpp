@@ -44,7 +44,7 @@ TEST_F(SendFileListTest, ListFileProblems)
         {root_.PathOf("lists/long.csv"), 103},
         {root_.PathOf("lists/longest.csv"), -1},
         {"/" + std::string(300, 'l') + ".csv", 103},
-        {"NULL", 106},  // what an empty value becomes: a bare name without extension
+        {"NULL", 106}, // what an empty value becomes: a bare name without extension
     };
     for (const auto& c : cases) {
         std::vector<std::string> list;

@@ -70,7 +70,7 @@ TEST(ConsoleWriter, PrintWideTextWritesUtf8)
         {u"MIT\r\n", "MIT\r\n"},
         {u"Caf\u00e9 \u65e5", "Caf\xc3\xa9 \xe6\x97\xa5"},
         {u"\U0001F600", "\xf0\x9f\x98\x80"},
-        {std::u16string(1, u'\xD800') + u"x", "\xef\xbf\xbdx"},  // unpaired surrogate
+        {std::u16string(1, u'\xD800') + u"x", "\xef\xbf\xbdx"}, // unpaired surrogate
         {std::u16string(1, u'\xDC00'), "\xef\xbf\xbd"},
         {u"%s", "%s"},
     };
@@ -81,4 +81,4 @@ TEST(ConsoleWriter, PrintWideTextWritesUtf8)
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ TEST_F(DebugLogTest, SwitchStatesDecideWhetherAnythingIsWritten)
 {
     struct Case {
         const char* name;
-        std::string hive;  // empty: no hive file at all
+        std::string hive; // empty: no hive file at all
         bool enabled;
     } cases[] = {
         {"no hive file", "", false},
@@ -31,8 +31,9 @@ TEST_F(DebugLogTest, SwitchStatesDecideWhetherAnythingIsWritten)
         {"dword 0", std::string(kKey) + "\"EnableDebug\"=dword:00000000\n", false},
         {"dword 1", std::string(kKey) + "\"EnableDebug\"=dword:00000001\n", true},
         {"dword 7", std::string(kKey) + "\"EnableDebug\"=dword:00000007\n", true},
-        {"other letter case", "[HKEY_CURRENT_USER\\software\\TARVELL INDUSTRIES, LTD.\\zentag configuration command "
-                              "line tool]\n\"enabledebug\"=dword:00000001\n",
+        {"other letter case",
+         "[HKEY_CURRENT_USER\\software\\TARVELL INDUSTRIES, LTD.\\zentag configuration command "
+         "line tool]\n\"enabledebug\"=dword:00000001\n",
          true},
         {"value too long for 4 bytes", std::string(kKey) + "\"EnableDebug\"=hex:01,00,00,00,00\n", false},
     };
@@ -59,7 +60,7 @@ TEST_F(DebugLogTest, SwitchStatesDecideWhetherAnythingIsWritten)
 
 TEST_F(DebugLogTest, SetDebugModeWritesTheSwitchAndDisablingAnUnsetSwitchSucceeds)
 {
-    EXPECT_EQ(SetDebugMode("Disable"), 1);  // never set: off already
+    EXPECT_EQ(SetDebugMode("Disable"), 1); // never set: off already
     EXPECT_FALSE(IsDebugEnabled());
 
     EXPECT_EQ(SetDebugMode("Enable"), 1);
@@ -119,8 +120,8 @@ TEST_F(DebugLogTest, LongEntriesAreOneLineOfAnyLengthWrittenAsText)
     WriteDebugLogLong("");
     WriteDebugLog("after");
     std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
-    std::regex expected(kStamp + text + "\r\n" + kStamp + "%s and %d stay as they are\r\n" + kStamp + "\r\n" +
-                        kStamp + "after\r\n");
+    std::regex expected(kStamp + text + "\r\n" + kStamp + "%s and %d stay as they are\r\n" + kStamp + "\r\n" + kStamp +
+                        "after\r\n");
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 
@@ -142,7 +143,9 @@ TEST_F(DebugLogTest, ASecondDumpInTheSameTickIsDroppedNotMerged)
 {
     EnableDebugSwitch();
     // Both dumps get the same time stamp, so they ask for the same name.
-    const struct timespec tick {1700000000, 123000000};
+    const struct timespec tick {
+        1700000000, 123000000
+    };
     SetDumpTimeForTesting(&tick);
     DumpDebugData("ResultRPK.bin", "first", 5);
     DumpDebugData("ResultRPK.bin", "second", 6);
@@ -150,7 +153,7 @@ TEST_F(DebugLogTest, ASecondDumpInTheSameTickIsDroppedNotMerged)
     SetDumpTimeForTesting(nullptr);
     std::vector<std::string> files = ListFolder(DebugFolder());
     ASSERT_EQ(files.size(), 2u);
-    const std::string prefix = files[0].substr(0, 20);  // YYYYMMDD_hhmmss_mmm_
+    const std::string prefix = files[0].substr(0, 20); // YYYYMMDD_hhmmss_mmm_
     EXPECT_EQ(prefix.substr(15), "_123_") << files[0];
     EXPECT_EQ(files[0], prefix + "ResultRPK.bin");
     EXPECT_EQ(files[1], prefix + "ToPrinter.bin");
@@ -210,16 +213,13 @@ TEST_F(DebugLogTest, ThePlantedLogNameGetsNothingAndNeverBlocks)
         const char* what;
         bool (*plant)(const std::string& log, const std::string& victim, const std::string& absent);
     } plants[] = {
-        {"link to a file", [](const std::string& l, const std::string& v, const std::string&) {
-             return symlink(v.c_str(), l.c_str()) == 0;
-         }},
-        {"link to nothing", [](const std::string& l, const std::string&, const std::string& a) {
-             return symlink(a.c_str(), l.c_str()) == 0;
-         }},
+        {"link to a file", [](const std::string& l, const std::string& v,
+                              const std::string&) { return symlink(v.c_str(), l.c_str()) == 0; }},
+        {"link to nothing", [](const std::string& l, const std::string&,
+                               const std::string& a) { return symlink(a.c_str(), l.c_str()) == 0; }},
         // A pipe without a reader would hold the run forever in its open.
-        {"named pipe", [](const std::string& l, const std::string&, const std::string&) {
-             return mkfifo(l.c_str(), 0600) == 0;
-         }},
+        {"named pipe",
+         [](const std::string& l, const std::string&, const std::string&) { return mkfifo(l.c_str(), 0600) == 0; }},
     };
     for (const auto& p : plants) {
         SCOPED_TRACE(p.what);

@@ -102,7 +102,7 @@ TEST_F(FileUtilsTest, FindFilesByExtensionIgnoresCaseAndFolders)
     std::string dir = Root().PathOf("list");
     Root().WriteFile("list/b.tq3", "");
     Root().WriteFile("list/A.TQ3", "");
-    Root().WriteFile("list/c.tq3/inside.tq3", "");  // a folder with a matching name
+    Root().WriteFile("list/c.tq3/inside.tq3", ""); // a folder with a matching name
     Root().WriteFile("list/d.tq3x", "");
     Root().WriteFile("list/e.rpk", "");
     Root().WriteFile("list/tq3", "");

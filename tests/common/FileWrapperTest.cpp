@@ -41,7 +41,7 @@ TEST_F(FileWrapperTest, RetriesEveryHundredMillisecondsUntilTheTimeLimit)
 {
     struct Case {
         uint32_t timeoutMs;
-        int tries;  // each failed try is followed by one pause
+        int tries; // each failed try is followed by one pause
     } cases[] = {{0, 1}, {100, 1}, {101, 2}, {5000, 50}};
     for (const Case& c : cases) {
         platform::FakeClock clock(0);
@@ -98,7 +98,10 @@ TEST_F(FileWrapperTest, OnlyRegularFilesOpen)
         const char* name;
         bool regular;
     } cases[] = {
-        {"folder.rpk", false}, {"null.bin", false}, {"real.csv", true}, {"link.csv", true},
+        {"folder.rpk", false},
+        {"null.bin", false},
+        {"real.csv", true},
+        {"link.csv", true},
     };
     for (const auto& c : cases) {
         const std::string path = Root().PathOf(c.name);

@@ -29,12 +29,13 @@ protected:
             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
         WriteMachineHive(printers + "Label 1]\n\"Port\"=\"USB001\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n" +
                          printers + "Net Label]\n\"Port\"=\"IP_127.0.0.9\"\n\n" + printers +
-                         "No Port]\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n" + printers + "Long Port]\n\"Port\"=\"" +
-                         std::string(260, 'P') + "\"\n\n" + ports + "IP_127.0.0.9]\n\"IPAddress\"=\"127.0.0.9\"\n" +
-                         "\"HostName\"=\"\"\n\n" + ports + "ByName]\n\"IPAddress\"=\"\"\n" +
-                         "\"HostName\"=\"printer.example\"\n\n" + ports + "Unresolvable]\n\"IPAddress\"=\"\"\n" +
-                         "\"HostName\"=\"nowhere.example\"\n\n" + ports + "HostOnly]\n\"HostName\"=\"printer.example\"\n\n" +
-                         ports + "Empty]\n\"IPAddress\"=\"\"\n\"HostName\"=\"\"\n\n" + ports + "Nothing]\n\n");
+                         "No Port]\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n" + printers +
+                         "Long Port]\n\"Port\"=\"" + std::string(260, 'P') + "\"\n\n" + ports +
+                         "IP_127.0.0.9]\n\"IPAddress\"=\"127.0.0.9\"\n" + "\"HostName\"=\"\"\n\n" + ports +
+                         "ByName]\n\"IPAddress\"=\"\"\n" + "\"HostName\"=\"printer.example\"\n\n" + ports +
+                         "Unresolvable]\n\"IPAddress\"=\"\"\n" + "\"HostName\"=\"nowhere.example\"\n\n" + ports +
+                         "HostOnly]\n\"HostName\"=\"printer.example\"\n\n" + ports +
+                         "Empty]\n\"IPAddress\"=\"\"\n\"HostName\"=\"\"\n\n" + ports + "Nothing]\n\n");
     }
     void TearDown() override
     {
@@ -50,8 +51,9 @@ TEST_F(PrinterQueueUtilsTest, QueueNameGivesItsPort)
         bool found;
         std::string port;
     } cases[] = {
-        {"Label 1", true, "USB001"},     {"label 1", true, "USB001"},      {"Net Label", true, "IP_127.0.0.9"},
-        {"No Port", true, ""},           {"Missing", false, "unchanged"},  {"", false, "unchanged"},
+        {"Label 1", true, "USB001"},         {"label 1", true, "USB001"},
+        {"Net Label", true, "IP_127.0.0.9"}, {"No Port", true, ""},
+        {"Missing", false, "unchanged"},     {"", false, "unchanged"},
         {"Long Port", false, "unchanged"},
     };
     for (const Case& c : cases) {
@@ -67,8 +69,8 @@ TEST_F(PrinterQueueUtilsTest, StandardTcpIpPortsAreThoseWithAMonitorKey)
         std::string port;
         bool standard;
     } cases[] = {
-        {"IP_127.0.0.9", true}, {"ip_127.0.0.9", true}, {"Nothing", true}, {"USB001", false},
-        {"", false},            {std::string(300, 'x'), false},
+        {"IP_127.0.0.9", true},         {"ip_127.0.0.9", true}, {"Nothing", true}, {"USB001", false}, {"", false},
+        {std::string(300, 'x'), false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsStandardTcpIpPort(c.port), c.standard) << c.port;
 }
@@ -80,14 +82,10 @@ TEST_F(PrinterQueueUtilsTest, AddressComesFromTheIpValueElseTheHostName)
         bool found;
         const char* address;
     } cases[] = {
-        {"IP_127.0.0.9", true, "127.0.0.9"},
-        {"ByName", true, "127.0.0.77"},
-        {"HostOnly", true, "127.0.0.77"},
-        {"Unresolvable", true, "nowhere.example"},
-        {"Empty", false, "unchanged"},
-        {"Nothing", false, "unchanged"},
-        {"USB001", false, "unchanged"},
-        {"", false, "unchanged"},
+        {"IP_127.0.0.9", true, "127.0.0.9"}, {"ByName", true, "127.0.0.77"},
+        {"HostOnly", true, "127.0.0.77"},    {"Unresolvable", true, "nowhere.example"},
+        {"Empty", false, "unchanged"},       {"Nothing", false, "unchanged"},
+        {"USB001", false, "unchanged"},      {"", false, "unchanged"},
     };
     for (const Case& c : cases) {
         std::string address = "unchanged";

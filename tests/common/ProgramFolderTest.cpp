@@ -20,8 +20,8 @@ TEST_F(ProgramFolderTest, RelativePathsGetTheProgramFolderInFront)
         const char* path;
         bool prefixed;
     } cases[] = {
-        {"x.rpk", true},      {"", true},           {"C:\\x.rpk", false},
-        {"..\\x.rpk", false}, {"/abs/x.rpk", false}, {"sub/x.rpk", false},
+        {"x.rpk", true},       {"", true},           {"C:\\x.rpk", false}, {"..\\x.rpk", false},
+        {"/abs/x.rpk", false}, {"sub/x.rpk", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeProgramRelativePath(c.path), c.prefixed ? ProgramFolder() + c.path : std::string(c.path))
@@ -40,8 +40,8 @@ TEST_F(ProgramFolderTest, FolderOfAnyLengthServesTheProgramItsLibrariesAndItsLog
     for (char c : {'a', 'b', 'c'}) deep += std::string(120, c) + "/";
     ASSERT_GT(deep.size(), 300u);
     const std::string build = harness::BuildProgramFolder() + "/";
-    for (const std::string& file : {std::string("TvlSNMP.so"), std::string("rivlet2.so"),
-                                    std::string("ConvertDlls/qtrn4537.so")}) {
+    for (const std::string& file :
+         {std::string("TvlSNMP.so"), std::string("rivlet2.so"), std::string("ConvertDlls/qtrn4537.so")}) {
         ASSERT_TRUE(harness::MakeDirectories(deep + "ConvertDlls"));
         ASSERT_TRUE(harness::CopyTree(build + file, deep + file)) << file;
     }

@@ -56,8 +56,8 @@ TEST(ResultTable, ExitStatusOfEveryResult)
     const struct {
         ResultCode code;
         int status;
-    } cases[] = {{-1, 0},    {0, 1},     {101, 101}, {104, 104}, {118, 118}, {200, 200},
-                 {206, 206}, {300, 44},  {304, 48},  {311, 55}};
+    } cases[] = {{-1, 0},    {0, 1},     {101, 101}, {104, 104}, {118, 118},
+                 {200, 200}, {206, 206}, {300, 44},  {304, 48},  {311, 55}};
     for (const auto& c : cases) EXPECT_EQ(ExitStatusFromResult(c.code), c.status) << c.code;
     // Every code of the table but success and 0 gets its own, non-zero status.
     std::vector<int> seen;
@@ -70,4 +70,4 @@ TEST(ResultTable, ExitStatusOfEveryResult)
     }
 }
 
-}  // namespace
+} // namespace

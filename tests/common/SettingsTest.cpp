@@ -22,17 +22,14 @@ protected:
     std::string Log() { return Root().ReadFile(DebugFolder() + "/log.txt"); }
 };
 
-TEST_F(SettingsTest, PathLiesUnderTheLocalApplicationDataFolder)
-{
-    EXPECT_EQ(GetSettingsPath(), SettingsFile());
-}
+TEST_F(SettingsTest, PathLiesUnderTheLocalApplicationDataFolder) { EXPECT_EQ(GetSettingsPath(), SettingsFile()); }
 
 TEST_F(SettingsTest, StoringKeepsOrderAndUnknownKeysAndRepairsUnusableFiles)
 {
     struct Case {
         const char* name;
-        const char* before;  // null: no file
-        bool usb;            // SetUsbTimeout, else SetSnmpTryCount
+        const char* before; // null: no file
+        bool usb;           // SetUsbTimeout, else SetSnmpTryCount
         unsigned value;
         const char* after;
     } cases[] = {
@@ -75,7 +72,7 @@ TEST_F(SettingsTest, TryCountReadsOnlyAnExactNumericKey)
 {
     struct Case {
         const char* name;
-        const char* file;  // null: no file
+        const char* file; // null: no file
         int count;
     } cases[] = {
         {"no file", nullptr, 2},

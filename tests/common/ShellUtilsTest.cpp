@@ -41,7 +41,7 @@ TEST_F(ShellUtilsTest, WebPageOpensTheHostAsOneArgument)
 
 TEST_F(ShellUtilsTest, OverlongOrEmptyTextsOpenNothing)
 {
-    OpenPrinterWebPage(std::string(512, 'h'));  // "http://" + 512 = 519: still fits
+    OpenPrinterWebPage(std::string(512, 'h')); // "http://" + 512 = 519: still fits
     OpenPrinterWebPage(std::string(513, 'h'));
     OpenPrinterWebPage("");
     OpenPrinterQueueWindow("");

@@ -44,13 +44,8 @@ TEST_F(TrimTest, TrimsBothEndsAndKeepsAllTrimmableValues)
         const char* chars;
         const char* out;
     } cases[] = {
-        {"'C:\\x.rpk' ", "\"' ", "C:\\x.rpk"},
-        {"' '", "\"' ", "' '"},
-        {"", "\"' ", ""},
-        {"\"a b\"", "\"", "a b"},
-        {"  mid dle  ", " ", "mid dle"},
-        {"abc", "", "abc"},
-        {"xxaxx", "x", "a"},
+        {"'C:\\x.rpk' ", "\"' ", "C:\\x.rpk"}, {"' '", "\"' ", "' '"}, {"", "\"' ", ""},    {"\"a b\"", "\"", "a b"},
+        {"  mid dle  ", " ", "mid dle"},       {"abc", "", "abc"},     {"xxaxx", "x", "a"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TrimString(c.in, c.chars), c.out) << c.in;
@@ -76,9 +71,15 @@ TEST(FormatThousands, GroupsDigitsAndPadsToSeven)
         int n;
         const char* text;
     } cases[] = {
-        {0, "      0"},       {999, "    999"},        {1000, "  1,000"},
-        {1234, "  1,234"},     {999999, "999,999"},     {1234567, "1,234,567"},
-        {-1234, " -1,234"},    {-999, "   -999"},       {INT_MAX, "2,147,483,647"},
+        {0, "      0"},
+        {999, "    999"},
+        {1000, "  1,000"},
+        {1234, "  1,234"},
+        {999999, "999,999"},
+        {1234567, "1,234,567"},
+        {-1234, " -1,234"},
+        {-999, "   -999"},
+        {INT_MAX, "2,147,483,647"},
         {INT_MIN, "-2,147,483,648"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatThousands(c.n), c.text) << c.n;
@@ -138,11 +139,11 @@ TEST(EqualsNoCase, FoldsAsciiLettersOnly)
         {"Basic", "Basi", false},
         {"Basi", "Basic", false},
         {"Basic", "", false},
-        {"[", "{", false},   // neighbours of the letters do not fold
+        {"[", "{", false}, // neighbours of the letters do not fold
         {"@", "`", false},
         {"\xC3\x89", "\xC3\xA9", false},
         {"\xC3\xA9", "\xC3\xA9", true},
-        {std::string("a\0b", 3), std::string("A\0B", 3), true},  // every byte is compared
+        {std::string("a\0b", 3), std::string("A\0B", 3), true}, // every byte is compared
         {std::string("a\0b", 3), std::string("a\0c", 3), false},
     };
     for (const auto& c : cases) EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal) << c.a << " ~ " << c.b;
@@ -152,8 +153,8 @@ TEST(LeadingNumber, ReadsBlanksSignDigitsAndHoldsTheValueTo32Bits)
 {
     const struct {
         const char* text;
-        int32_t value;          // with the C library's blanks
-        int32_t blanksAndTabs;  // with only blanks and tabs skipped
+        int32_t value;         // with the C library's blanks
+        int32_t blanksAndTabs; // with only blanks and tabs skipped
     } cases[] = {
         {"0", 0, 0},
         {"105", 105, 105},

@@ -12,17 +12,17 @@ std::vector<uint8_t> Header128()
 {
     std::vector<uint8_t> h(128, 0);
     const uint8_t head[] = {
-        0x90, 0x80, '7', 'E', '0', 0x55,  // mark, size, series, model, country, reserved
-        0x00, 0x06,                       // type 0x0600
-        0x11, 0x22, 0x33, 0x44, 0x55, 0x66,  // three words
-        0xCD, 0xAB,                       // checksum 0xABCD
-        0x78, 0x56, 0x34, 0x12,           // data size 0x12345678
-        0x00, 0xA0, 0xF5, 0x69,           // last write, low half
-        0x36, 0xC0, 0xD5, 0x01,           // last write, high half
-        0xEE, 0x00, 0xEE, 0xEE,           // 28 not read, 29 reconnect 0, 30-31 not read
+        0x90, 0x80, '7',  'E',  '0',  0x55, // mark, size, series, model, country, reserved
+        0x00, 0x06,                         // type 0x0600
+        0x11, 0x22, 0x33, 0x44, 0x55, 0x66, // three words
+        0xCD, 0xAB,                         // checksum 0xABCD
+        0x78, 0x56, 0x34, 0x12,             // data size 0x12345678
+        0x00, 0xA0, 0xF5, 0x69,             // last write, low half
+        0x36, 0xC0, 0xD5, 0x01,             // last write, high half
+        0xEE, 0x00, 0xEE, 0xEE,             // 28 not read, 29 reconnect 0, 30-31 not read
     };
     std::memcpy(h.data(), head, sizeof head);
-    std::memcpy(h.data() + 32, "LABEL-TITLE-1234", 16);  // no NUL inside the 16 bytes
+    std::memcpy(h.data() + 32, "LABEL-TITLE-1234", 16); // no NUL inside the 16 bytes
     std::memcpy(h.data() + 48, "db\0junk", 7);
     const uint8_t version[] = {0x01, 0x02, 0x03, 0x04, 0x05};
     std::memcpy(h.data() + 64, version, sizeof version);

@@ -16,14 +16,17 @@ int g_moduleTag = 0;
 class FakeLoader final : public IModuleLoader {
 public:
     explicit FakeLoader(FakeRivlet& fake) : fake_(fake) {}
-    void* Open(const std::string& path) override {
+    void* Open(const std::string& path) override
+    {
         fake_.openedPaths.push_back(path);
         return fake_.openSucceeds ? &g_moduleTag : nullptr;
     }
-    void* Symbol(void* module, const char* name) override {
+    void* Symbol(void* module, const char* name) override
+    {
         return module == &g_moduleTag ? fake_.Symbol(name) : nullptr;
     }
-    void Close(void* module) override {
+    void Close(void* module) override
+    {
         if (module == &g_moduleTag) ++fake_.closes;
     }
 
@@ -32,34 +35,34 @@ private:
 };
 
 int FileInitFn(const char* queue, char* serial) { return g_current->FileInit(queue, serial); }
-int WriteEzFn(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
-              uint32_t packetSize) {
+int WriteEzFn(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs, uint32_t packetSize)
+{
     return g_current->Write(data, count, written, timeoutMs, packetSize);
 }
-int ReadEzFn(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
-             uint32_t packetSize) {
+int ReadEzFn(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
+{
     return g_current->Read(buffer, count, read, timeoutMs, packetSize);
 }
 // The port never calls the forms with a queue; they only have to be there.
-int WriteFn(const char*, const char*, const unsigned char*, uint32_t, uint32_t*, uint32_t,
-            uint32_t) {
+int WriteFn(const char*, const char*, const unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t)
+{
     g_current->calls.push_back({"QMWriteFileWithPacketSize", {}, 0, 0, 0, {}, false});
     return 0;
 }
-int ReadFn(const char*, const char*, unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t) {
+int ReadFn(const char*, const char*, unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t)
+{
     g_current->calls.push_back({"QMReadFileWithPacketSize", {}, 0, 0, 0, {}, false});
     return 0;
 }
 int ResetFn() { return g_current->Reset(); }
-int LockFn(const char* queue, const char* port, uint32_t timeoutMs) {
-    return g_current->Lock(queue, port, timeoutMs);
-}
+int LockFn(const char* queue, const char* port, uint32_t timeoutMs) { return g_current->Lock(queue, port, timeoutMs); }
 int UnlockFn() { return g_current->Unlock(); }
 
 } // namespace
 
 FakeRivlet::FakeRivlet() : previous_(g_current) { g_current = this; }
-FakeRivlet::~FakeRivlet() {
+FakeRivlet::~FakeRivlet()
+{
     if (g_current == this) g_current = previous_;
 }
 
@@ -67,7 +70,8 @@ FakeRivlet* FakeRivlet::Current() { return g_current; }
 
 std::unique_ptr<IModuleLoader> FakeRivlet::Loader() { return std::make_unique<FakeLoader>(*this); }
 
-void* FakeRivlet::Symbol(const char* name) const {
+void* FakeRivlet::Symbol(const char* name) const
+{
     if (missingSymbols.count(name) != 0) return nullptr;
     const std::string n = name;
     if (n == "QMFileInit") return reinterpret_cast<void*>(&FileInitFn);
@@ -81,7 +85,8 @@ void* FakeRivlet::Symbol(const char* name) const {
     return nullptr;
 }
 
-std::vector<RivletCall> FakeRivlet::CallsOf(const std::string& function) const {
+std::vector<RivletCall> FakeRivlet::CallsOf(const std::string& function) const
+{
     std::vector<RivletCall> out;
     for (const RivletCall& c : calls) {
         if (c.function == function) out.push_back(c);
@@ -89,7 +94,8 @@ std::vector<RivletCall> FakeRivlet::CallsOf(const std::string& function) const {
     return out;
 }
 
-std::vector<uint8_t> FakeRivlet::WrittenBytes() const {
+std::vector<uint8_t> FakeRivlet::WrittenBytes() const
+{
     std::vector<uint8_t> out;
     for (const RivletCall& c : calls) {
         if (c.function == "QMWriteFileWithPacketSizeEz") out.insert(out.end(), c.data.begin(), c.data.end());
@@ -97,7 +103,8 @@ std::vector<uint8_t> FakeRivlet::WrittenBytes() const {
     return out;
 }
 
-int FakeRivlet::FileInit(const char* queue, char* serialOut) {
+int FakeRivlet::FileInit(const char* queue, char* serialOut)
+{
     RivletCall call{"QMFileInit", {}, 0, 0, 0, queue != nullptr ? queue : "", queue == nullptr};
     calls.push_back(call);
     std::memset(serialOut, 0, 10);
@@ -105,17 +112,16 @@ int FakeRivlet::FileInit(const char* queue, char* serialOut) {
     return fileInitResult;
 }
 
-int FakeRivlet::Write(const unsigned char* data, uint32_t count, uint32_t* written,
-                      uint32_t timeoutMs, uint32_t packetSize) {
+int FakeRivlet::Write(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
+                      uint32_t packetSize)
+{
     Step step;
     if (!writes.empty()) {
         step = writes.front();
         writes.pop_front();
     }
-    const uint32_t moved =
-        step.count < 0 ? count : static_cast<uint32_t>(std::min<int64_t>(step.count, count));
-    RivletCall call{"QMWriteFileWithPacketSizeEz", {data, data + moved}, count, timeoutMs,
-                    packetSize, {}, false};
+    const uint32_t moved = step.count < 0 ? count : static_cast<uint32_t>(std::min<int64_t>(step.count, count));
+    RivletCall call{"QMWriteFileWithPacketSizeEz", {data, data + moved}, count, timeoutMs, packetSize, {}, false};
     calls.push_back(call);
     *written = moved;
     if (clock != nullptr) clock->Advance(step.advanceMs);
@@ -123,8 +129,8 @@ int FakeRivlet::Write(const unsigned char* data, uint32_t count, uint32_t* writt
     return step.result;
 }
 
-int FakeRivlet::Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
-                     uint32_t packetSize) {
+int FakeRivlet::Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
+{
     calls.push_back({"QMReadFileWithPacketSizeEz", {}, count, timeoutMs, packetSize, {}, false});
     if (reads.empty()) {
         *read = 0;
@@ -143,24 +149,28 @@ int FakeRivlet::Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint
     return result;
 }
 
-int FakeRivlet::Reset() {
+int FakeRivlet::Reset()
+{
     calls.push_back({"QMResetPort", {}, 0, 0, 0, {}, false});
     return 1;
 }
 
-int FakeRivlet::Lock(const char* queue, const char* port, uint32_t timeoutMs) {
+int FakeRivlet::Lock(const char* queue, const char* port, uint32_t timeoutMs)
+{
     calls.push_back({"QMLockPort", {}, 0, timeoutMs, 0, port != nullptr ? port : "", queue == nullptr});
     if (lockResult != 0) ++locks;
     return lockResult;
 }
 
-int FakeRivlet::Unlock() {
+int FakeRivlet::Unlock()
+{
     calls.push_back({"QMUnlockPort", {}, 0, 0, 0, {}, false});
     ++unlocks;
     return 1;
 }
 
-Step ReadStep(std::vector<uint8_t> bytes, int result, uint64_t advanceMs) {
+Step ReadStep(std::vector<uint8_t> bytes, int result, uint64_t advanceMs)
+{
     Step s;
     s.bytes = std::move(bytes);
     s.result = result;
@@ -168,14 +178,16 @@ Step ReadStep(std::vector<uint8_t> bytes, int result, uint64_t advanceMs) {
     return s;
 }
 
-Step NothingRead(uint64_t advanceMs) {
+Step NothingRead(uint64_t advanceMs)
+{
     Step s;
     s.result = 0;
     s.advanceMs = advanceMs;
     return s;
 }
 
-Step WriteStep(int result, int64_t count, uint64_t advanceMs) {
+Step WriteStep(int result, int64_t count, uint64_t advanceMs)
+{
     Step s;
     s.result = result;
     s.count = count;
@@ -183,7 +195,8 @@ Step WriteStep(int result, int64_t count, uint64_t advanceMs) {
     return s;
 }
 
-std::vector<uint8_t> FileStatus(uint32_t expected, uint8_t type) {
+std::vector<uint8_t> FileStatus(uint32_t expected, uint8_t type)
+{
     std::vector<uint8_t> b(32, 0);
     b[0] = 0x81;
     b[1] = 0x20;

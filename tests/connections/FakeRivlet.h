@@ -18,22 +18,22 @@
 namespace usbtest {
 
 struct RivletCall {
-    std::string function;        // "QMWriteFileWithPacketSizeEz", "QMLockPort", ...
-    std::vector<uint8_t> data;   // bytes given to a write
-    uint32_t count = 0;          // bytes asked for (read or write)
+    std::string function;      // "QMWriteFileWithPacketSizeEz", "QMLockPort", ...
+    std::vector<uint8_t> data; // bytes given to a write
+    uint32_t count = 0;        // bytes asked for (read or write)
     uint32_t timeoutMs = 0;
     uint32_t packetSize = 0;
-    std::string port;            // QMLockPort's port argument
-    bool nullQueue = false;      // QMLockPort was given no queue
+    std::string port;       // QMLockPort's port argument
+    bool nullQueue = false; // QMLockPort was given no queue
 };
 
 // One answer of the device to a read or write call.
 struct Step {
-    int result = kAuto;             // what the function returns
-    static constexpr int kAuto = -1;  // 1 when everything asked moved, else 0
-    std::vector<uint8_t> bytes;     // read: the bytes delivered (cut to the request)
-    int64_t count = -1;             // write: bytes reported written, -1 = all asked
-    uint64_t advanceMs = 0;         // fake time the call takes
+    int result = kAuto;              // what the function returns
+    static constexpr int kAuto = -1; // 1 when everything asked moved, else 0
+    std::vector<uint8_t> bytes;      // read: the bytes delivered (cut to the request)
+    int64_t count = -1;              // write: bytes reported written, -1 = all asked
+    uint64_t advanceMs = 0;          // fake time the call takes
 };
 
 class FakeRivlet {
@@ -62,8 +62,8 @@ public:
     std::vector<std::string> openedPaths;
     int closes = 0;
     std::vector<RivletCall> calls;
-    int locks = 0;    // successful QMLockPort calls
-    int unlocks = 0;  // QMUnlockPort calls
+    int locks = 0;   // successful QMLockPort calls
+    int unlocks = 0; // QMUnlockPort calls
 
     std::vector<RivletCall> CallsOf(const std::string& function) const;
     // Every byte the port wrote, joined in order.
@@ -76,10 +76,8 @@ public:
 
     // Called by the bound functions.
     int FileInit(const char* queue, char* serialOut);
-    int Write(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
-              uint32_t packetSize);
-    int Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
-             uint32_t packetSize);
+    int Write(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs, uint32_t packetSize);
+    int Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize);
     int Reset();
     int Lock(const char* queue, const char* port, uint32_t timeoutMs);
     int Unlock();

@@ -50,7 +50,7 @@ TEST_F(FirmwarePortTest, OpenMakesThePortThatTheQueuesPortCallsFor)
     // A standard TCP/IP port whose name happens to begin with USB is a network port.
     AddTcpPort("USB_NET", "127.0.0.7");
     const struct {
-        const char* port;  // null: no such queue
+        const char* port; // null: no such queue
         bool opens;
         Journal journal;
     } cases[] = {
@@ -222,10 +222,15 @@ TEST_F(FirmwarePortTest, DeletingTheFirmwarePortClosesItsTcpConnection)
     EXPECT_FALSE(firm->IsLanPort());
     ASSERT_TRUE(listener.Accept());
     uint32_t written = 0;
-    EXPECT_EQ(firm->Write("\x1b" "ia\x01", 4, &written), -1);
+    EXPECT_EQ(firm->Write("\x1b"
+                          "ia\x01",
+                          4, &written),
+              -1);
     EXPECT_EQ(written, 4u);
     firm.reset();
-    EXPECT_EQ(listener.ReadToEnd(), "\x1b" "ia\x01");
+    EXPECT_EQ(listener.ReadToEnd(),
+              "\x1b"
+              "ia\x01");
 }
 
 } // namespace

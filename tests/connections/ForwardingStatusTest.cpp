@@ -47,9 +47,9 @@ TEST_F(ForwardingStatusTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoe
     AddTcpPort("IP_noaddress", "");
     AddTcpPort("USB_NET", "127.0.0.7");
     const struct {
-        const char* port;  // null: no such queue
+        const char* port; // null: no such queue
         const char* status;
-        const char* firmware;  // what the firmware port makes on Open
+        const char* firmware; // what the firmware port makes on Open
     } cases[] = {
         {"USB001", "make usb Label", "make usb Label"},
         {"IP_127.0.0.9", "make snmp 127.0.0.9", "make lan 127.0.0.9"},
@@ -81,17 +81,16 @@ TEST_F(ForwardingStatusTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoe
         };
         CPort_Firm firm(queue, portMakers);
         firm.Open(0);
-        EXPECT_EQ(firmJournal.empty() ? std::string() : firmJournal.front(),
-                  c.firmware == nullptr ? "" : c.firmware);
+        EXPECT_EQ(firmJournal.empty() ? std::string() : firmJournal.front(), c.firmware == nullptr ? "" : c.firmware);
     }
 }
 
 // One operation of IStatus called with usable arguments, and (where it tests one)
 // with its argument missing.
 struct Operation {
-    const char* forwardedAs;  // the fake's journal entry
+    const char* forwardedAs; // the fake's journal entry
     std::function<int32_t(IStatus&)> call;
-    std::function<int32_t(IStatus&)> callWithoutArgument;  // empty: no argument test
+    std::function<int32_t(IStatus&)> callWithoutArgument; // empty: no argument test
     int32_t missingArgumentResult;
     int32_t unavailableResult;
     bool argumentTestedFirst;
@@ -111,20 +110,21 @@ std::vector<Operation> Operations()
     static std::vector<std::string> names, periods;
     using S = IStatus&;
     auto text1 = [](int32_t (IStatus::*member)(std::string*), const char* name) {
-        return Operation{name, [member](S s) { return (s.*member)(&text); },
-                         [member](S s) { return (s.*member)(nullptr); }, 0, 300, false};
+        return Operation{
+            name, [member](S s) { return (s.*member)(&text); }, [member](S s) { return (s.*member)(nullptr); }, 0, 300,
+            false};
     };
     return {
-        {"QueryStatus", [](S s) { return s.QueryStatus(&state); }, [](S s) { return s.QueryStatus(nullptr); }, 0,
+        {"QueryStatus", [](S s) { return s.QueryStatus(&state); }, [](S s) { return s.QueryStatus(nullptr); }, 0, 300,
+         false},
+        {"QueryTrStatus", [](S s) { return s.QueryTrStatus(block); }, [](S s) { return s.QueryTrStatus(nullptr); }, 0,
          300, false},
-        {"QueryTrStatus", [](S s) { return s.QueryTrStatus(block); }, [](S s) { return s.QueryTrStatus(nullptr); },
+        {"QueryMediaInfo", [](S s) { return s.QueryMediaInfo(&media); }, [](S s) { return s.QueryMediaInfo(nullptr); },
          0, 300, false},
-        {"QueryMediaInfo", [](S s) { return s.QueryMediaInfo(&media); },
-         [](S s) { return s.QueryMediaInfo(nullptr); }, 0, 300, false},
         {"QuerySeriesAndModelCode", [](S s) { return s.QuerySeriesAndModelCode(&series, &model); },
          [](S s) { return s.QuerySeriesAndModelCode(&series, nullptr); }, 0, 300, true},
-        {"QueryFontList", [](S s) { return s.QueryFontList(&fonts); }, [](S s) { return s.QueryFontList(nullptr); },
-         0, 300, false},
+        {"QueryFontList", [](S s) { return s.QueryFontList(&fonts); }, [](S s) { return s.QueryFontList(nullptr); }, 0,
+         300, false},
         {"QueryTq3Headers", [](S s) { return s.QueryTq3Headers(&headers); },
          [](S s) { return s.QueryTq3Headers(nullptr); }, 0, 300, false},
         // The device name has no argument test of its own.

@@ -20,7 +20,7 @@ const std::string kPageCountOid = "1.3.6.1.2.1.43.10.2.1.4.1.1";
 struct RetryCase {
     const char* name;
     int tryCount;
-    int failuresFirst;  // failed attempts before a success; -1: never succeeds
+    int failuresFirst; // failed attempts before a success; -1: never succeeds
     int expectedCalls;
     int32_t expectedResult;
 };
@@ -28,7 +28,8 @@ void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpGetMibData : public SnmpStatusTest, public ::testing::WithParamInterface<RetryCase> {};
 
-TEST_P(SnmpGetMibData, AttemptsUpToTheTryCountOfTheSettings) {
+TEST_P(SnmpGetMibData, AttemptsUpToTheTryCountOfTheSettings)
+{
     const RetryCase& c = GetParam();
     std::vector<FakeReply> sequence;
     if (c.failuresFirst < 0) {
@@ -42,8 +43,7 @@ TEST_P(SnmpGetMibData, AttemptsUpToTheTryCountOfTheSettings) {
 
     uint8_t buffer[4] = {};
     uint16_t read = 99;
-    EXPECT_EQ(c.expectedResult,
-              status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
+    EXPECT_EQ(c.expectedResult, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
     EXPECT_EQ(c.expectedCalls, agent_.CallsOf(kPageCountOid));
     EXPECT_EQ(1, agent_.initCalls) << "one context per value, however many attempts";
     EXPECT_EQ(c.expectedResult == -1 ? 4 : 0, read);
@@ -51,15 +51,13 @@ TEST_P(SnmpGetMibData, AttemptsUpToTheTryCountOfTheSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SnmpGetMibData,
-    ::testing::Values(RetryCase{"TwoTriesAllFail", 2, -1, 2, 303},
-                      RetryCase{"ZeroTriesStillOneAttempt", 0, -1, 1, 303},
-                      RetryCase{"OneTryOneFailure", 1, 1, 1, 303},
-                      RetryCase{"ThreeTriesTwoFailures", 3, 2, 3, -1},
-                      RetryCase{"TwoTriesFirstSucceeds", 2, 0, 1, -1},
-                      RetryCase{"FiveTriesAllFail", 5, -1, 5, 303}),
+    ::testing::Values(RetryCase{"TwoTriesAllFail", 2, -1, 2, 303}, RetryCase{"ZeroTriesStillOneAttempt", 0, -1, 1, 303},
+                      RetryCase{"OneTryOneFailure", 1, 1, 1, 303}, RetryCase{"ThreeTriesTwoFailures", 3, 2, 3, -1},
+                      RetryCase{"TwoTriesFirstSucceeds", 2, 0, 1, -1}, RetryCase{"FiveTriesAllFail", 5, -1, 5, 303}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpGetMibData, NegativeTryCountStillMakesOneAttempt) {
+TEST_F(SnmpGetMibData, NegativeTryCountStillMakesOneAttempt)
+{
     agent_.Script(kPageCountOid, {Fail()});
     CStatus_snmp& status = Make();
     CStatus_snmp::SetMibTryCount(-3);
@@ -69,7 +67,8 @@ TEST_F(SnmpGetMibData, NegativeTryCountStillMakesOneAttempt) {
     EXPECT_EQ(1, agent_.CallsOf(kPageCountOid));
 }
 
-TEST_F(SnmpGetMibData, TryCountWithoutSettingsFileIsTwo) {
+TEST_F(SnmpGetMibData, TryCountWithoutSettingsFileIsTwo)
+{
     agent_.Script(kPageCountOid, {Fail()});
     CStatus_snmp::SetMibTryCount(9);
     CStatus_snmp status(kAddress, std::make_unique<FakeBinding>(agent_));
@@ -86,13 +85,14 @@ struct DecodeCase {
     uint16_t size;
     int32_t expectedResult;
     uint16_t expectedRead;
-    std::vector<uint8_t> expectedStart;  // the buffer's first bytes afterwards
+    std::vector<uint8_t> expectedStart; // the buffer's first bytes afterwards
 };
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpGetMibDataDecoding : public SnmpStatusTest, public ::testing::WithParamInterface<DecodeCase> {};
 
-TEST_P(SnmpGetMibDataDecoding, ReplyTypeDecidesWhereTheBytesComeFrom) {
+TEST_P(SnmpGetMibDataDecoding, ReplyTypeDecidesWhereTheBytesComeFrom)
+{
     const DecodeCase& c = GetParam();
     agent_.Script(kPageCountOid, {c.reply});
     CStatus_snmp& status = Make(1);
@@ -100,8 +100,7 @@ TEST_P(SnmpGetMibDataDecoding, ReplyTypeDecidesWhereTheBytesComeFrom) {
     std::array<uint8_t, 600> buffer;
     buffer.fill(0xEE);
     uint16_t read = 0;
-    EXPECT_EQ(c.expectedResult,
-              status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer.data(), c.size, &read));
+    EXPECT_EQ(c.expectedResult, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer.data(), c.size, &read));
     EXPECT_EQ(c.expectedRead, read);
     ASSERT_LE(c.expectedStart.size(), buffer.size());
     EXPECT_EQ(c.expectedStart, std::vector<uint8_t>(buffer.begin(), buffer.begin() + c.expectedStart.size()));
@@ -110,7 +109,8 @@ TEST_P(SnmpGetMibDataDecoding, ReplyTypeDecidesWhereTheBytesComeFrom) {
     EXPECT_EQ(0xEE, buffer[c.size]) << "written past the buffer's size";
 }
 
-std::vector<uint8_t> Counting(size_t n) {
+std::vector<uint8_t> Counting(size_t n)
+{
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i + 1);
     return v;
@@ -123,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NegativeInteger", Integer(-2), 8, -1, 4, {0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
         DecodeCase{"Counter32", Integer(-1, 65), 4, -1, 4, {0xFF, 0xFF, 0xFF, 0xFF}},
         DecodeCase{"BooleanAsInteger", Integer(1, 1), 4, -1, 4, {0x01, 0, 0, 0}},
-        DecodeCase{"IntegerIgnoresValueBuffer",
-                   FakeReply{0, 2, 5, {0x11, 0x22, 0x33, 0x44}, -1}, 4, -1, 4, {0x05, 0, 0, 0}},
+        DecodeCase{
+            "IntegerIgnoresValueBuffer", FakeReply{0, 2, 5, {0x11, 0x22, 0x33, 0x44}, -1}, 4, -1, 4, {0x05, 0, 0, 0}},
         DecodeCase{"IntegerIntoTwoBytes", Integer(5), 2, 300, 0, {0, 0}},
         DecodeCase{"IpAddressFromValueBuffer", Bytes({127, 0, 0, 5}, 64), 4, -1, 4, {127, 0, 0, 5}},
         DecodeCase{"IpAddressIntoThreeBytes", Bytes({127, 0, 0, 5}, 64), 3, 300, 0, {0, 0, 0}},
@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"GaugeTakenAsBytes", Bytes({9, 8, 7, 6}, 66), 2, -1, 2, {9, 8}},
         DecodeCase{"EmptyOctetString", Text(""), 16, -1, 0, {0, 0}},
         // A length claim beyond the library's 256-byte buffer is not trusted.
-        DecodeCase{"LengthClaimBeyondBuffer", FakeReply{0, 4, 0, Counting(256), 400}, 512, -1, 256,
-                   Counting(256)}),
+        DecodeCase{"LengthClaimBeyondBuffer", FakeReply{0, 4, 0, Counting(256), 400}, 512, -1, 256, Counting(256)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpGetMibData, HandsTheIdentifierAndAddressOverUnchanged) {
+TEST_F(SnmpGetMibData, HandsTheIdentifierAndAddressOverUnchanged)
+{
     agent_.Script(kPageCountOid, {Integer(1)});
     CStatus_snmp& status = Make();
     uint8_t buffer[4];
@@ -148,7 +148,8 @@ TEST_F(SnmpGetMibData, HandsTheIdentifierAndAddressOverUnchanged) {
     EXPECT_EQ("printer.local", agent_.addresses[0]);
 }
 
-TEST_F(SnmpGetMibData, MissingArgumentsAndMissingLibrary) {
+TEST_F(SnmpGetMibData, MissingArgumentsAndMissingLibrary)
+{
     CStatus_snmp& status = Make();
     uint8_t buffer[4] = {1, 2, 3, 4};
     uint16_t read = 7;
@@ -174,22 +175,26 @@ TEST_F(SnmpGetMibData, MissingArgumentsAndMissingLibrary) {
 // With the debug switch on: the log lines of one value and the dump of its bytes.
 class SnmpGetMibDataLog : public SnmpStatusTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         programFolder_ = root_.Path() + "/program/";
         harness::MakeDirectories(programFolder_);
         SetProgramFolderForTesting(&programFolder_);
         ResetDebugLogPathForTesting();
         root_.WriteFile(root_.SystemDir() + "/HKCU.reg", testsupport::DebugOnUserHive());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetProgramFolderForTesting(nullptr);
         ResetDebugLogPathForTesting();
         SnmpStatusTest::TearDown();
     }
-    bool Logged(const std::string& line) const {
+    bool Logged(const std::string& line) const
+    {
         return root_.ReadFile(programFolder_ + "Zentag_debug/log.txt").find(" " + line + "\r\n") != std::string::npos;
     }
-    std::vector<std::string> Dumps() const {
+    std::vector<std::string> Dumps() const
+    {
         std::vector<std::string> contents;
         for (const auto& entry : std::filesystem::directory_iterator(programFolder_ + "Zentag_debug")) {
             const std::string name = entry.path().filename().string();
@@ -201,7 +206,8 @@ protected:
     std::string programFolder_;
 };
 
-TEST_F(SnmpGetMibDataLog, RetriedValueIsLoggedAndDumped) {
+TEST_F(SnmpGetMibDataLog, RetriedValueIsLoggedAndDumped)
+{
     agent_.Script(kPageCountOid, {Fail(), Integer(0x04030201, 65)});
     CStatus_snmp& status = Make(2);
     uint8_t buffer[4];
@@ -215,7 +221,8 @@ TEST_F(SnmpGetMibDataLog, RetriedValueIsLoggedAndDumped) {
     EXPECT_EQ(std::vector<std::string>{std::string("\x01\x02\x03\x04", 4)}, Dumps());
 }
 
-TEST_F(SnmpGetMibDataLog, FailuresAreLogged) {
+TEST_F(SnmpGetMibDataLog, FailuresAreLogged)
+{
     agent_.Script(kPageCountOid, {Fail()});
     CStatus_snmp& status = Make(1);
     uint8_t buffer[4];
@@ -234,5 +241,5 @@ TEST_F(SnmpGetMibDataLog, FailuresAreLogged) {
     EXPECT_TRUE(Logged("*ERR: Failed to IsSnmpLibReady - 72"));
 }
 
-}  // namespace
-}  // namespace snmptest
+} // namespace
+} // namespace snmptest

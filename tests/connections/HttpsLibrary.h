@@ -5,6 +5,7 @@
 
 #include "platform/ModuleName.h"
 
-inline std::string BuiltHttpsLibrary() {
+inline std::string BuiltHttpsLibrary()
+{
     return std::string(ZENTAG_BIN_DIR) + "/" + platform::ModuleFileName("VireonHttps.dll");
 }

@@ -94,23 +94,29 @@ TEST_F(LogLinesTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
          },
          {"Cannot get printer port for Nowhere.\r\n", "*ERR - Printer not available.\r\n"},
          {}},
-        {"status of a queue on LPT1:", [&] { CStatus_printer status("OnLpt"); },
-         {"*ERR - Unsupported port LPT1:.\r\n"}, {"Failed to init"}},
-        {"status object that could not be made", [&] { CStatus_printer status("OnUsb", none); },
-         {"*ERR - Failed to init class for port USB001.\r\n"}, {}},
+        {"status of a queue on LPT1:",
+         [&] { CStatus_printer status("OnLpt"); },
+         {"*ERR - Unsupported port LPT1:.\r\n"},
+         {"Failed to init"}},
+        {"status object that could not be made",
+         [&] { CStatus_printer status("OnUsb", none); },
+         {"*ERR - Failed to init class for port USB001.\r\n"},
+         {}},
         {"missing pointer",
          [&] {
              CStatus_printer status("OnLpt");
              status.QueryStatus(nullptr);
          },
-         {"*ERR: Invalid arguments.\r\n"}, {}},
+         {"*ERR: Invalid arguments.\r\n"},
+         {}},
         {"certificate arguments are refused silently",
          [&] {
              CStatus_printer status("OnLpt");
              status.RemoveCaCertificate("");
              status.QueryCaCertificateStatus(nullptr);
          },
-         {}, {"Invalid arguments", "not available"}},
+         {},
+         {"Invalid arguments", "not available"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

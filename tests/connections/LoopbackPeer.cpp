@@ -10,9 +10,9 @@
 #include <chrono>
 #include <vector>
 
-LoopbackPeer::LoopbackPeer(const std::string& address, Mode mode, size_t closeAfter,
-                           uint16_t port)
-    : mode_(mode), closeAfter_(closeAfter) {
+LoopbackPeer::LoopbackPeer(const std::string& address, Mode mode, size_t closeAfter, uint16_t port)
+    : mode_(mode), closeAfter_(closeAfter)
+{
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) {
         return;
@@ -23,8 +23,7 @@ LoopbackPeer::LoopbackPeer(const std::string& address, Mode mode, size_t closeAf
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 8) != 0) {
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 8) != 0) {
         close(listener_);
         listener_ = -1;
         return;
@@ -33,7 +32,8 @@ LoopbackPeer::LoopbackPeer(const std::string& address, Mode mode, size_t closeAf
     thread_ = std::thread(&LoopbackPeer::Run, this);
 }
 
-LoopbackPeer::~LoopbackPeer() {
+LoopbackPeer::~LoopbackPeer()
+{
     stopping_ = true;
     Release();
     if (thread_.joinable()) {
@@ -44,7 +44,8 @@ LoopbackPeer::~LoopbackPeer() {
     }
 }
 
-void LoopbackPeer::Release() {
+void LoopbackPeer::Release()
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         released_ = true;
@@ -52,14 +53,16 @@ void LoopbackPeer::Release() {
     wake_.notify_all();
 }
 
-const std::string& LoopbackPeer::Received() {
+const std::string& LoopbackPeer::Received()
+{
     if (thread_.joinable()) {
         thread_.join();
     }
     return received_;
 }
 
-void LoopbackPeer::Run() {
+void LoopbackPeer::Run()
+{
     // Wait at most 20 s for the port to connect.
     pollfd p{listener_, POLLIN, 0};
     for (int i = 0; i < 200 && !stopping_; ++i) {
@@ -92,7 +95,7 @@ void LoopbackPeer::Run() {
         }
         pollfd cp{c, POLLIN, 0};
         if (poll(&cp, 1, 20000) <= 0) {
-            break;  // a sender that neither sends nor closes: give up
+            break; // a sender that neither sends nor closes: give up
         }
         const ssize_t n = read(c, buffer.data(), want);
         if (n <= 0) {

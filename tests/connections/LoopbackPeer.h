@@ -14,8 +14,7 @@ class LoopbackPeer {
 public:
     enum class Mode { ReadAll, CloseAfter, Stall };
 
-    LoopbackPeer(const std::string& address, Mode mode, size_t closeAfter = 0,
-                 uint16_t port = 9100);
+    LoopbackPeer(const std::string& address, Mode mode, size_t closeAfter = 0, uint16_t port = 9100);
     ~LoopbackPeer();
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
@@ -32,7 +31,7 @@ private:
 
     Mode mode_;
     size_t closeAfter_;
-    int listener_ = -1;  // owned by the thread once it runs
+    int listener_ = -1; // owned by the thread once it runs
     bool listening_ = false;
     std::string received_;
     std::mutex mutex_;

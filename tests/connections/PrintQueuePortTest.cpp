@@ -12,14 +12,16 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-std::string Pattern(size_t size) {
+std::string Pattern(size_t size)
+{
     std::string s(size, '\0');
     for (size_t i = 0; i < size; ++i) {
         s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -29,7 +31,8 @@ std::string Pattern(size_t size) {
 
 class PrintQueuePortTest : public SystemImageTest {};
 
-TEST_F(PrintQueuePortTest, AnswersAsANonNetworkPort) {
+TEST_F(PrintQueuePortTest, AnswersAsANonNetworkPort)
+{
     CPort_Printer port("Label 1");
     EXPECT_FALSE(port.IsLanPort());
     EXPECT_FALSE(port.IsDllLoaded());
@@ -44,7 +47,8 @@ TEST_F(PrintQueuePortTest, AnswersAsANonNetworkPort) {
     EXPECT_TRUE(port.Close());
 }
 
-TEST_F(PrintQueuePortTest, WritesARawDocumentToTheQueue) {
+TEST_F(PrintQueuePortTest, WritesARawDocumentToTheQueue)
+{
     AddQueue("Label 1", "USB001");
     CPort_Printer port("Label 1");
     ASSERT_TRUE(port.Open(0));
@@ -58,7 +62,9 @@ TEST_F(PrintQueuePortTest, WritesARawDocumentToTheQueue) {
     EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), -1);
     EXPECT_EQ(written, 25001u);
 
-    const std::string second = "\x1b" "iS";
+    const std::string second =
+        "\x1b"
+        "iS";
     EXPECT_EQ(port.Write(second.data(), 3, &written), -1);
     EXPECT_EQ(written, 3u);
     EXPECT_EQ(ReadAll(platform::Spooler::SpoolFilePath("Label 1")), data + second);
@@ -67,7 +73,8 @@ TEST_F(PrintQueuePortTest, WritesARawDocumentToTheQueue) {
     EXPECT_FALSE(port.IsOpen());
 }
 
-TEST_F(PrintQueuePortTest, SendFileWritesHeaderThenData) {
+TEST_F(PrintQueuePortTest, SendFileWritesHeaderThenData)
+{
     AddQueue("Label 1", "USB001");
     CPort_Printer port("Label 1");
     ASSERT_TRUE(port.Open(1));
@@ -75,11 +82,12 @@ TEST_F(PrintQueuePortTest, SendFileWritesHeaderThenData) {
     const std::string data = Pattern(12345);
     uint32_t written = 0;
     EXPECT_EQ(port.SendFile(header.data(), 128, data.data(), 12345, &written), -1);
-    EXPECT_EQ(written, 12345u);  // data bytes only
+    EXPECT_EQ(written, 12345u); // data bytes only
     EXPECT_EQ(ReadAll(platform::Spooler::SpoolFilePath("Label 1")), header + data);
 }
 
-TEST_F(PrintQueuePortTest, RefusalsAndFailures) {
+TEST_F(PrintQueuePortTest, RefusalsAndFailures)
+{
     AddQueue("Label 1", "USB001");
     CPort_Printer port("Label 1");
     const char byte = 'x';
@@ -102,4 +110,4 @@ TEST_F(PrintQueuePortTest, RefusalsAndFailures) {
     EXPECT_FALSE(Root().Exists(platform::Spooler::SpoolFilePath("No Such Queue")));
 }
 
-}  // namespace
+} // namespace

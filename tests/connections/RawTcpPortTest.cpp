@@ -32,7 +32,8 @@
 
 namespace {
 
-std::string Pattern(size_t size) {
+std::string Pattern(size_t size)
+{
     std::string s(size, '\0');
     uint32_t x = 2463534242u;
     for (size_t i = 0; i < size; ++i) {
@@ -44,7 +45,8 @@ std::string Pattern(size_t size) {
     return s;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -52,7 +54,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Values of "Written - N byte." lines, in order.
-std::vector<int> WrittenPieces(const std::string& log) {
+std::vector<int> WrittenPieces(const std::string& log)
+{
     std::vector<int> pieces;
     const std::string key = "Written - ";
     for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
@@ -61,14 +64,16 @@ std::vector<int> WrittenPieces(const std::string& log) {
     return pieces;
 }
 
-std::vector<int> Repeat(int value, size_t count, std::vector<int> tail = {}) {
+std::vector<int> Repeat(int value, size_t count, std::vector<int> tail = {})
+{
     std::vector<int> out(count, value);
     out.insert(out.end(), tail.begin(), tail.end());
     return out;
 }
 
 // Percentages of the progress line, in order; `finals` counts lines ended by "\n".
-std::vector<unsigned> Percentages(const std::string& out, int* finals) {
+std::vector<unsigned> Percentages(const std::string& out, int* finals)
+{
     std::vector<unsigned> values;
     *finals = 0;
     const std::string key = "\rTransfer progress: ";
@@ -85,7 +90,8 @@ std::vector<unsigned> Percentages(const std::string& out, int* finals) {
 
 class RawTcpPortTest : public SystemImageTest {
 protected:
-    const std::string& Address() {
+    const std::string& Address()
+    {
         if (!address_) {
             address_ = std::make_unique<harness::LoopbackAddress>();
         }
@@ -94,25 +100,27 @@ protected:
 
     // Switches the debug log on, serialised with the other tests of this binary,
     // and starts from an empty debug folder.
-    void EnableDebugLog() {
+    void EnableDebugLog()
+    {
         const std::string folder = GetDebugFolder();
         ASSERT_FALSE(folder.empty());
         lockFd_ = open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(lockFd_, 0);
         ASSERT_EQ(flock(lockFd_, LOCK_EX), 0);
         ClearDebugFolder();
-        ASSERT_EQ(platform::Registry::SetDword(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                               kDebugSwitchValue, 1),
+        ASSERT_EQ(platform::Registry::SetDword(platform::Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue, 1),
                   platform::RegStatus::Ok);
         ASSERT_TRUE(IsDebugEnabled());
     }
     // The logger makes its folder once per process, so the folder stays.
-    static void ClearDebugFolder() {
+    static void ClearDebugFolder()
+    {
         harness::RemoveTree(GetDebugFolder());
         harness::MakeDirectories(GetDebugFolder());
     }
     std::string Log() { return ReadAll(GetDebugFolder() + "/log.txt"); }
-    std::vector<std::string> DumpFiles(const std::string& suffix) {
+    std::vector<std::string> DumpFiles(const std::string& suffix)
+    {
         std::vector<std::string> names;
         if (DIR* d = opendir(GetDebugFolder().c_str())) {
             while (dirent* e = readdir(d)) {
@@ -127,7 +135,8 @@ protected:
         return names;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (lockFd_ >= 0) {
             ClearDebugFolder();
             close(lockFd_);
@@ -143,10 +152,11 @@ private:
 struct PieceCase {
     size_t size;
     std::vector<int> pieces;
-    std::string progress;  // the whole console output; "*" : checked below
+    std::string progress; // the whole console output; "*" : checked below
 };
 
-TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000) {
+TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000)
+{
     EnableDebugLog();
     const std::vector<PieceCase> cases = {
         {1, {1}, ""},
@@ -202,7 +212,8 @@ TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000) {
     EXPECT_TRUE(dumped.size() == 10000 || dumped.size() == 8576) << dumped.size();
 }
 
-TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange) {
+TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange)
+{
     // 48 MiB: written x 100 passes 2^32 after 42.9 MB, so the percentage must
     // be computed in 64 bits to keep rising to 100.
     const size_t size = 48u << 20;
@@ -235,7 +246,8 @@ TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange) {
 
 // The console output of a write of `size` bytes in pieces of 10000: the percentage
 // before each piece, once per value, then the final line.
-std::string PieceByPieceProgress(size_t size) {
+std::string PieceByPieceProgress(size_t size)
+{
     if (size <= CPort_Lan9100::kPieceSize) {
         return "";
     }
@@ -251,11 +263,12 @@ std::string PieceByPieceProgress(size_t size) {
     return out + "\rTransfer progress: 100%\n";
 }
 
-TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPiece) {
+TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPiece)
+{
     // Without the log of each piece, one send may carry many pieces: the peer gets
     // the same stream and the console the same lines.
-    for (const size_t size : {size_t{1}, size_t{10000}, size_t{10001}, size_t{12345}, size_t{1048576},
-                              size_t{(9u << 20) + 7}}) {
+    for (const size_t size :
+         {size_t{1}, size_t{10000}, size_t{10001}, size_t{12345}, size_t{1048576}, size_t{(9u << 20) + 7}}) {
         LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
         ASSERT_TRUE(peer.Listening());
         CPort_Lan9100 port(Address());
@@ -274,7 +287,8 @@ TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPi
     }
 }
 
-TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301) {
+TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301)
+{
     // A file's bytes in place go out from the file itself: the same stream and the
     // same progress lines; a peer that closes mid-way ends the write with 301 and
     // the process goes on.
@@ -335,7 +349,8 @@ TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301
     fclose(file);
 }
 
-TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives) {
+TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives)
+{
     // A file's bytes handed to the port in place, and the file cut before they go:
     // the socket refuses the pages that are gone.
     const size_t size = 8u << 20;
@@ -363,9 +378,10 @@ TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives) {
     fclose(file);
 }
 
-TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives) {
+TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives)
+{
     EnableDebugLog();
-    const size_t size = 32u << 20;  // far more than the socket buffers hold
+    const size_t size = 32u << 20; // far more than the socket buffers hold
     LoopbackPeer peer(Address(), LoopbackPeer::Mode::CloseAfter, 65536);
     ASSERT_TRUE(peer.Listening());
     CPort_Lan9100 port(Address());
@@ -391,7 +407,8 @@ TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives) {
     EXPECT_EQ(second.Received(), "ok");
 }
 
-TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit) {
+TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit)
+{
     EnableDebugLog();
     const size_t size = 64u << 20;
     const uint32_t limitMs = 1000;
@@ -416,12 +433,12 @@ TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit) {
     EXPECT_LT(elapsedMs, realLimit + 1500);
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, size);
-    const std::string expected = "*ERR: Failed to send all data. Written = " +
-                                 std::to_string(written) + ", Buffer = 67108864";
+    const std::string expected =
+        "*ERR: Failed to send all data. Written = " + std::to_string(written) + ", Buffer = 67108864";
     EXPECT_NE(Log().find(expected), std::string::npos);
     int finals = 0;
     Percentages(out, &finals);
-    EXPECT_EQ(finals, 1);  // the progress line is ended
+    EXPECT_EQ(finals, 1); // the progress line is ended
 
     // The count is what really went out: the peer gets exactly that many bytes.
     port.Close();
@@ -429,7 +446,8 @@ TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit) {
     EXPECT_TRUE(peer.Received() == data.substr(0, written));
 }
 
-TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing) {
+TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing)
+{
     LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
     CPort_Lan9100 port(Address());
     ASSERT_TRUE(port.Open(0));
@@ -444,7 +462,8 @@ TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing) {
     EXPECT_EQ(peer.Received(), "");
 }
 
-TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket) {
+TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket)
+{
     // A listener that never accepts: connections wait in its backlog, and no
     // thread opens or closes descriptors while they are counted.
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -474,33 +493,34 @@ TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket) {
     ASSERT_TRUE(port.Open(0));
     EXPECT_EQ(port.TimeLimitMs(), 5000u);
     EXPECT_TRUE(port.IsOpen());
-    ASSERT_TRUE(port.Open(1));  // again without Close
+    ASSERT_TRUE(port.Open(1)); // again without Close
     EXPECT_EQ(openFds(), before + 1);
     EXPECT_TRUE(port.Close());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(openFds(), before);
-    EXPECT_TRUE(port.Close());  // closing twice is harmless
+    EXPECT_TRUE(port.Close()); // closing twice is harmless
     close(listener);
 }
 
-TEST_F(RawTcpPortTest, FailedOpenLeavesThePortClosed) {
+TEST_F(RawTcpPortTest, FailedOpenLeavesThePortClosed)
+{
     EnableDebugLog();
-    CPort_Lan9100 port(Address());  // nothing listens there
+    CPort_Lan9100 port(Address()); // nothing listens there
     port.SetTimeout(1);
     EXPECT_FALSE(port.Open(0));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.TimeLimitMs(), 5000u);
     const std::string log = Log();
-    EXPECT_NE(log.find("*ERR: Failed to connect socket. -- SOCKET_ERROR 6f"), std::string::npos)
-        << log;  // ECONNREFUSED
+    EXPECT_NE(log.find("*ERR: Failed to connect socket. -- SOCKET_ERROR 6f"), std::string::npos) << log; // ECONNREFUSED
 
     uint32_t written = 9;
-    EXPECT_EQ(port.Write("x", 1, &written), 301);  // never opened
+    EXPECT_EQ(port.Write("x", 1, &written), 301); // never opened
     EXPECT_EQ(written, 0u);
     EXPECT_NE(Log().find("*ERR: Failed to select."), std::string::npos);
 }
 
-TEST_F(RawTcpPortTest, HostNameResolvesToItsIpv4Answer) {
+TEST_F(RawTcpPortTest, HostNameResolvesToItsIpv4Answer)
+{
     // "localhost" comes from the hosts file, never from a name server.
     if (ReadAll("/etc/hosts").find("127.0.0.1 localhost") == std::string::npos &&
         ReadAll("/etc/hosts").find("127.0.0.1\tlocalhost") == std::string::npos) {
@@ -520,7 +540,8 @@ TEST_F(RawTcpPortTest, HostNameResolvesToItsIpv4Answer) {
     EXPECT_NE(Log().find("*IPv4 address 127.0.0.1"), std::string::npos);
 }
 
-TEST_F(RawTcpPortTest, FixedAnswersAndBadArguments) {
+TEST_F(RawTcpPortTest, FixedAnswersAndBadArguments)
+{
     CPort_Lan9100 port(Address());
     EXPECT_TRUE(port.IsLanPort());
     EXPECT_FALSE(port.IsDllLoaded());
@@ -539,4 +560,4 @@ TEST_F(RawTcpPortTest, FixedAnswersAndBadArguments) {
     EXPECT_EQ(port.Write(&byte, 1, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,8 @@ namespace usbtest {
 
 struct PortLog {
     std::vector<std::vector<uint8_t>> writes;
-    std::vector<uint32_t> readSizes;        // size asked for by each Read
-    std::vector<bool> readUntilTimeout;     // the flag at each Read
+    std::vector<uint32_t> readSizes;    // size asked for by each Read
+    std::vector<bool> readUntilTimeout; // the flag at each Read
     int opens = 0;
     int closes = 0;
     bool readUntilTimeoutNow = true;
@@ -29,17 +29,21 @@ class ScriptedPort final : public IPort {
 public:
     // The script and the log outlive the port (the status object owns it).
     ScriptedPort(std::deque<std::vector<uint8_t>>& reads, PortLog& log, platform::FakeClock& clock)
-        : reads_(reads), log_(log), clock_(clock) {}
+        : reads_(reads), log_(log), clock_(clock)
+    {
+    }
 
     bool openResult = true;
     bool dllLoaded = true;
-    std::deque<int32_t> writeResults;  // empty: -1
+    std::deque<int32_t> writeResults; // empty: -1
 
-    bool Open(int) override {
+    bool Open(int) override
+    {
         ++log_.opens;
         return openResult;
     }
-    bool Read(void* buffer, uint32_t size, uint32_t* read) override {
+    bool Read(void* buffer, uint32_t size, uint32_t* read) override
+    {
         if (read == nullptr) return false;
         *read = 0;
         if (buffer == nullptr || size == 0) return false;
@@ -58,7 +62,8 @@ public:
         *read = n;
         return true;
     }
-    int32_t Write(const void* data, uint32_t size, uint32_t* written) override {
+    int32_t Write(const void* data, uint32_t size, uint32_t* written) override
+    {
         const auto* bytes = static_cast<const uint8_t*>(data);
         log_.writes.emplace_back(bytes, bytes + size);
         int32_t result = -1;
@@ -70,7 +75,8 @@ public:
         return result;
     }
     int32_t SendFile(const void*, uint32_t, const void*, uint32_t, uint32_t*) override { return 0; }
-    bool Close() override {
+    bool Close() override
+    {
         ++log_.closes;
         return true;
     }

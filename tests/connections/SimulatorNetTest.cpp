@@ -21,25 +21,28 @@
 
 namespace {
 
-constexpr const char* kPassword = "zentag-demo";  // the simulator's default login
+constexpr const char* kPassword = "zentag-demo"; // the simulator's default login
 
-std::string Pattern(size_t size) {
+std::string Pattern(size_t size)
+{
     std::string s(size, '\0');
     for (size_t i = 0; i < size; ++i) {
-        s[i] = static_cast<char>('A' + (i * 31 + i / 97) % 26);  // text: no printer command
+        s[i] = static_cast<char>('A' + (i * 31 + i / 97) % 26); // text: no printer command
     }
     return s;
 }
 
 class SimulatorNetTest : public SystemImageTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SystemImageTest::SetUp();
         address_ = std::make_unique<harness::LoopbackAddress>();
         StartSimulator("");
     }
     // A simulator whose certificate names `tlsSan` (empty: its own address).
-    void StartSimulator(const std::string& tlsSan) {
+    void StartSimulator(const std::string& tlsSan)
+    {
         sim_.reset();
         harness::SimulatorOptions options;
         options.address = address_->Text();
@@ -49,7 +52,8 @@ protected:
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sim_.reset();
         address_.reset();
         SystemImageTest::TearDown();
@@ -58,16 +62,19 @@ protected:
     harness::Simulator& Sim() { return *sim_; }
     const std::string& Address() const { return address_->Text(); }
 
-    void TrustSimulatorCa() {
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::CurrentUser, kProgramRegistryKey,
-                                                Vireon::kCaFileValue, Sim().CaFile()),
+    void TrustSimulatorCa()
+    {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::CurrentUser, kProgramRegistryKey, Vireon::kCaFileValue,
+                                                Sim().CaFile()),
                   platform::RegStatus::Ok);
     }
     // HTTPS requests the simulator saw, as event lines.
-    std::vector<std::string> Requests() const {
+    std::vector<std::string> Requests() const
+    {
         return sim_->EventsWith({"\"transport\":\"https\"", "\"event\":\"request\""});
     }
-    std::vector<std::string> Responses() const {
+    std::vector<std::string> Responses() const
+    {
         return sim_->EventsWith({"\"transport\":\"https\"", "\"event\":\"response\""});
     }
 
@@ -76,7 +83,8 @@ private:
     std::unique_ptr<harness::Simulator> sim_;
 };
 
-TEST_F(SimulatorNetTest, RawWritesArriveIntact) {
+TEST_F(SimulatorNetTest, RawWritesArriveIntact)
+{
     for (size_t size : {size_t{1}, size_t{10000}, size_t{10001}, size_t{1} << 20}) {
         const size_t before = Sim().Connections("tcp").size();
         CPort_Lan9100 port(Address());
@@ -99,7 +107,8 @@ TEST_F(SimulatorNetTest, RawWritesArriveIntact) {
     }
 }
 
-TEST_F(SimulatorNetTest, PrinterClosingMidSendGives301) {
+TEST_F(SimulatorNetTest, PrinterClosingMidSendGives301)
+{
     ASSERT_TRUE(Sim().Set(R"({"tcp":{"close_after":100000}})"));
     CPort_Lan9100 port(Address());
     ASSERT_TRUE(port.Open(0));
@@ -119,7 +128,8 @@ TEST_F(SimulatorNetTest, PrinterClosingMidSendGives301) {
     port.Close();
 }
 
-TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit) {
+TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit)
+{
     ASSERT_TRUE(Sim().Set(R"({"tcp":{"stall_after":20000}})"));
     CPort_Lan9100 port(Address());
     ASSERT_TRUE(port.Open(0));
@@ -130,15 +140,15 @@ TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), 303);
     testing::internal::GetCapturedStdout();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(ms, 1500 * platform::TimeScale() + 1500);
     EXPECT_GE(written, 20000u);
     EXPECT_LT(written, data.size());
     port.Close();
 }
 
-TEST_F(SimulatorNetTest, InquiryWithDigestLogin) {
+TEST_F(SimulatorNetTest, InquiryWithDigestLogin)
+{
     TrustSimulatorCa();
     Vireon client(Address(), kPassword, true, BuiltHttpsLibrary());
     EXPECT_EQ(client.InquireModelCode(), -1);
@@ -163,10 +173,11 @@ TEST_F(SimulatorNetTest, InquiryWithDigestLogin) {
     EXPECT_NE(received.find("\r\n\r\n" + inquiry), std::string::npos);
     EXPECT_NE(received.find("Post vireon/pjl HTTP/1.1\r\n"), std::string::npos);
     EXPECT_NE(received.find("Content-Type:application/octet-stream\r\n"), std::string::npos);
-    EXPECT_EQ(received.find(kPassword), std::string::npos);  // never in the clear
+    EXPECT_EQ(received.find(kPassword), std::string::npos); // never in the clear
 }
 
-TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause) {
+TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause)
+{
     TrustSimulatorCa();
     platform::FakeClock clock;
     platform::ScopedClockOverride useClock(clock);
@@ -196,7 +207,8 @@ TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause) {
     EXPECT_EQ(out.rfind("\rTransfer progress: 0%", 0), 0u);
 }
 
-TEST_F(SimulatorNetTest, NoPauseWithoutA401) {
+TEST_F(SimulatorNetTest, NoPauseWithoutA401)
+{
     TrustSimulatorCa();
     ASSERT_TRUE(Sim().Set(R"({"https":{"auth":[]}})"));
     platform::FakeClock clock;
@@ -213,7 +225,8 @@ TEST_F(SimulatorNetTest, NoPauseWithoutA401) {
 }
 
 // The body sizes of the HTTPS requests, as the simulator recorded them.
-std::vector<long long> BodySizes(const std::vector<std::string>& requests) {
+std::vector<long long> BodySizes(const std::vector<std::string>& requests)
+{
     std::vector<long long> sizes;
     const std::string key = "\"body_bytes\":";
     for (const std::string& r : requests) {
@@ -223,7 +236,8 @@ std::vector<long long> BodySizes(const std::vector<std::string>& requests) {
     return sizes;
 }
 
-TEST_F(SimulatorNetTest, WrongPasswordSendsALargeBodyTwiceAtMost) {
+TEST_F(SimulatorNetTest, WrongPasswordSendsALargeBodyTwiceAtMost)
+{
     TrustSimulatorCa();
     platform::FakeClock clock;
     platform::ScopedClockOverride useClock(clock);
@@ -243,30 +257,27 @@ TEST_F(SimulatorNetTest, WrongPasswordSendsALargeBodyTwiceAtMost) {
 }
 
 // Long enough that a peer trickling it holds a client far beyond its limits.
-std::string PaddedAnswer() {
-    return R"({\"pad\":\")" + std::string(600, 'x') + R"(\",\"status\":0,\"x\":1})";
-}
+std::string PaddedAnswer() { return R"({\"pad\":\")" + std::string(600, 'x') + R"(\",\"status\":0,\"x\":1})"; }
 
 struct TrickleCase {
     const char* what;
     std::string settings;
     const char* password;
-    size_t size;  // of the request body
+    size_t size; // of the request body
 };
 
 // A peer that trickles its answer cannot hold a request: receiving ends within
 // the limit of the end of the send, and the request fails.
-TEST_F(SimulatorNetTest, TrickledAnswersEndTheRequest) {
+TEST_F(SimulatorNetTest, TrickledAnswersEndTheRequest)
+{
     TrustSimulatorCa();
     const TrickleCase cases[] = {
         {"header block trickles", R"({"https":{"auth":[],"trickle":2}})", "", 50},
         {"body trickles after its headers",
-         R"({"https":{"auth":[],"trickle":2,"trickle_after":100,"body":")" + PaddedAnswer() + R"("}})", "",
-         50},
+         R"({"https":{"auth":[],"trickle":2,"trickle_after":100,"body":")" + PaddedAnswer() + R"("}})", "", 50},
         // The 401 comes whole; the answer to the resent large body trickles.
         {"answer to the credentials trickles",
-         R"({"https":{"trickle":2,"trickle_after":400,"body":")" + PaddedAnswer() + R"("}})", kPassword,
-         20000},
+         R"({"https":{"trickle":2,"trickle_after":400,"body":")" + PaddedAnswer() + R"("}})", kPassword, 20000},
     };
     // Far beyond the two exchanges and the pause a request may take; a client
     // held by the peer stays until the peer has sent everything.
@@ -285,7 +296,8 @@ TEST_F(SimulatorNetTest, TrickledAnswersEndTheRequest) {
     }
 }
 
-TEST_F(SimulatorNetTest, WithoutItsLibraryEveryRequestFailsAtItsStart) {
+TEST_F(SimulatorNetTest, WithoutItsLibraryEveryRequestFailsAtItsStart)
+{
     TrustSimulatorCa();
     Root().WriteFile("broken/VireonHttps.so", "not a library\n");
     const struct {
@@ -311,13 +323,13 @@ TEST_F(SimulatorNetTest, WithoutItsLibraryEveryRequestFailsAtItsStart) {
 
 struct HttpsCase {
     const char* what;
-    const char* settings;  // simulator settings; empty: as it starts
+    const char* settings; // simulator settings; empty: as it starts
     const char* password;
     bool trustCa;
     bool relax;
     int32_t result;
-    size_t requests;  // requests the simulator saw
-    const char* tlsSan = "";  // the name its certificate gives; empty: its address
+    size_t requests;         // requests the simulator saw
+    const char* tlsSan = ""; // the name its certificate gives; empty: its address
 };
 
 // A name that no loopback address has.
@@ -333,16 +345,16 @@ const HttpsCase kHttpsCases[] = {
     {"certificate of another host refused", "", kPassword, true, false, 301, 0, kOtherHost},
     {"relaxed checks accept another host", "", kPassword, true, true, -1, 2, kOtherHost},
     {"status 5", R"({"https":{"json_status":5}})", kPassword, true, false, 309, 2},
-    {"status as the last member", R"({"https":{"body":"{\"modelcode\":\"4537\",\"status\":0}"}})",
-     kPassword, true, false, -1, 2},
+    {"status as the last member", R"({"https":{"body":"{\"modelcode\":\"4537\",\"status\":0}"}})", kPassword, true,
+     false, -1, 2},
     {"status as text", R"({"https":{"body":"{\"status\":\"ok\",\"x\":1}"}})", kPassword, true, false, 301, 2},
     {"server error", R"({"https":{"auth":[],"status":500}})", kPassword, true, false, 301, 1},
 };
 
-class SimulatorHttpsCaseTest : public SimulatorNetTest,
-                               public ::testing::WithParamInterface<HttpsCase> {};
+class SimulatorHttpsCaseTest : public SimulatorNetTest, public ::testing::WithParamInterface<HttpsCase> {};
 
-TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
+TEST_P(SimulatorHttpsCaseTest, ResultAndRequests)
+{
     const HttpsCase& c = GetParam();
     if (*c.tlsSan != '\0') {
         StartSimulator(c.tlsSan);
@@ -363,14 +375,12 @@ TEST_P(SimulatorHttpsCaseTest, ResultAndRequests) {
     const auto requests = Requests();
     EXPECT_EQ(requests.size(), c.requests) << c.what;
     for (const auto& r : requests) {
-        EXPECT_EQ(r.find(harness::Simulator::Field("auth_scheme", "Basic")), std::string::npos)
-            << c.what << ": " << r;
+        EXPECT_EQ(r.find(harness::Simulator::Field("auth_scheme", "Basic")), std::string::npos) << c.what << ": " << r;
     }
     if ((!c.trustCa || *c.tlsSan != '\0') && !c.relax) {
         // Refused for its certificate, once per attempt. The simulator records
         // what it saw a moment after the client has seen it.
-        EXPECT_TRUE(Sim().WaitForEvents({"\"transport\":\"https\"", "\"event\":\"connect\""}, 3))
-            << c.what;
+        EXPECT_TRUE(Sim().WaitForEvents({"\"transport\":\"https\"", "\"event\":\"connect\""}, 3)) << c.what;
         EXPECT_EQ(Sim().Connections("https").size(), 3u) << c.what;
     }
     if (!c.trustCa && !c.relax) {
@@ -391,4 +401,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimulatorHttpsCaseTest, ::testing::ValuesIn(kHtt
                              return name;
                          });
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ using Answers = std::map<std::string, std::pair<int, std::string>>;
 
 class SnmpEndToEnd : public harness::ZentagTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         harness::ZentagTest::SetUp();
         folder_ = Root().PathOf("program");
         ASSERT_TRUE(harness::MakeDirectories(folder_));
@@ -29,31 +30,37 @@ protected:
         WriteLibrarySettings("public", 161, 5000);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         sim_.reset();
         harness::ZentagTest::TearDown();
     }
 
-    static void Copy(const std::string& from, const std::string& to) {
+    static void Copy(const std::string& from, const std::string& to)
+    {
         std::error_code error;
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
         ASSERT_FALSE(error) << "copy " << from << ": " << error.message();
     }
 
-    void WriteLibrarySettings(const std::string& community, unsigned port, unsigned timeoutMs) {
+    void WriteLibrarySettings(const std::string& community, unsigned port, unsigned timeoutMs)
+    {
         char values[160];
         std::snprintf(values, sizeof values, "\"Port\"=dword:%08x\r\n\"TimeoutMs\"=dword:%08x\r\n", port, timeoutMs);
         Root().WriteFile("system/HKLM.reg",
                          "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\r\n"
-                         "\"Community\"=\"" + community + "\"\r\n" + values);
+                         "\"Community\"=\"" +
+                             community + "\"\r\n" + values);
     }
 
-    void WriteTryCount(int count) {
+    void WriteTryCount(int count)
+    {
         Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json",
                          "{\"usb_timeout\": 5000, \"SNMPTryCount\": " + std::to_string(count) + "}\n");
     }
 
-    harness::Simulator& StartSimulator(const std::string& configJson = "", int snmpPort = 161) {
+    harness::Simulator& StartSimulator(const std::string& configJson = "", int snmpPort = 161)
+    {
         harness::SimulatorOptions options;
         options.address = Loopback().Text();
         options.stateDir = Root().PathOf("sim");
@@ -68,7 +75,8 @@ protected:
     }
 
     // Runs the probe for the test's address; each answer by query name.
-    Answers Probe(const std::vector<std::string>& queries) {
+    Answers Probe(const std::vector<std::string>& queries)
+    {
         harness::ProcessSpec spec;
         spec.path = folder_ + "/snmp-probe";
         spec.argv = {spec.path, Loopback().Text()};
@@ -96,7 +104,8 @@ protected:
 
 using Result = std::pair<int, std::string>;
 
-TEST_F(SnmpEndToEnd, StatusBlockAndWhatComesFromIt) {
+TEST_F(SnmpEndToEnd, StatusBlockAndWhatComesFromIt)
+{
     StartSimulator();
     Answers a = Probe({"ready", "status", "series", "media", "country", "devicename", "trstatus"});
     EXPECT_EQ(Result(-1, ""), a["ready"]);
@@ -121,14 +130,16 @@ TEST_F(SnmpEndToEnd, StatusBlockAndWhatComesFromIt) {
     EXPECT_EQ(Result(-1, "JPN"), a["country"]);
 }
 
-TEST_F(SnmpEndToEnd, StoredTemplateHeadersAndTheVersionInThem) {
+TEST_F(SnmpEndToEnd, StoredTemplateHeadersAndTheVersionInThem)
+{
     StartSimulator();
     Answers a = Probe({"headers", "firmware-tq3"});
     EXPECT_EQ(Result(-1, "3 0601:TVBOOT 0600:TVMAIN 0610:TVRES"), a["headers"]);
     EXPECT_EQ(Result(-1, "01.05"), a["firmware-tq3"]);
 }
 
-TEST_F(SnmpEndToEnd, FirmwareVersion) {
+TEST_F(SnmpEndToEnd, FirmwareVersion)
+{
     StartSimulator();
     EXPECT_EQ(Result(-1, "Main V1.05"), Probe({"firmware"})["firmware"]);
     ASSERT_TRUE(sim_->Set(R"({"printer":{"firmware_snmp":"HX \"V210\""}})"));
@@ -138,7 +149,8 @@ TEST_F(SnmpEndToEnd, FirmwareVersion) {
     EXPECT_EQ(Result(-1, "01.05"), Probe({"firmware"})["firmware"]);
 }
 
-TEST_F(SnmpEndToEnd, DeviceManagementValues) {
+TEST_F(SnmpEndToEnd, DeviceManagementValues)
+{
     StartSimulator();
     Answers a = Probe({"mdm-direct", "mdm-server", "mdm-port", "sntp", "mdm-mode", "mdm-comm", "nodename",
                        "http-support", "login-mode"});
@@ -155,8 +167,8 @@ TEST_F(SnmpEndToEnd, DeviceManagementValues) {
     ASSERT_TRUE(sim_->Set(R"({"printer":{"mdm_direct_mode":1,"mdm_server":"mdm.example.test","mdm_port":8443,)"
                           R"("sntp_state":-2,"mdm_mode_flags":5,"mdm_comm_state":254,"node_name":"LBL-7",)"
                           R"("https_support":true,"login_mode":1}})"));
-    a = Probe({"mdm-direct", "mdm-server", "mdm-port", "sntp", "mdm-mode", "mdm-comm", "nodename",
-               "http-support", "login-mode"});
+    a = Probe({"mdm-direct", "mdm-server", "mdm-port", "sntp", "mdm-mode", "mdm-comm", "nodename", "http-support",
+               "login-mode"});
     EXPECT_EQ(Result(-1, "1"), a["mdm-direct"]);
     EXPECT_EQ(Result(-1, "mdm.example.test"), a["mdm-server"]);
     EXPECT_EQ(Result(-1, "8443"), a["mdm-port"]);
@@ -168,7 +180,8 @@ TEST_F(SnmpEndToEnd, DeviceManagementValues) {
     EXPECT_EQ(Result(-1, "0"), a["login-mode"]);
 }
 
-TEST_F(SnmpEndToEnd, PageCountPrinterStatusAndStorage) {
+TEST_F(SnmpEndToEnd, PageCountPrinterStatusAndStorage)
+{
     StartSimulator(R"({"printer":{"page_count":4000000000,"memory_free":5000000}})");
     Answers a = Probe({"pagecount", "hr-status", "memory-total", "memory-free", "readbuffer"});
     EXPECT_EQ(Result(-1, "Print Page Count      -294967296"), a["pagecount"]) << "a Counter32, shown signed";
@@ -181,7 +194,8 @@ TEST_F(SnmpEndToEnd, PageCountPrinterStatusAndStorage) {
     EXPECT_EQ(Result(-1, "1"), Probe({"hr-status"})["hr-status"]);
 }
 
-TEST_F(SnmpEndToEnd, AgentThatNeverAnswersCostsOneTimeOutPerTry) {
+TEST_F(SnmpEndToEnd, AgentThatNeverAnswersCostsOneTimeOutPerTry)
+{
     Root().SetEnv("ZENTAG_TIME_SCALE", "1");
     WriteLibrarySettings("public", 161, 300);
     WriteTryCount(3);
@@ -197,7 +211,8 @@ TEST_F(SnmpEndToEnd, AgentThatNeverAnswersCostsOneTimeOutPerTry) {
     EXPECT_LT(took, std::chrono::milliseconds(5000));
 }
 
-TEST_F(SnmpEndToEnd, LibrarySettingsChooseCommunityAndPort) {
+TEST_F(SnmpEndToEnd, LibrarySettingsChooseCommunityAndPort)
+{
     WriteLibrarySettings("lab", 1161, 300);
     WriteTryCount(1);
     harness::Simulator& sim = StartSimulator(R"({"snmp":{"community":"lab"}})", 1161);
@@ -209,7 +224,8 @@ TEST_F(SnmpEndToEnd, LibrarySettingsChooseCommunityAndPort) {
     EXPECT_EQ(1u, sim.EventsWith({sim.Field("event", "unanswered"), sim.Field("reason", "wrong community")}).size());
 }
 
-TEST_F(SnmpEndToEnd, MissingLibraryBesideTheProgramIs114) {
+TEST_F(SnmpEndToEnd, MissingLibraryBesideTheProgramIs114)
+{
     std::filesystem::remove(folder_ + "/TvlSNMP.so");
     Answers a = Probe({"ready", "status", "pagecount", "headers"});
     EXPECT_EQ(Result(114, ""), a["ready"]);
@@ -218,7 +234,8 @@ TEST_F(SnmpEndToEnd, MissingLibraryBesideTheProgramIs114) {
     EXPECT_EQ(114, a["headers"].first);
 }
 
-TEST_F(SnmpEndToEnd, LibraryWithoutItsFunctionsIs114) {
+TEST_F(SnmpEndToEnd, LibraryWithoutItsFunctionsIs114)
+{
     // A shared library that loads but has neither function.
     Copy(SNMP_STUB_LIBRARY_PATH, folder_ + "/TvlSNMP.so");
     EXPECT_EQ(Result(114, ""), Probe({"ready"})["ready"]);
@@ -228,16 +245,17 @@ TEST_F(SnmpEndToEnd, LibraryWithoutItsFunctionsIs114) {
 // code it sets, and the probe neither crashes nor hangs (Probe checks its exit).
 struct BadReplyCase {
     const char* name;
-    std::string script;  // the simulator's snmp objects
+    std::string script; // the simulator's snmp objects
     const char* query;
     int result;
-    std::string value;  // "*": not checked
+    std::string value; // "*": not checked
 };
 void PrintTo(const BadReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpBadReplies : public SnmpEndToEnd, public ::testing::WithParamInterface<BadReplyCase> {};
 
-TEST_P(SnmpBadReplies, GiveTheirCodeWithoutCrashOrHang) {
+TEST_P(SnmpBadReplies, GiveTheirCodeWithoutCrashOrHang)
+{
     const BadReplyCase& c = GetParam();
     WriteTryCount(2);
     StartSimulator(R"({"snmp":{"objects":)" + c.script + "}}");
@@ -273,4 +291,4 @@ INSTANTIATE_TEST_SUITE_P(
                      "Main V0.01"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

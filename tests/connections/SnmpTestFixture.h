@@ -21,13 +21,15 @@ protected:
     SnmpStatusTest() : environment_(root_.Environment()), clockOverride_(clock_) {}
 
     // The object under test, with the try count stored in the settings first.
-    CStatus_snmp& Make(int tryCount = 2, const std::string& address = kAddress) {
+    CStatus_snmp& Make(int tryCount = 2, const std::string& address = kAddress)
+    {
         EXPECT_TRUE(SetSnmpTryCount(static_cast<unsigned>(tryCount)));
         status_ = std::make_unique<CStatus_snmp>(address, std::make_unique<FakeBinding>(agent_));
         return *status_;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         for (const auto& fault : agent_.recordFaults) ADD_FAILURE() << "records: " << fault;
     }
 
@@ -41,11 +43,10 @@ protected:
 
 // The 32-byte status block of a series '7' model 'E' printer, with the bytes a test
 // wants changed.
-inline std::vector<uint8_t> StatusBytes(uint8_t errorLow = 0, uint8_t errorHigh = 0) {
-    std::vector<uint8_t> b = {0x80, 0x20, 0x42, '7', 'E', '0', 0x00, 0x01,
-                              errorLow, errorHigh, 62, 0x0A, 0, 0, 0, 0,
-                              0, 29, 0, 0, 0, 0, 0, 0,
-                              0, 0, 0, 0, 0, 0, 0, 0};
+inline std::vector<uint8_t> StatusBytes(uint8_t errorLow = 0, uint8_t errorHigh = 0)
+{
+    std::vector<uint8_t> b = {0x80, 0x20, 0x42, '7', 'E', '0', 0x00, 0x01, errorLow, errorHigh, 62, 0x0A, 0, 0, 0, 0,
+                              0,    29,   0,    0,   0,   0,   0,    0,    0,        0,         0,  0,    0, 0, 0, 0};
     return b;
 }
 
@@ -55,4 +56,4 @@ inline const std::string kHeaderCountOid = Private(".3.3.9.1.6.4.0");
 inline const std::string kNextHeaderOid = Private(".3.3.9.1.6.5.0");
 inline const std::string kFirmwareOid = Private(".2.4.3.99.3.1.6.1.2.5");
 
-}  // namespace snmptest
+} // namespace snmptest

@@ -22,14 +22,14 @@ struct StateCase {
 // Every row of the table, plus words it does not list: two bits set, an
 // unlisted pattern, all bits.
 const StateCase kStateCases[] = {
-    {0x00, 0x00, 0},      {0x01, 0x00, 0x3001}, {0x02, 0x00, 0x3001}, {0x10, 0x00, 0x3003},
-    {0x00, 0x01, 0x3010}, {0x00, 0x04, 0x3005}, {0x00, 0x10, 0x3006}, {0x00, 0x40, 0x3007},
-    {0x08, 0x00, 0x3008}, {0x00, 0x20, 0x3013}, {0x04, 0x00, 0x3018}, {0x00, 0x80, 0x5001},
-    {0x40, 0x00, 0x5003}, {0x80, 0x00, 0x5004}, {0x00, 0x02, 0x5005}, {0x00, 0x08, 0x5010},
-    {0x20, 0x00, 3},      {0x03, 0x00, 0},      {0x01, 0x01, 0},      {0xFF, 0xFF, 0},
+    {0x00, 0x00, 0},      {0x01, 0x00, 0x3001}, {0x02, 0x00, 0x3001}, {0x10, 0x00, 0x3003}, {0x00, 0x01, 0x3010},
+    {0x00, 0x04, 0x3005}, {0x00, 0x10, 0x3006}, {0x00, 0x40, 0x3007}, {0x08, 0x00, 0x3008}, {0x00, 0x20, 0x3013},
+    {0x04, 0x00, 0x3018}, {0x00, 0x80, 0x5001}, {0x40, 0x00, 0x5003}, {0x80, 0x00, 0x5004}, {0x00, 0x02, 0x5005},
+    {0x00, 0x08, 0x5010}, {0x20, 0x00, 3},      {0x03, 0x00, 0},      {0x01, 0x01, 0},      {0xFF, 0xFF, 0},
 };
 
-TEST(PrinterStateTest, ErrorWordMapsThroughTheWholeTable) {
+TEST(PrinterStateTest, ErrorWordMapsThroughTheWholeTable)
+{
     for (const StateCase& c : kStateCases) {
         StatusBlock block;
         block.bytes[8] = c.errorByte1;
@@ -45,13 +45,14 @@ TEST(PrinterStateTest, ErrorWordMapsThroughTheWholeTable) {
 // A status reply as a printer sends it: 7 E 0, fonts accepted, a die-cut
 // label 62 x 29 mm, file status expecting 0x00012345 bytes.
 const uint8_t kSampleReply[32] = {
-    0x81, 0x20, 0x42, '7',  'E',  '0',  0x01, 0x01,  // 0-7
-    0x00, 0x00, 62,   0x0B, 0xEE, 0xEE, 0xEE, 0xEE,  // 8-15
-    0xEE, 29,   0x01, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,  // 16-23
-    0x45, 0x23, 0x01, 0x00, 0xEE, 0xEE, 0xEE, 0xEE,  // 24-31
+    0x81, 0x20, 0x42, '7',  'E',  '0',  0x01, 0x01, // 0-7
+    0x00, 0x00, 62,   0x0B, 0xEE, 0xEE, 0xEE, 0xEE, // 8-15
+    0xEE, 29,   0x01, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, // 16-23
+    0x45, 0x23, 0x01, 0x00, 0xEE, 0xEE, 0xEE, 0xEE, // 24-31
 };
 
-TEST(StatusBlockTest, FieldsComeFromTheirOffsets) {
+TEST(StatusBlockTest, FieldsComeFromTheirOffsets)
+{
     StatusBlock block;
     ASSERT_TRUE(block.Assign(kSampleReply, sizeof kSampleReply));
     EXPECT_EQ(block.HeadMark(), 0x81);
@@ -72,13 +73,14 @@ TEST(StatusBlockTest, FieldsComeFromTheirOffsets) {
     EXPECT_TRUE(block.IsFileStatusReply());
 }
 
-TEST(StatusBlockTest, BitsAndMarksThatChangeTheAnswer) {
+TEST(StatusBlockTest, BitsAndMarksThatChangeTheAnswer)
+{
     StatusBlock block;
     ASSERT_TRUE(block.Assign(kSampleReply, sizeof kSampleReply));
 
-    block.bytes[7] = 0xFE;  // every bit but the font bit
+    block.bytes[7] = 0xFE; // every bit but the font bit
     EXPECT_FALSE(block.AcceptsUserFonts());
-    block.bytes[11] = 0x4A;  // continuous tape whatever the high nibble says
+    block.bytes[11] = 0x4A; // continuous tape whatever the high nibble says
     EXPECT_TRUE(block.IsContinuousTape());
     block.bytes[11] = 0xA4;
     EXPECT_FALSE(block.IsContinuousTape());
@@ -101,7 +103,8 @@ TEST(StatusBlockTest, BitsAndMarksThatChangeTheAnswer) {
     EXPECT_FALSE(block.IsFileStatusReply());
 }
 
-TEST(StatusBlockTest, ShortInputLeavesTheBlockUnchanged) {
+TEST(StatusBlockTest, ShortInputLeavesTheBlockUnchanged)
+{
     StatusBlock block;
     EXPECT_FALSE(block.Assign(kSampleReply, 31));
     EXPECT_FALSE(block.Assign(nullptr, 32));
@@ -109,10 +112,11 @@ TEST(StatusBlockTest, ShortInputLeavesTheBlockUnchanged) {
     EXPECT_EQ(block.HeadMark(), 0);
 }
 
-TEST(StatusCacheTest, ReadsOnceUntilCleared) {
+TEST(StatusCacheTest, ReadsOnceUntilCleared)
+{
     StatusCache cache;
     EXPECT_FALSE(cache.IsValid());
-    EXPECT_EQ(cache.Block().SeriesCode(), 0);  // zeroed before the first read
+    EXPECT_EQ(cache.Block().SeriesCode(), 0); // zeroed before the first read
 
     int reads = 0;
     auto reader = [&](StatusBlock& block) {
@@ -132,7 +136,8 @@ TEST(StatusCacheTest, ReadsOnceUntilCleared) {
     EXPECT_EQ(reads, 2);
 }
 
-TEST(StatusCacheTest, FailedReadKeepsWhatWasThere) {
+TEST(StatusCacheTest, FailedReadKeepsWhatWasThere)
+{
     StatusCache cache;
     // A failing read that scribbles into its block must not reach the cache.
     auto failing = [](StatusBlock& block) {
@@ -158,26 +163,32 @@ struct ModelCase {
     char series;
     char model;
     int32_t result;
-    const char* name;  // expected name; null: left as it was
+    const char* name; // expected name; null: left as it was
 };
 
 const ModelCase kModelCases[] = {
-    {'7', 'E', -1, "Tarvell HX-5170K"}, {'7', 'F', -1, "Tarvell HX-5190KL"},
-    {'6', 'C', -1, "Tarvell WN-614"},   {'6', 'D', -1, "Tarvell WN-615"},
-    {'6', 'E', -1, "Tarvell WN-654"},   {'6', 'F', -1, "Tarvell WN-655"},
-    {'6', 'G', -1, "Tarvell WN-675"},   {'7', 'G', 0, nullptr},
-    {'E', '7', 0, nullptr},             {'e', '7', 0, nullptr},
-    {'7', 'e', 0, nullptr},             {0, 0, 0, nullptr},
+    {'7', 'E', -1, "Tarvell HX-5170K"},
+    {'7', 'F', -1, "Tarvell HX-5190KL"},
+    {'6', 'C', -1, "Tarvell WN-614"},
+    {'6', 'D', -1, "Tarvell WN-615"},
+    {'6', 'E', -1, "Tarvell WN-654"},
+    {'6', 'F', -1, "Tarvell WN-655"},
+    {'6', 'G', -1, "Tarvell WN-675"},
+    {'7', 'G', 0, nullptr},
+    {'E', '7', 0, nullptr},
+    {'e', '7', 0, nullptr},
+    {'7', 'e', 0, nullptr},
+    {0, 0, 0, nullptr},
 };
 
-TEST(ModelNamesTest, LooksUpSeriesAndModelTogether) {
+TEST(ModelNamesTest, LooksUpSeriesAndModelTogether)
+{
     for (const ModelCase& c : kModelCases) {
         std::string name = "previous";
-        EXPECT_EQ(GetDeviceNameFromCode(c.series, c.model, &name), c.result)
-            << c.series << c.model;
+        EXPECT_EQ(GetDeviceNameFromCode(c.series, c.model, &name), c.result) << c.series << c.model;
         EXPECT_EQ(name, c.name ? c.name : "previous") << c.series << c.model;
     }
     EXPECT_EQ(GetDeviceNameFromCode('7', 'E', nullptr), 0);
 }
 
-}  // namespace
+} // namespace

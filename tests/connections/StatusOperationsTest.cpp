@@ -13,7 +13,8 @@ namespace {
 
 using SnmpStatus = SnmpStatusTest;
 
-TEST_F(SnmpStatus, StatusIsReadOnceAndAgainAfterClearing) {
+TEST_F(SnmpStatus, StatusIsReadOnceAndAgainAfterClearing)
+{
     agent_.Script(kStatusOid, {Bytes(StatusBytes(0x00, 0x20)), Bytes(StatusBytes(0x20, 0x00))});
     CStatus_snmp& status = Make();
 
@@ -37,7 +38,8 @@ TEST_F(SnmpStatus, StatusIsReadOnceAndAgainAfterClearing) {
     EXPECT_EQ(2, agent_.CallsOf(kStatusOid));
 }
 
-TEST_F(SnmpStatus, FailedReadLeavesTheCacheEmpty) {
+TEST_F(SnmpStatus, FailedReadLeavesTheCacheEmpty)
+{
     agent_.Script(kStatusOid, {Fail(), Fail(), Bytes(StatusBytes())});
     CStatus_snmp& status = Make(2);
     int32_t state = 77;
@@ -56,7 +58,8 @@ void PrintTo(const WrongBlockCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpWrongStatusBlock : public SnmpStatusTest, public ::testing::WithParamInterface<WrongBlockCase> {};
 
-TEST_P(SnmpWrongStatusBlock, GivesThreeHundredAndTheWrongSizeState) {
+TEST_P(SnmpWrongStatusBlock, GivesThreeHundredAndTheWrongSizeState)
+{
     agent_.Script(kStatusOid, {GetParam().reply});
     CStatus_snmp& status = Make(1);
     int32_t state = 0;
@@ -72,7 +75,8 @@ TEST_P(SnmpWrongStatusBlock, GivesThreeHundredAndTheWrongSizeState) {
     EXPECT_EQ("kept", name);
 }
 
-std::vector<uint8_t> Resized(size_t n) {
+std::vector<uint8_t> Resized(size_t n)
+{
     std::vector<uint8_t> b = StatusBytes();
     b.resize(n, 0x00);
     return b;
@@ -85,13 +89,15 @@ INSTANTIATE_TEST_SUITE_P(Table, SnmpWrongStatusBlock,
                                            WrongBlockCase{"IntegerReply", Integer(0x80)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpStatus, CountryReadFailureIsTwoHundredTwo) {
+TEST_F(SnmpStatus, CountryReadFailureIsTwoHundredTwo)
+{
     CStatus_snmp& status = Make(1);
     std::string country;
     EXPECT_EQ(202, status.QueryCountryCode(&country));
 }
 
-TEST_F(SnmpStatus, MediaOfSeriesSixIsRefusedWithTheRecordReset) {
+TEST_F(SnmpStatus, MediaOfSeriesSixIsRefusedWithTheRecordReset)
+{
     std::vector<uint8_t> block = StatusBytes();
     block[3] = '6';
     agent_.Script(kStatusOid, {Bytes(block)});
@@ -111,7 +117,8 @@ TEST_F(SnmpStatus, MediaOfSeriesSixIsRefusedWithTheRecordReset) {
     EXPECT_EQ(0, media.series);
 }
 
-TEST_F(SnmpStatus, MediaComesFromBytesTenSeventeenAndEleven) {
+TEST_F(SnmpStatus, MediaComesFromBytesTenSeventeenAndEleven)
+{
     agent_.Script(kStatusOid, {Bytes(StatusBytes())});
     CStatus_snmp& status = Make();
     MediaInfo media;
@@ -124,7 +131,8 @@ TEST_F(SnmpStatus, MediaComesFromBytesTenSeventeenAndEleven) {
     EXPECT_EQ("Tarvell HX-5170K", name);
 }
 
-TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache) {
+TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache)
+{
     std::vector<uint8_t> fileStatus = StatusBytes();
     fileStatus[0] = 0x81;
     fileStatus[18] = 1;
@@ -148,7 +156,8 @@ TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache) {
     EXPECT_EQ(2, agent_.CallsOf(kStatusOid));
 }
 
-TEST_F(SnmpStatus, TransferStatusWithBothBlocksWrongIsThreeHundred) {
+TEST_F(SnmpStatus, TransferStatusWithBothBlocksWrongIsThreeHundred)
+{
     std::vector<uint8_t> zeroHead = StatusBytes();
     zeroHead[0] = 0;
     agent_.Script(kFileStatusOid, {Bytes(Resized(31))});
@@ -171,7 +180,8 @@ void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpValueQueries : public SnmpStatusTest, public ::testing::WithParamInterface<ValueCase> {};
 
-TEST_P(SnmpValueQueries, ReplyBecomesTheText) {
+TEST_P(SnmpValueQueries, ReplyBecomesTheText)
+{
     const ValueCase& c = GetParam();
     agent_.Script(c.oid, {c.reply});
     CStatus_snmp& status = Make(1);
@@ -201,8 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SntpNegative", Private(".2.4.3." + std::to_string(kMakerEnterpriseNumber) + ".5.29.7.0"),
                   Integer(-3), kSntp, -1, "-3"},
         ValueCase{"PortFromShortString", Private(".3.3.9.1.2.20.3.0"), Bytes({0x50, 0x00}), kPort, -1, "80"},
-        ValueCase{"ModeFlagsFive", Private(".3.3.9.1.2.20.20.0"), Integer(5), kMode, -1,
-                  Repeat('0', 29) + "101"},
+        ValueCase{"ModeFlagsFive", Private(".3.3.9.1.2.20.20.0"), Integer(5), kMode, -1, Repeat('0', 29) + "101"},
         ValueCase{"ModeFlagsTopBit", Private(".3.3.9.1.2.20.20.0"), Integer(INT32_MIN), kMode, -1,
                   "1" + Repeat('0', 31)},
         ValueCase{"CommunicationSigned", Private(".3.3.9.1.2.20.21.0"), Bytes({0xFE, 0x07}), kComm, -1, "-2"},
@@ -211,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Print Page Count      123456"},
         ValueCase{"PageCountSigned", "1.3.6.1.2.1.43.10.2.1.4.1.1", Integer(-1, 65), kPages, -1,
                   "Print Page Count      -1"},
-        ValueCase{"ServerName", Private(".3.3.9.1.2.20.2.0"), Text(std::string("mdm.example\0junk", 16)),
-                  kServer, -1, "mdm.example"},
+        ValueCase{"ServerName", Private(".3.3.9.1.2.20.2.0"), Text(std::string("mdm.example\0junk", 16)), kServer, -1,
+                  "mdm.example"},
         ValueCase{"ServerNameEmpty", Private(".3.3.9.1.2.20.2.0"), Text(""), kServer, 300, "before"},
         ValueCase{"ServerNameCutAt128", Private(".3.3.9.1.2.20.2.0"), Text(Repeat('s', 200)), kServer, -1,
                   Repeat('s', 128)},
@@ -224,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"FirmwareAppends", kFirmwareOid, Text("\"V123\""), kFirmware, -1, "beforeMain V1.23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpStatus, TotalMemoryIsTheStorageSize) {
+TEST_F(SnmpStatus, TotalMemoryIsTheStorageSize)
+{
     agent_.Script("1.3.6.1.2.1.25.2.3.1.5.1", {Integer(8388608)});
     agent_.Script("1.3.6.1.2.1.25.2.3.1.6.1", {Integer(1024)});
     CStatus_snmp& status = Make();
@@ -239,20 +249,20 @@ TEST_F(SnmpStatus, TotalMemoryIsTheStorageSize) {
 }
 
 // Free memory is what the storage holds less what is used of it.
-TEST_F(SnmpStatus, FreeMemoryIsSizeLessUsed) {
+TEST_F(SnmpStatus, FreeMemoryIsSizeLessUsed)
+{
     struct Row {
         const char* name;
         std::vector<FakeReply> size;
         std::vector<FakeReply> used;
         int32_t result;
-        uint32_t bytes;  // what the caller gets (it held 7 before)
+        uint32_t bytes; // what the caller gets (it held 7 before)
     };
     const Row kRows[] = {
         {"size less used", {Integer(8388608)}, {Integer(1105920)}, -1, 7282688u},
         {"nothing used", {Integer(4096)}, {Integer(0)}, -1, 4096u},
         {"more used than there is", {Integer(4096)}, {Integer(8192)}, -1, 0u},
-        {"size above 2 GiB", {Integer(static_cast<int32_t>(0xC0000000u))}, {Integer(0x40000000)}, -1,
-         0x80000000u},
+        {"size above 2 GiB", {Integer(static_cast<int32_t>(0xC0000000u))}, {Integer(0x40000000)}, -1, 0x80000000u},
         {"size fails", {}, {Integer(0)}, 303, 7u},
         {"used fails", {Integer(4096)}, {}, 303, 7u},
     };
@@ -277,7 +287,8 @@ void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpHttpSupport : public SnmpStatusTest, public ::testing::WithParamInterface<FlagCase> {};
 
-TEST_P(SnmpHttpSupport, FeatureListDecides) {
+TEST_P(SnmpHttpSupport, FeatureListDecides)
+{
     agent_.Script(Private(".2.4.3." + std::to_string(kMakerEnterpriseNumber) + ".5.39.6.0"), {GetParam().reply});
     CStatus_snmp& status = Make(1);
     int supported = 7;
@@ -294,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SnmpHttpSupport,
 
 class SnmpLoginMode : public SnmpStatusTest, public ::testing::WithParamInterface<FlagCase> {};
 
-TEST_P(SnmpLoginMode, OneMeansZeroAndEverythingElseOne) {
+TEST_P(SnmpLoginMode, OneMeansZeroAndEverythingElseOne)
+{
     agent_.Script(Private(".3.3.9.1.46.1.1.0"), {GetParam().reply});
     CStatus_snmp& status = Make(1);
     int mode = 7;
@@ -303,13 +315,12 @@ TEST_P(SnmpLoginMode, OneMeansZeroAndEverythingElseOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SnmpLoginMode,
-                         ::testing::Values(FlagCase{"ValueOne", Integer(1), 0},
-                                           FlagCase{"ValueTwo", Integer(2), 1},
-                                           FlagCase{"ValueZero", Integer(0), 1},
-                                           FlagCase{"RequestFailed", Fail(), 1}),
+                         ::testing::Values(FlagCase{"ValueOne", Integer(1), 0}, FlagCase{"ValueTwo", Integer(2), 1},
+                                           FlagCase{"ValueZero", Integer(0), 1}, FlagCase{"RequestFailed", Fail(), 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpStatus, PrinterStatusObject) {
+TEST_F(SnmpStatus, PrinterStatusObject)
+{
     agent_.Script("1.3.6.1.2.1.25.3.5.1.1.1", {Integer(3), Fail()});
     CStatus_snmp& status = Make(1);
     int value = 0;
@@ -319,7 +330,8 @@ TEST_F(SnmpStatus, PrinterStatusObject) {
     EXPECT_EQ(303, asInterface.QueryHrPrinterStatus(&value));
 }
 
-TEST_F(SnmpStatus, WhatTheChannelDoesNotServe) {
+TEST_F(SnmpStatus, WhatTheChannelDoesNotServe)
+{
     CStatus_snmp& status = Make();
     uint8_t block[32];
     std::memset(block, 0x5A, sizeof block);
@@ -359,7 +371,8 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpCommonChecks : public SnmpStatusTest, public ::testing::WithParamInterface<CheckCase> {};
 
-TEST_P(SnmpCommonChecks, EmptyAddressAndMissingLibrary) {
+TEST_P(SnmpCommonChecks, EmptyAddressAndMissingLibrary)
+{
     const CheckCase& c = GetParam();
     CStatus_snmp& empty = Make(2, "");
     EXPECT_EQ(-1, empty.IsSnmpLibReady());
@@ -392,30 +405,31 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"QueryFontList", [](CStatus_snmp& s) { return s.QueryFontList(&g_fonts); }, 0, 114},
         CheckCase{"QueryTq3Headers", [](CStatus_snmp& s) { return s.QueryTq3Headers(&g_headers); }, 0, 114},
         CheckCase{"QueryFirmwareVersion", [](CStatus_snmp& s) { return s.QueryFirmwareVersion(&g_text); }, 0, 114},
-        CheckCase{"QueryFirmwareVersionFromTq3",
-                  [](CStatus_snmp& s) { return s.QueryFirmwareVersionFromTq3(&g_text); }, 0, 114},
+        CheckCase{"QueryFirmwareVersionFromTq3", [](CStatus_snmp& s) { return s.QueryFirmwareVersionFromTq3(&g_text); },
+                  0, 114},
         CheckCase{"QueryCountryCode", [](CStatus_snmp& s) { return s.QueryCountryCode(&g_text); }, 0, 114},
         CheckCase{"QueryMDMDirectMode", [](CStatus_snmp& s) { return s.QueryMDMDirectMode(&g_text); }, 0, 114},
         CheckCase{"QueryMDMServerName", [](CStatus_snmp& s) { return s.QueryMDMServerName(&g_text); }, 0, 114},
         CheckCase{"QueryMDMServerPort", [](CStatus_snmp& s) { return s.QueryMDMServerPort(&g_text); }, 0, 114},
         CheckCase{"QuerySntpServerState", [](CStatus_snmp& s) { return s.QuerySntpServerState(&g_text); }, 0, 114},
         CheckCase{"QueryMDMModeState", [](CStatus_snmp& s) { return s.QueryMDMModeState(&g_text); }, 0, 114},
-        CheckCase{"QueryMDMCommunicationState",
-                  [](CStatus_snmp& s) { return s.QueryMDMCommunicationState(&g_text); }, 0, 114},
+        CheckCase{"QueryMDMCommunicationState", [](CStatus_snmp& s) { return s.QueryMDMCommunicationState(&g_text); },
+                  0, 114},
         CheckCase{"QueryTotalPageCount", [](CStatus_snmp& s) { return s.QueryTotalPageCount(&g_text); }, 0, 114},
         CheckCase{"QueryNodeName", [](CStatus_snmp& s) { return s.QueryNodeName(&g_text); }, 0, 114},
         CheckCase{"QueryMemory", [](CStatus_snmp& s) { return s.QueryMemory(&g_bytes, 1); }, 0, 114},
         CheckCase{"ReadBuffer", [](CStatus_snmp& s) { return s.ReadBuffer(g_block, &g_bytes); }, 0, 114},
         CheckCase{"ReadFileStatusInfo", [](CStatus_snmp& s) { return s.ReadFileStatusInfo(g_block, 5); }, 0, 114},
-        CheckCase{"ReadFileStatusInfoDefault",
-                  [](CStatus_snmp& s) { return s.ReadFileStatusInfoDefault(g_block); }, 0, 114},
+        CheckCase{"ReadFileStatusInfoDefault", [](CStatus_snmp& s) { return s.ReadFileStatusInfoDefault(g_block); }, 0,
+                  114},
         CheckCase{"QueryHttpSupport", [](CStatus_snmp& s) { return s.QueryHttpSupport(&g_int); }, 0, 114},
         CheckCase{"QueryHttpLoginMode", [](CStatus_snmp& s) { return s.QueryHttpLoginMode(&g_int); }, 0, 114},
         CheckCase{"QueryHrPrinterStatus", [](CStatus_snmp& s) { return s.QueryHrPrinterStatus(&g_int); }, 0, 114},
         CheckCase{"IsSnmpLibReady", [](CStatus_snmp& s) { return s.IsSnmpLibReady(); }, -1, 114}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpStatus, MissingPointersGiveZeroWithoutRequest) {
+TEST_F(SnmpStatus, MissingPointersGiveZeroWithoutRequest)
+{
     CStatus_snmp& status = Make();
     EXPECT_EQ(0, status.QueryStatus(nullptr));
     EXPECT_EQ(0, status.QueryTrStatus(nullptr));
@@ -433,5 +447,5 @@ TEST_F(SnmpStatus, MissingPointersGiveZeroWithoutRequest) {
     EXPECT_TRUE(agent_.calls.empty());
 }
 
-}  // namespace
-}  // namespace snmptest
+} // namespace
+} // namespace snmptest

@@ -13,7 +13,8 @@
 
 class SystemImageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root_ = std::make_unique<harness::TestRoot>();
         env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
         // The debug log and dumps go beside the program: here, a folder of the test's own.
@@ -22,7 +23,8 @@ protected:
         SetProgramFolderForTesting(&programFolder_);
         ResetDebugLogPathForTesting();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetDebugMode("Disable");
         SetProgramFolderForTesting(nullptr);
         ResetDebugLogPathForTesting();
@@ -34,20 +36,19 @@ protected:
     static constexpr const char* kTcpPorts =
         "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
 
-    void AddQueue(const std::string& queue, const std::string& port) {
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kPrinters + queue,
-                                                "Port", port),
+    void AddQueue(const std::string& queue, const std::string& port)
+    {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kPrinters + queue, "Port", port),
                   platform::RegStatus::Ok);
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kPrinters + queue,
-                                                "Printer Driver", "Tarvell HX-5170K"),
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kPrinters + queue, "Printer Driver",
+                                                "Tarvell HX-5170K"),
                   platform::RegStatus::Ok);
     }
-    void AddTcpPort(const std::string& port, const std::string& address) {
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kTcpPorts + port,
-                                                "IPAddress", address),
+    void AddTcpPort(const std::string& port, const std::string& address)
+    {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kTcpPorts + port, "IPAddress", address),
                   platform::RegStatus::Ok);
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kTcpPorts + port,
-                                                "HostName", ""),
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, kTcpPorts + port, "HostName", ""),
                   platform::RegStatus::Ok);
     }
 

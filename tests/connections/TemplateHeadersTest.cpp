@@ -9,7 +9,8 @@ namespace snmptest {
 namespace {
 
 // A 128-byte header with its type word and the five bytes at 64..68.
-std::vector<uint8_t> Header(uint16_t type, const std::string& at64 = "") {
+std::vector<uint8_t> Header(uint16_t type, const std::string& at64 = "")
+{
     std::vector<uint8_t> h(128, 0);
     h[0] = 0x90;
     h[1] = 0x80;
@@ -29,7 +30,8 @@ FakeReply Count(uint16_t n) { return Bytes({static_cast<uint8_t>(n & 0xFF), stat
 
 using SnmpTemplateHeaders = SnmpStatusTest;
 
-TEST_F(SnmpTemplateHeaders, ListsEveryHeaderThenSettles) {
+TEST_F(SnmpTemplateHeaders, ListsEveryHeaderThenSettles)
+{
     agent_.Script(kHeaderCountOid, {Count(2)});
     agent_.Script(kNextHeaderOid, {Bytes(Header(0x0600)), Bytes(Header(0x0101)), Bytes(kEndOfList)});
     CStatus_snmp& status = Make();
@@ -44,7 +46,8 @@ TEST_F(SnmpTemplateHeaders, ListsEveryHeaderThenSettles) {
     EXPECT_EQ(1, agent_.CallsOf(kHeaderCountOid));
 }
 
-TEST_F(SnmpTemplateHeaders, NoStoredHeaders) {
+TEST_F(SnmpTemplateHeaders, NoStoredHeaders)
+{
     agent_.Script(kHeaderCountOid, {Count(0)});
     agent_.Script(kNextHeaderOid, {Bytes(kEndOfList)});
     CStatus_snmp& status = Make();
@@ -54,7 +57,8 @@ TEST_F(SnmpTemplateHeaders, NoStoredHeaders) {
     EXPECT_EQ(1, agent_.CallsOf(kNextHeaderOid));
 }
 
-TEST_F(SnmpTemplateHeaders, CountAsIntegerMeansThePrinterDoesNotListHeaders) {
+TEST_F(SnmpTemplateHeaders, CountAsIntegerMeansThePrinterDoesNotListHeaders)
+{
     agent_.Script(kHeaderCountOid, {Integer(2)});
     agent_.Script(kStatusOid, {Bytes(StatusBytes())});
     CStatus_snmp& status = Make();
@@ -66,13 +70,15 @@ TEST_F(SnmpTemplateHeaders, CountAsIntegerMeansThePrinterDoesNotListHeaders) {
     EXPECT_EQ(0, agent_.CallsOf(kNextHeaderOid));
 }
 
-TEST_F(SnmpTemplateHeaders, CountAndStatusFailingGiveTheStatusResult) {
+TEST_F(SnmpTemplateHeaders, CountAndStatusFailingGiveTheStatusResult)
+{
     CStatus_snmp& status = Make(1);
     std::vector<Tq3HeaderInfo> headers;
     EXPECT_EQ(303, status.QueryTq3Headers(&headers));
 }
 
-TEST_F(SnmpTemplateHeaders, FewerHeadersThanAnnouncedTimeOut) {
+TEST_F(SnmpTemplateHeaders, FewerHeadersThanAnnouncedTimeOut)
+{
     agent_.Script(kHeaderCountOid, {Count(3)});
     agent_.Script(kNextHeaderOid, {Bytes(Header(0x0101)), Bytes(Header(0x0101)), Bytes(kEndOfList)});
     CStatus_snmp& status = Make();
@@ -85,7 +91,8 @@ TEST_F(SnmpTemplateHeaders, FewerHeadersThanAnnouncedTimeOut) {
     EXPECT_GT(agent_.CallsOf(kHeaderCountOid), 1) << "passes repeat until the time is up";
 }
 
-TEST_F(SnmpTemplateHeaders, CountAboveWhatAPrinterStoresIsRefusedAtOnce) {
+TEST_F(SnmpTemplateHeaders, CountAboveWhatAPrinterStoresIsRefusedAtOnce)
+{
     for (uint16_t count : {uint16_t{257}, uint16_t{0xFFFF}}) {
         SCOPED_TRACE(count);
         agent_ = FakeAgent{};
@@ -100,9 +107,10 @@ TEST_F(SnmpTemplateHeaders, CountAboveWhatAPrinterStoresIsRefusedAtOnce) {
     }
 }
 
-TEST_F(SnmpTemplateHeaders, TheLargestCountStillGetsItsFullTime) {
+TEST_F(SnmpTemplateHeaders, TheLargestCountStillGetsItsFullTime)
+{
     agent_.Script(kHeaderCountOid, {Count(256)});
-    CStatus_snmp& status = Make(1);  // every header read fails
+    CStatus_snmp& status = Make(1); // every header read fails
     std::vector<Tq3HeaderInfo> headers;
     const uint64_t start = clock_.NowMs();
     EXPECT_EQ(300, status.QueryTq3Headers(&headers));
@@ -111,9 +119,10 @@ TEST_F(SnmpTemplateHeaders, TheLargestCountStillGetsItsFullTime) {
     EXPECT_LT(took, 2591000u);
 }
 
-TEST_F(SnmpTemplateHeaders, FailuresInARowCarryOverToTheNextPass) {
+TEST_F(SnmpTemplateHeaders, FailuresInARowCarryOverToTheNextPass)
+{
     agent_.Script(kHeaderCountOid, {Count(1)});
-    std::vector<FakeReply> sequence(11, Fail());  // ten leave the first pass, one the second
+    std::vector<FakeReply> sequence(11, Fail()); // ten leave the first pass, one the second
     sequence.push_back(Bytes(Header(0x0101)));
     sequence.push_back(Bytes(kEndOfList));
     agent_.Script(kNextHeaderOid, sequence);
@@ -125,7 +134,8 @@ TEST_F(SnmpTemplateHeaders, FailuresInARowCarryOverToTheNextPass) {
     EXPECT_EQ(13, agent_.CallsOf(kNextHeaderOid));
 }
 
-TEST_F(SnmpTemplateHeaders, ShortHeaderEndsTheList) {
+TEST_F(SnmpTemplateHeaders, ShortHeaderEndsTheList)
+{
     agent_.Script(kHeaderCountOid, {Count(1)});
     agent_.Script(kNextHeaderOid, {Bytes(Header(0x0101)), Bytes({0x90, 0x80, '7', 'E'})});
     CStatus_snmp& status = Make();
@@ -139,7 +149,7 @@ struct FromHeadersCase {
     const char* name;
     uint16_t firstType;
     uint16_t secondType;
-    std::string at64;  // bytes 64..68 of the second header
+    std::string at64; // bytes 64..68 of the second header
     int32_t expectedResult;
     std::string expectedText;
 };
@@ -147,7 +157,8 @@ void PrintTo(const FromHeadersCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpFirmwareFromHeaders : public SnmpStatusTest, public ::testing::WithParamInterface<FromHeadersCase> {};
 
-TEST_P(SnmpFirmwareFromHeaders, SecondHeaderGivesTheVersion) {
+TEST_P(SnmpFirmwareFromHeaders, SecondHeaderGivesTheVersion)
+{
     const FromHeadersCase& c = GetParam();
     agent_.Script(kHeaderCountOid, {Count(3)});
     agent_.Script(kNextHeaderOid, {Bytes(Header(c.firstType)), Bytes(Header(c.secondType, c.at64)),
@@ -158,17 +169,17 @@ TEST_P(SnmpFirmwareFromHeaders, SecondHeaderGivesTheVersion) {
     EXPECT_EQ(c.expectedText, version);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SnmpFirmwareFromHeaders,
-    ::testing::Values(FromHeadersCase{"FirstIsProgram", 0x0601, 0x0101, "1x234", -1, "12.34"},
-                      FromHeadersCase{"SecondIs0600", 0x0101, 0x0600, "1x234", -1, "12.34"},
-                      FromHeadersCase{"SecondIs0610", 0x0101, 0x0610, "9x876", -1, "98.76"},
-                      FromHeadersCase{"ZeroAtByte67", 0x0601, 0x0101, "1x2", -1, "12."},
-                      FromHeadersCase{"ZeroAtByte64", 0x0601, 0x0101, "", -1, ""},
-                      FromHeadersCase{"NoProgramHeader", 0x0101, 0x0101, "1x234", 110, "old"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SnmpFirmwareFromHeaders,
+                         ::testing::Values(FromHeadersCase{"FirstIsProgram", 0x0601, 0x0101, "1x234", -1, "12.34"},
+                                           FromHeadersCase{"SecondIs0600", 0x0101, 0x0600, "1x234", -1, "12.34"},
+                                           FromHeadersCase{"SecondIs0610", 0x0101, 0x0610, "9x876", -1, "98.76"},
+                                           FromHeadersCase{"ZeroAtByte67", 0x0601, 0x0101, "1x2", -1, "12."},
+                                           FromHeadersCase{"ZeroAtByte64", 0x0601, 0x0101, "", -1, ""},
+                                           FromHeadersCase{"NoProgramHeader", 0x0101, 0x0101, "1x234", 110, "old"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SnmpTemplateHeaders, FirmwareFromFewerThanThreeHeadersIsZero) {
+TEST_F(SnmpTemplateHeaders, FirmwareFromFewerThanThreeHeadersIsZero)
+{
     agent_.Script(kHeaderCountOid, {Count(2)});
     agent_.Script(kNextHeaderOid, {Bytes(Header(0x0601)), Bytes(Header(0x0600, "1x234")), Bytes(kEndOfList)});
     CStatus_snmp& status = Make();
@@ -177,14 +188,15 @@ TEST_F(SnmpTemplateHeaders, FirmwareFromFewerThanThreeHeadersIsZero) {
     EXPECT_EQ("old", version);
 }
 
-TEST_F(SnmpTemplateHeaders, FirmwareObjectMissingOrEmptyFallsBackToHeaders) {
+TEST_F(SnmpTemplateHeaders, FirmwareObjectMissingOrEmptyFallsBackToHeaders)
+{
     for (bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty reply" : "failed request");
         agent_ = FakeAgent{};
         if (empty) agent_.Script(kFirmwareOid, {Text("")});
         agent_.Script(kHeaderCountOid, {Count(3)});
-        agent_.Script(kNextHeaderOid, {Bytes(Header(0x0601)), Bytes(Header(0x0101, "1x205")),
-                                       Bytes(Header(0x0101)), Bytes(kEndOfList)});
+        agent_.Script(kNextHeaderOid, {Bytes(Header(0x0601)), Bytes(Header(0x0101, "1x205")), Bytes(Header(0x0101)),
+                                       Bytes(kEndOfList)});
         CStatus_snmp& status = Make(1);
         std::string version = "Main ";
         EXPECT_EQ(-1, status.QueryFirmwareVersion(&version));
@@ -192,5 +204,5 @@ TEST_F(SnmpTemplateHeaders, FirmwareObjectMissingOrEmptyFallsBackToHeaders) {
     }
 }
 
-}  // namespace
-}  // namespace snmptest
+} // namespace
+} // namespace snmptest

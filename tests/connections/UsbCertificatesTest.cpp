@@ -25,7 +25,8 @@ Bytes Command(uint8_t op) { return {0x1B, 0x69, 0x58, 0x39, 0x31, 0x02, 0x00, 0x
 Bytes Removal(uint8_t op, uint8_t index) { return {0x1B, 0x69, 0x58, 0x39, 0x31, 0x03, 0x00, 0x00, op, index}; }
 
 // A list reply: the 16-bit little-endian length, then the body.
-Bytes ListReply(const std::string& body) {
+Bytes ListReply(const std::string& body)
+{
     Bytes reply(2 + body.size());
     reply[0] = static_cast<uint8_t>(body.size() & 0xFF);
     reply[1] = static_cast<uint8_t>(body.size() >> 8);
@@ -34,7 +35,8 @@ Bytes ListReply(const std::string& body) {
 }
 
 // The body of `n` certificates named C0, C1, ... valid to 2024/12/31.
-std::string Certificates(int n) {
+std::string Certificates(int n)
+{
     std::string body;
     for (int i = 0; i < n; ++i) {
         if (i > 0) body += ',';
@@ -45,13 +47,15 @@ std::string Certificates(int n) {
 
 class UsbCertificatesTest : public UsbFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UsbFixture::SetUp();
         AddQueue(kQueue, "USB001");
         EnableDebugLog();
     }
 
-    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue) {
+    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
+    {
         auto port = std::make_unique<ScriptedPort>(reads_, log_, Clock());
         port_ = port.get();
         return std::make_unique<CStatus_usb>(queue, std::move(port));
@@ -67,7 +71,8 @@ protected:
 // ---------------------------------------------------------------------------
 // The commands on the wire
 
-TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand) {
+TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand)
+{
     using Call = std::function<int32_t(CStatus_usb&)>;
     const Call clientList = [](CStatus_usb& s) {
         int count = -1;
@@ -96,13 +101,16 @@ TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand) {
     const Row kRows[] = {
         {"client list", clientList, {ListReply("")}, {Command(0x10)}},
         {"CA list", caList, {ListReply("")}, {Command(0x60)}},
-        {"all client certificates", [](CStatus_usb& s) { return s.RemoveClientCertificate("*"); }, {},
-         {Command(0x15)}},
+        {"all client certificates", [](CStatus_usb& s) { return s.RemoveClientCertificate("*"); }, {}, {Command(0x15)}},
         {"all CA certificates", [](CStatus_usb& s) { return s.RemoveCaCertificate("*"); }, {}, {Command(0x66)}},
-        {"client certificate 1", [](CStatus_usb& s) { return s.RemoveClientCertificate("1"); },
-         {ListReply(Certificates(2))}, {Command(0x10), Removal(0x11, 0x01)}},
-        {"CA certificate 0", [](CStatus_usb& s) { return s.RemoveCaCertificate("0"); },
-         {ListReply(Certificates(1))}, {Command(0x60), Removal(0x61, 0x00)}},
+        {"client certificate 1",
+         [](CStatus_usb& s) { return s.RemoveClientCertificate("1"); },
+         {ListReply(Certificates(2))},
+         {Command(0x10), Removal(0x11, 0x01)}},
+        {"CA certificate 0",
+         [](CStatus_usb& s) { return s.RemoveCaCertificate("0"); },
+         {ListReply(Certificates(1))},
+         {Command(0x60), Removal(0x61, 0x00)}},
         {"client upload result", clientResult, {{0x58, 0x32, 0x00, 0x00}}, {Command(0x32)}},
         {"CA upload result", caResult, {{0x58, 0x65, 0x00, 0x00}}, {Command(0x65)}},
     };
@@ -121,8 +129,9 @@ TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand) {
 // ---------------------------------------------------------------------------
 // List replies
 
-TEST_F(UsbCertificatesTest, ListRepliesGiveNamesAndValidityPeriods) {
-    const std::string date = std::string("\x7C\x00", 2) + ",\x0B,\x1F";  // 2024/12/31
+TEST_F(UsbCertificatesTest, ListRepliesGiveNamesAndValidityPeriods)
+{
+    const std::string date = std::string("\x7C\x00", 2) + ",\x0B,\x1F"; // 2024/12/31
     struct Row {
         const char* name;
         std::vector<Bytes> replies;
@@ -131,23 +140,25 @@ TEST_F(UsbCertificatesTest, ListRepliesGiveNamesAndValidityPeriods) {
         std::vector<std::string> validity;
     };
     Bytes shortReply = ListReply("A,0," + date + ",B,0,");
-    shortReply[0] = 40;  // announces more than comes
+    shortReply[0] = 40; // announces more than comes
     const Row kRows[] = {
         {"one certificate", {ListReply("ABC,x," + date)}, 1, {"ABC"}, {"2024/12/31"}},
         {"eleven fields: the eleventh is left over",
          {ListReply("A,0," + date + ",B,0," + std::string("\x7D\x00", 2) + std::string(",\x00,\x01,C", 6))},
-         2, {"A", "B"}, {"2024/12/31", "2025/1/1"}},
+         2,
+         {"A", "B"},
+         {"2024/12/31", "2025/1/1"}},
         {"an empty field between two commas counts", {ListReply("A,," + date)}, 1, {"A"}, {"2024/12/31"}},
-        {"an empty piece after the last comma does not",
-         {ListReply("A,0," + date + ",")}, 1, {"A"}, {"2024/12/31"}},
-        {"a field shorter than its number reads zeros",
-         {ListReply("A,0,\x7C,,\x05")}, 1, {"A"}, {"2024/1/5"}},
-        {"month and day are signed, the year is not",
-         {ListReply("A,0,\xFF\xFF,\xFF,\xF6")}, 1, {"A"}, {"67435/0/-10"}},
+        {"an empty piece after the last comma does not", {ListReply("A,0," + date + ",")}, 1, {"A"}, {"2024/12/31"}},
+        {"a field shorter than its number reads zeros", {ListReply("A,0,\x7C,,\x05")}, 1, {"A"}, {"2024/1/5"}},
+        {"month and day are signed, the year is not", {ListReply("A,0,\xFF\xFF,\xFF,\xF6")}, 1, {"A"}, {"67435/0/-10"}},
         {"no complete group of five", {ListReply("A,0," + std::string("\x7C\x00", 2) + ",\x0B")}, 0, {}, {}},
         {"an empty list", {ListReply("")}, 0, {}, {}},
-        {"the length in two pieces", {{0x0A}, {0x00, 'A', ',', '0', ',', 0x7C, 0x00, ',', 0x0B, ',', 0x1F}},
-         1, {"A"}, {"2024/12/31"}},
+        {"the length in two pieces",
+         {{0x0A}, {0x00, 'A', ',', '0', ',', 0x7C, 0x00, ',', 0x0B, ',', 0x1F}},
+         1,
+         {"A"},
+         {"2024/12/31"}},
         {"a reply shorter than announced is split as far as it came", {shortReply}, 1, {"A"}, {"2024/12/31"}},
     };
     for (const Row& row : kRows) {
@@ -163,7 +174,8 @@ TEST_F(UsbCertificatesTest, ListRepliesGiveNamesAndValidityPeriods) {
     }
 }
 
-TEST_F(UsbCertificatesTest, ListsAreAppendedTo) {
+TEST_F(UsbCertificatesTest, ListsAreAppendedTo)
+{
     Script({ListReply(Certificates(1))});
     auto status = MakeStatus();
     int count = 0;
@@ -174,7 +186,8 @@ TEST_F(UsbCertificatesTest, ListsAreAppendedTo) {
     EXPECT_EQ(validity, (std::vector<std::string>{"1999/1/1", "2024/12/31"}));
 }
 
-TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNoCertificates) {
+TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNoCertificates)
+{
     Script({});
     auto status = MakeStatus();
     int count = -1;
@@ -187,7 +200,8 @@ TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNo
     EXPECT_TRUE(log_.readUntilTimeoutNow) << "reads wait for their time limit again afterwards";
 }
 
-TEST_F(UsbCertificatesTest, HalfALengthIsNoList) {
+TEST_F(UsbCertificatesTest, HalfALengthIsNoList)
+{
     Script({{0x0A}});
     auto status = MakeStatus();
     int count = -1;
@@ -197,7 +211,8 @@ TEST_F(UsbCertificatesTest, HalfALengthIsNoList) {
     EXPECT_TRUE(Logged("*ERR: QueryCertificates error: 300."));
 }
 
-TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult) {
+TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult)
+{
     auto status = MakeStatus();
     port_->writeResults = {302};
     int count = -1;
@@ -210,12 +225,13 @@ TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult) {
 // ---------------------------------------------------------------------------
 // Removal by index
 
-TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList) {
+TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList)
+{
     struct Row {
         const char* index;
         int stored;
         int32_t result;
-        std::vector<Bytes> writes;  // after the list command
+        std::vector<Bytes> writes; // after the list command
     };
     const Row kRows[] = {
         {"2", 3, -1, {Removal(0x11, 0x02)}},
@@ -241,7 +257,8 @@ TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList) {
     }
 }
 
-TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands) {
+TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands)
+{
     struct Row {
         const char* name;
         const char* index;
@@ -268,13 +285,14 @@ TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands) {
 // ---------------------------------------------------------------------------
 // The result of the last upload
 
-TEST_F(UsbCertificatesTest, UploadResultIsByteTwoOfTheReply) {
+TEST_F(UsbCertificatesTest, UploadResultIsByteTwoOfTheReply)
+{
     struct Row {
         const char* name;
         std::vector<Bytes> replies;
         std::deque<int32_t> writeResults;
         int32_t returned;
-        int result;  // -1: left as it was
+        int result; // -1: left as it was
     };
     const Row kRows[] = {
         {"accepted", {{0x58, 0x32, 0x00, 0x00}}, {}, -1, 0},
@@ -299,7 +317,8 @@ TEST_F(UsbCertificatesTest, UploadResultIsByteTwoOfTheReply) {
 // ---------------------------------------------------------------------------
 // Refusals before the printer is asked
 
-TEST_F(UsbCertificatesTest, MissingArgumentsGive101) {
+TEST_F(UsbCertificatesTest, MissingArgumentsGive101)
+{
     auto status = MakeStatus();
     int count = 0;
     std::vector<std::string> names, validity;
@@ -314,7 +333,8 @@ TEST_F(UsbCertificatesTest, MissingArgumentsGive101) {
     EXPECT_TRUE(log_.writes.empty());
 }
 
-TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments) {
+TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments)
+{
     auto status = MakeStatus();
     std::vector<std::string> names, validity;
     EXPECT_EQ(status->QueryClientCertificates(nullptr, &names, &validity), 101);
@@ -323,7 +343,8 @@ TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments) {
     EXPECT_TRUE(Logged("*ERR: Invalid arguments."));
 }
 
-TEST_F(UsbCertificatesTest, WithoutThePrinterOrItsPortNothingIsSent) {
+TEST_F(UsbCertificatesTest, WithoutThePrinterOrItsPortNothingIsSent)
+{
     using Call = std::function<int32_t(CStatus_usb&)>;
     const Call calls[] = {
         [](CStatus_usb& s) {

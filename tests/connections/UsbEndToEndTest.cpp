@@ -37,7 +37,8 @@ constexpr const char* kPortMutex = "Global\\USB001 OpenPort";
 
 // A queue on USB001 whose device (the library's placeholder vendor 0000) has the
 // test's endpoint.
-std::string MachineRegistry(const std::string& socket) {
+std::string MachineRegistry(const std::string& socket)
+{
     return "Windows Registry Editor Version 5.00\r\n\r\n"
            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 1]\n"
            "\"Port\"=\"USB001\"\n"
@@ -58,21 +59,24 @@ std::string MachineRegistry(const std::string& socket) {
            socket + "\"\n\n";
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+bool CopyFile(const std::string& from, const std::string& to)
+{
     std::ifstream in(from, std::ios::binary);
     std::ofstream out(to, std::ios::binary);
     out << in.rdbuf();
     return in.good() && out.good();
 }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-size_t OpenDescriptors() {
+size_t OpenDescriptors()
+{
     size_t n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (readdir(d) != nullptr) ++n;
@@ -81,7 +85,8 @@ size_t OpenDescriptors() {
     return n;
 }
 
-std::string Descriptors() {
+std::string Descriptors()
+{
     std::string out;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (dirent* e = readdir(d)) {
@@ -96,7 +101,8 @@ std::string Descriptors() {
 }
 
 // True when nobody holds the port's mutex (it is taken and let go at once).
-bool PortLockFree() {
+bool PortLockFree()
+{
     auto mutex = platform::NamedMutex::Open(kPortMutex);
     if (!mutex) return false;
     const platform::MutexWaitResult r = mutex->Wait(0);
@@ -105,14 +111,15 @@ bool PortLockFree() {
 
 // A 128-byte template header for the printer (series 7, model E): type, data
 // size and the data's 16-bit sum, the title at 32.
-Bytes TemplateHeader(const std::string& title, uint32_t size, uint16_t checksum) {
+Bytes TemplateHeader(const std::string& title, uint32_t size, uint16_t checksum)
+{
     Bytes h(128, 0);
     h[0] = 0x90;
     h[1] = 0x80;
     h[2] = '7';
     h[3] = 'E';
     h[4] = '0';
-    h[6] = 0x00;  // type 0x0100: a layout, no restart
+    h[6] = 0x00; // type 0x0100: a layout, no restart
     h[7] = 0x01;
     h[14] = static_cast<uint8_t>(checksum);
     h[15] = static_cast<uint8_t>(checksum >> 8);
@@ -126,7 +133,8 @@ Bytes TemplateHeader(const std::string& title, uint32_t size, uint16_t checksum)
 
 class UsbEndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root_ = std::make_unique<harness::TestRoot>();
         root_->SetEnv("ZENTAG_TIME_SCALE", kTimeScale);
         env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
@@ -154,7 +162,8 @@ protected:
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         sim_.reset();
         address_.reset();
         SetProgramFolderForTesting(nullptr);
@@ -179,7 +188,8 @@ private:
     std::unique_ptr<harness::Simulator> sim_;
 };
 
-TEST_F(UsbEndToEndTest, StatusMediaAndCodes) {
+TEST_F(UsbEndToEndTest, StatusMediaAndCodes)
+{
     CStatus_usb status(kQueue);
     ASSERT_TRUE(status.IsAvailable());
     int32_t state = -5;
@@ -215,9 +225,10 @@ TEST_F(UsbEndToEndTest, StatusMediaAndCodes) {
     EXPECT_EQ(block[18], 1);
 }
 
-TEST_F(UsbEndToEndTest, PaperOfASeries6Printer) {
-    ASSERT_TRUE(Sim().Set(
-        R"({"printer":{"series":"6","model":"C","paper_code":2133,"form_length":66,"bottom_margin":3}})"));
+TEST_F(UsbEndToEndTest, PaperOfASeries6Printer)
+{
+    ASSERT_TRUE(
+        Sim().Set(R"({"printer":{"series":"6","model":"C","paper_code":2133,"form_length":66,"bottom_margin":3}})"));
     CStatus_usb status(kQueue);
     MediaInfo media;
     ASSERT_EQ(status.QueryMediaInfo(&media), -1);
@@ -227,7 +238,8 @@ TEST_F(UsbEndToEndTest, PaperOfASeries6Printer) {
     EXPECT_EQ(media.bottomMargin, 3);
 }
 
-TEST_F(UsbEndToEndTest, FontsTemplateHeadersAndFirmware) {
+TEST_F(UsbEndToEndTest, FontsTemplateHeadersAndFirmware)
+{
     ASSERT_TRUE(Sim().Set(R"({"printer":{"fonts":[)"
                           R"({"index":5,"name":"Serif","checksum":4660,"size":20480},)"
                           R"({"index":2,"name":"Mono","checksum":17,"size":1024}]}})"));
@@ -259,7 +271,8 @@ TEST_F(UsbEndToEndTest, FontsTemplateHeadersAndFirmware) {
     EXPECT_EQ(version, "Main 2.10");
 }
 
-TEST_F(UsbEndToEndTest, MemoryAndPageCount) {
+TEST_F(UsbEndToEndTest, MemoryAndPageCount)
+{
     ASSERT_TRUE(Sim().Set(R"({"printer":{"memory_total":16777216,"memory_free":1234567,"page_count":98765}})"));
     CStatus_usb status(kQueue);
     uint32_t bytes = 0;
@@ -275,11 +288,12 @@ TEST_F(UsbEndToEndTest, MemoryAndPageCount) {
     EXPECT_EQ(Sim().EventsWith({Sim().Field("event", "command"), Sim().Field("name", "raster_mode")}).size(), 2u);
 }
 
-TEST_F(UsbEndToEndTest, FileTransfersArriveWhole) {
+TEST_F(UsbEndToEndTest, FileTransfersArriveWhole)
+{
     struct Row {
         const char* title;
         uint32_t size;
-        uint32_t batch;  // the printer's batch size, 0: all at once
+        uint32_t batch; // the printer's batch size, 0: all at once
     };
     const Row kRows[] = {{"ONEBATCH", 0x80001, 0}, {"TWOBATCH", 500000, 250000}};
     for (const Row& row : kRows) {
@@ -336,7 +350,8 @@ TEST_F(UsbEndToEndTest, FileTransfersArriveWhole) {
     }
 }
 
-TEST_F(UsbEndToEndTest, APortHeldByAnotherProcessGives200WithinTheBudget) {
+TEST_F(UsbEndToEndTest, APortHeldByAnotherProcessGives200WithinTheBudget)
+{
     auto holder = platform::NamedMutex::Open(kPortMutex);
     ASSERT_TRUE(holder);
     ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::Acquired);
@@ -366,10 +381,11 @@ TEST_F(UsbEndToEndTest, APortHeldByAnotherProcessGives200WithinTheBudget) {
     ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::TimedOut);
 }
 
-TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing) {
+TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing)
+{
     struct Row {
         const char* name;
-        const char* usb;  // the simulator's usb settings
+        const char* usb; // the simulator's usb settings
         int32_t result;
         uint64_t maxMs;
     };
@@ -403,7 +419,8 @@ TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing) {
     EXPECT_EQ(status.QueryTotalPageCount(&count), 300);
 }
 
-TEST_F(UsbEndToEndTest, APrinterUnpluggedDuringATransfer) {
+TEST_F(UsbEndToEndTest, APrinterUnpluggedDuringATransfer)
+{
     ASSERT_TRUE(Sim().Set(R"({"usb":{"unplug_after":100000},"printer":{"restart_seconds":30}})"));
     Bytes data(300000, 0x41);
     const Bytes header = TemplateHeader("PULLED", 300000, static_cast<uint16_t>((300000u * 0x41u) & 0xFFFF));
@@ -440,7 +457,8 @@ TEST_F(UsbEndToEndTest, APrinterUnpluggedDuringATransfer) {
     EXPECT_TRUE(PortLockFree());
 }
 
-TEST_F(UsbEndToEndTest, WithoutTheLibraryEveryOperationGives113) {
+TEST_F(UsbEndToEndTest, WithoutTheLibraryEveryOperationGives113)
+{
     ASSERT_EQ(std::remove((ProgramFolder() + "rivlet2.so").c_str()), 0);
     CStatus_usb status(kQueue);
     int32_t state = 0;

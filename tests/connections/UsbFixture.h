@@ -20,12 +20,14 @@ inline constexpr const char* kPrintersKey = "SYSTEM\\CurrentControlSet\\Control\
 
 class UsbFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         clockOverride_ = std::make_unique<platform::ScopedClockOverride>(clock_);
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         clockOverride_.reset();
         program_.reset();
     }
@@ -35,20 +37,20 @@ protected:
     platform::FakeClock& Clock() { return clock_; }
 
     // A print queue on `port` with `driver`.
-    void AddQueue(const std::string& queue, const std::string& port,
-                  const std::string& driver = "Tarvell HX-5170K") {
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine,
-                                                std::string(kPrintersKey) + queue, "Port", port),
+    void AddQueue(const std::string& queue, const std::string& port, const std::string& driver = "Tarvell HX-5170K")
+    {
+        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, std::string(kPrintersKey) + queue, "Port",
+                                                port),
                   platform::RegStatus::Ok);
         if (!driver.empty()) {
-            ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine,
-                                                    std::string(kPrintersKey) + queue,
+            ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, std::string(kPrintersKey) + queue,
                                                     "Printer Driver", driver),
                       platform::RegStatus::Ok);
         }
     }
 
-    void WriteSettings(const std::string& json) {
+    void WriteSettings(const std::string& json)
+    {
         Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json", json);
     }
 

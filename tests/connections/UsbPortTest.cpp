@@ -21,18 +21,18 @@ using cnvtest::Concat;
 
 class UsbPortTest : public UsbFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UsbFixture::SetUp();
         fake_.clock = &Clock();
         AddQueue(kQueue, "USB001");
     }
 
-    std::unique_ptr<CPort_Usb_Rivlet> MakePort() {
-        return std::make_unique<CPort_Usb_Rivlet>(kQueue, fake_.Loader());
-    }
+    std::unique_ptr<CPort_Usb_Rivlet> MakePort() { return std::make_unique<CPort_Usb_Rivlet>(kQueue, fake_.Loader()); }
     // A port that has opened; the calls of Open and the hold it took are forgotten,
     // so the counts are those of what the test does next.
-    std::unique_ptr<CPort_Usb_Rivlet> OpenedPort() {
+    std::unique_ptr<CPort_Usb_Rivlet> OpenedPort()
+    {
         auto port = MakePort();
         const int lockResult = fake_.lockResult;
         fake_.lockResult = 1;
@@ -42,7 +42,8 @@ protected:
         fake_.locks = fake_.unlocks = 0;
         return port;
     }
-    std::vector<std::string> Functions() const {
+    std::vector<std::string> Functions() const
+    {
         std::vector<std::string> out;
         for (const RivletCall& c : fake_.calls) out.push_back(c.function);
         return out;
@@ -54,7 +55,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Binding
 
-TEST_F(UsbPortTest, BindsTheLibraryFromTheProgramFolderAndUnloadsItOnDestruction) {
+TEST_F(UsbPortTest, BindsTheLibraryFromTheProgramFolderAndUnloadsItOnDestruction)
+{
     auto port = MakePort();
     ASSERT_EQ(fake_.openedPaths.size(), 1u);
     EXPECT_EQ(fake_.openedPaths[0], ProgramFolder() + "rivlet2.so");
@@ -66,12 +68,18 @@ TEST_F(UsbPortTest, BindsTheLibraryFromTheProgramFolderAndUnloadsItOnDestruction
     EXPECT_EQ(fake_.closes, 1);
 }
 
-TEST_F(UsbPortTest, MissingLibraryOrFunctionLeavesThePortUnboundAndFailing) {
+TEST_F(UsbPortTest, MissingLibraryOrFunctionLeavesThePortUnboundAndFailing)
+{
     const char* const kMissing[] = {
-        "",  // the library itself
-        "QMFileInit",   "QMWriteFileWithPacketSize",   "QMReadFileWithPacketSize",
-        "QMWriteFileWithPacketSizeEz", "QMReadFileWithPacketSizeEz", "QMResetPort",
-        "QMUnlockPort", "QMLockPort",
+        "", // the library itself
+        "QMFileInit",
+        "QMWriteFileWithPacketSize",
+        "QMReadFileWithPacketSize",
+        "QMWriteFileWithPacketSizeEz",
+        "QMReadFileWithPacketSizeEz",
+        "QMResetPort",
+        "QMUnlockPort",
+        "QMLockPort",
     };
     for (const char* missing : kMissing) {
         SCOPED_TRACE(std::string("missing: ") + (*missing ? missing : "library"));
@@ -100,9 +108,10 @@ TEST_F(UsbPortTest, MissingLibraryOrFunctionLeavesThePortUnboundAndFailing) {
 // ---------------------------------------------------------------------------
 // Open and the USB time-out
 
-TEST_F(UsbPortTest, UsbTimeoutComesFromTheSettingsWithItsFloorAndDefault) {
+TEST_F(UsbPortTest, UsbTimeoutComesFromTheSettingsWithItsFloorAndDefault)
+{
     struct Row {
-        const char* settings;  // null: no file
+        const char* settings; // null: no file
         uint32_t timeout;
         bool notNumberLogged;
     };
@@ -141,12 +150,12 @@ TEST_F(UsbPortTest, UsbTimeoutComesFromTheSettingsWithItsFloorAndDefault) {
         const std::string log = DebugLog().substr(logBefore);
         EXPECT_NE(log.find("GetUsbTimeout - nUsbTimeout = " + std::to_string(static_cast<int>(row.timeout))),
                   std::string::npos);
-        EXPECT_EQ(log.find("ERR - usb_timeout type is not number.") != std::string::npos,
-                  row.notNumberLogged);
+        EXPECT_EQ(log.find("ERR - usb_timeout type is not number.") != std::string::npos, row.notNumberLogged);
     }
 }
 
-TEST_F(UsbPortTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit) {
+TEST_F(UsbPortTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit)
+{
     auto port = MakePort();
     port->SetTimeout(123);
     fake_.serial = "ABCDEFGHI";
@@ -162,7 +171,8 @@ TEST_F(UsbPortTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit) {
 
 // The port holds the printer from its first Open to its end, once, whatever the
 // operations inside do; a port that cannot be held does not open.
-TEST_F(UsbPortTest, OpenHoldsThePortUntilThePortEnds) {
+TEST_F(UsbPortTest, OpenHoldsThePortUntilThePortEnds)
+{
     EnableDebugLog();
     {
         auto port = MakePort();
@@ -188,7 +198,8 @@ TEST_F(UsbPortTest, OpenHoldsThePortUntilThePortEnds) {
     EXPECT_EQ(fake_.CallsOf("QMUnlockPort").size(), 0u) << "nothing held, nothing let go";
 }
 
-TEST_F(UsbPortTest, FailedOpenLeavesThePortUnusable) {
+TEST_F(UsbPortTest, FailedOpenLeavesThePortUnusable)
+{
     const Bytes data(4, 0x20);
     uint32_t count = 7;
     {
@@ -216,7 +227,8 @@ TEST_F(UsbPortTest, FailedOpenLeavesThePortUnusable) {
 // ---------------------------------------------------------------------------
 // Read
 
-TEST_F(UsbPortTest, ReadGathersForTwoSecondsAndStopsAtTheFirstFailedCallThatBroughtBytes) {
+TEST_F(UsbPortTest, ReadGathersForTwoSecondsAndStopsAtTheFirstFailedCallThatBroughtBytes)
+{
     auto port = OpenedPort();
     fake_.reads = {NothingRead(500), NothingRead(500), ReadStep({0x80, 0x20, 0x42, 0x37, 0x45})};
     Bytes buffer(32, 0xEE);
@@ -234,7 +246,8 @@ TEST_F(UsbPortTest, ReadGathersForTwoSecondsAndStopsAtTheFirstFailedCallThatBrou
     EXPECT_TRUE(fake_.CallsOf("QMLockPort").empty()) << "reads never lock the port";
 }
 
-TEST_F(UsbPortTest, ReadOfNothingEndsAfterItsWindowOrAtOnceWithoutReadUntilTimeout) {
+TEST_F(UsbPortTest, ReadOfNothingEndsAfterItsWindowOrAtOnceWithoutReadUntilTimeout)
+{
     Bytes buffer(16);
     uint32_t count = 9;
     {
@@ -257,7 +270,8 @@ TEST_F(UsbPortTest, ReadOfNothingEndsAfterItsWindowOrAtOnceWithoutReadUntilTimeo
     }
 }
 
-TEST_F(UsbPortTest, ReadRefusesMissingArguments) {
+TEST_F(UsbPortTest, ReadRefusesMissingArguments)
+{
     auto port = OpenedPort();
     Bytes buffer(4);
     uint32_t count = 5;
@@ -273,7 +287,8 @@ TEST_F(UsbPortTest, ReadRefusesMissingArguments) {
 // ---------------------------------------------------------------------------
 // Write
 
-TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress) {
+TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress)
+{
     auto port = OpenedPort();
     Bytes data(0x80001);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
@@ -284,8 +299,7 @@ TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress) {
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(written, 0x80001u);
-    EXPECT_EQ(Functions(), (std::vector<std::string>{"QMResetPort", "QMLockPort",
-                                                     "QMWriteFileWithPacketSizeEz",
+    EXPECT_EQ(Functions(), (std::vector<std::string>{"QMResetPort", "QMLockPort", "QMWriteFileWithPacketSizeEz",
                                                      "QMWriteFileWithPacketSizeEz", "QMUnlockPort"}));
     const RivletCall& lock = fake_.calls[1];
     EXPECT_TRUE(lock.nullQueue);
@@ -300,7 +314,8 @@ TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress) {
     EXPECT_EQ(out, "\rTransfer progress: 0%\rTransfer progress: 99%\rTransfer progress: 100%\n");
 }
 
-TEST_F(UsbPortTest, WriteOutcomes) {
+TEST_F(UsbPortTest, WriteOutcomes)
+{
     struct Row {
         const char* name;
         uint32_t size;
@@ -308,21 +323,34 @@ TEST_F(UsbPortTest, WriteOutcomes) {
         int lockResult;
         int32_t result;
         uint32_t written;
-        std::vector<uint32_t> callOffsets;  // where in the data each call began
+        std::vector<uint32_t> callOffsets; // where in the data each call began
     };
     const Row kRows[] = {
         {"all at once", 1000, {}, 1, -1, 1000, {0}},
         {"short success continues", 1000, {WriteStep(1, 600)}, 1, -1, 1000, {0, 600}},
-        {"failed call's bytes are kept", 1000, {WriteStep(0, 100), WriteStep(0, 0), WriteStep(1, -1)},
-         1, -1, 1000, {0, 100, 100}},
-        {"some bytes then the limit", 1000,
-         {WriteStep(0, 100, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000),
+        {"failed call's bytes are kept",
+         1000,
+         {WriteStep(0, 100), WriteStep(0, 0), WriteStep(1, -1)},
+         1,
+         -1,
+         1000,
+         {0, 100, 100}},
+        {"some bytes then the limit",
+         1000,
+         {WriteStep(0, 100, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000),
+          WriteStep(0, 0, 1000)},
+         1,
+         302,
+         100,
+         {0, 100, 100, 100, 100}},
+        {"nothing before the limit",
+         1000,
+         {WriteStep(0, 0, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000),
           WriteStep(0, 0, 1000), WriteStep(0, 0, 1000)},
-         1, 302, 100, {0, 100, 100, 100, 100}},
-        {"nothing before the limit", 1000,
-         {WriteStep(0, 0, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000),
-          WriteStep(0, 0, 1000), WriteStep(0, 0, 1000), WriteStep(0, 0, 1000)},
-         1, 301, 0, {0, 0, 0, 0, 0}},
+         1,
+         301,
+         0,
+         {0, 0, 0, 0, 0}},
         {"port held elsewhere", 1000, {}, 0, 200, 0, {}},
     };
     for (const Row& row : kRows) {
@@ -343,17 +371,17 @@ TEST_F(UsbPortTest, WriteOutcomes) {
         for (const RivletCall& c : fake_.CallsOf("QMWriteFileWithPacketSizeEz")) {
             offsets.push_back(row.size - c.count);
             if (!c.data.empty()) {
-            EXPECT_EQ(c.data[0], static_cast<uint8_t>(row.size - c.count));
-        }
+                EXPECT_EQ(c.data[0], static_cast<uint8_t>(row.size - c.count));
+            }
         }
         EXPECT_EQ(offsets, row.callOffsets);
         EXPECT_FALSE(fake_.Locked());
-        EXPECT_EQ(fake_.unlocks, row.lockResult != 0 ? 1 : 0)
-            << "a lock that was not taken is not released";
+        EXPECT_EQ(fake_.unlocks, row.lockResult != 0 ? 1 : 0) << "a lock that was not taken is not released";
     }
 }
 
-TEST_F(UsbPortTest, WriteRefusesBadArgumentsWithoutTouchingTheLibrary) {
+TEST_F(UsbPortTest, WriteRefusesBadArgumentsWithoutTouchingTheLibrary)
+{
     auto port = OpenedPort();
     const Bytes data(4, 1);
     uint32_t written = 0;
@@ -371,10 +399,11 @@ const Bytes kData = {0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5};
 
 const Bytes kTransferMode = {0x1B, 0x69, 0x46, 0x44};
 
-TEST_F(UsbPortTest, SendFileScenarios) {
+TEST_F(UsbPortTest, SendFileScenarios)
+{
     struct Row {
         const char* name;
-        std::vector<Step> reads;  // the printer's file-status replies
+        std::vector<Step> reads; // the printer's file-status replies
         std::vector<Step> writes;
         int32_t result;
         uint32_t written;
@@ -385,43 +414,107 @@ TEST_F(UsbPortTest, SendFileScenarios) {
     shortStatus.resize(20);
     const Bytes status4 = FileStatus(4);
     const Row kRows[] = {
-        {"announced size in one batch", {ReadStep(FileStatus(6))}, {}, -1, 6,
-         Concat({kTransferMode, kHeader, {0x06, 0x00, 0x00, 0x00}, kData}), 1},
-        {"fewer, then nothing more expected", {ReadStep(FileStatus(4)), ReadStep(FileStatus(0))}, {}, -1, 4,
-         Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}}), 2},
-        {"fewer, then the rest", {ReadStep(FileStatus(4)), ReadStep(FileStatus(2))}, {}, -1, 6,
-         Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3},
-              {0x02, 0, 0, 0, 0xD4, 0xD5}}), 2},
-        {"second batch leaves bytes unsent", {ReadStep(FileStatus(2)), ReadStep(FileStatus(2))}, {}, 302, 4,
-         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x02, 0, 0, 0, 0xD2, 0xD3}}), 2},
-        {"second reply asks more than is left", {ReadStep(FileStatus(2)), ReadStep(FileStatus(100))}, {},
-         -1, 6, Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
+        {"announced size in one batch",
+         {ReadStep(FileStatus(6))},
+         {},
+         -1,
+         6,
+         Concat({kTransferMode, kHeader, {0x06, 0x00, 0x00, 0x00}, kData}),
+         1},
+        {"fewer, then nothing more expected",
+         {ReadStep(FileStatus(4)), ReadStep(FileStatus(0))},
+         {},
+         -1,
+         4,
+         Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}}),
          2},
-        {"header reply announces more than the file", {ReadStep(FileStatus(100)), ReadStep(FileStatus(0))},
-         {}, -1, 6, Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}), 2},
+        {"fewer, then the rest",
+         {ReadStep(FileStatus(4)), ReadStep(FileStatus(2))},
+         {},
+         -1,
+         6,
+         Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}, {0x02, 0, 0, 0, 0xD4, 0xD5}}),
+         2},
+        {"second batch leaves bytes unsent",
+         {ReadStep(FileStatus(2)), ReadStep(FileStatus(2))},
+         {},
+         302,
+         4,
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x02, 0, 0, 0, 0xD2, 0xD3}}),
+         2},
+        {"second reply asks more than is left",
+         {ReadStep(FileStatus(2)), ReadStep(FileStatus(100))},
+         {},
+         -1,
+         6,
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
+         2},
+        {"header reply announces more than the file",
+         {ReadStep(FileStatus(100)), ReadStep(FileStatus(0))},
+         {},
+         -1,
+         6,
+         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}),
+         2},
         {"short header reply", {ReadStep(shortStatus)}, {}, 302, 0, Concat({kTransferMode, kHeader}), 1},
-        {"header reply of the wrong type", {ReadStep(FileStatus(6, 0))}, {}, 301, 0,
-         Concat({kTransferMode, kHeader}), 1},
-        {"second reply of the wrong type", {ReadStep(FileStatus(2)), ReadStep(FileStatus(4, 2))}, {}, 301, 2,
-         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}), 2},
-        {"second reply never comes", {ReadStep(FileStatus(2))}, {}, 302, 2,
-         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}), 2},
-        {"second reply in pieces", {ReadStep(FileStatus(2)),
-                                    ReadStep(Bytes(status4.begin(), status4.begin() + 10)),
-                                    ReadStep(Bytes(status4.begin() + 10, status4.end()))},
-         {}, -1, 6, Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
+        {"header reply of the wrong type",
+         {ReadStep(FileStatus(6, 0))},
+         {},
+         301,
+         0,
+         Concat({kTransferMode, kHeader}),
+         1},
+        {"second reply of the wrong type",
+         {ReadStep(FileStatus(2)), ReadStep(FileStatus(4, 2))},
+         {},
+         301,
+         2,
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}),
+         2},
+        {"second reply never comes",
+         {ReadStep(FileStatus(2))},
+         {},
+         302,
+         2,
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}),
+         2},
+        {"second reply in pieces",
+         {ReadStep(FileStatus(2)), ReadStep(Bytes(status4.begin(), status4.begin() + 10)),
+          ReadStep(Bytes(status4.begin() + 10, status4.end()))},
+         {},
+         -1,
+         6,
+         Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
          3},
         {"transfer-mode command cut short", {}, {WriteStep(1, 3)}, 302, 0, Bytes{0x1B, 0x69, 0x46}, 0},
-        {"header write fails", {}, {WriteStep(1, -1), WriteStep(0, 2)}, 302, 0,
-         Concat({kTransferMode, {0x90, 0x80}}), 0},
-        {"length prefix fails", {ReadStep(FileStatus(6))}, {WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)},
-         302, 0, Concat({kTransferMode, kHeader}), 1},
-        {"data write brings nothing", {ReadStep(FileStatus(6))},
-         {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)}, 302, 0,
-         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}}), 1},
-        {"deadline passes while the data goes out", {ReadStep(FileStatus(6))},
-         {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1, 6000)}, 302, 6,
-         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}), 1},
+        {"header write fails",
+         {},
+         {WriteStep(1, -1), WriteStep(0, 2)},
+         302,
+         0,
+         Concat({kTransferMode, {0x90, 0x80}}),
+         0},
+        {"length prefix fails",
+         {ReadStep(FileStatus(6))},
+         {WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)},
+         302,
+         0,
+         Concat({kTransferMode, kHeader}),
+         1},
+        {"data write brings nothing",
+         {ReadStep(FileStatus(6))},
+         {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)},
+         302,
+         0,
+         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}}),
+         1},
+        {"deadline passes while the data goes out",
+         {ReadStep(FileStatus(6))},
+         {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1, 6000)},
+         302,
+         6,
+         Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}, kData}),
+         1},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -448,7 +541,8 @@ TEST_F(UsbPortTest, SendFileScenarios) {
     }
 }
 
-TEST_F(UsbPortTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent) {
+TEST_F(UsbPortTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent)
+{
     auto port = OpenedPort();
     port->SetTimeout(3000);
     fake_.reads = {ReadStep(FileStatus(2))};
@@ -461,7 +555,8 @@ TEST_F(UsbPortTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent) {
     EXPECT_FALSE(fake_.Locked());
 }
 
-TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength) {
+TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
+{
     auto port = OpenedPort();
     Bytes data(0x80001);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 3 + 1);
@@ -482,7 +577,8 @@ TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength) {
     EXPECT_EQ(out, "\rTransfer progress: 0%\rTransfer progress: 99%\rTransfer progress: 100%\n");
 }
 
-TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile) {
+TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile)
+{
     auto port = OpenedPort();
     port->SetTimeout(60000);
     const uint32_t size = 10000000;
@@ -505,7 +601,8 @@ TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile) {
         << "the progress line is completed when the printer ends the transfer";
 }
 
-TEST_F(UsbPortTest, SendFileRefusalsBeforeTheLock) {
+TEST_F(UsbPortTest, SendFileRefusalsBeforeTheLock)
+{
     auto port = OpenedPort();
     uint32_t written = 0;
     EXPECT_EQ(port->SendFile(nullptr, 4, kData.data(), 6, &written), 0);

@@ -27,8 +27,8 @@ const Bytes kStatusCmd = {0x1B, 0x69, 0x53};
 const Bytes kFileStatusCmd = {0x1B, 0x69, 0x46, 0x53};
 
 // A status reply: 80 20 42, series, model, country, error bytes 8 and 9.
-Bytes StatusReply(char series = '7', char model = 'E', uint8_t err1 = 0, uint8_t err2 = 0,
-                  uint8_t mark = 0x80) {
+Bytes StatusReply(char series = '7', char model = 'E', uint8_t err1 = 0, uint8_t err2 = 0, uint8_t mark = 0x80)
+{
     Bytes b(32, 0);
     b[0] = mark;
     b[1] = 0x20;
@@ -44,7 +44,8 @@ Bytes StatusReply(char series = '7', char model = 'E', uint8_t err1 = 0, uint8_t
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A 40-byte font record: index, 0, name (32 bytes), checksum, size.
-Bytes FontRecord(uint8_t index, const std::string& name, uint16_t checksum, uint32_t size) {
+Bytes FontRecord(uint8_t index, const std::string& name, uint16_t checksum, uint32_t size)
+{
     Bytes r(40, 0);
     r[0] = index;
     std::copy(name.begin(), name.end(), r.begin() + 2);
@@ -58,7 +59,8 @@ Bytes FontRecord(uint8_t index, const std::string& name, uint16_t checksum, uint
 }
 
 // A stored template header: 90, size, series, model, title at 32.
-Bytes Tq3Header(uint8_t size, char model, const std::string& title) {
+Bytes Tq3Header(uint8_t size, char model, const std::string& title)
+{
     Bytes h(size, 0);
     h[0] = 0x90;
     h[1] = size;
@@ -71,21 +73,21 @@ Bytes Tq3Header(uint8_t size, char model, const std::string& title) {
 
 class UsbStatusTest : public UsbFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UsbFixture::SetUp();
         AddQueue(kQueue, "USB001");
     }
 
     // The status object with a scripted port (kept as port_ to steer it).
-    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue) {
+    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
+    {
         auto port = std::make_unique<ScriptedPort>(reads_, log_, Clock());
         port_ = port.get();
         return std::make_unique<CStatus_usb>(queue, std::move(port));
     }
     void Script(std::initializer_list<Bytes> pieces) { reads_.assign(pieces.begin(), pieces.end()); }
-    void Forget() {
-        log_ = PortLog{};
-    }
+    void Forget() { log_ = PortLog{}; }
 
     std::deque<Bytes> reads_;
     PortLog log_;
@@ -95,9 +97,9 @@ protected:
 // ---------------------------------------------------------------------------
 // Construction and availability
 
-TEST_F(UsbStatusTest, AvailabilityAndThePrintEventSettingComeFromTheQueueAndItsDriver) {
-    ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, kDriverKey,
-                                           "EnableRecordingPrintEvent", 3),
+TEST_F(UsbStatusTest, AvailabilityAndThePrintEventSettingComeFromTheQueueAndItsDriver)
+{
+    ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, kDriverKey, "EnableRecordingPrintEvent", 3),
               platform::RegStatus::Ok);
     AddQueue("No Driver", "USB002", "");
     struct Row {
@@ -114,7 +116,8 @@ TEST_F(UsbStatusTest, AvailabilityAndThePrintEventSettingComeFromTheQueueAndItsD
     }
 }
 
-TEST_F(UsbStatusTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSendsNothing) {
+TEST_F(UsbStatusTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSendsNothing)
+{
     auto status = MakeStatus("Missing");
     int32_t state = 0;
     uint8_t block[32];
@@ -147,7 +150,8 @@ TEST_F(UsbStatusTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSends
     EXPECT_EQ(text, "USB");
 }
 
-TEST_F(UsbStatusTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without) {
+TEST_F(UsbStatusTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without)
+{
     for (bool dll : {true, false}) {
         SCOPED_TRACE(dll ? "library bound" : "library missing");
         auto status = MakeStatus();
@@ -172,7 +176,8 @@ TEST_F(UsbStatusTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without) {
 // ---------------------------------------------------------------------------
 // Status and file-status reads
 
-TEST_F(UsbStatusTest, StatusReplyPasses) {
+TEST_F(UsbStatusTest, StatusReplyPasses)
+{
     const Bytes a = StatusReply('7', 'A', 0, 0, 0x81);
     const Bytes b = StatusReply('7', 'B', 0, 0, 0x81);
     const Bytes c = StatusReply('7', 'C', 0, 0, 0x81);
@@ -188,16 +193,22 @@ TEST_F(UsbStatusTest, StatusReplyPasses) {
         std::vector<Bytes> reads;
         int32_t result;
         size_t commands;
-        char model;  // of the block handed back, 0: not checked
+        char model; // of the block handed back, 0: not checked
     };
     const Row kRows[] = {
         {"one piece", {a}, -1, 1, 'A'},
-        {"pieces of one reply are joined", {Bytes(a.begin(), a.begin() + 20), Bytes(a.begin() + 20, a.end())},
-         -1, 1, 'A'},
+        {"pieces of one reply are joined",
+         {Bytes(a.begin(), a.begin() + 20), Bytes(a.begin() + 20, a.end())},
+         -1,
+         1,
+         'A'},
         {"two blocks ask again and the last of the second pass wins", {Concat({a, b}), Concat({c, d})}, -1, 2, 'D'},
         {"nothing in the first pass", {{}, a}, -1, 2, 'A'},
         {"a full chunk is discarded before asking again",
-         {Bytes(256, 0xEE), Bytes(256, 0xEE), Bytes(10, 0xEE), b}, -1, 2, 'B'},
+         {Bytes(256, 0xEE), Bytes(256, 0xEE), Bytes(10, 0xEE), b},
+         -1,
+         2,
+         'B'},
         {"too little twice", {Bytes(10, 0x80)}, 300, 2, 0},
         {"nothing at all", {}, 300, 2, 0},
         {"byte 2 not 0x42", {badByte2}, 105, 1, 0},
@@ -222,7 +233,8 @@ TEST_F(UsbStatusTest, StatusReplyPasses) {
     }
 }
 
-TEST_F(UsbStatusTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTheCacheIsCleared) {
+TEST_F(UsbStatusTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTheCacheIsCleared)
+{
     auto status = MakeStatus();
     Script({StatusReply('7', 'E', 0x00, 0x20)});
     int32_t state = -5;
@@ -248,7 +260,8 @@ TEST_F(UsbStatusTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTh
     EXPECT_EQ(log_.writes, std::vector<Bytes>{kStatusCmd});
 }
 
-TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty) {
+TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty)
+{
     auto status = MakeStatus();
     Bytes bad = StatusReply();
     bad[2] = 0;
@@ -263,9 +276,9 @@ TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty) {
     EXPECT_EQ(log_.writes.size(), 2u) << "the next query reads again";
 }
 
-TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRecordsIt) {
-    ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, kDriverKey,
-                                           "EnableRecordingPrintEvent", 1),
+TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRecordsIt)
+{
+    ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, kDriverKey, "EnableRecordingPrintEvent", 1),
               platform::RegStatus::Ok);
     const std::string dataKey = std::string(kPrintersKey) + kQueue + "\\PrinterDriverData";
     struct Row {
@@ -288,8 +301,7 @@ TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRe
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         if (row.hasValue) {
-            ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, dataKey,
-                                                   "Printing Status", row.value),
+            ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, dataKey, "Printing Status", row.value),
                       platform::RegStatus::Ok);
         } else {
             platform::Registry::DeleteValue(platform::Hive::LocalMachine, dataKey, "Printing Status");
@@ -307,7 +319,8 @@ TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRe
 // ---------------------------------------------------------------------------
 // Media
 
-TEST_F(UsbStatusTest, MediaOfMostSeriesComesFromTheStatusBlock) {
+TEST_F(UsbStatusTest, MediaOfMostSeriesComesFromTheStatusBlock)
+{
     auto status = MakeStatus();
     Bytes reply = StatusReply('7', 'E');
     reply[10] = 62;
@@ -323,16 +336,17 @@ TEST_F(UsbStatusTest, MediaOfMostSeriesComesFromTheStatusBlock) {
     EXPECT_EQ(log_.writes, std::vector<Bytes>{kStatusCmd});
 }
 
-TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply) {
+TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply)
+{
     const Bytes kPaperCmd = {0x1B, 0x7E, 0x65, 0x55, 0x00};
     struct Row {
         uint8_t low, high;
-        const char* name;  // "-": no row
+        const char* name; // "-": no row
     };
     const Row kRows[] = {
-        {0x55, 0x08, "Letter"}, {0x80, 0x0C, "Letter"}, {0xAD, 0x0A, "Legal"}, {0x04, 0x10, "Legal"},
-        {0x98, 0x08, "A4"},     {0xE4, 0x0C, "A4"},     {0x12, 0x34, "Custom"}, {0x00, 0x00, "-"},
-        {0x08, 0x98, "-"},
+        {0x55, 0x08, "Letter"}, {0x80, 0x0C, "Letter"}, {0xAD, 0x0A, "Legal"},
+        {0x04, 0x10, "Legal"},  {0x98, 0x08, "A4"},     {0xE4, 0x0C, "A4"},
+        {0x12, 0x34, "Custom"}, {0x00, 0x00, "-"},      {0x08, 0x98, "-"},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -364,10 +378,11 @@ TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply) {
 // ---------------------------------------------------------------------------
 // Fonts
 
-TEST_F(UsbStatusTest, FontListReplies) {
+TEST_F(UsbStatusTest, FontListReplies)
+{
     const Bytes alpha = FontRecord(3, "Alpha", 0x1234, 2048);
     const Bytes beta = FontRecord(1, "Beta", 0xBEEF, 4096);
-    Bytes many = {0x00, 0x28, 0x00, 0x00};  // 10240 = 256 records
+    Bytes many = {0x00, 0x28, 0x00, 0x00}; // 10240 = 256 records
     for (int i = 0; i < 256; ++i) {
         const Bytes r = FontRecord(static_cast<uint8_t>(i), "F", 0, 1);
         many.insert(many.end(), r.begin(), r.end());
@@ -382,9 +397,11 @@ TEST_F(UsbStatusTest, FontListReplies) {
         {"no fonts", {{0x00, 0x00, 0x00, 0x00}}, -1, {}},
         {"two records in one piece", {Concat({{0x50, 0x00, 0x00, 0x00}, alpha, beta})}, -1, {"Alpha", "Beta"}},
         {"size in two pieces", {{0x28, 0x00}, Concat({{0x00, 0x00}, alpha})}, -1, {"Alpha"}},
-        {"records follow later", {Concat({{0x50, 0x00, 0x00, 0x00}, Bytes(alpha.begin(), alpha.begin() + 30)}),
-                                  Concat({Bytes(alpha.begin() + 30, alpha.end()), beta})},
-         -1, {"Alpha", "Beta"}},
+        {"records follow later",
+         {Concat({{0x50, 0x00, 0x00, 0x00}, Bytes(alpha.begin(), alpha.begin() + 30)}),
+          Concat({Bytes(alpha.begin() + 30, alpha.end()), beta})},
+         -1,
+         {"Alpha", "Beta"}},
         {"more than announced is cut", {Concat({{0x28, 0x00, 0x00, 0x00}, alpha, beta})}, -1, {"Alpha"}},
         {"the largest list", {many}, -1, std::vector<std::string>(256, "F")},
         {"size not a multiple of 40", {{0x29, 0x00, 0x00, 0x00}}, 300, {}},
@@ -399,7 +416,7 @@ TEST_F(UsbStatusTest, FontListReplies) {
         auto status = MakeStatus();
         reads_.assign(row.reads.begin(), row.reads.end());
         Forget();
-        std::vector<UserFontEntry> fonts(2);  // emptied first
+        std::vector<UserFontEntry> fonts(2); // emptied first
         EXPECT_EQ(status->QueryFontList(&fonts), row.result);
         std::vector<std::string> names;
         for (const UserFontEntry& f : fonts) names.push_back(f.Name());
@@ -419,7 +436,8 @@ TEST_F(UsbStatusTest, FontListReplies) {
 // ---------------------------------------------------------------------------
 // Stored template headers
 
-TEST_F(UsbStatusTest, TemplateHeaderReplies) {
+TEST_F(UsbStatusTest, TemplateHeaderReplies)
+{
     const Bytes h64a = Tq3Header(0x40, 'E', "LABEL-A");
     const Bytes h64b = Tq3Header(0x40, 'F', "LABEL-B");
     const Bytes h128 = Tq3Header(0x80, 'E', "BIG");
@@ -431,7 +449,7 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies) {
     }
     struct Row {
         const char* name;
-        std::vector<Bytes> reads;  // after the file-status reply
+        std::vector<Bytes> reads; // after the file-status reply
         int32_t result;
         std::vector<std::string> titles;
     };
@@ -439,9 +457,10 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies) {
         {"none stored", {{0x00, 0x00}}, -1, {}},
         {"count 0 with more bytes", {{0x00, 0x00, 0x90}}, 304, {}},
         {"two 64-byte headers", {Concat({{0x02, 0x00}, h64a, h64b})}, -1, {"LABEL-A", "LABEL-B"}},
-        {"a 128-byte header in two pieces", {Concat({{0x01, 0x00}, Bytes(h128.begin(), h128.begin() + 100)}),
-                                             Bytes(h128.begin() + 100, h128.end())},
-         -1, {"BIG"}},
+        {"a 128-byte header in two pieces",
+         {Concat({{0x01, 0x00}, Bytes(h128.begin(), h128.begin() + 100)}), Bytes(h128.begin() + 100, h128.end())},
+         -1,
+         {"BIG"}},
         {"late first answer", {{}, {}, Concat({{0x01, 0x00}, h64a})}, -1, {"LABEL-A"}},
         {"256 headers are the most", {all}, -1, std::vector<std::string>(256, "T")},
         {"count 257", {Concat({{0x01, 0x01}, h64a})}, 304, {}},
@@ -464,8 +483,8 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies) {
         std::vector<std::string> titles;
         for (const Tq3HeaderInfo& h : headers) titles.push_back(h.Title());
         EXPECT_EQ(titles, row.titles);
-        EXPECT_EQ(log_.writes, (std::vector<Bytes>{kFileStatusCmd, {0x1B, 0x69, 0x46, 0x49},
-                                                   {0x1B, 0x69, 0x46, 0x6C, 0x00}}));
+        EXPECT_EQ(log_.writes,
+                  (std::vector<Bytes>{kFileStatusCmd, {0x1B, 0x69, 0x46, 0x49}, {0x1B, 0x69, 0x46, 0x6C, 0x00}}));
         EXPECT_LE(Clock().NowMs() - start, 2200u + 16000u + 22000u + 5000u);
         const auto sleeps = Clock().Sleeps();
         EXPECT_EQ(!sleeps.empty() && sleeps.back() == 5000, result == -1 && !row.titles.empty())
@@ -491,7 +510,8 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies) {
 // ---------------------------------------------------------------------------
 // Device configuration and firmware version
 
-TEST_F(UsbStatusTest, ConfigurationValues) {
+TEST_F(UsbStatusTest, ConfigurationValues)
+{
     struct Row {
         const char* name;
         std::string text;
@@ -502,8 +522,10 @@ TEST_F(UsbStatusTest, ConfigurationValues) {
     const Row kRows[] = {
         {"quoted, CR LF", "ProgVer=\"1.05\"\r\n", "ProgVer", -1, "1.05"},
         {"apostrophes and blanks, LF", "a=b\nProgVer = ' 2.10 ' \nc=d\n", "ProgVer", -1, "2.10"},
-        {"control bytes", "general_info_program_version=\x1C\x2E" "3.4\r\r\n", "general_info_program_version",
-         -1, "3.4"},
+        {"control bytes",
+         "general_info_program_version=\x1C\x2E"
+         "3.4\r\r\n",
+         "general_info_program_version", -1, "3.4"},
         {"first of the lines", "ProgVer=1\r\nProgVer=2\r\n", "ProgVer", -1, "1"},
         {"no line end", "ProgVer=\"1.05\"", "ProgVer", 0, ""},
         {"no equals sign", "ProgVer 1.05\r\n", "ProgVer", 0, ""},
@@ -517,7 +539,8 @@ TEST_F(UsbStatusTest, ConfigurationValues) {
     }
 }
 
-TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration) {
+TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration)
+{
     struct Row {
         const char* name;
         std::vector<Bytes> reads;
@@ -526,8 +549,7 @@ TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration) {
     };
     const Row kRows[] = {
         {"one piece", {Text("Model=HX\r\nProgVer=\"1.05\"\r\n")}, -1, "Main 1.05"},
-        {"value in the next piece", {Text("Model=HX\r\nProgVer="), Text("\"1.06\"\r\nx=y\r\n")}, -1,
-         "Main 1.06"},
+        {"value in the next piece", {Text("Model=HX\r\nProgVer="), Text("\"1.06\"\r\nx=y\r\n")}, -1, "Main 1.06"},
         {"the long key wins", {Text("ProgVer=1\r\ngeneral_info_program_version=2.0\r\n")}, -1, "Main 2.0"},
         {"silence before the key", {Text("Model=HX\r\n"), {}, {}, Text("ProgVer=3\r\n")}, -1, "Main 3"},
         {"no version key", {Text("Model=HX\r\n")}, 305, ""},
@@ -547,7 +569,8 @@ TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration) {
     }
 }
 
-TEST_F(UsbStatusTest, ConfigurationTextStopsAtItsLimit) {
+TEST_F(UsbStatusTest, ConfigurationTextStopsAtItsLimit)
+{
     auto status = MakeStatus();
     for (int i = 0; i < 60; ++i) reads_.push_back(Bytes(256, 'x'));
     std::string text;
@@ -560,7 +583,8 @@ TEST_F(UsbStatusTest, ConfigurationTextStopsAtItsLimit) {
 // ---------------------------------------------------------------------------
 // Memory, page count, font support status
 
-TEST_F(UsbStatusTest, MemorySizes) {
+TEST_F(UsbStatusTest, MemorySizes)
+{
     struct Row {
         const char* name;
         int kind;
@@ -594,7 +618,8 @@ TEST_F(UsbStatusTest, MemorySizes) {
     EXPECT_EQ(status->QueryMemory(nullptr, 0), 0);
 }
 
-TEST_F(UsbStatusTest, PageCount) {
+TEST_F(UsbStatusTest, PageCount)
+{
     const Bytes mode = {0x1B, 0x69, 0x61, 0x01};
     const Bytes request = {0x1B, 0x69, 0x69, 0x00, 0x32, 0x2E, 0x33, 0x2E, 0x39, 0x2E, 0x34, 0x2E,
                            0x32, 0x2E, 0x31, 0x2E, 0x35, 0x2E, 0x35, 0x2E, 0x31, 0x30, 0x00};
@@ -606,9 +631,13 @@ TEST_F(UsbStatusTest, PageCount) {
         const char* text;
     };
     const Row kRows[] = {
-        {"count", {{0x30, 0x0C, 0x00, 0x04, 0x00, 0x01, 0xE2, 0x40, 0x00, 0x00, 0x00, 0x00}}, -1,
+        {"count",
+         {{0x30, 0x0C, 0x00, 0x04, 0x00, 0x01, 0xE2, 0x40, 0x00, 0x00, 0x00, 0x00}},
+         -1,
          "Print Page Count      123456"},
-        {"in pieces", {{0x30, 0x0C, 0x00, 0x04, 0x00}, {0x00, 0x00, 0x2A, 0x01, 0x02, 0x03, 0x04}}, -1,
+        {"in pieces",
+         {{0x30, 0x0C, 0x00, 0x04, 0x00}, {0x00, 0x00, 0x2A, 0x01, 0x02, 0x03, 0x04}},
+         -1,
          "Print Page Count      42"},
         {"high bit", {{0x30, 0x0C, 0x00, 0x04, 0x80, 0x00, 0x00, 0x00}}, -1, "Print Page Count      -2147483648"},
         {"count cut short", {{0x30, 0x0C, 0x00, 0x04, 0x00, 0x01, 0xE2}}, 300, "unchanged"},
@@ -623,13 +652,13 @@ TEST_F(UsbStatusTest, PageCount) {
         std::string text = "unchanged";
         EXPECT_EQ(status->QueryTotalPageCount(&text), row.result);
         EXPECT_EQ(text, row.text);
-        EXPECT_EQ(log_.writes, (std::vector<Bytes>{mode, request, revert}))
-            << "command mode is left whatever came";
+        EXPECT_EQ(log_.writes, (std::vector<Bytes>{mode, request, revert})) << "command mode is left whatever came";
         EXPECT_LE(Clock().NowMs() - start, 5000u + 2200u);
     }
 }
 
-TEST_F(UsbStatusTest, FontSupportStatusNeedsTheWholeBlock) {
+TEST_F(UsbStatusTest, FontSupportStatusNeedsTheWholeBlock)
+{
     const Bytes reply = StatusReply('7', 'E', 0, 0, 0x81);
     struct Row {
         const char* name;
@@ -661,7 +690,8 @@ TEST_F(UsbStatusTest, FontSupportStatusNeedsTheWholeBlock) {
 // ---------------------------------------------------------------------------
 // Raw reads
 
-TEST_F(UsbStatusTest, ReadBufferTakesWhatComesUpToTheWantedCount) {
+TEST_F(UsbStatusTest, ReadBufferTakesWhatComesUpToTheWantedCount)
+{
     struct Row {
         const char* name;
         std::vector<Bytes> reads;
@@ -692,7 +722,8 @@ TEST_F(UsbStatusTest, ReadBufferTakesWhatComesUpToTheWantedCount) {
     }
 }
 
-TEST_F(UsbStatusTest, FileStatusWaits) {
+TEST_F(UsbStatusTest, FileStatusWaits)
+{
     const Bytes reply = StatusReply('7', 'E', 0, 0, 0x81);
     struct Row {
         const char* name;
@@ -734,7 +765,8 @@ TEST_F(UsbStatusTest, FileStatusWaits) {
 // ---------------------------------------------------------------------------
 // The rest of the interface
 
-TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe) {
+TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe)
+{
     auto status = MakeStatus();
     std::string text;
     int value = 0;
@@ -752,7 +784,8 @@ TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe) {
     EXPECT_TRUE(log_.writes.empty());
 }
 
-TEST_F(UsbStatusTest, DeviceNameAnswersFromTheCacheWithoutReading) {
+TEST_F(UsbStatusTest, DeviceNameAnswersFromTheCacheWithoutReading)
+{
     auto status = MakeStatus();
     std::string name = "unchanged";
     EXPECT_EQ(status->QueryDeviceName(&name), 0) << "a zeroed block names no model";

@@ -17,25 +17,21 @@ void PrintTo(const FirmwareCase& c, std::ostream* os) { *os << c.text; }
 
 class SnmpFirmwareText : public ::testing::TestWithParam<FirmwareCase> {};
 
-TEST_P(SnmpFirmwareText, BecomesMainVersion) {
+TEST_P(SnmpFirmwareText, BecomesMainVersion)
+{
     EXPECT_EQ(GetParam().expected, FirmwareVersionFromText(GetParam().text)) << "text: " << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SnmpFirmwareText,
-    ::testing::Values(FirmwareCase{"\"V123\"", "Main V1.23"},
-                      FirmwareCase{"105", "Main V1.05"},
-                      FirmwareCase{"no digits", "Main V0.00"},
-                      FirmwareCase{"", "Main V0.00"},
-                      FirmwareCase{"7", "Main V0.07"},
-                      FirmwareCase{"1200", "Main V12.00"},
-                      FirmwareCase{"HX \"V210\" build 7", "Main V2.10"},
-                      FirmwareCase{"\"V\"", "Main V0.00"},             // nothing after the V
-                      FirmwareCase{"\"V123", "Main V0.00"},            // no closing quote: text kept
-                      FirmwareCase{"\"V5\"", "Main V0.05"},
-                      FirmwareCase{"12abc", "Main V0.12"},
-                      FirmwareCase{"99999999999999", "Main V21474836.47"}),  // held to 32 bits
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, SnmpFirmwareText,
+                         ::testing::Values(FirmwareCase{"\"V123\"", "Main V1.23"}, FirmwareCase{"105", "Main V1.05"},
+                                           FirmwareCase{"no digits", "Main V0.00"}, FirmwareCase{"", "Main V0.00"},
+                                           FirmwareCase{"7", "Main V0.07"}, FirmwareCase{"1200", "Main V12.00"},
+                                           FirmwareCase{"HX \"V210\" build 7", "Main V2.10"},
+                                           FirmwareCase{"\"V\"", "Main V0.00"},  // nothing after the V
+                                           FirmwareCase{"\"V123", "Main V0.00"}, // no closing quote: text kept
+                                           FirmwareCase{"\"V5\"", "Main V0.05"}, FirmwareCase{"12abc", "Main V0.12"},
+                                           FirmwareCase{"99999999999999", "Main V21474836.47"}), // held to 32 bits
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct FeatureCase {
     const char* name;
@@ -46,7 +42,8 @@ void PrintTo(const FeatureCase& c, std::ostream* os) { *os << c.name; }
 
 class SnmpFeatureList : public ::testing::TestWithParam<FeatureCase> {};
 
-TEST_P(SnmpFeatureList, HttpsItemDecides) {
+TEST_P(SnmpFeatureList, HttpsItemDecides)
+{
     const FeatureCase& c = GetParam();
     // Exactly the reply's bytes, in a buffer of their own size, so a read past the
     // end shows under the address sanitizer.
@@ -62,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FeatureCase{"TwoByteValueOne", {0x0B, 0x02, 0x00, 0x01}, true},
                       FeatureCase{"TwoByteValue256", {0x0B, 0x02, 0x01, 0x00}, false},
                       FeatureCase{"LongValueOne", {0x0B, 0x05, 0, 0, 0, 0, 1}, true},
-                      FeatureCase{"ZeroLengthIsZero", {0x0B, 0x00}, false},
-                      FeatureCase{"Empty", {}, false},
+                      FeatureCase{"ZeroLengthIsZero", {0x0B, 0x00}, false}, FeatureCase{"Empty", {}, false},
                       FeatureCase{"NoHttpsItem", {0x01, 0x01, 0x01, 0x02, 0x00}, false},
                       FeatureCase{"SkipsLongItem", {0x05, 0x03, 0x0B, 0x01, 0x01, 0x0B, 0x01, 0x01}, true},
                       FeatureCase{"HttpsValueRunsPastEnd", {0x0B, 0x03, 0x00, 0x01}, false},
@@ -72,14 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FeatureCase{"FirstHttpsItemWins", {0x0B, 0x01, 0x00, 0x0B, 0x01, 0x01}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SnmpModeFlags, OneCharacterPerBitFromTheTop) {
+TEST(SnmpModeFlags, OneCharacterPerBitFromTheTop)
+{
     EXPECT_EQ(std::string(29, '0') + "101", ModeFlagsText(5));
     EXPECT_EQ(std::string(32, '0'), ModeFlagsText(0));
     EXPECT_EQ(std::string(32, '1'), ModeFlagsText(0xFFFFFFFFu));
     EXPECT_EQ("10000000000000000000000000000001", ModeFlagsText(0x80000001u));
 }
 
-TEST(SnmpTextBytes, StopsAtZeroOrAtTheEnd) {
+TEST(SnmpTextBytes, StopsAtZeroOrAtTheEnd)
+{
     const uint8_t withZero[] = {'a', 'b', 0, 'c'};
     EXPECT_EQ("ab", SnmpText(withZero, sizeof withZero));
     const uint8_t noZero[] = {'x', 'y', 'z'};
@@ -87,10 +85,10 @@ TEST(SnmpTextBytes, StopsAtZeroOrAtTheEnd) {
     EXPECT_EQ("", SnmpText(nullptr, 5));
 }
 
-TEST(SnmpObjectTable, IdentifiersAsDocumented) {
+TEST(SnmpObjectTable, IdentifiersAsDocumented)
+{
     const uint32_t e = kMakerEnterpriseNumber;
-    EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 3, 3, 9, 1, 6, 1, 0}),
-              SnmpObjectId(SnmpObject::StatusBlock));
+    EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 3, 3, 9, 1, 6, 1, 0}), SnmpObjectId(SnmpObject::StatusBlock));
     EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 2, 4, 3, e, 5, 39, 6, 0}),
               SnmpObjectId(SnmpObject::FeatureList));
     EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 2, 4, 3, 99, 3, 1, 6, 1, 2, 5}),
@@ -100,4 +98,4 @@ TEST(SnmpObjectTable, IdentifiersAsDocumented) {
     EXPECT_EQ("1.4294967295.0", FormatObjectId(big.data(), big.size()));
 }
 
-}  // namespace
+} // namespace

@@ -23,11 +23,10 @@ public:
     uint32_t status = 200;
     std::string body = "{\"status\":0,\"message\":\"ok\"}";
 
-    bool SendHttpRequest(int kind, std::string host, std::string path, std::string user,
-                         std::string password, const void* data, uint32_t size,
-                         uint32_t* httpStatus, std::string* responseBody) override {
-        requests.push_back({kind, host, path, user, password,
-                            std::string(static_cast<const char*>(data), size)});
+    bool SendHttpRequest(int kind, std::string host, std::string path, std::string user, std::string password,
+                         const void* data, uint32_t size, uint32_t* httpStatus, std::string* responseBody) override
+    {
+        requests.push_back({kind, host, path, user, password, std::string(static_cast<const char*>(data), size)});
         if (!succeed) {
             return false;
         }
@@ -37,7 +36,8 @@ public:
     }
 };
 
-TEST(VireonLogicTest, HeadOnlyForKindOne) {
+TEST(VireonLogicTest, HeadOnlyForKindOne)
+{
     Vireon client("127.0.0.1", "", true);
     std::string method = "unchanged";
     std::string header = "unchanged";
@@ -53,19 +53,18 @@ TEST(VireonLogicTest, HeadOnlyForKindOne) {
     }
 }
 
-TEST(VireonLogicTest, SchemeChoiceNeverBasic) {
+TEST(VireonLogicTest, SchemeChoiceNeverBasic)
+{
     struct Case {
         uint32_t offered, chosen;
     };
     const Case cases[] = {
-        {0x1F, 0x10},  // everything: Negotiate first
-        {0x0F, 0x02},  // no Negotiate: NTLM
-        {0x0D, 0x04},  // Basic, Passport, Digest: Passport
-        {0x09, 0x08},  // Basic and Digest: Digest
-        {0x08, 0x08},
-        {0x01, 0x00},  // Basic alone is refused
-        {0x00, 0x00},
-        {0x20, 0x00},  // an unknown bit
+        {0x1F, 0x10},               // everything: Negotiate first
+        {0x0F, 0x02},               // no Negotiate: NTLM
+        {0x0D, 0x04},               // Basic, Passport, Digest: Passport
+        {0x09, 0x08},               // Basic and Digest: Digest
+        {0x08, 0x08}, {0x01, 0x00}, // Basic alone is refused
+        {0x00, 0x00}, {0x20, 0x00}, // an unknown bit
     };
     Vireon client("127.0.0.1", "", true);
     for (const Case& c : cases) {
@@ -73,7 +72,8 @@ TEST(VireonLogicTest, SchemeChoiceNeverBasic) {
     }
 }
 
-TEST(VireonLogicTest, OfferedSchemesFromChallenges) {
+TEST(VireonLogicTest, OfferedSchemesFromChallenges)
+{
     struct Case {
         std::vector<std::string> headers;
         uint32_t offered;
@@ -91,18 +91,22 @@ TEST(VireonLogicTest, OfferedSchemesFromChallenges) {
         {{}, 0x00},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Vireon::OfferedSchemes(c.headers), c.offered)
-            << (c.headers.empty() ? "(none)" : c.headers.front());
+        EXPECT_EQ(Vireon::OfferedSchemes(c.headers), c.offered) << (c.headers.empty() ? "(none)" : c.headers.front());
     }
 }
 
-TEST(VireonLogicTest, TimeLimitsAndProgressSteps) {
+TEST(VireonLogicTest, TimeLimitsAndProgressSteps)
+{
     struct Case {
         uint32_t size, limitMs, stepMs;
     };
     const Case cases[] = {
-        {50, 5000, 100},          {10001, 5000, 100},      {49999, 5000, 100},
-        {50000, 6000, 110},       {2000000, 45000, 500},   {0, 5000, 100},
+        {50, 5000, 100},
+        {10001, 5000, 100},
+        {49999, 5000, 100},
+        {50000, 6000, 110},
+        {2000000, 45000, 500},
+        {0, 5000, 100},
         // The largest request: no wrap in the limit or in the step.
         {0xFFFFFFFFu, 85904000u, 859090u},
     };
@@ -112,7 +116,8 @@ TEST(VireonLogicTest, TimeLimitsAndProgressSteps) {
     }
 }
 
-TEST(VireonLogicTest, ResultFromStatusAndBody) {
+TEST(VireonLogicTest, ResultFromStatusAndBody)
+{
     struct Case {
         uint32_t status;
         const char* body;
@@ -122,17 +127,17 @@ TEST(VireonLogicTest, ResultFromStatusAndBody) {
         {200, "{\"status\":0,\"message\":\"ok\"}", -1},
         {200, "{\"status\" :  5  ,\"message\":\"busy\"}", 309},
         {200, "{\"status\":\t5\t,\"a\":1}", 309},
-        {200, "{\"status\":0}", -1},  // the last member of its object
+        {200, "{\"status\":0}", -1}, // the last member of its object
         {200, "{\"a\":1,\"status\": 5 }", 309},
-        {200, "{\"status\":\"busy\",\"a\":1}", 301},  // a text, not a number
+        {200, "{\"status\":\"busy\",\"a\":1}", 301}, // a text, not a number
         {200, "{\"status\":99999999999,\"a\":1}", 301},
         {200, "{\"status\":-0,\"a\":1}", -1},
         {200, "{\"status\":+5,\"a\":1}", 309},
-        {200, "{\"status\":5x,\"a\":1}", 309},  // trailing characters ignored
+        {200, "{\"status\":5x,\"a\":1}", 309}, // trailing characters ignored
         {200, "{\"status\":1,\"a\":1}", 301},
         {200, "{\"status\":-1,\"a\":1}", 301},
         {200, "{\"statusCode\":0,\"a\":1}", 301},
-        {200, "{\"status\" 0,\"a\":1}", 301},  // malformed: the scan lands on a's value
+        {200, "{\"status\" 0,\"a\":1}", 301}, // malformed: the scan lands on a's value
         {200, "", 301},
         {401, "{\"status\":0,\"a\":1}", 301},
         {404, "{\"status\":0,\"a\":1}", 301},
@@ -140,31 +145,32 @@ TEST(VireonLogicTest, ResultFromStatusAndBody) {
     };
     Vireon client("127.0.0.1", "", true);
     for (const Case& c : cases) {
-        EXPECT_EQ(client.GetHttpRequestCode(c.status, c.body), c.result)
-            << c.status << " " << c.body;
+        EXPECT_EQ(client.GetHttpRequestCode(c.status, c.body), c.result) << c.status << " " << c.body;
     }
 }
 
-TEST(VireonLogicTest, StatusValueTextHasNoBlanks) {
+TEST(VireonLogicTest, StatusValueTextHasNoBlanks)
+{
     Vireon client("127.0.0.1", "", true);
     std::string value = "old";
     ASSERT_TRUE(client.GetResponseStatus("{\"status\": \" a b \" ,\"x\":1}", &value));
     EXPECT_EQ(value, "\"ab\"");
     value = "old";
     EXPECT_FALSE(client.GetResponseStatus("{\"result\":0,\"x\":1}", &value));
-    EXPECT_FALSE(client.GetResponseStatus("\"status\":0", &value));  // no end of the value
+    EXPECT_FALSE(client.GetResponseStatus("\"status\":0", &value)); // no end of the value
     EXPECT_EQ(value, "old");
     EXPECT_FALSE(client.GetResponseStatus("{\"status\":0}", nullptr));
 }
 
-TEST(VireonLogicTest, SendChoosesPathAndPassesTheRequest) {
+TEST(VireonLogicTest, SendChoosesPathAndPassesTheRequest)
+{
     ScriptedVireon client("127.0.0.7", "s3cret", true);
     const std::string data = "firmware bytes";
     EXPECT_EQ(client.Send(1, 1, data.data(), static_cast<uint32_t>(data.size())), -1);
     EXPECT_EQ(client.Send(0, 2, data.data(), static_cast<uint32_t>(data.size())), -1);
     EXPECT_EQ(client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size())), -1);
     ASSERT_EQ(client.requests.size(), 3u);
-    EXPECT_EQ(client.requests[0].path, "vireon/pjl");  // no leading slash, as sent
+    EXPECT_EQ(client.requests[0].path, "vireon/pjl"); // no leading slash, as sent
     EXPECT_EQ(client.requests[1].path, "/vireon/firmware");
     EXPECT_EQ(client.requests[2].path, "/vireon/firmware");
     EXPECT_EQ(client.requests[0].kind, 1);
@@ -177,7 +183,8 @@ TEST(VireonLogicTest, SendChoosesPathAndPassesTheRequest) {
     }
 }
 
-TEST(VireonLogicTest, SendResultCodes) {
+TEST(VireonLogicTest, SendResultCodes)
+{
     struct Case {
         bool succeed;
         uint32_t status;
@@ -185,11 +192,9 @@ TEST(VireonLogicTest, SendResultCodes) {
         int32_t result;
     };
     const Case cases[] = {
-        {false, 200, "{\"status\":0,\"a\":1}", 301},  // the request itself failed
-        {true, 200, "{\"status\":0,\"a\":1}", -1},
-        {true, 200, "{\"status\":5,\"a\":1}", 309},
-        {true, 500, "{\"status\":0,\"a\":1}", 301},
-        {true, 401, "", 301},
+        {false, 200, "{\"status\":0,\"a\":1}", 301}, // the request itself failed
+        {true, 200, "{\"status\":0,\"a\":1}", -1},   {true, 200, "{\"status\":5,\"a\":1}", 309},
+        {true, 500, "{\"status\":0,\"a\":1}", 301},  {true, 401, "", 301},
     };
     for (const Case& c : cases) {
         ScriptedVireon client("127.0.0.7", "", true);
@@ -201,7 +206,8 @@ TEST(VireonLogicTest, SendResultCodes) {
     }
 }
 
-TEST(VireonLogicTest, ModelCodeInquiryIsSentOnce) {
+TEST(VireonLogicTest, ModelCodeInquiryIsSentOnce)
+{
     const std::string expected =
         "\x1b%-12345X@PJL\r\n"
         "@PJL INQUIRE TVMODELCODE\r\n"
@@ -212,7 +218,7 @@ TEST(VireonLogicTest, ModelCodeInquiryIsSentOnce) {
     ScriptedVireon client("127.0.0.7", "", true);
     client.body = "{\"status\":5,\"model\":\"x\"}";
     EXPECT_EQ(client.InquireModelCode(), 309);
-    client.body = "{\"status\":0,\"model\":\"x\"}";  // a second call must not ask again
+    client.body = "{\"status\":0,\"model\":\"x\"}"; // a second call must not ask again
     EXPECT_EQ(client.InquireModelCode(), 309);
     ASSERT_EQ(client.requests.size(), 1u);
     EXPECT_EQ(client.requests[0].data, expected);
@@ -223,10 +229,11 @@ TEST(VireonLogicTest, ModelCodeInquiryIsSentOnce) {
     failing.succeed = false;
     EXPECT_EQ(failing.InquireModelCode(), 301);
     EXPECT_EQ(failing.InquireModelCode(), 301);
-    EXPECT_EQ(failing.requests.size(), 1u);  // a failure is cached as well
+    EXPECT_EQ(failing.requests.size(), 1u); // a failure is cached as well
 }
 
-TEST(VireonLogicTest, FlagsAndPassword) {
+TEST(VireonLogicTest, FlagsAndPassword)
+{
     Vireon withPassword("127.0.0.1", "pw", true);
     EXPECT_EQ(withPassword.GetPassword(), "pw");
     EXPECT_FALSE(withPassword.IsHttpTransfer());
@@ -240,4 +247,4 @@ TEST(VireonLogicTest, FlagsAndPassword) {
     EXPECT_EQ(noPassword.Host(), "127.0.0.1");
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,8 @@ namespace {
 
 class VireonTargetTest : public SystemImageTest {};
 
-TEST_F(VireonTargetTest, HostFromAddressOrQueuePort) {
+TEST_F(VireonTargetTest, HostFromAddressOrQueuePort)
+{
     AddQueue("Net Label", "IP_127.0.0.9");
     AddTcpPort("IP_127.0.0.9", "127.0.0.9");
     AddQueue("Usb Label", "USB001");
@@ -34,8 +35,9 @@ TEST_F(VireonTargetTest, HostFromAddressOrQueuePort) {
     EXPECT_EQ(Vireon("Net Label", "", true).Host(), "Net Label");
 }
 
-TEST_F(VireonTargetTest, NoServerGivesTheChannelError) {
-    harness::LoopbackAddress address;  // nothing listens on its port 443
+TEST_F(VireonTargetTest, NoServerGivesTheChannelError)
+{
+    harness::LoopbackAddress address; // nothing listens on its port 443
     Vireon client(address.Text(), "pw", true, BuiltHttpsLibrary());
     const std::string small = Vireon::ModelCodeInquiry();
     EXPECT_EQ(client.Send(1, 1, small.data(), static_cast<uint32_t>(small.size())), 301);
@@ -45,7 +47,8 @@ TEST_F(VireonTargetTest, NoServerGivesTheChannelError) {
     EXPECT_EQ(empty.Send(2, 1, small.data(), static_cast<uint32_t>(small.size())), 301);
 }
 
-TEST_F(VireonTargetTest, LargeFailedRequestEndsItsProgressLine) {
+TEST_F(VireonTargetTest, LargeFailedRequestEndsItsProgressLine)
+{
     harness::LoopbackAddress address;
     Vireon client(address.Text(), "", true, BuiltHttpsLibrary());
     const std::string big(20000, 'f');
@@ -62,10 +65,11 @@ TEST_F(VireonTargetTest, LargeFailedRequestEndsItsProgressLine) {
     testing::internal::CaptureStdout();
     const std::string small(100, 's');
     EXPECT_EQ(client.Send(2, 1, small.data(), 100), 301);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no progress for small requests
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // no progress for small requests
 }
 
-TEST_F(VireonTargetTest, PeerThatIsNoTlsServerIsRefused) {
+TEST_F(VireonTargetTest, PeerThatIsNoTlsServerIsRefused)
+{
     harness::LoopbackAddress address;
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
@@ -100,7 +104,7 @@ TEST_F(VireonTargetTest, PeerThatIsNoTlsServerIsRefused) {
     Vireon client(address.Text(), "", true, BuiltHttpsLibrary());
     const std::string data = Vireon::ModelCodeInquiry();
     EXPECT_EQ(client.Send(1, 1, data.data(), static_cast<uint32_t>(data.size())), 301);
-    EXPECT_EQ(connections.load(), 3);  // three attempts, then the request fails
+    EXPECT_EQ(connections.load(), 3); // three attempts, then the request fails
 
     done = true;
     shutdown(listener, SHUT_RDWR);
@@ -108,16 +112,16 @@ TEST_F(VireonTargetTest, PeerThatIsNoTlsServerIsRefused) {
     peer.join();
 }
 
-TEST(VireonLibraryTest, ExportsItsCFunctionsOnly) {
+TEST(VireonLibraryTest, ExportsItsCFunctionsOnly)
+{
     void* module = dlopen(BuiltHttpsLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    for (const char* name : {"vireon_https_open", "vireon_https_set_credentials",
-                             "vireon_https_exchange", "vireon_https_close"}) {
+    for (const char* name :
+         {"vireon_https_open", "vireon_https_set_credentials", "vireon_https_exchange", "vireon_https_close"}) {
         EXPECT_NE(dlsym(module, name), nullptr) << name;
     }
-    EXPECT_EQ(dlsym(module, "_ZN11vireonhttps12HttpsSession4OpenERK18VireonHttpsRequestPiS4_"),
-              nullptr);
+    EXPECT_EQ(dlsym(module, "_ZN11vireonhttps12HttpsSession4OpenERK18VireonHttpsRequestPiS4_"), nullptr);
     dlclose(module);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, size_t size) {
+std::string Hex(const uint8_t* bytes, size_t size)
+{
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (size_t i = 0; i < size; ++i) {
@@ -33,7 +34,8 @@ std::string Hex(const uint8_t* bytes, size_t size) {
     return text;
 }
 
-std::string Hex16(uint16_t value) {
+std::string Hex16(uint16_t value)
+{
     char text[8];
     std::snprintf(text, sizeof text, "%04x", value);
     return text;
@@ -41,11 +43,13 @@ std::string Hex16(uint16_t value) {
 
 using Query = std::function<int32_t(CStatus_snmp&, std::string&)>;
 
-std::function<int32_t(CStatus_snmp&, std::string&)> TextQuery(int32_t (CStatus_snmp::*member)(std::string*)) {
+std::function<int32_t(CStatus_snmp&, std::string&)> TextQuery(int32_t (CStatus_snmp::*member)(std::string*))
+{
     return [member](CStatus_snmp& s, std::string& out) { return (s.*member)(&out); };
 }
 
-const std::map<std::string, Query>& Queries() {
+const std::map<std::string, Query>& Queries()
+{
     static const std::map<std::string, Query> queries = {
         {"ready", [](CStatus_snmp& s, std::string&) { return s.IsSnmpLibReady(); }},
         {"status",
@@ -149,9 +153,10 @@ const std::map<std::string, Query>& Queries() {
     return queries;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 3) {
         std::fprintf(stderr, "usage: snmp-probe <address> <query>...\n");
         return 2;

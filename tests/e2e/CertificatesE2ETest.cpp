@@ -106,8 +106,8 @@ protected:
 
     size_t Commands(const std::string& name) const
     {
-        return sim_->EventsWith(
-                       {harness::Simulator::Field("event", "command"), harness::Simulator::Field("name", name)})
+        return sim_
+            ->EventsWith({harness::Simulator::Field("event", "command"), harness::Simulator::Field("name", name)})
             .size();
     }
 
@@ -121,8 +121,7 @@ protected:
             ADD_FAILURE() << "no " << kind << " certificates in " << state;
             return {};
         }
-        const std::regex entry(
-            R"re(\{"name": "([^"]*)", "year": (\d+), "month": (\d+), "day": (\d+)\})re");
+        const std::regex entry(R"re(\{"name": "([^"]*)", "year": (\d+), "month": (\d+), "day": (\d+)\})re");
         std::vector<std::string> out;
         const std::string text = found[1].str();
         for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it) {
@@ -156,18 +155,23 @@ private:
                 "]\n\"Port\"=\"USB001\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n";
         text += std::string("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") + kQueue +
                 "\\PnPData]\n\"DeviceInstanceId\"=\"USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001\"\n\n";
-        text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009]\n"
-                "\"ParentIdPrefix\"=\"7&2a1b3c4d&0\"\n\n";
-        text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009\\Device "
-                "Parameters]\n\"SymbolicName\"=\"\\\\??\\\\" + device + "\"\n\n";
-        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n\"\\\\\\\\?\\\\" + device + "\"=\"" + socket_ +
-                "\"\n\n";
+        text +=
+            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009]\n"
+            "\"ParentIdPrefix\"=\"7&2a1b3c4d&0\"\n\n";
+        text +=
+            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009\\Device "
+            "Parameters]\n\"SymbolicName\"=\"\\\\??\\\\" +
+            device + "\"\n\n";
+        text +=
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n\"\\\\\\\\?\\\\" + device + "\"=\"" + socket_ + "\"\n\n";
         // A queue on a standard TCP/IP port of the simulator's address.
         const std::string address = Loopback().Text();
-        text += std::string("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") +
-                kLanQueue + "]\n\"Port\"=\"IP_" + address + "\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n";
-        text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP "
-                "Port\\Ports\\IP_" + address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
+        text += std::string("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\") + kLanQueue +
+                "]\n\"Port\"=\"IP_" + address + "\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n";
+        text +=
+            "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP "
+            "Port\\Ports\\IP_" +
+            address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
         // Room for a loaded test machine: half a real second per SNMP request.
         text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\n\"TimeoutMs\"=dword:00001388\n";
         if (!Privileged()) {
@@ -185,10 +189,11 @@ private:
 
 TEST_F(CertificatesE2ETest, CaCertificateIsStoredListedAndRemoved)
 {
-    const std::string pem = WriteData("root.pem", "-----BEGIN CERTIFICATE-----\nnot parsed\n-----END CERTIFICATE-----\n");
+    const std::string pem =
+        WriteData("root.pem", "-----BEGIN CERTIFICATE-----\nnot parsed\n-----END CERTIFICATE-----\n");
     Expect({"/send_ca_certificate:" + pem}, 0, kWarning + "Transferring root.pem\nVerifying root.pem\nSucceeded.\n");
-    EXPECT_TRUE(Printer().WaitForEvent({harness::Simulator::Field("event", "certificate_stored"),
-                                        harness::Simulator::Field("kind", "ca")}));
+    EXPECT_TRUE(Printer().WaitForEvent(
+        {harness::Simulator::Field("event", "certificate_stored"), harness::Simulator::Field("kind", "ca")}));
     // The simulator names a certificate it cannot read after its place in the list.
     EXPECT_EQ(Stored("ca"), (std::vector<std::string>{"ca-1 2030/12/31"}));
 
@@ -211,8 +216,8 @@ TEST_F(CertificatesE2ETest, ClientCertificateArrivesWithItsPasswordWhichNoLogOrD
     ASSERT_TRUE(harness::MakeDirectories(Root().PathOf("data")));
     ASSERT_TRUE(OpenSsl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                          "-keyout", "key.pem", "-out", "cert.pem", "-subj", "/CN=Zentag Client", "-days", "30"}));
-    ASSERT_TRUE(OpenSsl({"pkcs12", "-export", "-in", "cert.pem", "-inkey", "key.pem", "-out", "client.p12",
-                         "-passout", "pass:" + secret}));
+    ASSERT_TRUE(OpenSsl({"pkcs12", "-export", "-in", "cert.pem", "-inkey", "key.pem", "-out", "client.p12", "-passout",
+                         "pass:" + secret}));
     CopyProgramFolder();
     ASSERT_EQ(RunZentag({"/enable_debug"}).exitStatus, 0);
 
@@ -228,7 +233,8 @@ TEST_F(CertificatesE2ETest, ClientCertificateArrivesWithItsPasswordWhichNoLogOrD
     Expect({"/get_client_certificates"}, 0,
            "Totoal number: 1\r\n"
            "Index     Certificate Name     Validity Period\r\n"
-           "  0       Zentag Client          " + validity + "\n");
+           "  0       Zentag Client          " +
+               validity + "\n");
 
     const std::string folder = ProgramFolder() + "/Zentag_debug";
     size_t files = 0;
@@ -332,5 +338,5 @@ TEST_F(CertificatesE2ETest, ATargetGivenByAddressIsRefused)
     EXPECT_TRUE(Printer().Connections("usb").empty());
 }
 
-}  // namespace
-}  // namespace certtest
+} // namespace
+} // namespace certtest

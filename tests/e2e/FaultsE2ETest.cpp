@@ -34,10 +34,7 @@ TemplateSpec MainProgram()
 }
 
 // Program time in real milliseconds.
-milliseconds Scaled(int programMs)
-{
-    return milliseconds(static_cast<long long>(programMs * 0.1));
-}
+milliseconds Scaled(int programMs) { return milliseconds(static_cast<long long>(programMs * 0.1)); }
 
 class FaultsE2ETest : public TargetE2ETest {
 protected:
@@ -98,9 +95,9 @@ TEST_F(FaultsE2ETest, PrinterThatNeverComesBackFromARestart)
     const std::string path = WriteData("main.rpk", Package("HX-5170K", {MainProgram()}));
 
     // Network: 45 s for the restart, then a minute of status queries.
-    const milliseconds took = ExpectTimed(Channel::Address, {"/send_rpk:" + path}, 306 & 0xFF,
-                                    kWarning + "Transferring main.rpk\nWaiting for Connection\nReconnecting\n" +
-                                        ResultLine(306));
+    const milliseconds took =
+        ExpectTimed(Channel::Address, {"/send_rpk:" + path}, 306 & 0xFF,
+                    kWarning + "Transferring main.rpk\nWaiting for Connection\nReconnecting\n" + ResultLine(306));
     EXPECT_GE(took, Scaled(45000 + 60000));
     EXPECT_LT(took, Scaled(45000 + 60000) + milliseconds(10000));
 }
@@ -110,11 +107,11 @@ TEST_F(FaultsE2ETest, UsbPrinterThatNeverComesBackFromARestart)
     StartPrinter(R"({"printer":{"restart_seconds":100000}})");
     const std::string path = WriteData("main.rpk", Package("HX-5170K", {MainProgram()}));
     // USB: 5 s, then a minute of status queries.
-    const milliseconds took = ExpectTimed(
-        Channel::UsbQueue, {"/send_rpk:" + path}, 305 & 0xFF,
-        kWarning + "Transferring main.rpk\nWaiting for receiving completion main.rpk\n"
-                   "Waiting for writing completion main.rpk\nReconnecting\n" +
-            ResultLine(305));
+    const milliseconds took = ExpectTimed(Channel::UsbQueue, {"/send_rpk:" + path}, 305 & 0xFF,
+                                          kWarning +
+                                              "Transferring main.rpk\nWaiting for receiving completion main.rpk\n"
+                                              "Waiting for writing completion main.rpk\nReconnecting\n" +
+                                              ResultLine(305));
     EXPECT_GE(took, Scaled(5000 + 60000));
     EXPECT_LT(took, Scaled(5000 + 60000) + milliseconds(10000));
     EXPECT_TRUE(UsbPortLockFree());
@@ -136,7 +133,7 @@ TEST_F(FaultsE2ETest, NetworkPrinterThatDropsTheConnectionMidTransfer)
     // The printer resets the connection after 1000 bytes: what the sender's buffers
     // took never arrives, and the verification finds no stored template.
     StartPrinter(R"({"tcp":{"close_after":1000}})");
-    AllowProtocolErrors();  // the stream ends inside the transfer
+    AllowProtocolErrors(); // the stream ends inside the transfer
     const std::string path = WriteData("big.rpk", Package("HX-5170K", {Layout(300000)}));
     const harness::RunResult r = RunOn(Channel::Address, {"/send_rpk:" + path});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
@@ -159,12 +156,12 @@ TEST_F(FaultsE2ETest, UsbPrinterThatStopsAnsweringMidTransfer)
     // The printer takes the data (and stores the package) but never reports the
     // transfer's status.
     StartPrinter(R"({"usb":{"replies":{"transfer_status":{"drop":true},"transfer_complete":{"drop":true}}}})");
-    AllowProtocolErrors();  // the template file's transfer ends after its header
+    AllowProtocolErrors(); // the template file's transfer ends after its header
     const std::string rpk = WriteData("label.rpk", Package("HX-5170K", {Layout()}));
     // A package waits a minute for the receiving status.
-    const milliseconds took =
-        ExpectTimed(Channel::UsbQueue, {"/send_rpk:" + rpk}, 305 & 0xFF,
-                    kWarning + "Transferring label.rpk\nWaiting for receiving completion label.rpk\n" + ResultLine(305));
+    const milliseconds took = ExpectTimed(
+        Channel::UsbQueue, {"/send_rpk:" + rpk}, 305 & 0xFF,
+        kWarning + "Transferring label.rpk\nWaiting for receiving completion label.rpk\n" + ResultLine(305));
     EXPECT_GE(took, Scaled(60000));
     EXPECT_LT(took, Scaled(60000) + milliseconds(10000));
     EXPECT_TRUE(UsbPortLockFree());

@@ -51,8 +51,10 @@ TEST_F(FontsE2ETest, SentFontIsStoredListedAndRemoved)
 
     Expect(Channel::UsbQueue, {"/get_fonts"}, 0,
            "Index Font                 Size\n"
-           "  1   Sans Bold       " "      1KB\n"
-           "  4   MyFont          " "      0KB\n");
+           "  1   Sans Bold       "
+           "      1KB\n"
+           "  4   MyFont          "
+           "      0KB\n");
 
     Expect(Channel::UsbQueue, {"/remove_font:4"}, 0, kWarning + "Succeeded.\n");
     EXPECT_TRUE(Printer().WaitForEvent(
@@ -85,8 +87,7 @@ TEST_F(FontsE2ETest, FontWithoutIndexTakesTheFirstFreeSlotAndItsFileName)
            kWarning + "Transferring Big Font.otf\nVerifying Big Font.otf\nSucceeded.\n");
     EXPECT_TRUE(Printer().WaitForEvent({Simulator::Field("event", "font_stored"), Simulator::Field("index", 2),
                                         Simulator::Field("font_name", "Big Font.otf"),
-                                        Simulator::Field("checksum", sum & 0xFFFF),
-                                        Simulator::Field("size", 70000)}));
+                                        Simulator::Field("checksum", sum & 0xFFFF), Simulator::Field("size", 70000)}));
 }
 
 TEST_F(FontsE2ETest, FailedUploadsAndRefusals)
@@ -94,20 +95,24 @@ TEST_F(FontsE2ETest, FailedUploadsAndRefusals)
     StartPrinter();
     const struct {
         const char* what;
-        const char* settings;  // applied before the run
+        const char* settings; // applied before the run
         std::vector<std::string> arguments;
         int exitStatus;
         std::string out;
     } cases[] = {
-        {"printer refuses the upload", R"({"usb":{"replies":{"font_upload":{"patch":{"4":1},"times":1}}}})",
-         {"/send_font:" + font, "/font_index:2"}, 304 & 0xFF,
+        {"printer refuses the upload",
+         R"({"usb":{"replies":{"font_upload":{"patch":{"4":1},"times":1}}}})",
+         {"/send_font:" + font, "/font_index:2"},
+         304 & 0xFF,
          kWarning + "Transferring Sample.ttf\n" + ResultLine(304)},
-        {"printer without user fonts", R"({"printer":{"byte7":0}})", {"/send_font:" + font}, 117,
+        {"printer without user fonts",
+         R"({"printer":{"byte7":0}})",
+         {"/send_font:" + font},
+         117,
          kWarning + ResultLine(117)},
         {"index out of range", nullptr, {"/send_font:" + font, "/font_index:256"}, 118, kWarning + kInvalidIndex},
         {"name with a colon", nullptr, {"/send_font:" + font, "/font_name:a:b"}, 205, kWarning + kBadName},
-        {"not a font", nullptr, {"/send_font:" + WriteData("Sample.ttc", TinyFont())}, 106,
-         kWarning + ResultLine(106)},
+        {"not a font", nullptr, {"/send_font:" + WriteData("Sample.ttc", TinyFont())}, 106, kWarning + ResultLine(106)},
         {"removal of a bad index", nullptr, {"/remove_font:1a"}, 118, kWarning + kInvalidIndex},
     };
     for (const auto& c : cases) {
@@ -160,5 +165,5 @@ TEST_F(FontsE2ETest, SaveBinWritesTheFontFileBesideTheProgramWithoutAPrinter)
     EXPECT_EQ(r.out, kInvalidIndex);
 }
 
-}  // namespace
-}  // namespace e2e
+} // namespace
+} // namespace e2e

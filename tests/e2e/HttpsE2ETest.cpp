@@ -22,7 +22,7 @@ TemplateSpec Layout()
 {
     TemplateSpec t;
     t.title = "LABEL";
-    t.body = Body(20000);  // more than one progress step
+    t.body = Body(20000); // more than one progress step
     return t;
 }
 
@@ -74,12 +74,12 @@ TEST_F(HttpsE2ETest, PackageGoesOverHttpsWithThePrintersPassword)
     EXPECT_EQ(r.out.rfind(kWarning + "Transferring label.rpk\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("Transfer progress: 100%\n"), std::string::npos) << r.out;
     const std::string end = "\nVerifying label.rpk\nSucceeded.\n";
-    EXPECT_TRUE(r.out.size() > end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0)
-        << r.out;
+    EXPECT_TRUE(r.out.size() > end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0) << r.out;
 
     EXPECT_EQ(FirmwareBodies(), (std::vector<std::string>{kRaster, package, kLeaveRaster}));
-    EXPECT_EQ(Printer().EventsWith({Simulator::Field("event", "request"), Simulator::Field("target", "vireon/pjl"),
-                                    Simulator::Field("auth", "ok")})
+    EXPECT_EQ(Printer()
+                  .EventsWith({Simulator::Field("event", "request"), Simulator::Field("target", "vireon/pjl"),
+                               Simulator::Field("auth", "ok")})
                   .size(),
               1u);
     EXPECT_EQ(Stored("LABEL", 1), 1u);
@@ -128,8 +128,8 @@ TEST_F(HttpsE2ETest, WithoutTheHttpsLibraryNothingIsSent)
     const std::string folder = CopyProgramFolder();
     ASSERT_EQ(std::remove((folder + "/VireonHttps.so").c_str()), 0);
     const std::string data = "\x1b@HELLO\r\n";
-    Expect(Channel::Address, {"/send_bin:" + WriteData("hello.bin", data),
-                              std::string("/secure_transfer_password:") + kPrinterPassword},
+    Expect(Channel::Address,
+           {"/send_bin:" + WriteData("hello.bin", data), std::string("/secure_transfer_password:") + kPrinterPassword},
            301 & 0xFF, "Transferring hello.bin\n" + ResultLine(301));
     EXPECT_EQ(Requests(), 0u);
     EXPECT_EQ(ReceivedOverTcp(0), "");
@@ -157,9 +157,10 @@ TEST_F(HttpsE2ETest, OtherTargetsAndLoginModesKeepToRawTcp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);
         StartPrinter(c.config);
-        Expect(c.channel, {"/send_bin:" + WriteData("hello.bin", data),
-                           std::string("/secure_transfer_password:") + kPrinterPassword},
-               c.exitStatus, c.out);
+        Expect(
+            c.channel,
+            {"/send_bin:" + WriteData("hello.bin", data), std::string("/secure_transfer_password:") + kPrinterPassword},
+            c.exitStatus, c.out);
         EXPECT_EQ(ReceivedOverTcp(c.overTcp ? 1 : 0), c.overTcp ? data : "");
         EXPECT_EQ(Requests(), 0u);
     }

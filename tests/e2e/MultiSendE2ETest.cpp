@@ -34,8 +34,14 @@ TemplateSpec Layout(const std::string& title, size_t size)
     return t;
 }
 
-std::string Checked(int i, int n) { return "--- CheckFile    " + std::to_string(i) + "/" + std::to_string(n) + "    Succeeded\n"; }
-std::string Sent(int k, int n) { return "--- End - SendFile    " + std::to_string(k) + "/" + std::to_string(n) + "    Succeeded\n"; }
+std::string Checked(int i, int n)
+{
+    return "--- CheckFile    " + std::to_string(i) + "/" + std::to_string(n) + "    Succeeded\n";
+}
+std::string Sent(int k, int n)
+{
+    return "--- End - SendFile    " + std::to_string(k) + "/" + std::to_string(n) + "    Succeeded\n";
+}
 
 class MultiSendE2ETest : public TargetE2ETest {
 protected:
@@ -165,10 +171,10 @@ TEST_F(MultiSendE2ETest, ListFileSendsTemplatesFontsAndPackagesThroughAUsbQueue)
                PackageLines(Channel::UsbQueue, "label.rpk") + Sent(3, 3) + "Succeeded.\n");
     EXPECT_EQ(Root().ReadFile(Printer().StateDir() + "/store/templates/0001-FORM.tq3"), TemplateFile(form));
     EXPECT_EQ(Stored("LABEL", 1), 1u);
-    EXPECT_TRUE(Printer().WaitForEvents({harness::Simulator::Field("event", "font_stored"),
-                                         harness::Simulator::Field("font_name", "tiny.ttf"),
-                                         harness::Simulator::Field("index", 0)},
-                                        1));
+    EXPECT_TRUE(Printer().WaitForEvents(
+        {harness::Simulator::Field("event", "font_stored"), harness::Simulator::Field("font_name", "tiny.ttf"),
+         harness::Simulator::Field("index", 0)},
+        1));
 }
 
 TEST_F(MultiSendE2ETest, RefusedListsSendNothing)

@@ -31,17 +31,14 @@ Bytes TemplateHeader(const TemplateSpec& spec)
     for (char c : spec.body) sum += static_cast<uint8_t>(c);
     PutLe(h, 14, sum & 0xFFFF, 2);
     PutLe(h, 16, static_cast<uint32_t>(spec.body.size()), 4);
-    PutLe(h, 20, 0x89ABCDEF, 4);  // last-write time, low half
-    PutLe(h, 24, 0x01DA1234, 4);  // high half
+    PutLe(h, 20, 0x89ABCDEF, 4); // last-write time, low half
+    PutLe(h, 24, 0x01DA1234, 4); // high half
     h[29] = static_cast<char>(spec.reconnect);
     h.replace(32, spec.title.size(), spec.title);
     return h;
 }
 
-Bytes TemplateFile(const TemplateSpec& spec)
-{
-    return TemplateHeader(spec) + spec.body;
-}
+Bytes TemplateFile(const TemplateSpec& spec) { return TemplateHeader(spec) + spec.body; }
 
 Bytes Package(const std::string& modelName, const std::vector<TemplateSpec>& templates)
 {

@@ -11,12 +11,12 @@ using Bytes = std::string;
 
 struct TemplateSpec {
     std::string title;
-    uint16_t type = 0x0100;  // a layout: no restart
+    uint16_t type = 0x0100; // a layout: no restart
     Bytes body;
-    char series = '7';  // HX-5170K
+    char series = '7'; // HX-5170K
     char model = 'E';
     char country = '0';
-    uint8_t reconnect = 1;  // byte 29 of a restart record; 0: wait for the printer
+    uint8_t reconnect = 1; // byte 29 of a restart record; 0: wait for the printer
 };
 
 // The 128-byte header: 90 80, series, model, country, 0, the type word, zeros, the

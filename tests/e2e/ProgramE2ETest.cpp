@@ -30,7 +30,8 @@ TEST_F(ProgramE2ETest, RefusedNumbersAndIndexes)
 {
     Expect({"/usb_timeout:5s"}, 1, "0000\tInternal system error.");
     EXPECT_FALSE(Root().Exists(SettingsFile()));
-    Expect({"/printer:Q", "/font_index:abc", "/send_font:/d/f.ttf"}, 118, "0118\tThe specified index value is invalid.");
+    Expect({"/printer:Q", "/font_index:abc", "/send_font:/d/f.ttf"}, 118,
+           "0118\tThe specified index value is invalid.");
 }
 
 TEST_F(ProgramE2ETest, EmptyArgumentIsRefusedSilently)
@@ -90,7 +91,7 @@ TEST_F(ProgramE2ETest, StoredSettingsSucceedWhereTheSnmpLibraryIsMissing)
     const std::string& folder = CopyProgramFolder();
     ASSERT_EQ(::unlink((folder + "/TvlSNMP.so").c_str()), 0);
     const std::string address = "/ip:" + Loopback().Text();
-    Expect({address}, 114, "");  // a target alone keeps the library's answer
+    Expect({address}, 114, ""); // a target alone keeps the library's answer
     Expect({address, "/mib_try_count:7"}, 0, "Succeeded. (Set Mib Try Count to 7)\r\n");
     Expect({address, "/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
     EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t3000,\n\t\"SNMPTryCount\":\t7\n}");
@@ -128,7 +129,8 @@ TEST_F(ProgramE2ETest, ProgramFolderOfAnyLengthWorks)
         // The SNMP library beside the program is found.
         {{"/ip:" + Loopback().Text()}, 0, ""},
         // A bare name is checked as typed, not with the folder put in front of it.
-        {{"/printer:Q", "/send_rpk:a.rpk"}, 300 & 0xFF,
+        {{"/printer:Q", "/send_rpk:a.rpk"},
+         300 & 0xFF,
          std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") +
              "0300\tCannot get printer information, please check whether printer screen is home.\n"},
         {{"/printer:Q", "/send_multiple_files:list.csv"}, 108, "0108\tCannot find the specified file.\n"},
@@ -223,19 +225,17 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
     };
     for (const auto& arguments : runs) RunZentag(arguments);
     Expect({"/disable_debug"}, 0, "Succeeded.\n");
-    RunZentag({"/password:Sekr1t-f", "/error"});  // logged nowhere: the switch is off
+    RunZentag({"/password:Sekr1t-f", "/error"}); // logged nowhere: the switch is off
 
     const std::string log = Root().ReadFile(folder + "/Zentag_debug/log.txt");
     ASSERT_FALSE(log.empty());
-    for (const char* expected : {"Command Args count = 4", "  03: /password:***", "Parse - /password:***",
-                                 "Parse - /secure_transfer_password:***", "  01: /PASSWORD:***",
-                                 "*ERR - Unknown Argument = /PASSWORD:***",
-                                 "*ERR - Unknown Argument = /Secure_Transfer_Password:***",
-                                 "  01: /password=***", "*ERR - Unknown Argument = /password=***",
-                                 "Parse - /passwrd:***", "*ERR - Unknown Argument = /passwrd:***",
-                                 "  02: /secure_transfer_password=***",
-                                 "*ERR - Unknown Argument = /secure_transfer_password=***",
-                                 "  01: ***", "Parse - ***", "*ERR - Unknown Argument = ***"}) {
+    for (const char* expected :
+         {"Command Args count = 4", "  03: /password:***", "Parse - /password:***",
+          "Parse - /secure_transfer_password:***", "  01: /PASSWORD:***", "*ERR - Unknown Argument = /PASSWORD:***",
+          "*ERR - Unknown Argument = /Secure_Transfer_Password:***", "  01: /password=***",
+          "*ERR - Unknown Argument = /password=***", "Parse - /passwrd:***", "*ERR - Unknown Argument = /passwrd:***",
+          "  02: /secure_transfer_password=***", "*ERR - Unknown Argument = /secure_transfer_password=***", "  01: ***",
+          "Parse - ***", "*ERR - Unknown Argument = ***"}) {
         EXPECT_NE(log.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(log.find("Sekr1t"), std::string::npos) << log;

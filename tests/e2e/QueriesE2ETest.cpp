@@ -12,10 +12,9 @@
 namespace e2e {
 namespace {
 
-constexpr const char* kPrinterConfig =
-    R"({"printer":{"memory_total":8388608,"memory_free":3145728,)"
-    R"("fonts":[{"index":3,"name":"MyFont","checksum":4660,"size":204800},)"
-    R"({"index":1,"name":"Sans Bold","checksum":22136,"size":1536}]}})";
+constexpr const char* kPrinterConfig = R"({"printer":{"memory_total":8388608,"memory_free":3145728,)"
+                                       R"("fonts":[{"index":3,"name":"MyFont","checksum":4660,"size":204800},)"
+                                       R"({"index":1,"name":"Sans Bold","checksum":22136,"size":1536}]}})";
 
 struct Answer {
     int exitStatus;
@@ -30,9 +29,12 @@ struct QueryRow {
 const Answer& For(const QueryRow& row, Channel channel)
 {
     switch (channel) {
-    case Channel::Address: return row.address;
-    case Channel::UsbQueue: return row.usbQueue;
-    case Channel::LanQueue: break;
+    case Channel::Address:
+        return row.address;
+    case Channel::UsbQueue:
+        return row.usbQueue;
+    case Channel::LanQueue:
+        break;
     }
     return row.lanQueue;
 }
@@ -75,9 +77,18 @@ TEST_P(QueriesE2ETest, EveryQueryPrintsItsAnswer)
         {{"/get_fonts"},
          notServed,
          // "%3d   %s %sKB": the name padded to 15, the size in KB in 7 places.
-         {0, "Index Font                 Size\n"
-             "  1   " "Sans Bold      " " " "      1" "KB\n"
-             "  3   " "MyFont         " " " "    200" "KB\n"},
+         {0,
+          "Index Font                 Size\n"
+          "  1   "
+          "Sans Bold      "
+          " "
+          "      1"
+          "KB\n"
+          "  3   "
+          "MyFont         "
+          " "
+          "    200"
+          "KB\n"},
          notServed},
         // HX-5170K keeps no certificates; an address is refused before the printer
         // is asked.

@@ -64,8 +64,8 @@ TEST_P(SaveOverChannelsE2ETest, ABinFileBecomesAPackageForThePrinterInTheProgram
     header.replace(20, 8, std::string("\x00\x00\x6D\xC6\x47\x17\xDA\x01", 8));
     header.replace(32, 5, "label");
     const std::string expected = std::string("\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b\r!12355F") + "HX-5170K" +
-                                 std::string(2, '\0') + "\x1biFI\x1biFD" + header +
-                                 std::string("\x06\x00\x00\x00", 4) + "\x10\x20\x30\x40\x50\x60";
+                                 std::string(2, '\0') + "\x1biFI\x1biFD" + header + std::string("\x06\x00\x00\x00", 4) +
+                                 "\x10\x20\x30\x40\x50\x60";
     EXPECT_EQ(SavedPackage(), expected);
     EXPECT_TRUE(TempFolderEmpty());
     // Nothing was sent to the printer.
@@ -119,7 +119,7 @@ TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
     foreign.body = Body(10);
     const std::string foreignPath = WriteData("foreign.tq3", TemplateFile(foreign));
     const std::string binPath = WriteData("label.bin", "abcdef");
-    const std::string longPath = "/" + std::string(255, 'x') + ".bin";  // 260 characters
+    const std::string longPath = "/" + std::string(255, 'x') + ".bin"; // 260 characters
     const struct {
         const char* what;
         std::string path;
@@ -132,8 +132,8 @@ TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
         {"a path over 259 characters", longPath, false, 103,
          "0103\tFile path or printer name is too long, the upper limit is 259.\n"},
         {"a bin file without a build", binPath, true, 115,
-         kPrepairing +
-             "0115\tDLL for file convert need to place in ConvertDlls folder that is in same folder with Zentag.exe.\n"},
+         kPrepairing + "0115\tDLL for file convert need to place in ConvertDlls folder that is in same folder with "
+                       "Zentag.exe.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,5 +144,5 @@ TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
     }
 }
 
-}  // namespace
-}  // namespace e2e
+} // namespace
+} // namespace e2e

@@ -136,8 +136,9 @@ TEST_P(SendsE2ETest, TemplateFileGoesOnlyThroughAUsbQueue)
     switch (GetParam()) {
     case Channel::UsbQueue:
         Expect(GetParam(), {"/send_tq3:" + path}, 0,
-               std::string(kWarning) + "Transferring label.TQ3\nWaiting for writing completion label.TQ3\n"
-                          "Verifying label.TQ3\nSucceeded.\n");
+               std::string(kWarning) +
+                   "Transferring label.TQ3\nWaiting for writing completion label.TQ3\n"
+                   "Verifying label.TQ3\nSucceeded.\n");
         EXPECT_EQ(Root().ReadFile(Printer().StateDir() + "/store/templates/0001-TQLABEL.tq3"), TemplateFile(spec));
         break;
     case Channel::Address:
@@ -146,7 +147,8 @@ TEST_P(SendsE2ETest, TemplateFileGoesOnlyThroughAUsbQueue)
         break;
     case Channel::LanQueue:
         // The raw TCP port carries no file transfer.
-        Expect(GetParam(), {"/send_tq3:" + path}, 1, std::string(kWarning) + "Transferring label.TQ3\n" + ResultLine(0));
+        Expect(GetParam(), {"/send_tq3:" + path}, 1,
+               std::string(kWarning) + "Transferring label.TQ3\n" + ResultLine(0));
         EXPECT_EQ(Stored("TQLABEL", 0), 0u);
         break;
     }

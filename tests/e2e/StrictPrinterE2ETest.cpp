@@ -25,8 +25,9 @@ TEST_F(StrictPrinterE2ETest, TemplateFileGoesInTheBatchesThePrinterAsksFor)
     spec.body = Body(1000);
     const std::string path = WriteData("batched.tq3", TemplateFile(spec));
     Expect(Channel::UsbQueue, {"/send_tq3:" + path}, 0,
-           kWarning + "Transferring batched.tq3\nWaiting for writing completion batched.tq3\n"
-                      "Verifying batched.tq3\nSucceeded.\n");
+           kWarning +
+               "Transferring batched.tq3\nWaiting for writing completion batched.tq3\n"
+               "Verifying batched.tq3\nSucceeded.\n");
     ASSERT_EQ(Stored("BATCHED", 1), 1u);
     const std::vector<std::string> stored =
         Printer().EventsWith({Simulator::Field("event", "template_stored"), Simulator::Field("title", "BATCHED")});
@@ -46,7 +47,8 @@ TEST_F(StrictPrinterE2ETest, AReplyLeftBehindDoesNotReachTheNextRun)
                               R"("bytes":"00000000000004d20000000000000000000003e700000000","split":[12],"gap":4,)"
                               R"("times":1}}}})"));
     Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
-    EXPECT_TRUE(Printer().WaitForEvent({Simulator::Field("event", "reply_unread"), Simulator::Field("name", "page_count")}));
+    EXPECT_TRUE(
+        Printer().WaitForEvent({Simulator::Field("event", "reply_unread"), Simulator::Field("name", "page_count")}));
     Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
     // What each run wrote after the reply reached the printer: command mode left twice.
     Settle();

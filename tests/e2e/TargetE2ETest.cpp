@@ -16,10 +16,7 @@ namespace {
 // listens here (the system image tells the SNMP library so) and HTTPS stays off.
 constexpr int kUserSnmpPort = 16100;
 
-bool Privileged()
-{
-    return ::geteuid() == 0;
-}
+bool Privileged() { return ::geteuid() == 0; }
 
 // The texts of the result codes these tests meet.
 struct CodeText {
@@ -51,9 +48,12 @@ const CodeText kTexts[] = {
 const char* ChannelName(Channel channel)
 {
     switch (channel) {
-    case Channel::Address: return "Address";
-    case Channel::UsbQueue: return "UsbQueue";
-    case Channel::LanQueue: return "LanQueue";
+    case Channel::Address:
+        return "Address";
+    case Channel::UsbQueue:
+        return "UsbQueue";
+    case Channel::LanQueue:
+        return "LanQueue";
     }
     return "?";
 }
@@ -99,16 +99,20 @@ void TargetE2ETest::WriteMachineRegistry()
     text += printers + kUsbQueue + "]\n\"Port\"=\"USB001\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n";
     text += printers + kUsbQueue +
             "\\PnPData]\n\"DeviceInstanceId\"=\"USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001\"\n\n";
-    text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009]\n"
-            "\"ParentIdPrefix\"=\"7&2a1b3c4d&0\"\n\n";
-    text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009\\Device "
-            "Parameters]\n\"SymbolicName\"=\"\\\\??\\\\" + device + "\"\n\n";
-    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n\"\\\\\\\\?\\\\" + device + "\"=\"" + usbSocket_ +
-            "\"\n\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009]\n"
+        "\"ParentIdPrefix\"=\"7&2a1b3c4d&0\"\n\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_0000&Pid_2000\\000000009\\Device "
+        "Parameters]\n\"SymbolicName\"=\"\\\\??\\\\" +
+        device + "\"\n\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n\"\\\\\\\\?\\\\" + device + "\"=\"" + usbSocket_ + "\"\n\n";
     // A queue on a standard TCP/IP port of the simulator's address.
     text += printers + kLanQueue + "]\n\"Port\"=\"IP_" + address + "\"\n\"Printer Driver\"=\"Tarvell HX-5170K\"\n\n";
-    text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_" +
-            address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_" +
+        address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
     // Room for a loaded test machine: half a real second per SNMP request.
     text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\n\"TimeoutMs\"=dword:00001388\n";
     if (!Privileged()) {
@@ -134,7 +138,7 @@ std::vector<std::string> TargetE2ETest::ProtocolErrors() const
 void TargetE2ETest::StartPrinter(const std::string& configJson)
 {
     FailOnProtocolErrors();
-    sim_.reset();  // a test may start a differently set printer
+    sim_.reset(); // a test may start a differently set printer
     harness::SimulatorOptions options;
     options.address = Loopback().Text();
     options.stateDir = Root().PathOf("sim");
@@ -154,17 +158,17 @@ void TargetE2ETest::StartPrinter(const std::string& configJson)
                          sim_->CaFile() + "\"\n\n");
 }
 
-bool TargetE2ETest::HttpsAvailable()
-{
-    return Privileged();
-}
+bool TargetE2ETest::HttpsAvailable() { return Privileged(); }
 
 std::string TargetE2ETest::Target(Channel channel)
 {
     switch (channel) {
-    case Channel::Address: return "/ip:" + Loopback().Text();
-    case Channel::UsbQueue: return std::string("/printer:") + kUsbQueue;
-    case Channel::LanQueue: return std::string("/printer:") + kLanQueue;
+    case Channel::Address:
+        return "/ip:" + Loopback().Text();
+    case Channel::UsbQueue:
+        return std::string("/printer:") + kUsbQueue;
+    case Channel::LanQueue:
+        return std::string("/printer:") + kLanQueue;
     }
     return {};
 }

@@ -46,8 +46,7 @@ protected:
     // Runs the program with the target's argument first.
     harness::RunResult RunOn(Channel channel, const std::vector<std::string>& arguments);
     // Runs and expects a normal exit with this status and exactly this output.
-    void Expect(Channel channel, const std::vector<std::string>& arguments, int exitStatus,
-                const std::string& out);
+    void Expect(Channel channel, const std::vector<std::string>& arguments, int exitStatus, const std::string& out);
 
     // Writes a file into the test root; its absolute path.
     std::string WriteData(const std::string& name, const std::string& bytes);

@@ -22,9 +22,12 @@ enum class Kind { Pipe, Folder, Device };
 const char* KindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Pipe: return "pipe";
-    case Kind::Folder: return "folder";
-    case Kind::Device: return "device";
+    case Kind::Pipe:
+        return "pipe";
+    case Kind::Folder:
+        return "folder";
+    case Kind::Device:
+        return "device";
     }
     return "";
 }
@@ -37,9 +40,15 @@ protected:
         const std::string path = Root().PathOf(std::string(KindName(kind)) + "/" + name);
         harness::MakeDirectories(Root().PathOf(KindName(kind)));
         switch (kind) {
-        case Kind::Pipe: EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path; break;
-        case Kind::Folder: EXPECT_TRUE(harness::MakeDirectories(path)) << path; break;
-        case Kind::Device: EXPECT_EQ(symlink("/dev/null", path.c_str()), 0) << path; break;
+        case Kind::Pipe:
+            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+            break;
+        case Kind::Folder:
+            EXPECT_TRUE(harness::MakeDirectories(path)) << path;
+            break;
+        case Kind::Device:
+            EXPECT_EQ(symlink("/dev/null", path.c_str()), 0) << path;
+            break;
         }
         return path;
     }
@@ -56,8 +65,8 @@ TEST_F(UserFilesE2ETest, WhatIsNoRegularFileIsRefusedBeforeAnythingIsSent)
     for (Kind kind : {Kind::Pipe, Kind::Folder, Kind::Device}) {
         const struct {
             Channel channel;
-            std::string option;  // the file's option, to which the path is appended
-            std::string name;    // the file's name
+            std::string option; // the file's option, to which the path is appended
+            std::string name;   // the file's name
             int code;
         } cases[] = {
             {Channel::Address, "/send_rpk:", "x.rpk", 109},
@@ -84,7 +93,8 @@ TEST_F(UserFilesE2ETest, WhatIsNoRegularFileIsRefusedBeforeAnythingIsSent)
             ASSERT_TRUE(r.exited) << harness::Describe(r);
             EXPECT_EQ(r.exitStatus, c.code) << harness::Describe(r);
             const std::string line = ResultLine(c.code);
-            EXPECT_TRUE(r.out.size() >= line.size() && r.out.compare(r.out.size() - line.size(), line.size(), line) == 0)
+            EXPECT_TRUE(r.out.size() >= line.size() &&
+                        r.out.compare(r.out.size() - line.size(), line.size(), line) == 0)
                 << r.out;
             harness::RemoveTree(Root().PathOf(KindName(kind)));
         }

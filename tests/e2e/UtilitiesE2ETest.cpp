@@ -68,7 +68,7 @@ std::vector<std::string> LogLines(const std::string& log)
 TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
 {
     CopyProgramFolder();
-    Expect({"/disable_debug"}, 0, "Succeeded.\n");  // never set: off already
+    Expect({"/disable_debug"}, 0, "Succeeded.\n"); // never set: off already
     Expect({"/mib_try_count:5"}, 0, "Succeeded. (Set Mib Try Count to 5)\r\n");
     EXPECT_FALSE(Root().Exists(ProgramFolder() + "/Zentag_debug")) << "nothing is written while the switch is off";
 
@@ -85,8 +85,8 @@ TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
     std::regex run(kStamp + dashes + "\r\n" + kStamp + "Start\r\n" + kStamp + dashes + "\r\n" + kStamp +
                    "Command Args count = 4\r\n" + kStamp + "  00: [^\r\n]*/Zentag\r\n" + kStamp +
                    "  01: /usb_timeout:3000\r\n" + kStamp + "  02: /password:\\*\\*\\*\r\n" + kStamp +
-                   "  03: /secure_transfer_password:\\*\\*\\*\r\n" + "(" + kStamp + "[^\r\n]*\r\n)*" + kStamp +
-                   dashes + "\r\n" + kStamp + "End\\.\r\n" + kStamp + dashes + "\r\n");
+                   "  03: /secure_transfer_password:\\*\\*\\*\r\n" + "(" + kStamp + "[^\r\n]*\r\n)*" + kStamp + dashes +
+                   "\r\n" + kStamp + "End\\.\r\n" + kStamp + dashes + "\r\n");
     EXPECT_TRUE(std::regex_search(log, run)) << log;
     EXPECT_EQ(log.find("Hidden-"), std::string::npos) << log;
     // Every line of the log is stamped and ends with CR LF.
@@ -106,8 +106,9 @@ TEST_F(UtilitiesE2ETest, RunsAtTheSameTimeNeverMixTheirLogEntriesInsideALine)
     constexpr int kRounds = 4;
     // Long arguments of each run's own digits: a piece of another run in a line shows.
     std::vector<std::vector<std::string>> runs;
-    std::set<std::string> expected = {std::string(49, '-'), "Start", "End.", "Command Args count = 5",
-                                      "  00: " + ProgramPath(), "  01: /error", "Parse - /error"};
+    std::set<std::string> expected = {
+        std::string(49, '-'),     "Start",        "End.",          "Command Args count = 5",
+        "  00: " + ProgramPath(), "  01: /error", "Parse - /error"};
     for (int run = 0; run < kRuns; ++run) {
         std::vector<std::string> arguments{"/error"};
         for (int i = 0; i < 3; ++i) {
@@ -167,7 +168,8 @@ TEST_F(UtilitiesE2ETest, CorruptSettingsAreReplacedByDefaultsWithTheNewValue)
 TEST_F(UtilitiesE2ETest, StoresAtTheSameTimeKeepEveryOtherValue)
 {
     Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 7777, \"Extra\": \"keep me\", \"SNMPTryCount\": 2}");
-    const std::regex file("\\{\n\t\"usb_timeout\":\t(\\d+),\n\t\"Extra\":\t\"keep me\",\n\t\"SNMPTryCount\":\t(\\d+)\n\\}");
+    const std::regex file(
+        "\\{\n\t\"usb_timeout\":\t(\\d+),\n\t\"Extra\":\t\"keep me\",\n\t\"SNMPTryCount\":\t(\\d+)\n\\}");
     constexpr int kRuns = 12;
     constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round) {
@@ -220,7 +222,8 @@ TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.exitStatus, 0) << Describe(r);
     // The waiting store read what the other one wrote, and kept it.
-    EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t3000,\n\t\"Extra\":\t1,\n\t\"SNMPTryCount\":\t9\n}");
+    EXPECT_EQ(Root().ReadFile(SettingsFile()),
+              "{\n\t\"usb_timeout\":\t3000,\n\t\"Extra\":\t1,\n\t\"SNMPTryCount\":\t9\n}");
 }
 
 TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)

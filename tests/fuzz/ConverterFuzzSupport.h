@@ -53,8 +53,8 @@ inline void PrepareConverter()
 }
 
 // Writes the input as `name` and converts it with `convert` into "out.tq3".
-inline int32_t Convert(int32_t (*convert)(const char*, const char*), const std::string& name,
-                       const uint8_t* data, size_t size)
+inline int32_t Convert(int32_t (*convert)(const char*, const char*), const std::string& name, const uint8_t* data,
+                       size_t size)
 {
     PrepareConverter();
     const std::string source = WriteFile(name, data, size);

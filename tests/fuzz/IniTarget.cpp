@@ -13,14 +13,10 @@ namespace {
 void FirstNames(const uint8_t* data, size_t size, std::u16string& section, std::u16string& key)
 {
     size_t i = 0;
-    while (i < size && data[i] != '[')
-        ++i;
-    for (++i; i < size && data[i] != ']' && data[i] != '\n'; ++i)
-        section.push_back(data[i]);
-    while (i < size && data[i] != '\n')
-        ++i;
-    for (++i; i < size && data[i] != '=' && data[i] != '\n'; ++i)
-        key.push_back(data[i]);
+    while (i < size && data[i] != '[') ++i;
+    for (++i; i < size && data[i] != ']' && data[i] != '\n'; ++i) section.push_back(data[i]);
+    while (i < size && data[i] != '\n') ++i;
+    for (++i; i < size && data[i] != '=' && data[i] != '\n'; ++i) key.push_back(data[i]);
 }
 
 } // namespace

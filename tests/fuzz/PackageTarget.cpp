@@ -20,10 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = fuzzsupport::WriteFile("package.rpk", data, size);
     if (operations.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country) == -1) {
         uint64_t described = 0;
-        for (const Tq3HeaderInfo& record : records)
-            described += record.dataSize;
-        if (described > size)
-            fuzzsupport::Fail("a package was read with more data than the file holds");
+        for (const Tq3HeaderInfo& record : records) described += record.dataSize;
+        if (described > size) fuzzsupport::Fail("a package was read with more data than the file holds");
     }
     return 0;
 }

@@ -18,8 +18,7 @@ namespace {
 bool ReadInput(const std::filesystem::path& path, std::vector<char>& bytes)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -33,8 +32,7 @@ int main(int argc, char** argv)
         std::error_code error;
         if (std::filesystem::is_directory(argv[i], error)) {
             for (const auto& entry : std::filesystem::directory_iterator(argv[i], error))
-                if (entry.is_regular_file())
-                    inputs.push_back(entry.path());
+                if (entry.is_regular_file()) inputs.push_back(entry.path());
         } else {
             inputs.emplace_back(argv[i]);
         }

@@ -24,8 +24,7 @@ public:
     int SnmpInit(TvlSnmpContext*, int) override { return 0; }
     int GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int, const char*) override
     {
-        if (end_ - at_ < 2 || context == nullptr || request == nullptr || request->value == nullptr)
-            return 1;
+        if (end_ - at_ < 2 || context == nullptr || request == nullptr || request->value == nullptr) return 1;
         const uint8_t kind = at_[0];
         const size_t length = std::min<size_t>(at_[1], static_cast<size_t>(end_ - at_ - 2));
         const uint8_t* value = at_ + 2;
@@ -43,8 +42,7 @@ public:
         default: {
             TvlSnmpValue& out = *request->value;
             const size_t n = std::min<size_t>(length, out.capacity);
-            if (out.buffer != nullptr)
-                std::memcpy(out.buffer, value, n);
+            if (out.buffer != nullptr) std::memcpy(out.buffer, value, n);
             out.length = static_cast<uint16_t>(n);
             context->replyType = kind % 4 == 2 ? kTvlSnmpTypeOctetString : kTvlSnmpTypeIpAddress;
             return 0;
@@ -71,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SnmpText(data, size);
     FirmwareVersionFromText(std::string(reinterpret_cast<const char*>(data), size));
     FeatureListSupportsHttps(data, size);
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
 
     platform::FakeClock clock;
     platform::ScopedClockOverride useClock(clock);

@@ -27,10 +27,19 @@ inline void AskEverything(IStatus& status, uint8_t choice)
     const std::vector<std::function<void()>> questions = {
         [&] { status.QueryStatus(&state); },
         [&] { status.QueryTrStatus(block); },
-        [&] { MediaInfo info; status.QueryMediaInfo(&info); },
+        [&] {
+            MediaInfo info;
+            status.QueryMediaInfo(&info);
+        },
         [&] { status.QuerySeriesAndModelCode(&series, &model); },
-        [&] { std::vector<UserFontEntry> fonts; status.QueryFontList(&fonts); },
-        [&] { std::vector<Tq3HeaderInfo> headers; status.QueryTq3Headers(&headers); },
+        [&] {
+            std::vector<UserFontEntry> fonts;
+            status.QueryFontList(&fonts);
+        },
+        [&] {
+            std::vector<Tq3HeaderInfo> headers;
+            status.QueryTq3Headers(&headers);
+        },
         [&] { status.QueryDeviceName(&text); },
         [&] { status.QueryFirmwareVersion(&text); },
         [&] { status.QueryFirmwareVersionFromTq3(&text); },

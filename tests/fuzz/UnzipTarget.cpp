@@ -19,8 +19,7 @@ uint64_t BytesUnder(const std::filesystem::path& folder)
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file(error) && !it->is_symlink(error))
-            total += it->file_size(error);
+        if (it->is_regular_file(error) && !it->is_symlink(error)) total += it->file_size(error);
     }
     return total;
 }
@@ -43,11 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Nothing beside the archive and the folder appeared in the private folder.
     for (const auto& entry : std::filesystem::directory_iterator(fuzzsupport::Folder(), error)) {
         const std::string name = entry.path().filename();
-        if (name != "archive.zip" && name != "out")
-            fuzzsupport::Fail("an archive wrote outside its folder");
+        if (name != "archive.zip" && name != "out") fuzzsupport::Fail("an archive wrote outside its folder");
     }
-    if (BytesUnder(folder) > kMaxBytes)
-        fuzzsupport::Fail("an archive wrote more than its bound");
+    if (BytesUnder(folder) > kMaxBytes) fuzzsupport::Fail("an archive wrote more than its bound");
     std::filesystem::remove_all(folder, error);
     return 0;
 }

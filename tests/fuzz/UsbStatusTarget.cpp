@@ -18,16 +18,16 @@ namespace {
 class ReplayedPrinter final : public IPort {
 public:
     ReplayedPrinter(const uint8_t* data, size_t size, platform::FakeClock& clock)
-        : at_(data), end_(data + size), clock_(clock) {}
+        : at_(data), end_(data + size), clock_(clock)
+    {
+    }
 
     bool Open(int) override { return true; }
     bool Read(void* buffer, uint32_t size, uint32_t* read) override
     {
-        if (read == nullptr)
-            return false;
+        if (read == nullptr) return false;
         *read = 0;
-        if (buffer == nullptr || size == 0)
-            return false;
+        if (buffer == nullptr || size == 0) return false;
         if (piece_ == 0) {
             if (at_ == end_) {
                 clock_.Advance(2000);
@@ -49,8 +49,7 @@ public:
     }
     int32_t Write(const void*, uint32_t size, uint32_t* written) override
     {
-        if (written != nullptr)
-            *written = size;
+        if (written != nullptr) *written = size;
         return -1;
     }
     int32_t SendFile(const void*, uint32_t, const void*, uint32_t, uint32_t*) override { return 0; }
@@ -87,8 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool prepared = (MakeSystemImage(), true);
     (void)prepared;
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
 
     std::string value;
     CStatus_usb::GetConfigurationValue(std::string(reinterpret_cast<const char*>(data), size), "VERSION", &value);

@@ -8,13 +8,13 @@ namespace harness {
 
 class LoopbackAddress {
 public:
-    LoopbackAddress();  // throws std::runtime_error when every address is taken
+    LoopbackAddress(); // throws std::runtime_error when every address is taken
     ~LoopbackAddress();
     LoopbackAddress(const LoopbackAddress&) = delete;
     LoopbackAddress& operator=(const LoopbackAddress&) = delete;
 
-    const std::string& Text() const { return text_; }  // "127.0.0.N"
-    int HostNumber() const { return number_; }         // N, 2..254
+    const std::string& Text() const { return text_; } // "127.0.0.N"
+    int HostNumber() const { return number_; }        // N, 2..254
 
 private:
     int lockFd_ = -1;

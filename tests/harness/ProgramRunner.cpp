@@ -143,9 +143,18 @@ RunResult RunProcess(const ProcessSpec& spec)
         struct pollfd fds[3];
         nfds_t count = 0;
         int outIndex = -1, errIndex = -1, inIndex = -1;
-        if (out.fd[0] >= 0) { fds[count] = {out.fd[0], POLLIN, 0}; outIndex = static_cast<int>(count++); }
-        if (err.fd[0] >= 0) { fds[count] = {err.fd[0], POLLIN, 0}; errIndex = static_cast<int>(count++); }
-        if (in.fd[1] >= 0) { fds[count] = {in.fd[1], POLLOUT, 0}; inIndex = static_cast<int>(count++); }
+        if (out.fd[0] >= 0) {
+            fds[count] = {out.fd[0], POLLIN, 0};
+            outIndex = static_cast<int>(count++);
+        }
+        if (err.fd[0] >= 0) {
+            fds[count] = {err.fd[0], POLLIN, 0};
+            errIndex = static_cast<int>(count++);
+        }
+        if (in.fd[1] >= 0) {
+            fds[count] = {in.fd[1], POLLOUT, 0};
+            inIndex = static_cast<int>(count++);
+        }
         int ready = ::poll(fds, count, 20);
         if (ready <= 0) continue;
         if (outIndex >= 0 && (fds[outIndex].revents & (POLLIN | POLLHUP | POLLERR))) ReadSome(out.fd[0], result.out);

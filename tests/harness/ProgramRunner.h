@@ -10,20 +10,20 @@
 namespace harness {
 
 struct ProcessSpec {
-    std::string path;               // the executable
-    std::vector<std::string> argv;  // argv[0] included; empty: {path}
-    std::vector<std::string> env;   // "NAME=value" entries, the whole environment
-    std::string workingDir;         // empty: the test's own
-    std::string stdinData;          // written to the child's standard input, then closed
+    std::string path;              // the executable
+    std::vector<std::string> argv; // argv[0] included; empty: {path}
+    std::vector<std::string> env;  // "NAME=value" entries, the whole environment
+    std::string workingDir;        // empty: the test's own
+    std::string stdinData;         // written to the child's standard input, then closed
     std::chrono::milliseconds timeout{60000};
 };
 
 struct RunResult {
-    bool started = false;    // false when the program could not be started
-    bool exited = false;     // ended by exit (exitStatus is valid)
+    bool started = false; // false when the program could not be started
+    bool exited = false;  // ended by exit (exitStatus is valid)
     int exitStatus = -1;
-    int termSignal = 0;      // the signal that ended it, when not exited
-    bool timedOut = false;   // killed at the time limit
+    int termSignal = 0;    // the signal that ended it, when not exited
+    bool timedOut = false; // killed at the time limit
     std::string out;
     std::string err;
     std::chrono::milliseconds elapsed{0};

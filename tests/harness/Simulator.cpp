@@ -68,13 +68,27 @@ std::string JsonString(std::string_view value)
     std::string out = "\"";
     for (unsigned char c : value) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20 || c >= 0x80) {
                 char buffer[8];
@@ -106,10 +120,7 @@ Simulator::Simulator(SimulatorOptions options) : options_(std::move(options))
     if (!Start()) Abandon();
 }
 
-Simulator::~Simulator()
-{
-    Stop();
-}
+Simulator::~Simulator() { Stop(); }
 
 void Simulator::Fail(const std::string& what) const
 {
@@ -148,14 +159,14 @@ bool Simulator::Start()
     fs::remove(readyFile, error);
 
     std::vector<std::string> args = {
-        "python3", SimulatorScript(),
-        "--address", options_.address,
-        "--state", options_.stateDir,
-        "--tcp-port", std::to_string(options_.tcpPort),
-        "--https-port", std::to_string(options_.httpsPort),
-        "--snmp-port", std::to_string(options_.snmpPort),
-        "--control", controlPath_,
-        "--ready-file", readyFile,
+        "python3",        SimulatorScript(),
+        "--address",      options_.address,
+        "--state",        options_.stateDir,
+        "--tcp-port",     std::to_string(options_.tcpPort),
+        "--https-port",   std::to_string(options_.httpsPort),
+        "--snmp-port",    std::to_string(options_.snmpPort),
+        "--control",      controlPath_,
+        "--ready-file",   readyFile,
         "--watch-parent",
     };
     if (!options_.tlsSan.empty()) {
@@ -231,15 +242,9 @@ bool Simulator::Reaped()
     return reaped_;
 }
 
-bool Simulator::Running()
-{
-    return !stopped_ && pid_ > 0 && !Reaped();
-}
+bool Simulator::Running() { return !stopped_ && pid_ > 0 && !Reaped(); }
 
-std::string Simulator::ErrorOutput() const
-{
-    return ReadWholeFile(options_.stateDir + "/sim.stderr");
-}
+std::string Simulator::ErrorOutput() const { return ReadWholeFile(options_.stateDir + "/sim.stderr"); }
 
 void Simulator::Abandon()
 {
@@ -306,8 +311,10 @@ std::string Simulator::Control(const std::string& requestJson, std::chrono::mill
     std::size_t sent = 0;
     while (ok && sent < line.size()) {
         ssize_t n = ::send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) ok = false;
-        else sent += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            sent += static_cast<std::size_t>(n);
     }
     const auto deadline = Clock::now() + timeout;
     while (ok && (reply.empty() || reply.back() != '\n')) {
@@ -320,8 +327,10 @@ std::string Simulator::Control(const std::string& requestJson, std::chrono::mill
         if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
         char buffer[65536];
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) ok = false;
-        else reply.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0)
+            ok = false;
+        else
+            reply.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
     if (!ok) {
@@ -341,17 +350,15 @@ bool Simulator::Set(const std::string& settingsJson)
     }
     std::string rest = settingsJson.substr(open + 1);
     std::size_t first = rest.find_first_not_of(" \t\r\n");
-    std::string request = "{\"op\":\"set\"" + std::string(first != std::string::npos && rest[first] != '}' ? "," : "") + rest;
+    std::string request =
+        "{\"op\":\"set\"" + std::string(first != std::string::npos && rest[first] != '}' ? "," : "") + rest;
     std::string reply = Control(request);
     if (reply.rfind("{\"ok\": true", 0) == 0) return true;
     Fail("settings refused: " + reply + "\n  request: " + request.substr(0, 400));
     return false;
 }
 
-bool Simulator::Reset()
-{
-    return Control("{\"op\":\"reset\"}").rfind("{\"ok\": true", 0) == 0;
-}
+bool Simulator::Reset() { return Control("{\"op\":\"reset\"}").rfind("{\"ok\": true", 0) == 0; }
 
 std::vector<std::string> Simulator::Events() const
 {

@@ -16,16 +16,16 @@
 namespace harness {
 
 struct SimulatorOptions {
-    std::string address;                    // 127.0.0.N, e.g. LoopbackAddress::Text()
-    std::string stateDir;                   // made when missing; certificates, records, stored files
-    int tcpPort = 9100;                     // 0: the transport is off
+    std::string address;  // 127.0.0.N, e.g. LoopbackAddress::Text()
+    std::string stateDir; // made when missing; certificates, records, stored files
+    int tcpPort = 9100;   // 0: the transport is off
     int httpsPort = 443;
     int snmpPort = 161;
-    std::vector<std::string> usbEndpoints;  // socket paths to serve as USB endpoints (at most 107 bytes)
-    std::string configJson;                 // settings applied at start and on every reset, e.g.
-                                            // R"({"printer":{"model":"F"},"https":{"auth":["NTLM"]}})"
-    std::vector<std::string> extraEnv;      // "NAME=value" entries added to the simulator's environment
-    std::string tlsSan;                     // subjectAltName of its certificate; empty: IP:<address>
+    std::vector<std::string> usbEndpoints; // socket paths to serve as USB endpoints (at most 107 bytes)
+    std::string configJson;                // settings applied at start and on every reset, e.g.
+                                           // R"({"printer":{"model":"F"},"https":{"auth":["NTLM"]}})"
+    std::vector<std::string> extraEnv;     // "NAME=value" entries added to the simulator's environment
+    std::string tlsSan;                    // subjectAltName of its certificate; empty: IP:<address>
     std::chrono::milliseconds startTimeout{20000};
 };
 
@@ -42,7 +42,7 @@ public:
     const std::string& Address() const { return options_.address; }
     const std::string& StateDir() const { return options_.stateDir; }
     const std::string& RecordDir() const { return recordDir_; }
-    const std::string& CaFile() const { return caFile_; }  // the CA to trust; empty without HTTPS
+    const std::string& CaFile() const { return caFile_; } // the CA to trust; empty without HTTPS
     const std::string& ControlSocket() const { return controlPath_; }
     const std::vector<std::string>& UsbEndpoints() const { return options_.usbEndpoints; }
 
@@ -97,7 +97,7 @@ private:
     std::string recordDir_;
     std::string caFile_;
     std::string controlPath_;
-    std::string shortDir_;  // a folder of our own under /tmp when the state folder's path is too long
+    std::string shortDir_; // a folder of our own under /tmp when the state folder's path is too long
     pid_t pid_ = -1;
     bool reaped_ = false;
     int waitStatus_ = 0;

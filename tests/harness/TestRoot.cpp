@@ -161,15 +161,9 @@ std::vector<std::string> TestRoot::Environment() const
     return out;
 }
 
-void TestRoot::SetEnv(const std::string& name, const std::string& value)
-{
-    env_[name] = value;
-}
+void TestRoot::SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
 
-void TestRoot::UnsetEnv(const std::string& name)
-{
-    env_.erase(name);
-}
+void TestRoot::UnsetEnv(const std::string& name) { env_.erase(name); }
 
 std::optional<std::string> TestRoot::GetEnv(const std::string& name) const
 {

@@ -20,8 +20,8 @@ public:
     const std::string& Path() const { return root_; }
     std::string SystemDir() const { return root_ + "/system"; }          // ZENTAG_SYSTEM
     std::string HomeDir() const { return root_ + "/home"; }              // HOME
-    std::string ConfigDir() const { return root_ + "/home/.config"; }     // XDG_CONFIG_HOME
-    std::string DataDir() const { return root_ + "/home/.local/share"; }  // XDG_DATA_HOME
+    std::string ConfigDir() const { return root_ + "/home/.config"; }    // XDG_CONFIG_HOME
+    std::string DataDir() const { return root_ + "/home/.local/share"; } // XDG_DATA_HOME
     std::string TempDir() const { return root_ + "/tmp"; }               // TMPDIR
 
     // The environment of a run: PATH and the sanitizer options of the test process,
@@ -36,7 +36,7 @@ public:
     // Files relative to the root (folders made as needed). Absolute paths pass as is.
     std::string PathOf(const std::string& relative) const;
     void WriteFile(const std::string& relative, const std::string& content) const;
-    std::string ReadFile(const std::string& relative) const;  // empty when missing
+    std::string ReadFile(const std::string& relative) const; // empty when missing
     bool Exists(const std::string& relative) const;
 
 private:

@@ -21,10 +21,10 @@ namespace harness {
 std::string BuildProgramFolder();
 
 struct ZentagRunOptions {
-    std::string programName = "Zentag";  // file in the program folder to run
-    std::string argv0;                   // empty: the program's full path
+    std::string programName = "Zentag"; // file in the program folder to run
+    std::string argv0;                  // empty: the program's full path
     std::string stdinData;
-    std::string workingDir;              // empty: the test root
+    std::string workingDir; // empty: the test root
     std::chrono::milliseconds timeout{60000};
 };
 

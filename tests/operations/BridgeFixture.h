@@ -26,18 +26,12 @@ protected:
         program_->EnableDebugSwitch();
     }
 
-    void TearDown() override
-    {
-        program_.reset();
-    }
+    void TearDown() override { program_.reset(); }
 
     const std::string& ProgramFolder() const { return program_->ProgramFolder(); }
     std::string LibraryBesideProgram() const { return ProgramFolder() + "UNZIP32.so"; }
     // Puts a copy of `library` beside the program as UNZIP32.so.
-    void PlaceLibrary(const std::string& library) const
-    {
-        WriteBytes(LibraryBesideProgram(), ReadBytes(library));
-    }
+    void PlaceLibrary(const std::string& library) const { WriteBytes(LibraryBesideProgram(), ReadBytes(library)); }
 
     std::string TempFolder() const { return program_->Root().TempDir(); }
     std::string Folder() const { return TempFolder() + "/beb1A2B_tmp"; }

@@ -85,17 +85,26 @@ TEST_F(CertificateOperationsTest, AnUploadIsOneWriteOfItsRecordsThenTheResultHal
         const char* endLine;
     };
     const Row kRows[] = {
-        {"client certificate with a password", "client.p12", "s3cret",
-         {0x1B, 0x69, 0x58, 0x39, 0x31, 0x08, 0x00, 0x00, 0x30, 's', '3', 'c', 'r', 'e', 't',
-          0x1B, 0x69, 0x58, 0x39, 0x31, 0x0A, 0x00, 0x00, 0x31, 'P', '1', '2', '-', 'D', 'A', 'T', 'A'},
-         "status.QueryClientCertificateStatus", "End - SendClientCertificates (lResult = -1)"},
-        {"client certificate without a password", "client.p12", "",
-         {0x1B, 0x69, 0x58, 0x39, 0x31, 0x02, 0x00, 0x00, 0x30,
-          0x1B, 0x69, 0x58, 0x39, 0x31, 0x0A, 0x00, 0x00, 0x31, 'P', '1', '2', '-', 'D', 'A', 'T', 'A'},
-         "status.QueryClientCertificateStatus", "End - SendClientCertificates (lResult = -1)"},
-        {"CA certificate", "ca.pem", "",
+        {"client certificate with a password",
+         "client.p12",
+         "s3cret",
+         {0x1B, 0x69, 0x58, 0x39, 0x31, 0x08, 0x00, 0x00, 0x30, 's', '3', 'c', 'r', 'e', 't', 0x1B,
+          0x69, 0x58, 0x39, 0x31, 0x0A, 0x00, 0x00, 0x31, 'P',  '1', '2', '-', 'D', 'A', 'T', 'A'},
+         "status.QueryClientCertificateStatus",
+         "End - SendClientCertificates (lResult = -1)"},
+        {"client certificate without a password",
+         "client.p12",
+         "",
+         {0x1B, 0x69, 0x58, 0x39, 0x31, 0x02, 0x00, 0x00, 0x30, 0x1B, 0x69, 0x58, 0x39,
+          0x31, 0x0A, 0x00, 0x00, 0x31, 'P',  '1',  '2',  '-',  'D',  'A',  'T',  'A'},
+         "status.QueryClientCertificateStatus",
+         "End - SendClientCertificates (lResult = -1)"},
+        {"CA certificate",
+         "ca.pem",
+         "",
          {0x1B, 0x69, 0x58, 0x39, 0x31, 0x0A, 0x00, 0x00, 0x64, 'P', '1', '2', '-', 'D', 'A', 'T', 'A'},
-         "status.QueryCaCertificateStatus", "End - SendCaCertificate (lResult = -1)"},
+         "status.QueryCaCertificateStatus",
+         "End - SendCaCertificate (lResult = -1)"},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -151,18 +160,17 @@ TEST_F(CertificateOperationsTest, UploadRefusalsComeInTheirOrder)
     struct Row {
         const char* name;
         std::function<void()> setup;
-        const char* file;  // the file's content; null: no file
-        const char* path;  // the name given
+        const char* file; // the file's content; null: no file
+        const char* path; // the name given
         ResultCode result;
         bool statusAsked;
         bool written;
-        const char* line;  // an expected log line, or null for no "*ERR" line at all
+        const char* line; // an expected log line, or null for no "*ERR" line at all
     };
     const auto none = [] {};
     const Row kRows[] = {
-        {"an address target, before the file is looked at",
-         [this] { dataPort.lan = true; }, nullptr, "a.p12", 107, false, false,
-         "*ERR - Certificate file not support Lan."},
+        {"an address target, before the file is looked at", [this] { dataPort.lan = true; }, nullptr, "a.p12", 107,
+         false, false, "*ERR - Certificate file not support Lan."},
         {"a queue whose status object does not carry certificates, before the file is looked at",
          [this] { certStatus.certificateSupport = 117; }, nullptr, "a.p12", 117, false, false,
          "*ERR - Certificates are not served through this connection. 117"},
@@ -172,19 +180,18 @@ TEST_F(CertificateOperationsTest, UploadRefusalsComeInTheirOrder)
         {"capitals", none, "x", "a.P12", -1, true, true, "Got status code(0x00 EAP_RESULT_OK) from device."},
         {"an empty file, after the device check", none, "", "empty.p12", 109, true, false,
          "*ERR - Failed to GetCertificateFileData. 6d"},
-        {"a busy printer", [this] { certStatus.state = 0x3001; }, "x", "a.p12", 0, true,
-         false, "*ERR - Failed to CheckStatusAndSupportedDevice. 0"},
-        {"a model without certificates",
-         [this] { certStatus.live.bytes[4] = 'E'; }, "x", "a.p12", 117, true, false,
+        {"a busy printer", [this] { certStatus.state = 0x3001; }, "x", "a.p12", 0, true, false,
+         "*ERR - Failed to CheckStatusAndSupportedDevice. 0"},
+        {"a model without certificates", [this] { certStatus.live.bytes[4] = 'E'; }, "x", "a.p12", 117, true, false,
          "*ERR - Failed to CheckStatusAndSupportedDevice. 117"},
-        {"a status object without its SNMP library goes on",
-         [this] { certStatus.ready = 114; }, "x", "a.p12", -1, true, true, nullptr},
-        {"an unsupported status object", [this] { certStatus.ready = 105; }, "x",
-         "a.p12", 105, false, false, "*ERR - SetPortInstances is not called."},
-        {"a port that does not open", [this] { port.openResult = false; }, "x", "a.p12",
-         200, true, false, "*ERR - Failed to SendCertificateFile. c8"},
-        {"a failed write, and no result asked", [this] { port.writeResults = {302}; },
-         "x", "a.p12", 302, true, true, "*ERR - Failed to write all data. (Writted=0, Expected=21)"},
+        {"a status object without its SNMP library goes on", [this] { certStatus.ready = 114; }, "x", "a.p12", -1, true,
+         true, nullptr},
+        {"an unsupported status object", [this] { certStatus.ready = 105; }, "x", "a.p12", 105, false, false,
+         "*ERR - SetPortInstances is not called."},
+        {"a port that does not open", [this] { port.openResult = false; }, "x", "a.p12", 200, true, false,
+         "*ERR - Failed to SendCertificateFile. c8"},
+        {"a failed write, and no result asked", [this] { port.writeResults = {302}; }, "x", "a.p12", 302, true, true,
+         "*ERR - Failed to write all data. (Writted=0, Expected=21)"},
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -338,7 +345,7 @@ TEST_F(CertificateOperationsTest, RemovalChecksItsIndexThenTheChannel)
         bool lan;
         ResultCode result;
         std::vector<std::string> removed;
-        std::string line;  // empty: no "*ERR" line
+        std::string line; // empty: no "*ERR" line
     };
     const Row kRows[] = {
         {"*", false, -1, {"*"}, ""},
@@ -381,5 +388,5 @@ TEST_F(CertificateOperationsTest, CaRemovalPassesOnTheStatusObjectsAnswer)
     EXPECT_TRUE(Logged("*ERR - Remove Ca Certificates not support Lan."));
 }
 
-}  // namespace
-}  // namespace certtest
+} // namespace
+} // namespace certtest

@@ -67,8 +67,8 @@ TEST_F(CertificateRecordsTest, ClientRecordsAreAppendedAfterWhatTheBufferHolds)
     ASSERT_TRUE(out.Append("\xAA", 1));
     const Bytes data = {'P', 'K'};
     ASSERT_TRUE(AppendClientCertificateRecords("ab", &out, data.data(), 2));
-    EXPECT_EQ(Contents(out), (Bytes{0xAA, 0x1B, 0x69, 0x58, 0x39, 0x31, 0x04, 0x00, 0x00, 0x30, 'a', 'b', 0x1B, 0x69,
-                                    0x58, 0x39, 0x31, 0x04, 0x00, 0x00, 0x31, 'P', 'K'}));
+    EXPECT_EQ(Contents(out), (Bytes{0xAA, 0x1B, 0x69, 0x58, 0x39, 0x31, 0x04, 0x00, 0x00, 0x30, 'a', 'b',
+                                    0x1B, 0x69, 0x58, 0x39, 0x31, 0x04, 0x00, 0x00, 0x31, 'P',  'K'}));
     EXPECT_FALSE(AppendClientCertificateRecords("ab", nullptr, data.data(), 2));
     CDataBuffer untouched;
     EXPECT_FALSE(AppendClientCertificateRecords(std::string(65534, 'p'), &untouched, data.data(), 2));
@@ -85,9 +85,9 @@ TEST_F(CertificateRecordsTest, UploadBlockFromAFile)
 
     CDataBuffer client;
     ASSERT_EQ(GetCertificateFileData(pem, &client, "", true), -1);
-    EXPECT_EQ(Contents(client), (Bytes{0x1B, 0x69, 0x58, 0x39, 0x31, 0x02, 0x00, 0x00, 0x30, 0x1B, 0x69, 0x58, 0x39,
-                                       0x31, 0x0F, 0x00, 0x00, 0x31, '-', '-', '-', '-', '-', 'P', 'E', 'M', '-',
-                                       '-', '-', '-', '-'}));
+    EXPECT_EQ(Contents(client),
+              (Bytes{0x1B, 0x69, 0x58, 0x39, 0x31, 0x02, 0x00, 0x00, 0x30, 0x1B, 0x69, 0x58, 0x39, 0x31, 0x0F, 0x00,
+                     0x00, 0x31, '-',  '-',  '-',  '-',  '-',  'P',  'E',  'M',  '-',  '-',  '-',  '-',  '-'}));
 }
 
 TEST_F(CertificateRecordsTest, FilesThatCannotBeSent)
@@ -121,5 +121,5 @@ TEST_F(CertificateRecordsTest, FilesThatCannotBeSent)
     EXPECT_EQ(out.Size(), 0u);
 }
 
-}  // namespace
-}  // namespace certtest
+} // namespace
+} // namespace certtest

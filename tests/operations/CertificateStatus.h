@@ -23,13 +23,13 @@ class CertificateStatus : public CachedStatus {
 public:
     CertificateStatus(Wire& wire, platform::FakeClock& clock) : CachedStatus(wire, &clock), wire_(wire), clock_(clock)
     {
-        live.bytes[4] = 'F';  // series 7 model F: every operation is supported
+        live.bytes[4] = 'F'; // series 7 model F: every operation is supported
     }
 
     CertificateList clientList;
     CertificateList caList;
     int32_t removeResult = -1;
-    std::vector<std::string> removed;  // the index texts handed to the removals
+    std::vector<std::string> removed; // the index texts handed to the removals
     int32_t resultQuery = -1;
     int resultByte = 0;
     uint64_t resultAskedAt = 0;
@@ -103,4 +103,4 @@ private:
     platform::FakeClock& clock_;
 };
 
-}  // namespace certtest
+} // namespace certtest

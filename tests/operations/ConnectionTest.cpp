@@ -15,9 +15,8 @@ TEST_F(ConnectionTest, ConnectionKindComesFromTheFirstThreeCharactersOfTheNodeNa
         const char* nodeName;
         int kind;
     } cases[] = {
-        {"TVW0012A", 2}, {"TVN", 2},   {"TVNX", 2},     {"USB", 3},   {"USB001", 3},
-        {"PRN1234", 4},  {"TV", 4},    {"", 4},         {"tvw0012", 4}, {"usb", 4},
-        {"TVX0012", 4},  {"XTVW", 4},  {"US", 4},
+        {"TVW0012A", 2}, {"TVN", 2},     {"TVNX", 2}, {"USB", 3},     {"USB001", 3}, {"PRN1234", 4}, {"TV", 4},
+        {"", 4},         {"tvw0012", 4}, {"usb", 4},  {"TVX0012", 4}, {"XTVW", 4},   {"US", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nodeName);
@@ -94,7 +93,7 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
         s.loginMode = r.mode;
         v.password = r.password;
         v.inquireResult = r.inquireResult;
-        v.httpTransfer = true;  // left over from before: switched off first
+        v.httpTransfer = true; // left over from before: switched off first
         CPrinterOperations o;
         o.SetPortInstances(&data, &firmwarePort, &s, &v, &console);
 
@@ -121,7 +120,8 @@ TEST_F(ConnectionTest, UsbConnectionOnlyForAPrintQueueOnAPortNamedUsb)
                      "\"Port\"=\"IP_127.0.0.9\"\n\n"
                      "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label USB on TCP]\n"
                      "\"Port\"=\"USB_LAN\"\n\n"
-                     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\USB_LAN]\n"
+                     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP "
+                     "Port\\Ports\\USB_LAN]\n"
                      "\"IPAddress\"=\"127.0.0.9\"\n");
     const struct {
         const char* queue;
@@ -150,4 +150,4 @@ TEST_F(ConnectionTest, UsbConnectionOnlyForAPrintQueueOnAPortNamedUsb)
     EXPECT_TRUE(wire.events.empty());
 }
 
-}  // namespace
+} // namespace

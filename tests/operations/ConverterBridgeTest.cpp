@@ -24,7 +24,7 @@ TEST(ConverterDllName, IsModelThenSeriesInLowerCaseHex)
         {'7', 'E', "qtrn4537.dll"},
         {'5', '8', "qtrn3835.dll"},
         {'D', 'j', "qtrn6a44.dll"},
-        {'\xA1', '\x0B', "qtrn0ba1.dll"},  // codes above 0x7F stay two digits
+        {'\xA1', '\x0B', "qtrn0ba1.dll"}, // codes above 0x7F stay two digits
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ConverterDllName(c.series, c.model), c.name);
@@ -67,7 +67,7 @@ TEST_F(ConverterBridgeTest, ABuildIsBoundWholeOrNotAtAll)
     // A build for another printer's codes is not this printer's build.
     InstallConverter(kFakeConverter, true, "qtrn3835.so");
     ConverterDll binding;
-    binding.module = &binding;  // zeroed first, whatever it held
+    binding.module = &binding; // zeroed first, whatever it held
     EXPECT_FALSE(LoadConversionDll(&binding, '7', 'E'));
     EXPECT_EQ(binding.module, nullptr);
 
@@ -94,10 +94,10 @@ TEST_F(ConverterBridgeTest, ABuildIsBoundWholeOrNotAtAll)
     EXPECT_NE(binding.CnvBinToTq3, nullptr);
     const std::string path = ProgramFolder() + "ConvertDlls/qtrn4537.so";
     EXPECT_NE(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
-    dlclose(binding.module);  // the probe's reference
+    dlclose(binding.module); // the probe's reference
     UnloadConversionDll(&binding);
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
-    EXPECT_TRUE(ConverterCalls().empty());  // loading alone calls nothing
+    EXPECT_TRUE(ConverterCalls().empty()); // loading alone calls nothing
 }
 
 TEST_F(ConverterBridgeTest, LanguageZeroIsChosenFromTheUserLocaleAndOthersPassUnchanged)
@@ -108,12 +108,9 @@ TEST_F(ConverterBridgeTest, LanguageZeroIsChosenFromTheUserLocaleAndOthersPassUn
         int language;
         const char* query;
     } cases[] = {
-        {"ja_JP.UTF-8", 0, "QueryInfo 6 49 0"},
-        {"zh_CN.UTF-8", 0, "QueryInfo 6 50 0"},
-        {"en_US.UTF-8", 0, "QueryInfo 6 48 0"},
-        {"zh_TW.UTF-8", 0, "QueryInfo 6 48 0"},
-        {"C.UTF-8", 0, "QueryInfo 6 48 0"},
-        {"C.UTF-8", '2', "QueryInfo 6 50 0"},
+        {"ja_JP.UTF-8", 0, "QueryInfo 6 49 0"}, {"zh_CN.UTF-8", 0, "QueryInfo 6 50 0"},
+        {"en_US.UTF-8", 0, "QueryInfo 6 48 0"}, {"zh_TW.UTF-8", 0, "QueryInfo 6 48 0"},
+        {"C.UTF-8", 0, "QueryInfo 6 48 0"},     {"C.UTF-8", '2', "QueryInfo 6 50 0"},
         {"ja_JP.UTF-8", 7, "QueryInfo 6 7 0"},
     };
     size_t seen = 0;
@@ -159,4 +156,4 @@ TEST_F(ConverterBridgeTest, InitialisationFailsWith115)
     EXPECT_TRUE(Logged("Error: conversion DLL not loaded"));
 }
 
-}  // namespace
+} // namespace

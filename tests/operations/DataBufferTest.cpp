@@ -7,10 +7,7 @@
 
 namespace {
 
-std::string Content(const CDataBuffer& b)
-{
-    return std::string(reinterpret_cast<const char*>(b.Data()), b.Size());
-}
+std::string Content(const CDataBuffer& b) { return std::string(reinterpret_cast<const char*>(b.Data()), b.Size()); }
 
 bool ZeroBeyondSize(const CDataBuffer& b)
 {
@@ -31,8 +28,8 @@ TEST(CDataBuffer, StartsWithAZeroedKilobyte)
 TEST(CDataBuffer, GrowsToTwiceOrToWhatIsNeeded)
 {
     struct Case {
-        uint32_t first;   // bytes appended first (0: none)
-        uint32_t second;  // then these
+        uint32_t first;  // bytes appended first (0: none)
+        uint32_t second; // then these
         uint32_t capacity;
     } cases[] = {
         {0, 1500, 2048}, {10, 3000, 3010}, {1024, 0, 1024}, {1000, 25, 2048}, {2048, 1, 4096},
@@ -97,7 +94,7 @@ TEST(CDataBuffer, PatternInsideTheBufferItselfStillWorks)
 {
     CDataBuffer b;
     ASSERT_TRUE(b.Append("abXab", 5));
-    b.RemovePattern(b.Data(), 2);  // "ab", taken from the block being rewritten
+    b.RemovePattern(b.Data(), 2); // "ab", taken from the block being rewritten
     EXPECT_EQ(Content(b), "X");
 }
 

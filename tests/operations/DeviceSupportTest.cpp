@@ -22,8 +22,8 @@ std::set<std::string> RefusedOperations(char series, char model)
 }
 
 const std::set<std::string> kFonts = {"SendFont", "RemoveFont", "GetFonts"};
-const std::set<std::string> kCertificates = {"SendClientCertificate", "SendCaCertificate",
-                                             "GetClientCertificates", "GetCaCertificates",
+const std::set<std::string> kCertificates = {"SendClientCertificate",   "SendCaCertificate",
+                                             "GetClientCertificates",   "GetCaCertificates",
                                              "RemoveClientCertificate", "RemoveCaCertificate"};
 const std::set<std::string> kSaves = {"SaveTq3Rpk", "SaveCsvRpk", "SaveBinRpk"};
 
@@ -45,7 +45,7 @@ TEST_F(DeviceSupportTest, DeviceCheckOutcomes)
         char model;
         const char* operation;
         ResultCode expected;
-        const char* line;  // a line the log must hold
+        const char* line; // a line the log must hold
         bool asksCodes;
     } cases[] = {
         {"idle supported printer", -1, 0, -1, '5', '8', "SendRpk", -1, "   Succeeded.", true},
@@ -97,9 +97,11 @@ TEST_F(DeviceSupportTest, RefusedOperationsOfSomePrinters)
         {'5', 'E', {"GetCountryCode"}},
         {'5', 'H', {"GetCountryCode"}},
         {'4', '8',
-         Join({kFonts, kCertificates, kSaves,
-               {"SendBin", "SendRpk", "SendTq3", "SendTqz", "SendCsv", "GetCountryCode", "GetMDMStatus",
-                "GetMemory"}})},
+         Join(
+             {kFonts,
+              kCertificates,
+              kSaves,
+              {"SendBin", "SendRpk", "SendTq3", "SendTqz", "SendCsv", "GetCountryCode", "GetMDMStatus", "GetMemory"}})},
         {'4', 'A', Join({kFonts, kCertificates, {"GetCountryCode", "GetMDMStatus"}})},
         {'4', 'E', Join({kFonts, {"GetCountryCode", "GetMDMStatus"}})},
         {'5', '6', Join({kFonts, kCertificates, {"GetCountryCode", "GetMDMStatus", "GetMemory", "GetTotalPageCount"}})},
@@ -132,7 +134,7 @@ TEST_F(DeviceSupportTest, UnsupportedPrintersAreNotUnsupportedOperations)
         char series;
         char model;
     } unsupported[] = {
-        {'5', 'l'}, {'5', 'I'}, {'5', 'S'}, {'5', 's'}, {'5', '4'}, {'4', 'B'}, {'4', '7'}, {'6', 'B'},
+        {'5', 'l'}, {'5', 'I'}, {'5', 'S'}, {'5', 's'}, {'5', '4'}, {'4', 'B'}, {'4', '7'},  {'6', 'B'},
         {'6', 'H'}, {'7', 'K'}, {'D', '1'}, {'D', '8'}, {'d', '2'}, {'8', 'E'}, {'5', '\0'}, {'\0', '\0'},
     };
     for (const auto& c : unsupported) {
@@ -200,13 +202,13 @@ TEST_F(DeviceSupportTest, IndexTexts)
     const struct {
         std::string text;
         bool valid;
-        const char* line;  // the log line, or null for none
+        const char* line; // the log line, or null for none
     } cases[] = {
         {"*", true, nullptr},
         {"0", true, nullptr},
         {"255", true, nullptr},
         {"000255", true, nullptr},
-        {"", true, nullptr},  // reads as 0; the callers refuse it themselves
+        {"", true, nullptr}, // reads as 0; the callers refuse it themselves
         {"256", false, "*ERR - The index 256 >255 or <0."},
         {"2147483647", false, "*ERR - The index 2147483647 >255 or <0."},
         {"2147483648", false, "*ERR - The index 2147483647 >255 or <0."},
@@ -220,7 +222,7 @@ TEST_F(DeviceSupportTest, IndexTexts)
         {"**", false, nullptr},
         {"0x1", false, nullptr},
         {"ZERO", false, nullptr},
-        {"\xd9\xa1", false, nullptr},  // an Arabic-Indic digit one
+        {"\xd9\xa1", false, nullptr}, // an Arabic-Indic digit one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
@@ -234,4 +236,4 @@ TEST_F(DeviceSupportTest, IndexTexts)
     }
 }
 
-}  // namespace
+} // namespace

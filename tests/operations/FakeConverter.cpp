@@ -70,7 +70,7 @@ int32_t WriteTemplate(const char* name, uint16_t type, const char* source, const
     return answer;
 }
 
-}  // namespace
+} // namespace
 
 FAKE_EXPORT int32_t Initialize(const char* text)
 {

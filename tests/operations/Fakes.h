@@ -17,7 +17,7 @@ public:
     explicit FakePort(bool lan = false) : lan(lan) {}
 
     bool lan;
-    std::vector<std::string> calls;  // everything but IsLanPort, which is no traffic
+    std::vector<std::string> calls; // everything but IsLanPort, which is no traffic
 
     bool Open(int) override { return Record("Open"), true; }
     bool Read(void*, uint32_t, uint32_t* read) override
@@ -61,7 +61,7 @@ public:
     // Every other query fails with this.
     int32_t otherResult = 300;
 
-    std::vector<std::string> calls;  // every call but IsSnmpLibReady and ClearStatusCache
+    std::vector<std::string> calls; // every call but IsSnmpLibReady and ClearStatusCache
     int readyCalls = 0;
     int clears = 0;
 
@@ -137,8 +137,8 @@ public:
 
     int GetHttpHead(int, std::string*, std::string*) override { return Record("GetHttpHead"), -1; }
     uint32_t choose_auth_scheme(uint32_t) override { return Record("choose_auth_scheme"), 0; }
-    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t,
-                         uint32_t*, std::string*) override
+    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t, uint32_t*,
+                         std::string*) override
     {
         return Record("SendHttpRequest"), false;
     }

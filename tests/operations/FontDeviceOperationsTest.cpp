@@ -47,9 +47,9 @@ TEST_F(SendFontTest, SendsTheFontFileAndFindsItInThePrintersList)
     EXPECT_EQ(ops.SendFont(font, 5, "MyFont"), -1);
     EXPECT_EQ(Console(), "Transferring Sample.ttf\nVerifying Sample.ttf\n");
 
-    EXPECT_EQ(wire.events, Join({kDeviceCheck,
-                                 {"status.QueryFontSupportStatus", "port.Open", "port.Write", "port.Read"},
-                                 kListQuery}));
+    EXPECT_EQ(
+        wire.events,
+        Join({kDeviceCheck, {"status.QueryFontSupportStatus", "port.Open", "port.Write", "port.Read"}, kListQuery}));
     ASSERT_EQ(firmwarePort.writes.size(), 1u);
     EXPECT_EQ(firmwarePort.writes[0], AsBytes(FontFileBytes(5, "MyFont", kTinyFontSum, TinyFont())));
     EXPECT_EQ(firmwarePort.timeouts, std::vector<uint32_t>{600000});
@@ -61,8 +61,8 @@ TEST_F(SendFontTest, SendsTheFontFileAndFindsItInThePrintersList)
 
 TEST_F(SendFontTest, WithoutAnIndexTheFontGoesToTheFirstFreeOne)
 {
-    fonts.lists = {FontsAt({0, 1, 3}), {FontEntry(0, "A"), FontEntry(1, "B"), FontEntry(2, "N", kTinyFontSum),
-                                        FontEntry(3, "C")}};
+    fonts.lists = {FontsAt({0, 1, 3}),
+                   {FontEntry(0, "A"), FontEntry(1, "B"), FontEntry(2, "N", kTinyFontSum), FontEntry(3, "C")}};
     Reply(0);
     EXPECT_EQ(ops.SendFont(font, -1, "N"), -1);
     ASSERT_EQ(firmwarePort.writes.size(), 1u);
@@ -79,9 +79,13 @@ TEST_F(SendFontTest, AFontTheListDoesNotShowAfterwardsFails)
         const char* line;
     } cases[] = {
         {"empty list", {}, -1, "*ERR - Failed to Verify font, font list is empty."},
-        {"right index, other checksum", {FontEntry(5, "MyFont", kTinyFontSum + 1, 34)}, -1,
+        {"right index, other checksum",
+         {FontEntry(5, "MyFont", kTinyFontSum + 1, 34)},
+         -1,
          "*ERR - Failed to Verify font, font MyFont not found."},
-        {"right checksum, other index", {FontEntry(6, "MyFont", kTinyFontSum, 34)}, -1,
+        {"right checksum, other index",
+         {FontEntry(6, "MyFont", kTinyFontSum, 34)},
+         -1,
          "*ERR - Failed to Verify font, font MyFont not found."},
         {"list not readable", {}, 300, "*ERR - Failed to GetFonts. 300"},
     };
@@ -120,7 +124,7 @@ TEST_F(SendFontTest, RefusalsComeBeforeTheFontReachesThePrinter)
         int index;
         ResultCode result;
         const char* line;
-        bool statusAsked;  // the device check ran
+        bool statusAsked; // the device check ran
     } cases[] = {
         {"index 256", [] {}, 256, 118, "*ERR - The font index 256 >255 or <-1.", true},
         {"index -2", [] {}, -2, 118, "*ERR - The font index -2 >255 or <-1.", true},
@@ -264,8 +268,8 @@ TEST_F(FontsTest, RemoveFontSendsTheRemovalInRasterModeAndLeavesIt)
 TEST_F(FontsTest, RemoveFontRefusesABadIndexTextWithoutSendingAnything)
 {
     const std::string sixty(60, '9');
-    for (const std::string& index : {std::string("256"), std::string("-1"), std::string("ZERO"), std::string("1a"),
-                                     std::string(" 1"), sixty}) {
+    for (const std::string& index :
+         {std::string("256"), std::string("-1"), std::string("ZERO"), std::string("1a"), std::string(" 1"), sixty}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(ops.RemoveFont(index), 118);
         EXPECT_FALSE(wire.Any("port."));
@@ -361,4 +365,4 @@ TEST_F(FontsTest, RemoveFontRefusesAnAddressAndAPrinterWithoutUserFonts)
     EXPECT_FALSE(wire.Any("port."));
 }
 
-}  // namespace
+} // namespace

@@ -145,7 +145,8 @@ TEST_F(FontFileBuildTest, NoIndexTakesTheFirstOneThePrinterHasFree)
         EXPECT_EQ(indexUsed, c.index);
         EXPECT_TRUE(wire.Has("status.QueryFontList"));
         if (c.result == -1) {
-            EXPECT_EQ(Root().ReadFile(builtPath), FontFileBytes(static_cast<uint8_t>(c.index), "N", kTinyFontSum, TinyFont()));
+            EXPECT_EQ(Root().ReadFile(builtPath),
+                      FontFileBytes(static_cast<uint8_t>(c.index), "N", kTinyFontSum, TinyFont()));
             platform::RemoveTree(GetFileFolder(builtPath));
         }
     }
@@ -190,4 +191,4 @@ TEST_F(FontFileBuildTest, SaveBinFailuresLeaveNoTemporaryFile)
     EXPECT_TRUE(wire.events.empty());
 }
 
-}  // namespace
+} // namespace

@@ -27,8 +27,8 @@ TEST(FontName, BytesOutsidePrintableAsciiAndTheNineReservedCharactersAreRefused)
         {std::string("nul\0x", 5), false},
         {"line\n", false},
         {"\x1F", false},
-        {"caf\xC3\xA9", false},  // UTF-8
-        {"caf\xE9", false},      // an 8-bit code page
+        {"caf\xC3\xA9", false}, // UTF-8
+        {"caf\xE9", false},     // an 8-bit code page
         {"\x80", false},
         {"\xFF", false},
         {"a\"b", false},
@@ -46,12 +46,12 @@ TEST(FontName, BytesOutsidePrintableAsciiAndTheNineReservedCharactersAreRefused)
 
 TEST(FontHead, CarriesIndexNameChecksumAndSizeLittleEndian)
 {
-    const Bytes expected = {0x1B, 0x69, 0x46, 0x66, 0x00, 0x00,                        // ESC i F f 0 0
-                            0x07,                                                      // index
-                            'M', 'y', 'F', 'o', 'n', 't', 0, 0, 0, 0, 0, 0, 0, 0, 0,  // name field
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // 17 zeros
-                            0x34, 0x12,                                                // checksum 0x1234
-                            0x78, 0x56, 0x34, 0x12};                                   // size 0x12345678
+    const Bytes expected = {0x1B, 0x69, 0x46, 0x66, 0x00, 0x00,                                  // ESC i F f 0 0
+                            0x07,                                                                // index
+                            'M',  'y',  'F',  'o',  'n',  't',  0, 0, 0, 0, 0, 0, 0, 0, 0,       // name field
+                            0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 17 zeros
+                            0x34, 0x12,                                                          // checksum 0x1234
+                            0x78, 0x56, 0x34, 0x12};                                             // size 0x12345678
     EXPECT_EQ(HeadBytes(FontFile::BuildHead(7, "MyFont", 0x1234, 0x12345678)), expected);
 }
 
@@ -59,7 +59,7 @@ TEST(FontHead, NameFieldHoldsAtMostFifteenBytesWithoutTerminator)
 {
     const struct {
         std::string name;
-        std::string field;  // the 15 bytes at offset 7
+        std::string field; // the 15 bytes at offset 7
     } cases[] = {
         {"", std::string(15, '\0')},
         {"ABCDEFGHIJKLMN", std::string("ABCDEFGHIJKLMN\0", 15)},
@@ -153,4 +153,4 @@ TEST(FontListOrder, SortsByTheIndexByteAsUnsigned)
     EXPECT_FALSE(CompareFontIndex(FontEntry(5, "a"), FontEntry(5, "b")));
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,8 @@ inline UserFontEntry FontEntry(uint8_t index, const std::string& name, uint16_t 
 {
     UserFontEntry e;
     e.bytes[0] = index;
-    for (size_t i = 0; i < name.size() && i < UserFontEntry::kNameSize; ++i) e.bytes[2 + i] = static_cast<uint8_t>(name[i]);
+    for (size_t i = 0; i < name.size() && i < UserFontEntry::kNameSize; ++i)
+        e.bytes[2 + i] = static_cast<uint8_t>(name[i]);
     e.bytes[34] = static_cast<uint8_t>(checksum & 0xFF);
     e.bytes[35] = static_cast<uint8_t>(checksum >> 8);
     for (int i = 0; i < 4; ++i) e.bytes[36 + i] = static_cast<uint8_t>(size >> (8 * i));

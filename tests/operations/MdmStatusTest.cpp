@@ -39,7 +39,7 @@ TEST_F(MdmStatusTest, PrintQueueTargetIsRefusedBeforeAnyDeviceManagementValue)
     std::string text = "old";
     EXPECT_EQ(ops.GetMDMStatus(&text), 107);
     EXPECT_EQ(text, "");
-    EXPECT_TRUE(status.calls.empty());  // not even the device check
+    EXPECT_TRUE(status.calls.empty()); // not even the device check
     EXPECT_EQ(status.clears, 1);
     EXPECT_TRUE(Logged("*ERR - Get Mdm status not support USB."));
     EXPECT_TRUE(Logged("Exit - GetMDMStatus (lResult=107)"));
@@ -65,9 +65,9 @@ TEST_F(MdmStatusTest, DirectModeOnGivesTheFourLinesAfterAskingEveryValueInOrder)
               "Server : mdm.example.test\r\n"
               "SNTP : Synchronized\r\n"
               "State : Running\r\n");
-    EXPECT_EQ(MdmCalls(), (std::vector<std::string>{"QueryMDMDirectMode", "QueryMDMServerName", "QueryMDMServerPort",
-                                                     "QuerySntpServerState", "QueryMDMModeState",
-                                                     "QueryMDMCommunicationState"}));
+    EXPECT_EQ(MdmCalls(),
+              (std::vector<std::string>{"QueryMDMDirectMode", "QueryMDMServerName", "QueryMDMServerPort",
+                                        "QuerySntpServerState", "QueryMDMModeState", "QueryMDMCommunicationState"}));
     // The device check came first, and the cache stays after success.
     EXPECT_EQ(status.calls.front(), "QueryStatus");
     EXPECT_EQ(status.clears, 0);
@@ -78,7 +78,7 @@ TEST_F(MdmStatusTest, DirectModeOnGivesTheFourLinesAfterAskingEveryValueInOrder)
 TEST_F(MdmStatusTest, StateLineShowsTheCommunicationCodeWhileNotRunning)
 {
     const struct {
-        std::string direct;  // a direct mode other than exactly "0" counts as on
+        std::string direct; // a direct mode other than exactly "0" counts as on
         std::string sntp;
         std::string flags;
         std::string communication;
@@ -112,7 +112,7 @@ TEST_F(MdmStatusTest, EachFailingValueEndsWithItsCodeAndOwnText)
         const char* query;
         int32_t code;
         const char* text;
-        const char* logLine;  // only the first three calls have one
+        const char* logLine; // only the first three calls have one
         size_t callsMade;
     } cases[] = {
         {"QueryMDMDirectMode", 300, "Failed to get DirectMode. Error code is 300.",
@@ -147,16 +147,16 @@ TEST_F(MdmStatusTest, EachFailingValueEndsWithItsCodeAndOwnText)
 TEST_F(MdmStatusTest, ModelWithoutDeviceManagementIsRefusedByTheDeviceCheck)
 {
     status.series = '5';
-    status.model = 'E';  // refuses "GetCountryCode" only
+    status.model = 'E'; // refuses "GetCountryCode" only
     std::string text;
     EXPECT_EQ(ops.GetMDMStatus(&text), -1);
     status.series = 'D';
-    status.model = '4';  // refuses "GetMDMStatus"
+    status.model = '4'; // refuses "GetMDMStatus"
     status.cached = false;
     EXPECT_EQ(ops.GetMDMStatus(&text), 117);
-    EXPECT_EQ(MdmCalls().size(), 6u);  // only the first run asked
+    EXPECT_EQ(MdmCalls().size(), 6u); // only the first run asked
     EXPECT_EQ(text, "");
 }
 
-}  // namespace
-}  // namespace queries_test
+} // namespace
+} // namespace queries_test

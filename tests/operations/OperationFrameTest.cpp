@@ -43,7 +43,7 @@ TEST_F(OperationFrameTest, MissingConnectionObjectsGive200WithoutAnyTraffic)
         EXPECT_EQ(RunOperationFrame(c.objects, Spec(), [&](OperationScope&) { return ran = true, -1; }), 200);
         EXPECT_FALSE(ran);
         EXPECT_TRUE(port.calls.empty());
-        EXPECT_EQ(statusObject.readyCalls, 0);  // not even asked whether it is ready
+        EXPECT_EQ(statusObject.readyCalls, 0); // not even asked whether it is ready
         EXPECT_FALSE(statusObject.Queried());
         EXPECT_TRUE(Logged("*ERR - SetPortInstances is not called."));
         EXPECT_TRUE(Logged("Exit - GetMedia (lResult=200)"));
@@ -56,10 +56,10 @@ TEST_F(OperationFrameTest, ReadinessAnswersArePassedOnAnd114OnlyWhereAccepted)
     const struct {
         int32_t ready;
         bool accept114;
-        ResultCode expected;  // -1: the operation went on to its steps
+        ResultCode expected; // -1: the operation went on to its steps
     } cases[] = {
-        {-1, false, -1}, {-1, true, -1},   {114, false, 114}, {114, true, -1},
-        {105, true, 105}, {300, false, 300}, {0, true, 0},    {200, false, 200},
+        {-1, false, -1},  {-1, true, -1},    {114, false, 114}, {114, true, -1},
+        {105, true, 105}, {300, false, 300}, {0, true, 0},      {200, false, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "ready " << c.ready << (c.accept114 ? " accepting 114" : ""));
@@ -67,10 +67,8 @@ TEST_F(OperationFrameTest, ReadinessAnswersArePassedOnAnd114OnlyWhereAccepted)
         status.ready = c.ready;
         status.calls.clear();
         bool ran = false;
-        const ResultCode result =
-            RunOperationFrame(objects, Spec(DeviceCheck::None, c.accept114), [&](OperationScope&) {
-                return ran = true, -1;
-            });
+        const ResultCode result = RunOperationFrame(objects, Spec(DeviceCheck::None, c.accept114),
+                                                    [&](OperationScope&) { return ran = true, -1; });
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(ran, c.expected == -1);
         EXPECT_FALSE(status.Queried());
@@ -133,10 +131,10 @@ TEST_F(OperationFrameTest, DeviceCheckRunsFirstInTheStepsOrNever)
 
 TEST_F(OperationFrameTest, FailedDeviceCheckEndsTheOperationAndClearsTheCacheTwice)
 {
-    status.state = 0x3001;  // not idle
+    status.state = 0x3001; // not idle
     bool ran = false;
-    const ResultCode result = RunOperationFrame({&dataPort, &firmwarePort, &status}, Spec(),
-                                                [&](OperationScope&) { return ran = true, -1; });
+    const ResultCode result =
+        RunOperationFrame({&dataPort, &firmwarePort, &status}, Spec(), [&](OperationScope&) { return ran = true, -1; });
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(ran);
     // Once by the device check, once more by the operation.
@@ -265,4 +263,4 @@ TEST_F(OperationFrameTest, Only114AcceptingOperationsGoOnWithoutTheSnmpLibrary)
     }
 }
 
-}  // namespace
+} // namespace

@@ -23,10 +23,7 @@ protected:
         Connect();
     }
 
-    void TearDown() override
-    {
-        program_.reset();
-    }
+    void TearDown() override { program_.reset(); }
 
     void Connect() { ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console); }
 

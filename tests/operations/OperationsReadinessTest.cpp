@@ -16,8 +16,16 @@ class FakePort : public IPort {
 public:
     explicit FakePort(bool lan) : lan_(lan) {}
     bool Open(int) override { return true; }
-    bool Read(void*, uint32_t, uint32_t* read) override { *read = 0; return false; }
-    int32_t Write(const void*, uint32_t, uint32_t* written) override { *written = 0; return 301; }
+    bool Read(void*, uint32_t, uint32_t* read) override
+    {
+        *read = 0;
+        return false;
+    }
+    int32_t Write(const void*, uint32_t, uint32_t* written) override
+    {
+        *written = 0;
+        return 301;
+    }
     int32_t SendFile(const void*, uint32_t, const void*, uint32_t, uint32_t* written) override
     {
         *written = 0;
@@ -101,7 +109,7 @@ TEST(OperationsReadiness, UsbConnectionIsAQueueOnAUsbPort)
         bool usb;
     } cases[] = {
         {&queuePort, "OnUsb", "", true},
-        {&queuePort, "OnLowerUsb", "", false},  // the port name's prefix keeps its case
+        {&queuePort, "OnLowerUsb", "", false}, // the port name's prefix keeps its case
         {&queuePort, "OnTcp", "", false},
         {&queuePort, "OnUsb", "127.0.0.9", false},
         {&queuePort, "", "", false},

@@ -15,7 +15,11 @@ using PackageReadersTest = OperationsTest;
 // ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F"
 const std::string kPreamble = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b\r!12355F";
 // ESC i F I ESC i F D
-const std::string kLeadIn = "\x1b" "iFI" "\x1b" "iFD";
+const std::string kLeadIn =
+    "\x1b"
+    "iFI"
+    "\x1b"
+    "iFD";
 
 std::string Le32(uint32_t v)
 {
@@ -46,7 +50,7 @@ std::string Header(const HeaderFields& f)
     h[4] = f.country;
     h[6] = static_cast<char>(f.type & 0xFF);
     h[7] = static_cast<char>(f.type >> 8);
-    h[14] = '\x34';  // checksum 0x1234
+    h[14] = '\x34'; // checksum 0x1234
     h[15] = '\x12';
     h.replace(16, 4, Le32(f.dataSize));
     h.replace(20, 8, "\x01\x02\x03\x04\x05\x06\x07\x08");
@@ -89,9 +93,9 @@ struct RpkCase {
     size_t records = 0;
     int restart = 0;
     int reconnect = 0;
-    char country = 'X';           // 'X' is the caller's initial value
+    char country = 'X'; // 'X' is the caller's initial value
     const char* modelName = nullptr;
-    std::vector<std::string> lines = {};  // lines the log must hold
+    std::vector<std::string> lines = {}; // lines the log must hold
 };
 
 std::vector<RpkCase> RpkCases()
@@ -107,20 +111,33 @@ std::vector<RpkCase> RpkCases()
 
     std::vector<RpkCase> cases = {
         {"113 bytes", good.substr(0, 113), 110, 0, 0, 0, 'X', nullptr, {"*ERR: File size is not enough. File = 113"}},
-        {"preamble differs in its last byte", good.substr(0, 41) + "G" + good.substr(42), 110, 0, 0, 0, 'X',
-         nullptr, {"*ERR: Failed to check rpk Header."}},
+        {"preamble differs in its last byte",
+         good.substr(0, 41) + "G" + good.substr(42),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         nullptr,
+         {"*ERR: Failed to check rpk Header."}},
         {"converter-made package", good, -1, 1, 0, 0, 'X', "HX-5170K"},
-        {"record without the repeated size", Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000), false)),
-         110, 1, 0, 0, 'X', "HX-5170K",
+        {"record without the repeated size",
+         Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000), false)),
+         110,
+         1,
+         0,
+         0,
+         'X',
+         "HX-5170K",
          {"*ERR - This TQ3 file (might be included in RPK file) requires data size information between TQ3 header "
           "and native data."}},
         {"two restart records, the last one decides",
-         Package("HX-5170K", Record(Fields(0x0600, 6, 0x80, '1', 0), Data(6)) +
-                                 Record(Fields(0x0600, 4, 0x80, '2', 1), Data(4))),
+         Package("HX-5170K",
+                 Record(Fields(0x0600, 6, 0x80, '1', 0), Data(6)) + Record(Fields(0x0600, 4, 0x80, '2', 1), Data(4))),
          -1, 2, 1, 0, '2', "HX-5170K"},
         {"the same records the other way round",
-         Package("HX-5170K", Record(Fields(0x0600, 4, 0x80, '2', 1), Data(4)) +
-                                 Record(Fields(0x0600, 6, 0x80, '1', 0), Data(6))),
+         Package("HX-5170K",
+                 Record(Fields(0x0600, 4, 0x80, '2', 1), Data(4)) + Record(Fields(0x0600, 6, 0x80, '1', 0), Data(6))),
          -1, 2, 1, 1, '1', "HX-5170K"},
         {"128-byte 0x0681 record: no country check",
          Package("HX-5170K", Record(Fields(0x0681, 8, 0x80, '7', 0), Data(8))), -1, 1, 1, 1, '0', "HX-5170K"},
@@ -134,35 +151,104 @@ std::vector<RpkCase> RpkCases()
          Package("HX-5170K", Record(Fields(0x0100, 999), Data(999)) + std::string(1, '\0')), -1, 1, 0, 0, 'X',
          "HX-5170K"},
         {"a trailing byte after even data",
-         Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + std::string(1, '\0')), 110, 1, 0, 0, 'X',
+         Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + std::string(1, '\0')),
+         110,
+         1,
+         0,
+         0,
+         'X',
          "HX-5170K",
          {"*ERR - TQ3 is not much as expected result.", "       Actual TQ3 Size = 1133",
           "       Analized Result = 1132"}},
-        {"model name without its 0 byte", kPreamble + "HX-5170K" + std::string(100, 'A'), 110, 0, 0, 0, 'X', nullptr,
+        {"model name without its 0 byte",
+         kPreamble + "HX-5170K" + std::string(100, 'A'),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         nullptr,
          {"*ERR: no rpk data after the model name."}},
-        {"only zeros after the model name", kPreamble + "HX" + std::string(100, '\0'), 110, 0, 0, 0, 'X', "HX",
+        {"only zeros after the model name",
+         kPreamble + "HX" + std::string(100, '\0'),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         "HX",
          {"*ERR: no rpk data not contain TQ3 writing command at offset 44."}},
-        {"lead-in differs", Package("HX-5170K", "\x1b" "iFI" "\x1b" "iFE" + Header(Fields(0x0100, 4)) + Le32(4) + Data(4)),
-         110, 0, 0, 0, 'X', "HX-5170K", {"*ERR: no rpk data not contain TQ3 writing command at offset 52."}},
-        {"head mark 0x91", Package("HX-5170K", Record(badMark, Data(4))), 110, 0, 0, 0, 'X', "HX-5170K",
+        {"lead-in differs",
+         Package("HX-5170K",
+                 "\x1b"
+                 "iFI"
+                 "\x1b"
+                 "iFE" +
+                     Header(Fields(0x0100, 4)) + Le32(4) + Data(4)),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         "HX-5170K",
+         {"*ERR: no rpk data not contain TQ3 writing command at offset 52."}},
+        {"head mark 0x91",
+         Package("HX-5170K", Record(badMark, Data(4))),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         "HX-5170K",
          {"*ERR - Failed to validate TQ3 Header.", "       HeadMark = 0x91 HeadSize = 0x80"}},
-        {"head size 0x41", Package("HX-5170K", kLeadIn + "\x90\x41" + std::string(126, '\0') + Le32(0)), 110, 0, 0, 0,
-         'X', "HX-5170K", {"       HeadMark = 0x90 HeadSize = 0x41"}},
-        {"header cut short", Package("HX-5170K", kLeadIn + cutHeader), 110, 0, 0, 0, 'X', "HX-5170K",
+        {"head size 0x41",
+         Package("HX-5170K", kLeadIn + "\x90\x41" + std::string(126, '\0') + Le32(0)),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         "HX-5170K",
+         {"       HeadMark = 0x90 HeadSize = 0x41"}},
+        {"header cut short",
+         Package("HX-5170K", kLeadIn + cutHeader),
+         110,
+         0,
+         0,
+         0,
+         'X',
+         "HX-5170K",
          {"*ERR - Failed to validate TQ3 Header."}},
-        {"second header cut short", Package("HX-5170K", firstOnly + kLeadIn + cutHeader), 110, 1, 0, 0, 'X',
-         "HX-5170K", {"*ERR - Failed to validate TQ3 Header."}},
+        {"second header cut short",
+         Package("HX-5170K", firstOnly + kLeadIn + cutHeader),
+         110,
+         1,
+         0,
+         0,
+         'X',
+         "HX-5170K",
+         {"*ERR - Failed to validate TQ3 Header."}},
         {"data size far beyond the file, repeated",
-         Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0xFFFFFFFF)) + Le32(0xFFFFFFFF) + Data(10)), 110, 1,
-         0, 0, 'X', "HX-5170K",
+         Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0xFFFFFFFF)) + Le32(0xFFFFFFFF) + Data(10)),
+         110,
+         1,
+         0,
+         0,
+         'X',
+         "HX-5170K",
          {"       Actual TQ3 Size = 142", "       Analized Result = 4294967428"}},
         {"data size far beyond the file, not repeated",
-         Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0xFFFFFFFF)) + Data(10)), 110, 1, 0, 0, 'X',
+         Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0xFFFFFFFF)) + Data(10)),
+         110,
+         1,
+         0,
+         0,
+         'X',
          "HX-5170K",
          {"*ERR - This TQ3 file (might be included in RPK file) requires data size information between TQ3 header "
           "and native data."}},
-        {"size field cut short", Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0)) + std::string(2, '\0')), 110, 1, 0, 0, 'X',
-         "HX-5170K"},
+        {"size field cut short", Package("HX-5170K", kLeadIn + Header(Fields(0x0100, 0)) + std::string(2, '\0')), 110,
+         1, 0, 0, 'X', "HX-5170K"},
         {"lead-in followed by nothing", Package(std::string(63, 'N'), kLeadIn), -1, 0, 0, 0, 'X', nullptr},
         {"records of two printers: the last one's codes",
          Package("HX-5170K", Record(Fields(0x0100, 4), Data(4)) + Record(otherCodes, Data(4))), -1, 2, 0, 0, 'X',
@@ -203,8 +289,8 @@ TEST_F(PackageReadersTest, RpkRecordsKeepTheirHeaders)
     second.series = '5';
     second.model = '8';
     second.title = "DB";
-    const std::string path = WriteBytes(
-        "two.rpk", Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + Record(second, Data(60))));
+    const std::string path =
+        WriteBytes("two.rpk", Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + Record(second, Data(60))));
     std::string modelName;
     std::vector<Tq3HeaderInfo> records;
     int restart = 0, reconnect = 0;
@@ -243,8 +329,8 @@ TEST_F(PackageReadersTest, RpkPathOutputsAndExtension)
     EXPECT_EQ(ops.ReadRpkFile(wrong, &modelName, &records, &restart, &reconnect, &series, &model, &country), 106);
     EXPECT_TRUE(Logged("*ERR - Failed to verify the rpk extension (" + wrong + "). 6a")) << Log();
 
-    EXPECT_EQ(ops.ReadRpkFile(RootPath() + "/none.rpk", &modelName, &records, &restart, &reconnect, &series,
-                              &model, &country),
+    EXPECT_EQ(ops.ReadRpkFile(RootPath() + "/none.rpk", &modelName, &records, &restart, &reconnect, &series, &model,
+                              &country),
               109);
     EXPECT_TRUE(Logged("*ERR: Failed to open RPK file. 2")) << Log();
 
@@ -306,8 +392,8 @@ TEST_F(PackageReadersTest, Tq3FilesCrafted)
          "*ERR - Invalid TQ3 header.headMark:145, headSize:128"},
         {"64-byte header alone", Header(Fields(0x0100, 0, 0x40)), -1, 9, 9, 'X', nullptr},
         {"128-byte header announced, 64 bytes there", h128.substr(0, 64), -1, 9, 9, 'X', nullptr},
-        {"restart record that waits for the printer", Header(Fields(0x0600, 4, 0x80, '3', 0)) + Data(4), -1, 1, 1,
-         '3', nullptr},
+        {"restart record that waits for the printer", Header(Fields(0x0600, 4, 0x80, '3', 0)) + Data(4), -1, 1, 1, '3',
+         nullptr},
         {"restart record without country", Header(Fields(0x0601, 4, 0x80, '3', 1)) + Data(4), -1, 1, 0, 'X', nullptr},
         {"0x0680 in the 64-byte form", Header(Fields(0x0680, 4, 0x40, '5', 1)) + Data(4), -1, 1, 0, '5', nullptr},
         {"empty file", "", 110, 9, 9, 'X', "*ERR - Invalid TQ3 header.size:0, data:0"},
@@ -318,7 +404,7 @@ TEST_F(PackageReadersTest, Tq3FilesCrafted)
         status.clears = 0;
         const std::string path = WriteBytes("case.tq3", c.bytes);
         std::vector<Tq3HeaderInfo> records;
-        int restart = 9, reconnect = 9;  // kept unless a restart record says otherwise
+        int restart = 9, reconnect = 9; // kept unless a restart record says otherwise
         char series = 0, model = 0, country = 'X';
         EXPECT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country), c.expected);
         EXPECT_EQ(records.size(), c.expected == -1 ? 1u : 0u);
@@ -355,11 +441,11 @@ TEST_F(PackageReadersTest, Tq3ReadsOnlyTheFirstHeader)
 
     EXPECT_EQ(ops.ReadTq3FileHeader("", &records, &restart, &reconnect, nullptr, nullptr, &country), 110);
     EXPECT_TRUE(Logged("*ERR - Invalid TQ3 header.size:0, data:0"));
-    EXPECT_EQ(ops.ReadTq3FileHeader(RootPath() + "/none.tq3", &records, &restart, &reconnect, nullptr, nullptr,
-                                    &country),
-              110);
+    EXPECT_EQ(
+        ops.ReadTq3FileHeader(RootPath() + "/none.tq3", &records, &restart, &reconnect, nullptr, nullptr, &country),
+        110);
     EXPECT_EQ(ops.ReadTq3FileHeader(path, nullptr, &restart, &reconnect, nullptr, nullptr, &country), 0);
     EXPECT_EQ(records.size(), 1u);
 }
 
-}  // namespace
+} // namespace

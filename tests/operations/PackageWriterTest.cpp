@@ -22,12 +22,12 @@ TEST_F(PackageWriterTest, NamesTheModelAfterTheFirstSpaceAndPadsToAnEvenOffset)
     const struct {
         const char* device;
         const char* name;
-        size_t zeros;  // the terminator and the pad
+        size_t zeros; // the terminator and the pad
     } cases[] = {
-        {"Tarvell HX-5170K", "HX-5170K", 2},  // 42 + 8 is even
-        {"Tarvell HX-517K", "HX-517K", 1},    // 42 + 7 is odd
-        {"HX-5170K", "HX-5170K", 2},          // no space: the whole name
-        {"Tarvell WN 614", "WN 614", 2},      // only the first space counts
+        {"Tarvell HX-5170K", "HX-5170K", 2}, // 42 + 8 is even
+        {"Tarvell HX-517K", "HX-517K", 1},   // 42 + 7 is odd
+        {"HX-5170K", "HX-5170K", 2},         // no space: the whole name
+        {"Tarvell WN 614", "WN 614", 2},     // only the first space counts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
@@ -53,7 +53,7 @@ TEST_F(PackageWriterTest, PacksOnlyTheFirstTemplateOnceWhateverSurroundsIt)
     const struct {
         const char* what;
         std::string source;
-        std::string record;  // header, size and body as packed
+        std::string record; // header, size and body as packed
     } cases[] = {
         {"lead-in before the header", kLeadIn + Tq3File(first),
          Header(first) + std::string("\x04\x00\x00\x00", 4) + one},
@@ -155,4 +155,4 @@ TEST_F(PackageWriterTest, MissingArgumentsAndUnreachableFiles)
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,10 +26,7 @@ public:
         Connect();
     }
 
-    void TearDown() override
-    {
-        program_.reset();
-    }
+    void TearDown() override { program_.reset(); }
 
     void UseAddressTarget()
     {
@@ -37,10 +34,7 @@ public:
         firmwarePort = std::make_unique<FakeFirmwarePort>(printer, true);
         Connect();
     }
-    void Connect()
-    {
-        ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console);
-    }
+    void Connect() { ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console); }
 
     std::string Log() const { return program_->Log(); }
     // A whole line of the log (after its time stamp).
@@ -67,4 +61,4 @@ private:
     std::unique_ptr<testsupport::ProgramTestRoot> program_;
 };
 
-}  // namespace queries_test
+} // namespace queries_test

@@ -20,7 +20,7 @@
 namespace queries_test {
 
 struct Received {
-    std::string channel;  // "port" or "https"
+    std::string channel; // "port" or "https"
     std::vector<uint8_t> bytes;
 };
 
@@ -133,7 +133,7 @@ struct VireonScript {
     int32_t inquireResult = -1;
     int32_t sendResult = -1;
     std::vector<std::string> calls;
-    std::vector<std::pair<int, int>> sendKinds;  // path kind, head kind of every Send
+    std::vector<std::pair<int, int>> sendKinds; // path kind, head kind of every Send
 };
 
 class FakeVireon : public IVireon, public VireonScript {
@@ -144,8 +144,8 @@ public:
 
     int GetHttpHead(int, std::string*, std::string*) override { return calls.emplace_back("GetHttpHead"), -1; }
     uint32_t choose_auth_scheme(uint32_t) override { return 0; }
-    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t,
-                         uint32_t*, std::string*) override
+    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t, uint32_t*,
+                         std::string*) override
     {
         return calls.emplace_back("SendHttpRequest"), false;
     }
@@ -196,15 +196,15 @@ struct StatusScript {
     uint32_t memoryBytes = 0;
     int32_t readResult = -1;
     std::vector<uint8_t> bufferBytes;
-    std::optional<uint32_t> reportedCount;  // what ReadBuffer claims it read
+    std::optional<uint32_t> reportedCount; // what ReadBuffer claims it read
     int32_t httpSupportResult = 0;
     int httpSupported = 0;
     int32_t loginModeResult = 0;
     int loginMode = 1;
 
-    std::vector<std::string> calls;  // every query; not IsSnmpLibReady, not ClearStatusCache
+    std::vector<std::string> calls; // every query; not IsSnmpLibReady, not ClearStatusCache
     std::vector<int> memoryKinds;
-    int blockReads = 0;              // status blocks read from the printer itself
+    int blockReads = 0; // status blocks read from the printer itself
     int clears = 0;
     bool cached = false;
 };
@@ -344,4 +344,4 @@ private:
     FakePrinter& printer_;
 };
 
-}  // namespace queries_test
+} // namespace queries_test

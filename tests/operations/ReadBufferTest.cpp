@@ -76,7 +76,7 @@ TEST_F(ReadBufferTest, ReadinessAndFailures)
 TEST_F(ReadBufferTest, CountComingBackNeverExceedsTheWantedNumber)
 {
     status.bufferBytes = std::vector<uint8_t>(64, 0x11);
-    status.reportedCount = 2000;  // a status object that claims more than it was asked
+    status.reportedCount = 2000; // a status object that claims more than it was asked
     uint8_t buffer[16] = {};
     uint32_t count = sizeof buffer;
     EXPECT_EQ(ops.ReadBuffer(buffer, &count), -1);
@@ -93,5 +93,5 @@ TEST_F(ReadBufferTest, MissingBufferOrCountIsRefused)
     EXPECT_TRUE(Logged("*ERR: Invalid arguments."));
 }
 
-}  // namespace
-}  // namespace queries_test
+} // namespace
+} // namespace queries_test

@@ -60,8 +60,8 @@ TEST_F(RealConverterTest, ATemplateFileIsPackedAsItIs)
     h.dataSize = 10;
     const std::string source = WriteFile("form.tq3", Tq3File(h));
     EXPECT_EQ(ops.SaveRpk(source, 0), kResultSuccess);
-    EXPECT_EQ(SavedPackage(), BuildPackage(Header(h), std::string("\x0A\x00\x00\x00", 4),
-                                           "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A"));
+    EXPECT_EQ(SavedPackage(),
+              BuildPackage(Header(h), std::string("\x0A\x00\x00\x00", 4), "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A"));
     EXPECT_TRUE(Logged("TQ3_to_RPK Succeeded."));
     EXPECT_TRUE(Entries(TempFolder()).empty());
 }
@@ -91,13 +91,22 @@ TEST_F(RealConverterTest, ACsvDatabaseIsSavedForThePrinter)
     // Code page 1252, 2 lines, 2 fields, the time, an index of 16 bytes (keys a and
     // 1 at the record offsets 0 and 5), the records, the title "items" in UTF-16.
     const std::string body = std::string("\xE4\x04\x02\x00\x02\x00", 6) + std::string(8, '\0') +
-                             std::string("\x10\x00\x00\x00", 4) +
-                             std::string("a\x09\x00\x00\x00\x00\x0E\xF7", 8) +
+                             std::string("\x10\x00\x00\x00", 4) + std::string("a\x09\x00\x00\x00\x00\x0E\xF7", 8) +
                              std::string("1\x09\x05\x00\x00\x00\x0E\xF7", 8) +
-                             "a\x09" "b\x0E\xF7" "1\x09" "2\x0E\xF7" +
-                             std::string("\x05\x00" "i\x00" "t\x00" "e\x00" "m\x00" "s\x00", 12);
+                             "a\x09"
+                             "b\x0E\xF7"
+                             "1\x09"
+                             "2\x0E\xF7" +
+                             std::string(
+                                 "\x05\x00"
+                                 "i\x00"
+                                 "t\x00"
+                                 "e\x00"
+                                 "m\x00"
+                                 "s\x00",
+                                 12);
     EXPECT_EQ(package, BuildPackage(header, std::string("\x38\x00\x00\x00", 4), body));
     EXPECT_TRUE(Entries(TempFolder()).empty());
 }
 
-}  // namespace
+} // namespace

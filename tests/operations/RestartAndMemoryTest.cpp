@@ -49,7 +49,7 @@ TEST_F(RestartTest, WaitsForThePrinterToAnswerAgainWithinAMinuteOfTheCommand)
     const struct {
         const char* name;
         std::optional<uint64_t> backAfterMs;
-        uint32_t readCostMs;  // how long one status read takes
+        uint32_t readCostMs; // how long one status read takes
         ResultCode result;
         int readsAfterCommand;
         uint64_t sleptMs;
@@ -77,7 +77,7 @@ TEST_F(RestartTest, WaitsForThePrinterToAnswerAgainWithinAMinuteOfTheCommand)
 
         EXPECT_EQ(ops.Restart(), c.result);
         EXPECT_EQ(ReceivedOn("port"), std::vector<Bytes>{kRestartBlock});
-        EXPECT_EQ(status.blockReads, 1 + c.readsAfterCommand);  // 1: the check before the command
+        EXPECT_EQ(status.blockReads, 1 + c.readsAfterCommand); // 1: the check before the command
         EXPECT_EQ(clock.TotalSleptMs() - sleptBefore, c.sleptMs);
         EXPECT_EQ(Logged("*ERR - Timeout to check device status."), c.result == 300);
         EXPECT_EQ(Logged("Exit - Restart (lResult=" + std::to_string(c.result) + ")"), true);
@@ -87,7 +87,7 @@ TEST_F(RestartTest, WaitsForThePrinterToAnswerAgainWithinAMinuteOfTheCommand)
 
 TEST_F(RestartTest, FirstCheckComesRightAfterTheFifteenSecondPause)
 {
-    printer.restartTakesMs = 0;  // back at once
+    printer.restartTakesMs = 0; // back at once
     EXPECT_EQ(ops.Restart(), -1);
     EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{15000});
     EXPECT_EQ(status.blockReads, 2);
@@ -216,8 +216,8 @@ TEST_F(MemoryTest, NothingIsSentBeforeARefusal)
              t.status.httpSupportResult = 300;
          },
          false, 301},
-        {"no connection objects", [](MemoryTest& t) { t.ops.SetPortInstances(nullptr, nullptr, nullptr, nullptr, nullptr); },
-         false, 200},
+        {"no connection objects",
+         [](MemoryTest& t) { t.ops.SetPortInstances(nullptr, nullptr, nullptr, nullptr, nullptr); }, false, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,5 +233,5 @@ TEST_F(MemoryTest, NothingIsSentBeforeARefusal)
     EXPECT_TRUE(Logged("*ERR: Invalid arguments."));
 }
 
-}  // namespace
-}  // namespace queries_test
+} // namespace
+} // namespace queries_test

@@ -17,7 +17,7 @@ TEST_F(RowTextTest, StorageLinesShowKilobytesGrouped)
     uint32_t bytes = 0;
     ASSERT_EQ(ops.GetMemory(&bytes, true), -1);
     EXPECT_EQ(FormatStorageText("All Storage Space     ", bytes), "All Storage Space       4,096KB");
-    status.memoryBytes = 1535;  // rounded down
+    status.memoryBytes = 1535; // rounded down
     ASSERT_EQ(ops.GetMemory(&bytes, false), -1);
     EXPECT_EQ(FormatStorageText("Storage Available     ", bytes), "Storage Available           1KB");
 }
@@ -31,5 +31,5 @@ TEST_F(RowTextTest, BufferDumpListsTheBytesRead)
     EXPECT_EQ(FormatReadBufferText(buffer, count), "Read length: 3\nRead Content: 0x1b, 0x40, 0x0");
 }
 
-}  // namespace
-}  // namespace queries_test
+} // namespace
+} // namespace queries_test

@@ -20,7 +20,7 @@ public:
     using CachedStatus::CachedStatus;
 
     int32_t deviceNameResult = -1;
-    int codesFailFromCall = -1;  // 0-based; -1: never
+    int codesFailFromCall = -1; // 0-based; -1: never
     int32_t codesFailure = 300;
 
     int32_t QueryDeviceName(std::string* name) override
@@ -82,7 +82,7 @@ TEST_F(SaveOperationsTest, SaveRpkDispatchesByTheExtensionWithoutRegardToCase)
 {
     const struct {
         const char* file;
-        const char* line;  // the first line of the operation it reached; null: none
+        const char* line; // the first line of the operation it reached; null: none
     } cases[] = {
         {"label.BIN", "Start - SaveBinRpk."},
         {"items.Csv", "Enter - SaveCsvRpk.("},
@@ -94,7 +94,7 @@ TEST_F(SaveOperationsTest, SaveRpkDispatchesByTheExtensionWithoutRegardToCase)
         SCOPED_TRACE(c.file);
         Reset();
         wire.events.clear();
-        const std::string path = FilesFolder() + c.file;  // missing: the operation stops at 108
+        const std::string path = FilesFolder() + c.file; // missing: the operation stops at 108
         const ResultCode result = ops.SaveRpk(path, 0);
         const std::string log = Log();
         EXPECT_NE(log.find(" Start - SaveRpk.\r\n"), std::string::npos);
@@ -119,9 +119,9 @@ TEST_F(SaveOperationsTest, ABinFileBecomesAStampedPackageInTheProgramFolder)
     EXPECT_EQ(ops.SaveBinRpk(source), kResultSuccess);
     EXPECT_EQ(Console(), "Prepairing RPK file.\n");
 
-    EXPECT_EQ(SavedPackage(), "PKG:" +
-                                  StampedFakeHeader(std::string("\x06\x00", 2), std::string("\x04\x00\x00\x00", 4)) +
-                                  std::string("\x01\x02\x03\x00", 4));
+    EXPECT_EQ(SavedPackage(),
+              "PKG:" + StampedFakeHeader(std::string("\x06\x00", 2), std::string("\x04\x00\x00\x00", 4)) +
+                  std::string("\x01\x02\x03\x00", 4));
     const std::vector<std::string> calls = ConverterCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[1], "QueryInfo 6 48 0");
@@ -139,12 +139,12 @@ TEST_F(SaveOperationsTest, AFailedBinConversionLeavesNothingBehind)
 {
     const struct {
         const char* what;
-        const char* build;  // null: none
+        const char* build; // null: none
         const char* variable;
         std::string bytes;
         ResultCode result;
-        std::string line;  // part of the log
-        size_t calls;      // calls that reached the build
+        std::string line; // part of the log
+        size_t calls;     // calls that reached the build
     } cases[] = {
         {"two bytes", kFakeConverter, nullptr, "ab", 206, "*ERR - The file size is too small to convert.(Size=2)", 0},
         {"no build", nullptr, nullptr, "abcd", 115, "Error: Failed to load conversion DLL, error code:", 0},
@@ -172,7 +172,7 @@ TEST_F(SaveOperationsTest, AFailedBinConversionLeavesNothingBehind)
         EXPECT_EQ(ConverterCalls().size(), c.calls);
         EXPECT_TRUE(Entries(TempFolder()).empty());
         for (const std::string& name : Entries(ProgramFolder())) EXPECT_EQ(name.find(".rpk"), std::string::npos);
-        EXPECT_EQ(status.clears, 1);  // by the conversion, not by the save operation
+        EXPECT_EQ(status.clears, 1); // by the conversion, not by the save operation
         EXPECT_TRUE(Logged("End - SaveBinRpk (lResult = " + std::to_string(c.result) + ")"));
     }
 }
@@ -202,9 +202,9 @@ TEST_F(SaveOperationsTest, ACsvFileIsConvertedWithTheGivenLanguage)
     EXPECT_EQ(ops.SaveCsvRpk(source, '2'), kResultSuccess);
     EXPECT_EQ(Console(), "Prepairing RPK file.\n");
     // "a,b" CR LF and the pad byte: 0x61 + 0x2C + 0x62 + 0x0D + 0x0A = 0x106.
-    EXPECT_EQ(SavedPackage(), "PKG:" +
-                                  StampedFakeHeader(std::string("\x06\x01", 2), std::string("\x06\x00\x00\x00", 4)) +
-                                  std::string("a,b\r\n\0", 6));
+    EXPECT_EQ(SavedPackage(),
+              "PKG:" + StampedFakeHeader(std::string("\x06\x01", 2), std::string("\x06\x00\x00\x00", 4)) +
+                  std::string("a,b\r\n\0", 6));
     const std::vector<std::string> calls = ConverterCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[1], "QueryInfo 6 50 0");
@@ -297,7 +297,7 @@ TEST_F(SaveOperationsTest, ATemplateFileIsPackedByTheBuildWhenOneIsThere)
         const char* variable;
         std::string tq3;
         ResultCode result;
-        std::string package;  // "" when none is saved; "PKG:" marks the build's packer
+        std::string package; // "" when none is saved; "PKG:" marks the build's packer
         size_t calls;
     } cases[] = {
         {"128-byte header", kFakeConverter, nullptr, Tq3File(wide), kResultSuccess, "PKG:" + Tq3File(wide), 3},
@@ -329,7 +329,7 @@ TEST_F(SaveOperationsTest, ATemplateFileIsPackedByTheBuildWhenOneIsThere)
             EXPECT_EQ(calls[1], "QueryInfo 6 48 0");
             EXPECT_EQ(calls[2].substr(0, 12 + source.size() + 1), "CnvTq3ToRpk " + source + " ");
         }
-        EXPECT_EQ(ReadBack(source), c.tq3);  // nothing is stamped into it
+        EXPECT_EQ(ReadBack(source), c.tq3); // nothing is stamped into it
         EXPECT_TRUE(Entries(TempFolder()).empty());
         EXPECT_TRUE(Logged("Exit - SaveTq3Rpk.(lResult = " + std::to_string(c.result) + ")"));
     }
@@ -344,7 +344,7 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
     badHeader[1] = '\x41';
     const struct {
         const char* what;
-        std::string file;  // name under the files folder
+        std::string file; // name under the files folder
         std::string bytes;
         std::function<void(SaveStatus&)> arrange;
         ResultCode result;
@@ -352,18 +352,36 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
         int clears;
     } cases[] = {
         {"missing", "none.tq3", "", nullptr, 108, {"*ERR - Failed to check existance of TQ3. 6c"}, 0},
-        {"another extension", "form.tqz", Tq3File(HeaderSpec{}), nullptr, 106,
-         {"*ERR - Failed to verify the TQ3 extension (.tqz). 6a"}, 0},
-        {"a bad header", "form.tq3", badHeader, nullptr, 110, {"*ERR - Failed to validate TQ3 Header. 6e"}, 1},
-        {"another printer's file", "form.tq3", Tq3File(otherPrinter), nullptr, 111,
-         {"*ERR - Failed to verify model/series codes in TQ3. 6f", "       DEV: S=55, M=69",
-          "       TQ3: S=53, M=56"},
+        {"another extension",
+         "form.tqz",
+         Tq3File(HeaderSpec{}),
+         nullptr,
+         106,
+         {"*ERR - Failed to verify the TQ3 extension (.tqz). 6a"},
          0},
-        {"no device name", "form.tq3", Tq3File(HeaderSpec{}), [](SaveStatus& s) { s.deviceNameResult = 300; }, 300,
-         {"*ERR - Failed to QueryDeviceName. 12c"}, 0},
+        {"a bad header", "form.tq3", badHeader, nullptr, 110, {"*ERR - Failed to validate TQ3 Header. 6e"}, 1},
+        {"another printer's file",
+         "form.tq3",
+         Tq3File(otherPrinter),
+         nullptr,
+         111,
+         {"*ERR - Failed to verify model/series codes in TQ3. 6f", "       DEV: S=55, M=69", "       TQ3: S=53, M=56"},
+         0},
+        {"no device name",
+         "form.tq3",
+         Tq3File(HeaderSpec{}),
+         [](SaveStatus& s) { s.deviceNameResult = 300; },
+         300,
+         {"*ERR - Failed to QueryDeviceName. 12c"},
+         0},
         // The device check reads the codes once; the operation's own query fails.
-        {"no codes", "form.tq3", Tq3File(HeaderSpec{}), [](SaveStatus& s) { s.codesFailFromCall = 1; }, 300,
-         {"*ERR - Failed to QuerySeriesAndModelCode. 12c"}, 0},
+        {"no codes",
+         "form.tq3",
+         Tq3File(HeaderSpec{}),
+         [](SaveStatus& s) { s.codesFailFromCall = 1; },
+         300,
+         {"*ERR - Failed to QuerySeriesAndModelCode. 12c"},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -463,4 +481,4 @@ TEST_F(SaveOperationsTest, TheConversionHandsOutThePackagePathBeforeItConverts)
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,7 +26,7 @@ constexpr std::size_t kPrefix = 16;
 struct Watched {
     const char* bytes = nullptr;
     std::size_t length = 0;
-    bool freed = false;  // a freed block still held it
+    bool freed = false; // a freed block still held it
 };
 
 constexpr std::size_t kMaxWatched = 4;
@@ -61,7 +61,7 @@ void* AllocateOrThrow(std::size_t size)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
@@ -158,8 +158,11 @@ TEST_F(SecretClearingTest, TheParsedPasswordsAreClearedWithTheParsedArguments)
     const std::string replaced = "Zentag-first-Secret-0123456789";
     const std::string secret = "Zentag-parsed-Secret-0123456789";
     const std::string transfer = "Zentag-transfer-Secret-0123456789";
-    std::vector<std::string> arguments = {"Zentag", "/printer:Label USB", "/send_client_certificate:client.p12",
-                                          "/password:" + replaced, "/password:\"" + secret + "\"",
+    std::vector<std::string> arguments = {"Zentag",
+                                          "/printer:Label USB",
+                                          "/send_client_certificate:client.p12",
+                                          "/password:" + replaced,
+                                          "/password:\"" + secret + "\"",
                                           "/secure_transfer_password:" + transfer};
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -180,5 +183,5 @@ TEST_F(SecretClearingTest, TheParsedPasswordsAreClearedWithTheParsedArguments)
     }
 }
 
-}  // namespace
-}  // namespace certtest
+} // namespace
+} // namespace certtest

@@ -62,12 +62,12 @@ TEST_F(SendCsvTest, FailuresLeaveNoPackageBehind)
 {
     const struct {
         const char* name;
-        const char* fileName;  // null: no file
+        const char* fileName; // null: no file
         bool converter;
-        const char* answer;    // the stand-in build's answer that fails (set to 0); null: none
+        const char* answer; // the stand-in build's answer that fails (set to 0); null: none
         int32_t state;
         ResultCode expected;
-        const char* line;      // null: none checked
+        const char* line; // null: none checked
     } cases[] = {
         {"missing file", nullptr, true, nullptr, 0, 108, nullptr},
         {"printer busy", "items.csv", true, nullptr, 0x3001, 0, "   Printer status is not Idle. 3001"},
@@ -118,4 +118,4 @@ TEST_F(SendCsvTest, LanguageIsHandedToTheConverter)
         << ::testing::PrintToString(calls);
 }
 
-}  // namespace
+} // namespace

@@ -27,15 +27,21 @@ std::string PackageOf(const HeaderSpec& h) { return Package("HX-5170K", {h}); }
 // The lines of a package transfer to a USB printer, up to the verification.
 std::string PackageLines(const std::string& label)
 {
-    return "Transferring " + label + "\nWaiting for receiving completion " + label + "\nWaiting for writing completion " +
-           label + "\nVerifying " + label + "\n";
+    return "Transferring " + label + "\nWaiting for receiving completion " + label +
+           "\nWaiting for writing completion " + label + "\nVerifying " + label + "\n";
 }
 std::string TemplateLines(const std::string& label)
 {
     return "Transferring " + label + "\nWaiting for writing completion " + label + "\nVerifying " + label + "\n";
 }
-std::string Checked(int i, int n) { return "--- CheckFile    " + std::to_string(i) + "/" + std::to_string(n) + "    Succeeded\n"; }
-std::string Sent(int k, int n) { return "--- End - SendFile    " + std::to_string(k) + "/" + std::to_string(n) + "    Succeeded\n"; }
+std::string Checked(int i, int n)
+{
+    return "--- CheckFile    " + std::to_string(i) + "/" + std::to_string(n) + "    Succeeded\n";
+}
+std::string Sent(int k, int n)
+{
+    return "--- End - SendFile    " + std::to_string(k) + "/" + std::to_string(n) + "    Succeeded\n";
+}
 
 using SendFilesTest = MultiSendTest;
 
@@ -43,7 +49,7 @@ using SendFilesTest = MultiSendTest;
 
 struct CheckRefusal {
     const char* name;
-    std::vector<std::string> files;  // names in the files folder; "missing:" names one that is not there
+    std::vector<std::string> files; // names in the files folder; "missing:" names one that is not there
     bool usb;
     ResultCode expected;
     std::string console;
@@ -78,16 +84,26 @@ TEST_P(SendFilesCheckTest, RefusedListSendsNothing)
 INSTANTIATE_TEST_SUITE_P(
     Rows, SendFilesCheckTest,
     ::testing::Values(
-        CheckRefusal{"font over a network port", {"a.rpk", "b.ttf"}, false, 107,
+        CheckRefusal{"font over a network port",
+                     {"a.rpk", "b.ttf"},
+                     false,
+                     107,
                      Checked(1, 2) + "--- CheckFile    2/2    lResult = 107\n"},
         CheckRefusal{"template over a network port", {"a.tq3"}, false, 107, "--- CheckFile    1/1    lResult = 107\n"},
-        CheckRefusal{"zipped set over a network port", {"a.bin", "b.TQZ"}, false, 107,
+        CheckRefusal{"zipped set over a network port",
+                     {"a.bin", "b.TQZ"},
+                     false,
+                     107,
                      Checked(1, 2) + "--- CheckFile    2/2    lResult = 107\n"},
-        CheckRefusal{"OpenType font over a network port", {"a.OTF"}, false, 107,
-                     "--- CheckFile    1/1    lResult = 107\n"},
-        CheckRefusal{"missing file", {"a.rpk", "missing:b.bin", "c.rpk"}, true, 108,
+        CheckRefusal{
+            "OpenType font over a network port", {"a.OTF"}, false, 107, "--- CheckFile    1/1    lResult = 107\n"},
+        CheckRefusal{"missing file",
+                     {"a.rpk", "missing:b.bin", "c.rpk"},
+                     true,
+                     108,
                      Checked(1, 3) + "--- CheckFile    2/3    lResult = 108\n"},
-        CheckRefusal{"unknown kind", {"a.csv", "b.zip"}, true, 106, Checked(1, 2) + "--- CheckFile    2/2    lResult = 106\n"},
+        CheckRefusal{
+            "unknown kind", {"a.csv", "b.zip"}, true, 106, Checked(1, 2) + "--- CheckFile    2/2    lResult = 106\n"},
         CheckRefusal{"no extension", {"readme"}, true, 106, "--- CheckFile    1/1    lResult = 106\n"},
         CheckRefusal{"a list naming no file", {}, true, 108, ""}),
     [](const auto& info) { return std::to_string(info.index); });
@@ -204,4 +220,4 @@ TEST_F(SendFilesTest, NotConnectedIs200)
     EXPECT_TRUE(wire.events.empty());
 }
 
-}  // namespace
+} // namespace

@@ -26,10 +26,10 @@ bool InOrder(const std::vector<std::string>& events, const std::vector<std::stri
 // What the printer and the target look like for one refusal.
 struct Refusal {
     const char* name;
-    const char* fileName;  // null: no file is written
+    const char* fileName; // null: no file is written
     std::string content;
     ResultCode expected;
-    const char* line;  // logged by the operation; null: none checked
+    const char* line; // logged by the operation; null: none checked
     int32_t state = 0;
     char series = '7';
     char model = 'E';
@@ -39,7 +39,7 @@ struct Refusal {
     bool httpsWithoutPassword = false;
     bool connected = true;
     bool ready114 = false;
-    bool statusTraffic = true;  // false: not even the status object is asked
+    bool statusTraffic = true; // false: not even the status object is asked
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -184,7 +184,8 @@ std::vector<Refusal> RpkRefusals()
     rows.push_back(r);
     rows.push_back(Refusal{"printer busy", "pkg.rpk", GoodPackage(), 0, nullptr, 0x3001});
     rows.push_back(Refusal{"missing file", nullptr, "", 108, "*ERR - RPK file is not found."});
-    rows.push_back(Refusal{"not a package name", "pkg.bin", GoodPackage(), 106, "*ERR - The file extension is not rpk."});
+    rows.push_back(
+        Refusal{"not a package name", "pkg.bin", GoodPackage(), 106, "*ERR - The file extension is not rpk."});
     rows.push_back(Refusal{"malformed package", "pkg.rpk", badPreamble, 110, "*ERR - Failed to analyze RPK."});
     rows.push_back(Refusal{"another model's name", "pkg.rpk", Package("HX-9999", {Record()}), 111,
                            "*ERR - Failed to VerifyDeviceCodeOrName.(RPK:HX-9999)"});
@@ -310,14 +311,16 @@ TEST_P(SendRpkCheckedTest, ThePackageSentIsThePackageChecked)
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SendRpkCheckedTest,
-    ::testing::Values(
-        std::make_pair("RewrittenForAnotherModel",
-                       +[](const std::string& path) {
-                           std::ofstream(path, std::ios::binary | std::ios::trunc)
-                               << Package("QX-1000", {Record(0x0600, '7')});
-                       }),
-        std::make_pair("CutShort", +[](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 60), 0); }),
-        std::make_pair("Removed", +[](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); })),
+    ::testing::Values(std::make_pair(
+                          "RewrittenForAnotherModel",
+                          +[](const std::string& path) {
+                              std::ofstream(path, std::ios::binary | std::ios::trunc)
+                                  << Package("QX-1000", {Record(0x0600, '7')});
+                          }),
+                      std::make_pair(
+                          "CutShort", +[](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 60), 0); }),
+                      std::make_pair(
+                          "Removed", +[](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); })),
     [](const auto& info) { return std::string(info.param.first); });
 
 TEST_F(SendRpkTest, StoredHeaderMissingAfterTheTransferGives304)
@@ -351,8 +354,8 @@ std::vector<Refusal> Tq3Refusals()
     rows.push_back(Refusal{"missing file", nullptr, "", 108, "*ERR - Failed to check existance of TQ3. 6c"});
     rows.push_back(Refusal{"not a template name", "t.tq", Tq3File(Record()), 106,
                            "*ERR - Failed to verify the TQ3 extension (.tq). 6a"});
-    rows.push_back(Refusal{"short header", "t.tq3", std::string(63, '\x90'), 110,
-                           "*ERR - Failed to validate TQ3 Header. 6e"});
+    rows.push_back(
+        Refusal{"short header", "t.tq3", std::string(63, '\x90'), 110, "*ERR - Failed to validate TQ3 Header. 6e"});
     rows.push_back(Refusal{"another model", "t.tq3", Tq3File(Record(0x0100, '0', '5', '8')), 111,
                            "*ERR - Failed to verify model/series codes in TQ3. 6f"});
     r = Refusal{"country differs", "t.tq3", Tq3File(Record(0x0600, '2')), 112,
@@ -406,4 +409,4 @@ TEST_F(SendTq3Test, StatusObjectWithoutItsSnmpLibraryIsAcceptedAtFirst)
     EXPECT_FALSE(wire.Has("port.SendFile"));
 }
 
-}  // namespace
+} // namespace

@@ -107,9 +107,9 @@ TEST_F(SendTqzTest, ArchiveWithoutTemplatesSucceedsWithoutSending)
 // The checks before anything is unpacked.
 struct Refusal {
     const char* name;
-    const char* fileName;  // null: no file
+    const char* fileName; // null: no file
     ResultCode expected;
-    const char* line;      // "%s" stands for the path; null: none checked
+    const char* line; // "%s" stands for the path; null: none checked
     bool lan = false;
     int32_t state = 0;
 };
@@ -124,9 +124,8 @@ TEST_P(SendTqzRefusalTest, NothingIsUnpackedOrSent)
     dataPort.lan = r.lan;
     firmwarePort.lan = r.lan;
     printer.state = r.state;
-    const std::string path = r.fileName != nullptr
-                                 ? WriteArchive(r.fileName, {Member("a.tq3", Tq3File(Template("A")))})
-                                 : FilesFolder() + "missing.tqz";
+    const std::string path = r.fileName != nullptr ? WriteArchive(r.fileName, {Member("a.tq3", Tq3File(Template("A")))})
+                                                   : FilesFolder() + "missing.tqz";
 
     EXPECT_EQ(ops.SendTqz(path, true), r.expected);
 
@@ -158,7 +157,7 @@ TEST_F(SendTqzTest, FailedExtractionIsReportedAndCleanedUp)
 {
     const struct {
         const char* name;
-        const char* library;  // null: none beside the program
+        const char* library; // null: none beside the program
         bool corrupt;
         ResultCode expected;
     } cases[] = {
@@ -218,4 +217,4 @@ TEST_F(SendTqzTest, TemporaryFolderNamedWithTmpIsUsedAsItIs)
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ TEST_F(SendersTest, BlockFailuresAreTheResultAndDropTheCache)
     firmwarePort.writeResults = {302};
     EXPECT_EQ(ops.SendDataCommon(block.data(), 4, &firmwarePort, true), 302);
     EXPECT_TRUE(Logged("*ERR - Failed to write all data. (Writted=0, Expected=4)"));
-    EXPECT_EQ(firmwarePort.reads, 0);  // no reply is waited for after a failed write
+    EXPECT_EQ(firmwarePort.reads, 0); // no reply is waited for after a failed write
 
     EXPECT_EQ(ops.SendDataCommon(block.data(), 4, nullptr, false), 200);
     EXPECT_EQ(status.clears, 3);
@@ -81,7 +81,7 @@ TEST_F(SendersTest, AReplyThatNeverComesCountsAsSuccessAfterFiveMinutes)
     EXPECT_EQ(ops.SendDataCommon(block.data(), 2, &firmwarePort, true), -1);
     EXPECT_GE(Elapsed(), 300000u);
     EXPECT_LT(Elapsed(), 300000u + 200u);
-    EXPECT_EQ(firmwarePort.reads, 3000);  // one read every 100 ms
+    EXPECT_EQ(firmwarePort.reads, 3000); // one read every 100 ms
     EXPECT_EQ(status.clears, 0);
 }
 
@@ -93,7 +93,7 @@ TEST_F(SendersTest, WholeFileGoesOutUnchanged)
     EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, false), -1);
     ASSERT_EQ(firmwarePort.writes.size(), 1u);
     EXPECT_EQ(firmwarePort.writes[0], ToBytes(content));
-    EXPECT_EQ(firmwarePort.closes, 2);  // closing a closed port is harmless
+    EXPECT_EQ(firmwarePort.closes, 2); // closing a closed port is harmless
     EXPECT_EQ(status.clears, 0);
 
     // The reply flag is handed on.
@@ -225,7 +225,7 @@ TEST_F(SendersTest, TemplateFileIsSentAsHeaderAndData)
         HeaderSpec h;
         h.headSize = headSize;
         h.dataSize = 6;
-        const std::string path = WriteFile("t.tq3", Header(h) + "ABCDEF" + "xy");  // two bytes beyond the data
+        const std::string path = WriteFile("t.tq3", Header(h) + "ABCDEF" + "xy"); // two bytes beyond the data
         firmwarePort.timeouts.clear();
         EXPECT_EQ(ops.SendFileCommon_TQ3(path, &firmwarePort), -1);
         EXPECT_EQ(firmwarePort.sentHeader, ToBytes(Header(h)));
@@ -240,7 +240,7 @@ TEST_F(SendersTest, TemplateFileRefusals)
     HeaderSpec h;
     h.dataSize = 10;
     HeaderSpec huge = h;
-    huge.dataSize = 0xFFFFFFFF;  // header size plus this passes 32 bits
+    huge.dataSize = 0xFFFFFFFF; // header size plus this passes 32 bits
     const struct {
         const char* name;
         std::string path;
@@ -301,8 +301,8 @@ TEST_F(SendersTest, HttpsSenderPostsTheWholeFileToTheFirmwarePath)
     EXPECT_EQ(ops.VireonSendFile(FilesFolder() + "none.bin"), 108);
     EXPECT_EQ(ops.VireonSendFile(WriteFile("empty.bin", "")), 109);
     EXPECT_EQ(vireon.sends.size(), 2u);
-    EXPECT_EQ(status.clears, 0);  // the callers drop the cache
+    EXPECT_EQ(status.clears, 0); // the callers drop the cache
     EXPECT_FALSE(wire.Any("port."));
 }
 
-}  // namespace
+} // namespace

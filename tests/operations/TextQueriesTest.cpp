@@ -13,7 +13,7 @@ using TextQueriesTest = QueriesTest;
 
 struct TextQuery {
     const char* operation;
-    const char* query;  // the status object's query behind it
+    const char* query; // the status object's query behind it
     std::function<ResultCode(CPrinterOperations&, std::string*)> call;
     // A printer whose support rules refuse just this operation.
     char refusingSeries;
@@ -21,8 +21,8 @@ struct TextQuery {
 };
 
 const TextQuery kTextQueries[] = {
-    {"GetDeviceName", "QueryDeviceName", [](CPrinterOperations& o, std::string* s) { return o.GetDeviceName(s); },
-     0, 0},
+    {"GetDeviceName", "QueryDeviceName", [](CPrinterOperations& o, std::string* s) { return o.GetDeviceName(s); }, 0,
+     0},
     {"GetFirmwareVersion", "QueryFirmwareVersion",
      [](CPrinterOperations& o, std::string* s) { return o.GetFirmwareVersion(s); }, 0, 0},
     {"GetCountryCode", "QueryCountryCode", [](CPrinterOperations& o, std::string* s) { return o.GetCountryCode(s); },
@@ -50,7 +50,7 @@ TEST_F(TextQueriesTest, AnswerReplacesTheCallersTextAfterTheDeviceCheck)
         SCOPED_TRACE(q.operation);
         status.calls.clear();
         status.answers[q.query] = {-1, "answer of " + std::string(q.query)};
-        std::string text = "left over";  // the fake appends, as the SNMP firmware query does
+        std::string text = "left over"; // the fake appends, as the SNMP firmware query does
         EXPECT_EQ(q.call(ops, &text), -1);
         EXPECT_EQ(text, "answer of " + std::string(q.query));
         EXPECT_EQ(status.calls, (std::vector<std::string>{"QueryStatus", "QuerySeriesAndModelCode", q.query}));
@@ -113,9 +113,9 @@ TEST_F(TextQueriesTest, FirmwareQueryAnswering110IsReportedAs300)
 
 TEST_F(TextQueriesTest, MediaIsLookedAtOnlyAfterTheReadinessChecks)
 {
-    status.ready = 105;  // the unsupported status object
+    status.ready = 105; // the unsupported status object
     EXPECT_EQ(ops.GetMedia(nullptr), 105);
-    EXPECT_EQ(ops.GetDeviceName(nullptr), 0);  // the text queries look first
+    EXPECT_EQ(ops.GetDeviceName(nullptr), 0); // the text queries look first
 
     status.ready = -1;
     EXPECT_EQ(ops.GetMedia(nullptr), 0);
@@ -194,12 +194,12 @@ TEST_F(TextQueriesTest, PackageModelNameMatchesTheCodeOrTheNameAfterTheMaker)
         bool nameAsked;
     } cases[] = {
         {"4537", '7', 'E', "Tarvell HX-5170K", -1, false},
-        {"4A37", '7', 'J', "Tarvell HX-5190KL", -1, false},  // the code is compared in lower case
+        {"4A37", '7', 'J', "Tarvell HX-5190KL", -1, false}, // the code is compared in lower case
         {"HX-5170K", '7', 'E', "Tarvell HX-5170K", -1, true},
-        {"HX-5170K", '7', 'E', "HX-5170K", -1, true},         // no blank: the whole name
-        {"hx-5170k", '7', 'E', "Tarvell HX-5170K", 111, true},  // the name is compared as it is
+        {"HX-5170K", '7', 'E', "HX-5170K", -1, true},          // no blank: the whole name
+        {"hx-5170k", '7', 'E', "Tarvell HX-5170K", 111, true}, // the name is compared as it is
         {"Tarvell HX-5170K", '7', 'E', "Tarvell HX-5170K", 111, true},
-        {"HX-5170K", '7', 'E', "Tarvell Label HX-5170K", 111, true},  // all after the first blank
+        {"HX-5170K", '7', 'E', "Tarvell Label HX-5170K", 111, true}, // all after the first blank
         {"WN-614", '7', 'E', "Tarvell HX-5170K", 111, true},
     };
     for (const auto& c : cases) {
@@ -223,7 +223,7 @@ TEST_F(TextQueriesTest, PackageModelNameMatchesTheCodeOrTheNameAfterTheMaker)
 
 TEST_F(TextQueriesTest, ModelNameCheckStopsAtAFailingQuery)
 {
-    status.headers = {Stored(0, 0), Stored('7', 'E')};  // too few
+    status.headers = {Stored(0, 0), Stored('7', 'E')}; // too few
     status.answers["QueryDeviceName"] = {-1, "Tarvell HX-5170K"};
     EXPECT_EQ(ops.VerifyDeviceCodeOrName("HX-5170K"), 304);
     EXPECT_EQ(status.Count("QueryDeviceName"), 0);
@@ -236,5 +236,5 @@ TEST_F(TextQueriesTest, ModelNameCheckStopsAtAFailingQuery)
     EXPECT_TRUE(Logged("Exit - VerifyDeviceCodeOrName.(lResult = 0)"));
 }
 
-}  // namespace
-}  // namespace queries_test
+} // namespace
+} // namespace queries_test

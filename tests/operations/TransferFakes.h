@@ -57,14 +57,14 @@ public:
 
     bool lan;
     bool openResult = true;
-    std::deque<int32_t> writeResults;       // one per Write; -1 once empty
-    std::deque<Bytes> readChunks;           // what successive Reads deliver; nothing once empty
+    std::deque<int32_t> writeResults; // one per Write; -1 once empty
+    std::deque<Bytes> readChunks;     // what successive Reads deliver; nothing once empty
     int32_t sendFileResult = -1;
-    std::function<void()> beforeWrite;      // runs as each Write begins
+    std::function<void()> beforeWrite; // runs as each Write begins
 
-    std::vector<Bytes> writes;              // the bytes of every Write, in order
-    Bytes sentHeader, sentData;             // the last SendFile
-    std::vector<uint32_t> timeouts;         // every SetTimeout
+    std::vector<Bytes> writes;      // the bytes of every Write, in order
+    Bytes sentHeader, sentData;     // the last SendFile
+    std::vector<uint32_t> timeouts; // every SetTimeout
     int opens = 0;
     int closes = 0;
     int reads = 0;
@@ -174,7 +174,7 @@ public:
     struct Reply {
         int32_t result;
         StatusBlock block;
-        uint32_t takesMs = 0;  // program time the printer takes to answer
+        uint32_t takesMs = 0; // program time the printer takes to answer
     };
 
     int32_t ready = -1;
@@ -192,7 +192,7 @@ public:
     // File-status replies of ReadFileStatusInfo(Default), in order. Once empty a
     // read waits out its time-out and fails with 300.
     std::deque<Reply> fileReplies;
-    std::vector<uint64_t> fileReplyTimeouts;  // 60000 for the Default form
+    std::vector<uint64_t> fileReplyTimeouts; // 60000 for the Default form
 
     std::string nodeName = "USB";
     int32_t nodeNameResult = -1;
@@ -397,13 +397,13 @@ public:
     int32_t sendResult = -1;
 
     std::vector<Sent> sends;
-    std::vector<bool> switches;  // every SetHttpTransfer, in order
+    std::vector<bool> switches; // every SetHttpTransfer, in order
     int inquiries = 0;
 
     int GetHttpHead(int, std::string*, std::string*) override { return -1; }
     uint32_t choose_auth_scheme(uint32_t) override { return 0; }
-    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t,
-                         uint32_t*, std::string*) override
+    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t, uint32_t*,
+                         std::string*) override
     {
         return false;
     }

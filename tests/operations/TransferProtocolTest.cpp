@@ -33,10 +33,7 @@ protected:
     }
 
     // USB replies: received, then written completely.
-    void ReceivedAndWritten()
-    {
-        status.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(0)}};
-    }
+    void ReceivedAndWritten() { status.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(0)}}; }
 
     ResultCode Transfer(int restart, int reconnect, bool templateFile = false)
     {
@@ -93,30 +90,52 @@ TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
         ResultCode expected;
         const char* line;
     } cases[] = {
-        {"received: head mark", {{-1, FileStatus(0, 0x80)}}, 304,
+        {"received: head mark",
+         {{-1, FileStatus(0, 0x80)}},
+         304,
          "*ERR - ReadFileStatusInfo data is invalid when receiving. HeadMark(128),Size(32),StatusType(1)"},
-        {"received: size", {{-1, FileStatus(0, 0x81, 0x10)}}, 304,
+        {"received: size",
+         {{-1, FileStatus(0, 0x81, 0x10)}},
+         304,
          "*ERR - ReadFileStatusInfo data is invalid when receiving. HeadMark(129),Size(16),StatusType(1)"},
-        {"received: status type", {{-1, FileStatus(0, 0x81, 0x20, 2)}}, 304,
+        {"received: status type",
+         {{-1, FileStatus(0, 0x81, 0x20, 2)}},
+         304,
          "*ERR - ReadFileStatusInfo data is invalid when receiving. HeadMark(129),Size(32),StatusType(2)"},
-        {"received: error byte", {{-1, FileStatus(0, 0x81, 0x20, 1, 1, 0)}}, 304,
+        {"received: error byte",
+         {{-1, FileStatus(0, 0x81, 0x20, 1, 1, 0)}},
+         304,
          "*ERR - ReadFileStatusInfo data has error when receiving. Error1(1),Error2(0)"},
         {"received: no reply", {{300, {}}}, 300, "*ERR - Failed to read file status. Error(300)"},
-        {"written: head mark", {ok, {-1, FileStatus(0, 0x80)}}, 304,
+        {"written: head mark",
+         {ok, {-1, FileStatus(0, 0x80)}},
+         304,
          "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(0)"},
-        {"written: error byte", {ok, {-1, FileStatus(0, 0x81, 0x20, 1, 0, 4)}}, 304,
+        {"written: error byte",
+         {ok, {-1, FileStatus(0, 0x81, 0x20, 1, 0, 4)}},
+         304,
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(0),Error2(4)"},
         {"written: no reply", {ok, {302, {}}}, 302, "*ERR - Failed to read file status. Error(302)"},
-        {"last after 4096: head mark", {ok, {-1, FileStatus(4096)}, {-1, FileStatus(0, 0x80)}}, 304,
+        {"last after 4096: head mark",
+         {ok, {-1, FileStatus(4096)}, {-1, FileStatus(0, 0x80)}},
+         304,
          "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(0)"},
-        {"last after 4096: error byte", {ok, {-1, FileStatus(4096)}, {-1, FileStatus(0, 0x81, 0x20, 1, 2, 0)}}, 304,
+        {"last after 4096: error byte",
+         {ok, {-1, FileStatus(4096)}, {-1, FileStatus(0, 0x81, 0x20, 1, 2, 0)}},
+         304,
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(2),Error2(0)"},
-        {"after 4096: no reply", {ok, {-1, FileStatus(4096)}, {303, {}}}, 303,
+        {"after 4096: no reply",
+         {ok, {-1, FileStatus(4096)}, {303, {}}},
+         303,
          "*ERR - Failed to read file status. Error(303)"},
         // The first reply after writing is checked before what it says is still expected.
-        {"written: error byte, 4096 still expected", {ok, {-1, FileStatus(4096, 0x81, 0x20, 1, 3, 0)}, ok}, 304,
+        {"written: error byte, 4096 still expected",
+         {ok, {-1, FileStatus(4096, 0x81, 0x20, 1, 3, 0)}, ok},
+         304,
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(3),Error2(0)"},
-        {"written: head mark, 4096 still expected", {ok, {-1, FileStatus(4096, 0x80)}, ok}, 304,
+        {"written: head mark, 4096 still expected",
+         {ok, {-1, FileStatus(4096, 0x80)}, ok},
+         304,
          "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(4096)"},
     };
     UsePackage();
@@ -129,7 +148,7 @@ TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
         status.fileReplies.assign(c.replies.begin(), c.replies.end());
         EXPECT_EQ(Transfer(0, 0), c.expected);
         EXPECT_TRUE(Logged(c.line));
-        EXPECT_EQ(firmwarePort.writes.size(), 1u);  // the package, no command after it
+        EXPECT_EQ(firmwarePort.writes.size(), 1u); // the package, no command after it
         EXPECT_FALSE(wire.Has("status.QueryTrStatus"));
         EXPECT_GT(status.clears, clears);
     }
@@ -138,10 +157,8 @@ TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
 TEST_F(TransferProtocolTest, RepliesBetweenTheFirstAndTheLastAreNotChecked)
 {
     UsePackage();
-    status.fileReplies = {{-1, FileStatus(0)},
-                          {-1, FileStatus(4096)},
-                          {-1, FileStatus(2048, 0x00, 0x00, 0, 9, 9)},
-                          {-1, FileStatus(0)}};
+    status.fileReplies = {
+        {-1, FileStatus(0)}, {-1, FileStatus(4096)}, {-1, FileStatus(2048, 0x00, 0x00, 0, 9, 9)}, {-1, FileStatus(0)}};
     EXPECT_EQ(Transfer(0, 0), -1);
     EXPECT_TRUE(status.fileReplies.empty());
 }
@@ -170,7 +187,7 @@ TEST_F(TransferProtocolTest, TemplateFileThatStillExpectsBytesFails)
     EXPECT_EQ(Console(), "Transferring t.tq3\nWaiting for writing completion t.tq3\n");
     EXPECT_TRUE(Logged(
         "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(129),Size(32),StatusType(1),DivByte(4096)"));
-    EXPECT_EQ(status.fileReplyTimeouts, (std::vector<uint64_t>{120000}));  // no receiving reply, no further one
+    EXPECT_EQ(status.fileReplyTimeouts, (std::vector<uint64_t>{120000})); // no receiving reply, no further one
     EXPECT_EQ(firmwarePort.sentHeader, ToBytes(Header(h)));
     EXPECT_EQ(firmwarePort.sentData, ToBytes(RecordData(h)));
     EXPECT_TRUE(firmwarePort.writes.empty());
@@ -210,10 +227,18 @@ TEST_F(TransferProtocolTest, NetworkPrinterWaits)
         const char* console;
     } cases[] = {
         {"no restart records", 0, 0, {3000}, true, "Transferring pkg.rpk\nVerifying pkg.rpk\n"},
-        {"restart, no reconnect", 1, 0, {45000, 3000}, true,
+        {"restart, no reconnect",
+         1,
+         0,
+         {45000, 3000},
+         true,
          "Transferring pkg.rpk\nWaiting for Connection\nVerifying pkg.rpk\n"},
         // The first status query after the restart goes unanswered.
-        {"restart and reconnect", 1, 1, {45000, 3000}, false,
+        {"restart and reconnect",
+         1,
+         1,
+         {45000, 3000},
+         false,
          "Transferring pkg.rpk\nWaiting for Connection\nReconnecting\nVerifying pkg.rpk\n"},
     };
     for (const auto& c : cases) {
@@ -335,7 +360,7 @@ TEST_F(TransferProtocolTest, ByteSixDecidesWhetherRestartRecordsAreVerified)
         ClearLog();
         wire.events.clear();
         UsePackage(c.restart != 0 ? 0x0600 : 0x0100);
-        status.stored = FactoryHeaders();  // the record is not among them
+        status.stored = FactoryHeaders(); // the record is not among them
         status.nodeName = "TVW0001";
         status.live.bytes[6] = c.byte6;
         CaptureConsole();
@@ -375,7 +400,7 @@ TEST_F(TransferProtocolTest, RefusedBeforeAnythingIsSent)
     EXPECT_TRUE(Logged("*ERR - Failed to GetCurrentConnection. 12c"));
     EXPECT_EQ(Console(), "");
     EXPECT_FALSE(wire.Any("port."));
-    EXPECT_EQ(status.clears, 4);  // the connection query drops it once more itself
+    EXPECT_EQ(status.clears, 4); // the connection query drops it once more itself
 
     status.nodeNameResult = -1;
     EXPECT_EQ(ops.SendFirmDataAndVerifyResult(FilesFolder() + "gone.rpk", 0, 0, &records, false), 108);
@@ -383,4 +408,4 @@ TEST_F(TransferProtocolTest, RefusedBeforeAnythingIsSent)
     EXPECT_FALSE(wire.Any("status.ReadFileStatusInfo"));
 }
 
-}  // namespace
+} // namespace

@@ -28,8 +28,7 @@ TEST_F(BridgeTest, TheLibraryBesideTheProgramExtractsTheArchive)
     EXPECT_TRUE(UnzipToFolder(ZipPath(), Folder(), &loaded));
     EXPECT_TRUE(loaded);
     EXPECT_EQ(ListTree(Folder()), (Tree{{"price.tq3", "PRICE"}, {"sub", "<folder>"}, {"sub/name.tq3", "NAME"}}));
-    EXPECT_EQ(LogLines(), (Lines{"Unzip operation was succeeded.",
-                                 "       ZipPath = " + ZipPath(),
+    EXPECT_EQ(LogLines(), (Lines{"Unzip operation was succeeded.", "       ZipPath = " + ZipPath(),
                                  "       DstPath = " + Folder()}));
 }
 
@@ -37,7 +36,7 @@ TEST_F(BridgeTest, ArchivesTheLibraryRefusesFailWithItsAnswer)
 {
     struct Case {
         const char* what;
-        std::vector<ZipMember> members;  // empty: the file is not an archive
+        std::vector<ZipMember> members; // empty: the file is not an archive
         int answer;
     };
     const Case cases[] = {
@@ -59,8 +58,7 @@ TEST_F(BridgeTest, ArchivesTheLibraryRefusesFailWithItsAnswer)
         EXPECT_TRUE(ListTree(Folder()).empty());
         EXPECT_EQ(ListTree(TempFolder()), (Tree{{"beb1A2B_tmp", "<folder>"}}));
         EXPECT_EQ(LogLines(), (Lines{"*ERR - Failed to unzip. (UnzipResult = " + std::to_string(c.answer) + ")",
-                                     "       ZipPath = " + ZipPath(),
-                                     "       DstPath = " + Folder()}));
+                                     "       ZipPath = " + ZipPath(), "       DstPath = " + Folder()}));
     }
 }
 
@@ -95,12 +93,16 @@ TEST_F(BridgeTest, TheLibraryGetsTheRecordsAsLaidOut)
     // password 1 without touching the buffer, message nothing.
     EXPECT_EQ(ReadBytes(Folder() + "/report.txt"),
               "counts=0,0 lists=null,null\n"
-              "zip=" + ZipPath() + "\n"
-              "folder=" + Folder() + "\n"
-              "print=9\n"
-              "replace=1\n"
-              "password=1 buffer=unset\n"
-              "message=returned\n");
+              "zip=" +
+                  ZipPath() +
+                  "\n"
+                  "folder=" +
+                  Folder() +
+                  "\n"
+                  "print=9\n"
+                  "replace=1\n"
+                  "password=1 buffer=unset\n"
+                  "message=returned\n");
 }
 
 TEST_F(BridgeTest, AnyAnswerButZeroIsAFailure)
@@ -131,8 +133,8 @@ TEST_F(BridgeTest, ALibraryWithoutTheEntryPointCountsAsLoaded)
     EXPECT_FALSE(UnzipToFolder(ZipPath(), Folder(), &loaded));
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(ListTree(Folder()).empty());
-    EXPECT_EQ(LogLines(), (Lines{"*ERR - Failed to GetProcAddress of Unzip32.dll.",
-                                 "       Path = " + LibraryBesideProgram()}));
+    EXPECT_EQ(LogLines(),
+              (Lines{"*ERR - Failed to GetProcAddress of Unzip32.dll.", "       Path = " + LibraryBesideProgram()}));
 }
 
 TEST_F(BridgeTest, WithoutALibraryNothingIsLoaded)
@@ -145,7 +147,7 @@ TEST_F(BridgeTest, WithoutALibraryNothingIsLoaded)
     ASSERT_TRUE(WriteZip(ZipPath(), {{"price.tq3", "PRICE"}}));
     const struct {
         const char* what;
-        const char* besideProgram;  // null: no file there
+        const char* besideProgram; // null: no file there
     } cases[] = {{"no file", nullptr}, {"a file that is no library", "not a shared object"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

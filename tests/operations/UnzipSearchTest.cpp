@@ -25,7 +25,7 @@ TEST_F(BridgeTest, TheSearchPathServesWhenNothingBesideTheProgramLoads)
 {
     const struct {
         const char* what;
-        const char* besideProgram;  // null: no file there
+        const char* besideProgram; // null: no file there
     } cases[] = {{"no file", nullptr}, {"a file that is no library", "not a shared object"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

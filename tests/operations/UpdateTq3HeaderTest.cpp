@@ -37,8 +37,8 @@ TEST_F(UpdateTq3HeaderTest, StampsTheCodesTypeSumSizeAndTimeAndKeepsTheRest)
     const struct {
         uint8_t headSize;
         std::string body;
-        std::string sum;   // bytes 14-15
-        std::string size;  // bytes 16-19
+        std::string sum;  // bytes 14-15
+        std::string size; // bytes 16-19
     } cases[] = {
         {0x80, std::string("\x01\x02\x03\xFF", 4), std::string("\x05\x01", 2), std::string("\x04\x00\x00\x00", 4)},
         // 300 bytes of 0xFF: 76500 wraps to 0x2AD4.
@@ -97,4 +97,4 @@ TEST_F(UpdateTq3HeaderTest, RefusesWhatIsNoWholeTemplateFileAndLeavesItAlone)
     EXPECT_FALSE(std::filesystem::exists(FilesFolder() + "missing.tq3"));
 }
 
-}  // namespace
+} // namespace

@@ -41,9 +41,9 @@ TEST_F(VerifyTest, CountryCodeTable)
     struct Row {
         const char* name;
         char file;
-        int32_t freshResult;   // QueryTrStatus
-        char printerNow;       // byte 5 of the printer's block
-        int32_t rereadResult;  // QueryStatus after a 301/304
+        int32_t freshResult;  // QueryTrStatus
+        char printerNow;      // byte 5 of the printer's block
+        int32_t rereadResult; // QueryStatus after a 301/304
         ResultCode expected;
         bool reread;
     };
@@ -97,7 +97,7 @@ TEST_F(VerifyTest, StoredHeadersTable)
         return StoredHeader(h);
     };
     Tq3HeaderInfo sameTitleOtherTail = StoredHeader(file);
-    sameTitleOtherTail.title[8] = 'Z';  // behind the title's 0 byte
+    sameTitleOtherTail.title[8] = 'Z'; // behind the title's 0 byte
 
     struct Row {
         const char* name;
@@ -206,4 +206,4 @@ TEST_F(VerifyTest, WaitForConnectGivesUpAfterAMinute)
     EXPECT_TRUE(Logged("End - WaitForConnect (lResult = 305)"));
 }
 
-}  // namespace
+} // namespace

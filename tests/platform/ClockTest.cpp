@@ -18,9 +18,8 @@ TEST(TimeScale, ParsesOnlyPositiveFiniteFactors)
         const char* text;
         double scale;
     } cases[] = {
-        {nullptr, 1.0}, {"", 1.0},      {"0.01", 0.01}, {"2", 2.0},    {"1e-3", 0.001},
-        {"0.5 ", 0.5},  {"0", 1.0},     {"-1", 1.0},    {"abc", 1.0},  {"0.1x", 1.0},
-        {"inf", 1.0},   {"nan", 1.0},   {"1e999", 1.0},
+        {nullptr, 1.0}, {"", 1.0},    {"0.01", 0.01}, {"2", 2.0},   {"1e-3", 0.001}, {"0.5 ", 0.5},  {"0", 1.0},
+        {"-1", 1.0},    {"abc", 1.0}, {"0.1x", 1.0},  {"inf", 1.0}, {"nan", 1.0},    {"1e999", 1.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseTimeScale(c.text), c.scale) << (c.text ? c.text : "null");
 }
@@ -32,9 +31,9 @@ TEST(TimeScale, RealWaitKeepsInfiniteAndNeverTurnsAWaitIntoNone)
         double scale;
         int real;
     } cases[] = {
-        {-1, 0.01, -1},       {-500, 1.0, -1},    {0, 0.01, 0},           {1, 0.01, 1},
-        {45000, 0.01, 450},   {100, 1.0, 100},    {3, 0.5, 2},            {1000, 2.0, 2000},
-        {INT64_MAX, 1.0, INT_MAX},
+        {-1, 0.01, -1}, {-500, 1.0, -1},    {0, 0.01, 0},
+        {1, 0.01, 1},   {45000, 0.01, 450}, {100, 1.0, 100},
+        {3, 0.5, 2},    {1000, 2.0, 2000},  {INT64_MAX, 1.0, INT_MAX},
     };
     for (const Case& c : cases) EXPECT_EQ(RealWaitMs(c.ms, c.scale), c.real) << c.ms << " at " << c.scale;
 }
@@ -45,8 +44,8 @@ TEST(RealClock, ScaledSleepIsShortInRealTimeAndFullInProgramTime)
     auto realStart = std::chrono::steady_clock::now();
     uint64_t programStart = clock.NowMs();
     clock.SleepMs(2000);
-    auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart)
-                      .count();
+    auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
     uint64_t programMs = clock.NowMs() - programStart;
     EXPECT_GE(realMs, 20);
     EXPECT_LT(realMs, 1000);

@@ -56,11 +56,17 @@ protected:
         SystemImageTest::SetUp();
         socketPath_ = Root().Path() + "/u.sock";
         Root().WriteFile(Root().Path() + "/plain", "");
-        WriteMachineRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n"
-                             "\"\\\\\\\\?\\\\USB#VID_0000&PID_2000#SIM\"=\"" + socketPath_ + "\"\n"
-                             "\"\\\\\\\\?\\\\usb#null\"=\"/dev/null\"\n"
-                             "\"\\\\\\\\?\\\\usb#gone\"=\"" + Root().Path() + "/gone.sock\"\n"
-                             "\"\\\\\\\\?\\\\usb#plain\"=\"" + Root().Path() + "/plain\"\n\n");
+        WriteMachineRegistry(
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n"
+            "\"\\\\\\\\?\\\\USB#VID_0000&PID_2000#SIM\"=\"" +
+            socketPath_ +
+            "\"\n"
+            "\"\\\\\\\\?\\\\usb#null\"=\"/dev/null\"\n"
+            "\"\\\\\\\\?\\\\usb#gone\"=\"" +
+            Root().Path() +
+            "/gone.sock\"\n"
+            "\"\\\\\\\\?\\\\usb#plain\"=\"" +
+            Root().Path() + "/plain\"\n\n");
         peer_ = std::make_unique<SeqpacketPeer>(socketPath_);
         ASSERT_TRUE(peer_->Listening());
         platform::ClearRecordedDeviceControls();
@@ -216,7 +222,7 @@ TEST_F(DeviceFileTest, PrinterThatWentAwayIsConnectedAgainByTheNextOpen)
 {
     auto file = OpenSim(DeviceAccess::Write);
     ASSERT_TRUE(file);
-    file.reset();  // the connection stays
+    file.reset(); // the connection stays
     peer_->HangUp();
 
     uint8_t byte = 0x1B;

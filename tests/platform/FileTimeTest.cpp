@@ -54,7 +54,7 @@ TEST_F(FileTimeFileTest, LastWriteTimeComesFromTheFile)
 
 TEST_F(FileTimeFileTest, LocalTimeAddsTheZoneOffset)
 {
-    setenv("TZ", "UTC-9", 1);  // nine hours east of UTC, no daylight saving
+    setenv("TZ", "UTC-9", 1); // nine hours east of UTC, no daylight saving
     tzset();
     EXPECT_EQ(platform::UtcToLocalFileTime(132223104000000000ULL), 132223104000000000ULL + 9ULL * 3600 * 10000000);
     setenv("TZ", "UTC", 1);

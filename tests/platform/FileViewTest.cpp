@@ -112,8 +112,7 @@ TEST_F(FileViewTest, AFaultOutsideEveryViewStillEndsTheProcess)
         },
         // Killed by the signal, or ended by a sanitizer's own report of it; never
         // past the read.
-        [](int status) { return !(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)); },
-        "");
+        [](int status) { return !(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3)); }, "");
 }
 
 } // namespace

@@ -31,14 +31,10 @@ inline void PrintTo(const HashCase& c, std::ostream* os) { *os << ParamName(c.te
 
 class Fnv1aTest : public ::testing::TestWithParam<HashCase> {};
 
-TEST_P(Fnv1aTest, PublishedVectors)
-{
-    EXPECT_EQ(platform::Fnv1a64(GetParam().text), GetParam().hash);
-}
+TEST_P(Fnv1aTest, PublishedVectors) { EXPECT_EQ(platform::Fnv1a64(GetParam().text), GetParam().hash); }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, Fnv1aTest,
-                         ::testing::Values(HashCase{"", 0xcbf29ce484222325ULL},
-                                           HashCase{"a", 0xaf63dc4c8601ec8cULL},
+                         ::testing::Values(HashCase{"", 0xcbf29ce484222325ULL}, HashCase{"a", 0xaf63dc4c8601ec8cULL},
                                            HashCase{"foobar", 0x85944171f73967e8ULL}));
 
 class NamedMutexTest : public SystemImageTest {};
@@ -46,7 +42,9 @@ class NamedMutexTest : public SystemImageTest {};
 // Reads one byte from fd within timeoutMs; 0 when none came.
 char ReadByte(int fd, int timeoutMs)
 {
-    struct pollfd p {fd, POLLIN, 0};
+    struct pollfd p {
+        fd, POLLIN, 0
+    };
     if (::poll(&p, 1, timeoutMs) != 1) return 0;
     char c = 0;
     return ::read(fd, &c, 1) == 1 ? c : 0;
@@ -126,7 +124,7 @@ TEST_F(NamedMutexTest, HolderThatDiesLeavesItAbandoned)
     if (child == 0) {
         auto mutex = NamedMutex::Open(kName);
         bool held = mutex && mutex->Wait(0) == MutexWaitResult::Acquired;
-        ::_exit(held ? 0 : 1);  // ends holding it
+        ::_exit(held ? 0 : 1); // ends holding it
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -29,7 +29,7 @@ TEST(UniqueFd, ClosesWhatItHoldsUnlessReleased)
         EXPECT_FALSE(first.Valid());
         EXPECT_EQ(second.Get(), a);
         platform::UniqueFd third(b);
-        third = std::move(second);  // b is closed, a moves on
+        third = std::move(second); // b is closed, a moves on
         EXPECT_FALSE(IsOpen(b));
         EXPECT_EQ(third.Get(), a);
         EXPECT_EQ(third.Release(), a);
@@ -82,7 +82,7 @@ TEST_F(OwnedPathTest, AssigningOverAnOwnerRemovesWhatItHeld)
         EXPECT_FALSE(Exists(first));
         EXPECT_TRUE(source.Empty());
         EXPECT_EQ(target.Path(), second);
-        target = std::move(target);  // onto itself: nothing is removed
+        target = std::move(target); // onto itself: nothing is removed
         EXPECT_TRUE(Exists(second));
     }
     EXPECT_FALSE(Exists(second));

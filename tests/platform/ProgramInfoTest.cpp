@@ -34,8 +34,7 @@ TEST(ProgramInfo, NameDropsFolderAndOnlyAFinalExe)
         {"", ""},
         {nullptr, ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProgramInfo::ProgramName(c.argv0), c.name) << (c.argv0 ? c.argv0 : "(null)");
+    for (const auto& c : cases) EXPECT_EQ(ProgramInfo::ProgramName(c.argv0), c.name) << (c.argv0 ? c.argv0 : "(null)");
 }
 
 } // namespace

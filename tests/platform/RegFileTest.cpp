@@ -19,15 +19,12 @@ namespace {
 const std::string kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
 const std::string kKey = "HKEY_LOCAL_MACHINE\\K";
 
-std::string InKey(const std::string& lines)
-{
-    return kHeader + "[" + kKey + "]\r\n" + lines;
-}
+std::string InKey(const std::string& lines) { return kHeader + "[" + kKey + "]\r\n" + lines; }
 
 struct ValueCase {
     const char* what;
-    std::string text;  // value lines of the one key K
-    std::string name;  // the value looked up (in another letter case where it matters)
+    std::string text; // value lines of the one key K
+    std::string name; // the value looked up (in another letter case where it matters)
     std::string storedName;
     RegType type;
     std::vector<uint8_t> data;
@@ -51,44 +48,42 @@ TEST_P(ParseValueTest, ReadsTypeAndBytes)
     EXPECT_EQ(v->data, c.data) << c.what;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s)
-{
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ParseValueTest,
     ::testing::Values(
-        ValueCase{"plain string", "\"Port\"=\"USB001\"\r\n", "port", "Port", RegType::String,
-                  Bytes("USB001")},
+        ValueCase{"plain string", "\"Port\"=\"USB001\"\r\n", "port", "Port", RegType::String, Bytes("USB001")},
         ValueCase{"escaped backslashes",
-                  "\"DeviceInstanceId\"=\"USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001\"\n",
-                  "DeviceInstanceId", "DeviceInstanceId", RegType::String,
-                  Bytes("USBPRINT\\TARVELLHX-5170K\\7&2a1b3c4d&0&USB001")},
-        ValueCase{"escaped quotes", "\"Q\"=\"say \\\"hi\\\"\"\n", "Q", "Q", RegType::String,
-                  Bytes("say \"hi\"")},
-        ValueCase{"empty string", "\"HostName\"=\"\"\n", "HOSTNAME", "HostName", RegType::String,
-                  {}},
-        ValueCase{"escaped name", "\"\\\\\\\\?\\\\usb#vid_0000\"=\"/tmp/s\"\n",
-                  "\\\\?\\USB#VID_0000", "\\\\?\\usb#vid_0000", RegType::String, Bytes("/tmp/s")},
-        ValueCase{"'=' inside the name", "\"a=b\"=\"c\"\n", "A=B", "a=b", RegType::String,
-                  Bytes("c")},
-        ValueCase{"dword", "\"EnableDebug\"=dword:0000002a\n", "enabledebug", "EnableDebug",
-                  RegType::Dword, {0x2a, 0, 0, 0}},
-        ValueCase{"dword upper-case digits", "\"D\"=dword:DEADBEEF\n", "d", "D", RegType::Dword,
-                  {0xef, 0xbe, 0xad, 0xde}},
-        ValueCase{"dword of fewer digits", "\"D\"=dword:1\n", "D", "D", RegType::Dword,
-                  {1, 0, 0, 0}},
+                  "\"DeviceInstanceId\"=\"USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001\"\n", "DeviceInstanceId",
+                  "DeviceInstanceId", RegType::String, Bytes("USBPRINT\\TARVELLHX-5170K\\7&2a1b3c4d&0&USB001")},
+        ValueCase{"escaped quotes", "\"Q\"=\"say \\\"hi\\\"\"\n", "Q", "Q", RegType::String, Bytes("say \"hi\"")},
+        ValueCase{"empty string", "\"HostName\"=\"\"\n", "HOSTNAME", "HostName", RegType::String, {}},
+        ValueCase{"escaped name", "\"\\\\\\\\?\\\\usb#vid_0000\"=\"/tmp/s\"\n", "\\\\?\\USB#VID_0000",
+                  "\\\\?\\usb#vid_0000", RegType::String, Bytes("/tmp/s")},
+        ValueCase{"'=' inside the name", "\"a=b\"=\"c\"\n", "A=B", "a=b", RegType::String, Bytes("c")},
+        ValueCase{
+            "dword", "\"EnableDebug\"=dword:0000002a\n", "enabledebug", "EnableDebug", RegType::Dword, {0x2a, 0, 0, 0}},
+        ValueCase{
+            "dword upper-case digits", "\"D\"=dword:DEADBEEF\n", "d", "D", RegType::Dword, {0xef, 0xbe, 0xad, 0xde}},
+        ValueCase{"dword of fewer digits", "\"D\"=dword:1\n", "D", "D", RegType::Dword, {1, 0, 0, 0}},
         ValueCase{"binary", "\"B\"=hex:01,02,ff\n", "B", "B", RegType::Binary, {0x01, 0x02, 0xff}},
         ValueCase{"empty binary", "\"B\"=hex:\n", "B", "B", RegType::Binary, {}},
-        ValueCase{"binary on continuation lines", "\"B\"=hex:01,02,\\\r\n  03,\\\n  04\n", "B", "B",
-                  RegType::Binary, {1, 2, 3, 4}},
-        ValueCase{"other type kept raw", "\"M\"=hex(7):61,00,00,00\n", "M", "M",
-                  static_cast<RegType>(7), {0x61, 0, 0, 0}},
-        ValueCase{"default value", "@=\"the default\"\n", "", "", RegType::String,
-                  Bytes("the default")},
-        ValueCase{"later line of the same name wins", "\"V\"=\"one\"\n\"v\"=dword:00000002\n", "V",
-                  "V", RegType::Dword, {2, 0, 0, 0}}),
+        ValueCase{"binary on continuation lines",
+                  "\"B\"=hex:01,02,\\\r\n  03,\\\n  04\n",
+                  "B",
+                  "B",
+                  RegType::Binary,
+                  {1, 2, 3, 4}},
+        ValueCase{
+            "other type kept raw", "\"M\"=hex(7):61,00,00,00\n", "M", "M", static_cast<RegType>(7), {0x61, 0, 0, 0}},
+        ValueCase{"default value", "@=\"the default\"\n", "", "", RegType::String, Bytes("the default")},
+        ValueCase{"later line of the same name wins",
+                  "\"V\"=\"one\"\n\"v\"=dword:00000002\n",
+                  "V",
+                  "V",
+                  RegType::Dword,
+                  {2, 0, 0, 0}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 struct SkipCase {
@@ -116,31 +111,24 @@ TEST_P(SkipMalformedValueTest, KeepsTheGoodLines)
 INSTANTIATE_TEST_SUITE_P(
     BadLines, SkipMalformedValueTest,
     ::testing::Values(SkipCase{"dword of nine digits", "\"x\"=dword:123456789"},
-                      SkipCase{"dword without digits", "\"x\"=dword:"},
-                      SkipCase{"dword not hex", "\"x\"=dword:zz"},
-                      SkipCase{"hex byte not hex", "\"x\"=hex:01,g2"},
-                      SkipCase{"hex byte too long", "\"x\"=hex:012"},
+                      SkipCase{"dword without digits", "\"x\"=dword:"}, SkipCase{"dword not hex", "\"x\"=dword:zz"},
+                      SkipCase{"hex byte not hex", "\"x\"=hex:01,g2"}, SkipCase{"hex byte too long", "\"x\"=hex:012"},
                       SkipCase{"hex type not closed", "\"x\"=hex(7:01"},
-                      SkipCase{"unterminated string", "\"x\"=\"open"},
-                      SkipCase{"unknown escape", "\"x\"=\"a\\nb\""},
-                      SkipCase{"text after the string", "\"x\"=\"a\" trailing"},
-                      SkipCase{"no data", "\"x\"="},
-                      SkipCase{"no '='", "\"x\""},
-                      SkipCase{"unterminated name", "\"x=\"y\""},
-                      SkipCase{"unknown data form", "\"x\"=qword:1"},
-                      SkipCase{"removal form", "\"x\"=-"},
-                      SkipCase{"comment", "; \"x\"=\"y\""},
-                      SkipCase{"plain garbage", "x = y"},
+                      SkipCase{"unterminated string", "\"x\"=\"open"}, SkipCase{"unknown escape", "\"x\"=\"a\\nb\""},
+                      SkipCase{"text after the string", "\"x\"=\"a\" trailing"}, SkipCase{"no data", "\"x\"="},
+                      SkipCase{"no '='", "\"x\""}, SkipCase{"unterminated name", "\"x=\"y\""},
+                      SkipCase{"unknown data form", "\"x\"=qword:1"}, SkipCase{"removal form", "\"x\"=-"},
+                      SkipCase{"comment", "; \"x\"=\"y\""}, SkipCase{"plain garbage", "x = y"},
                       SkipCase{"continuation into garbage", "\"x\"=hex:01,\\\nnot hex"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(RegFileParse, ValuesOfABadSectionAreDropped)
 {
     const char* bad[] = {
-        "[HKEY_LOCAL_MACHINE\\Open",           // no closing bracket
-        "[HKEY_LOCAL_MACHINE\\X] junk",        // text after it
-        "[-HKEY_LOCAL_MACHINE\\X]",            // a removal
-        "[]",                                  // no path
+        "[HKEY_LOCAL_MACHINE\\Open",    // no closing bracket
+        "[HKEY_LOCAL_MACHINE\\X] junk", // text after it
+        "[-HKEY_LOCAL_MACHINE\\X]",     // a removal
+        "[]",                           // no path
     };
     for (const char* header : bad) {
         RegistryTree tree;
@@ -239,8 +227,8 @@ TEST(RegFileFormat, EveryKeyReadIsWrittenSoThatItReadsTheSame)
 {
     // Each key holds one value; a rewrite must keep the key and the value.
     const struct {
-        const char* header;  // as it stands in the file
-        const char* key;     // the key it names
+        const char* header; // as it stands in the file
+        const char* key;    // the key it names
     } cases[] = {
         {"[\\-Tools]", "-Tools"},
         {"[\\-]", "-"},
@@ -284,8 +272,9 @@ TEST(RegFileParse, HostileTextStaysBounded)
     EXPECT_EQ(tree.Find("HKEY_LOCAL_MACHINE\\S")->Subkeys().size(), 100000u);
 
     // Random mixtures of the grammar's pieces.
-    const char* pieces[] = {"[", "]", "\"", "\\", "=", "@", "dword:", "hex:", "hex(", ")",
-                            ",", "\n", "\r", "HKEY_LOCAL_MACHINE", "ff", "-", ";", " ", "\0"};
+    const char* pieces[] = {
+        "[",  "]", "\"", "\\", "=", "@", "dword:", "hex:", "hex(", ")", ",", "\n", "\r", "HKEY_LOCAL_MACHINE",
+        "ff", "-", ";",  " ",  "\0"};
     std::mt19937 rng(12345);
     for (int round = 0; round < 300; ++round) {
         std::string text;

@@ -60,10 +60,8 @@ TEST_F(RegistryTest, MissingFilesAreEmptyHives)
 
 TEST_F(RegistryTest, HivesAreSeparateFiles)
 {
-    ASSERT_EQ(Registry::SetDword(Hive::CurrentUser, "Software\\Zentag", "EnableDebug", 1),
-              RegStatus::Ok);
-    ASSERT_EQ(Registry::SetString(Hive::LocalMachine, "SOFTWARE\\TvlSNMP", "Community", "public"),
-              RegStatus::Ok);
+    ASSERT_EQ(Registry::SetDword(Hive::CurrentUser, "Software\\Zentag", "EnableDebug", 1), RegStatus::Ok);
+    ASSERT_EQ(Registry::SetString(Hive::LocalMachine, "SOFTWARE\\TvlSNMP", "Community", "public"), RegStatus::Ok);
     EXPECT_EQ(testenv::ReadText(image.UserFile()),
               "Windows Registry Editor Version 5.00\n\n"
               "[HKEY_CURRENT_USER\\Software\\Zentag]\n"
@@ -83,11 +81,10 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirSpelling)
                        "Standard TCP/IP Port\\Ports\\IP_127.0.0.9]\n"
                        "\"IPAddress\"=\"127.0.0.9\"\n"
                        "\"HostName\"=\"\"\n");
-    const char* oddCase =
-        "System\\CurrentControlSet\\control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+    const char* oddCase = "System\\CurrentControlSet\\control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
     std::string address;
-    EXPECT_TRUE(Registry::ReadString(Hive::LocalMachine, std::string(oddCase) + "\\ip_127.0.0.9",
-                                     "ipaddress", address));
+    EXPECT_TRUE(
+        Registry::ReadString(Hive::LocalMachine, std::string(oddCase) + "\\ip_127.0.0.9", "ipaddress", address));
     EXPECT_EQ(address, "127.0.0.9");
 
     std::vector<std::string> ports;
@@ -124,11 +121,9 @@ TEST_F(RegistryTest, SubkeysEnumerateSortedValuesInStoredOrder)
     RegistryView view(Hive::LocalMachine);
     std::vector<std::string> names;
     ASSERT_EQ(view.EnumSubkeys("SYSTEM\\CurrentControlSet\\Enum\\USB", names), RegStatus::Ok);
-    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta", "vid_0000&Pid_1000",
-                                               "Vid_0000&Pid_2000", "zeta"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta", "vid_0000&Pid_1000", "Vid_0000&Pid_2000", "zeta"}));
     std::vector<RegValue> values;
-    ASSERT_EQ(view.EnumValues("SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_0000&PID_2000", values),
-              RegStatus::Ok);
+    ASSERT_EQ(view.EnumValues("SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_0000&PID_2000", values), RegStatus::Ok);
     ASSERT_EQ(values.size(), 3u);
     EXPECT_EQ(values[0].name, "z");
     EXPECT_EQ(values[1].name, "a");
@@ -158,7 +153,7 @@ TEST_F(RegistryTest, TypedReadsWantTheirType)
     EXPECT_EQ(b, (std::vector<uint8_t>{1, 2}));
 
     EXPECT_FALSE(view.ReadDword("K", "s", d));
-    EXPECT_FALSE(view.ReadDword("K", "short", d));  // a DWORD of two bytes is no number
+    EXPECT_FALSE(view.ReadDword("K", "short", d)); // a DWORD of two bytes is no number
     EXPECT_FALSE(view.ReadString("K", "d", s));
     EXPECT_FALSE(view.ReadBinary("K", "s", b));
     EXPECT_FALSE(view.ReadString("K", "missing", s));
@@ -184,10 +179,8 @@ TEST_F(RegistryTest, RewriteKeepsOtherKeysAndValuesAndDropsComments)
                        "\"Port\"=\"USB001\"\r\n"
                        "\"Blob\"=hex:de,ad,\\\r\n"
                        "  be,ef\r\n");
-    ASSERT_EQ(Registry::SetDword(Hive::LocalMachine, "software\\tvlsnmp", "port", 0xa2),
-              RegStatus::Ok);
-    ASSERT_EQ(Registry::SetString(Hive::LocalMachine, std::string(kPrinters) + "\\LABEL 1", "Path",
-                                  "C:\\a \"b\""),
+    ASSERT_EQ(Registry::SetDword(Hive::LocalMachine, "software\\tvlsnmp", "port", 0xa2), RegStatus::Ok);
+    ASSERT_EQ(Registry::SetString(Hive::LocalMachine, std::string(kPrinters) + "\\LABEL 1", "Path", "C:\\a \"b\""),
               RegStatus::Ok);
     EXPECT_EQ(testenv::ReadText(image.MachineFile()),
               "Windows Registry Editor Version 5.00\n"
@@ -235,7 +228,7 @@ TEST_F(RegistryTest, DeletingAValueKeepsTheKey)
     EXPECT_EQ(Registry::DeleteValue(Hive::CurrentUser, key, "EnableDebug"), RegStatus::NotFound);
     EXPECT_EQ(Registry::DeleteValue(Hive::CurrentUser, "No\\Such\\Key", "x"), RegStatus::NotFound);
     ASSERT_EQ(Registry::DeleteValue(Hive::CurrentUser, key, "Other"), RegStatus::Ok);
-    EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, key));  // empty now, still there
+    EXPECT_TRUE(Registry::KeyExists(Hive::CurrentUser, key)); // empty now, still there
 }
 
 TEST_F(RegistryTest, RefusesWhatTheFileCannotHold)
@@ -250,15 +243,14 @@ TEST_F(RegistryTest, RefusesWhatTheFileCannotHold)
         {"Software\\Good", std::string("nul\0name", 8)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Registry::SetString(Hive::CurrentUser, c.key, c.name, "x"), RegStatus::BadArgument)
-            << c.key;
+        EXPECT_EQ(Registry::SetString(Hive::CurrentUser, c.key, c.name, "x"), RegStatus::BadArgument) << c.key;
     }
     std::string longPart(256, 'k');
     EXPECT_EQ(Registry::CreateKey(Hive::CurrentUser, "Software\\" + longPart), RegStatus::BadArgument);
     std::string deep;
     for (int i = 0; i < 600; ++i) deep += "d\\";
     EXPECT_EQ(Registry::CreateKey(Hive::CurrentUser, deep), RegStatus::BadArgument);
-    EXPECT_TRUE(testenv::ReadText(image.UserFile()).empty());  // nothing was written
+    EXPECT_TRUE(testenv::ReadText(image.UserFile()).empty()); // nothing was written
 
     // Text holding line breaks is data, never sections of its own.
     const std::string sneaky = "x\n[HKEY_CURRENT_USER\\Evil]\n\"a\"=\"b\"";
@@ -321,12 +313,11 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNoUpdate)
             for (int i = 0; i < kEach; ++i) {
                 // Distinct values through the API, plus one shared counter through a
                 // read-modify-write: both survive only if no writer overwrites another.
-                if (Registry::SetDword(Hive::LocalMachine, "Race",
-                                       "w" + std::to_string(w) + "_" + std::to_string(i),
+                if (Registry::SetDword(Hive::LocalMachine, "Race", "w" + std::to_string(w) + "_" + std::to_string(i),
                                        static_cast<uint32_t>(i)) != RegStatus::Ok)
                     return 1;
-                RegStatus s = platform::UpdateRegFile(
-                    Registry::FilePath(Hive::LocalMachine), [](platform::RegistryTree& tree) {
+                RegStatus s =
+                    platform::UpdateRegFile(Registry::FilePath(Hive::LocalMachine), [](platform::RegistryTree& tree) {
                         platform::RegKey* k = tree.Create("HKEY_LOCAL_MACHINE\\Race");
                         uint32_t n = 0;
                         if (const RegValue* v = k->FindValue("count")) v->AsDword(n);
@@ -356,8 +347,7 @@ TEST_F(RegistryTest, ReadersNeverSeeAHalfWrittenFile)
         // A long value makes every rewrite big enough to be seen half done.
         std::string filler(200000, 'f');
         for (int i = 0; i < 60; ++i) {
-            if (Registry::SetString(Hive::LocalMachine, "Churn", "Big", filler + std::to_string(i)) !=
-                RegStatus::Ok)
+            if (Registry::SetString(Hive::LocalMachine, "Churn", "Big", filler + std::to_string(i)) != RegStatus::Ok)
                 return 1;
         }
         return 0;

@@ -113,13 +113,19 @@ TEST_F(SpoolerTest, JobsAppendToTheQueuesFile)
         SpoolJob job;
         ASSERT_TRUE(job.Start(queue));
         size_t written = 0;
-        EXPECT_TRUE(job.Write("\x1b" "ia\x01", 4, written));
+        EXPECT_TRUE(
+            job.Write("\x1b"
+                      "ia\x01",
+                      4, written));
         EXPECT_EQ(written, 4u);
         EXPECT_TRUE(job.Write("", 0, written));
         EXPECT_TRUE(job.End());
         EXPECT_FALSE(job.End());
     }
-    EXPECT_EQ(testenv::ReadText(SpoolFile("Label 1.prn")), "\x1b" "ia\x01\x1b" "ia\x01");
+    EXPECT_EQ(testenv::ReadText(SpoolFile("Label 1.prn")),
+              "\x1b"
+              "ia\x01\x1b"
+              "ia\x01");
 
     SpoolJob none;
     size_t written = 7;

@@ -13,7 +13,7 @@ namespace {
 
 struct LocationCase {
     const char* what;
-    const char* system;  // ZENTAG_SYSTEM, null = unset
+    const char* system; // ZENTAG_SYSTEM, null = unset
     const char* xdgConfig;
     const char* home;
     std::string machineReg, userReg, devices, drivers, spool, locks;
@@ -40,25 +40,23 @@ TEST_P(SystemImageLocationTest, PathsFollowTheEnvironment)
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, SystemImageLocationTest,
-    ::testing::Values(
-        LocationCase{"image", "/x/img", "/cfg", "/home/u", "/x/img/HKLM.reg", "/x/img/HKCU.reg",
-                     "/x/img/devices", "/x/img/drivers", "/x/img/spool", "/x/img/locks"},
-        LocationCase{"image with trailing slash", "/x/img/", nullptr, "/home/u", "/x/img/HKLM.reg",
-                     "/x/img/HKCU.reg", "/x/img/devices", "/x/img/drivers", "/x/img/spool",
-                     "/x/img/locks"},
-        LocationCase{"defaults with XDG", nullptr, "/cfg", "/home/u", "/etc/zentag/HKLM.reg",
-                     "/cfg/zentag/HKCU.reg", "/etc/zentag/devices", "/etc/zentag/drivers",
-                     "/var/spool/zentag", "/run/lock/zentag"},
-        LocationCase{"empty image means defaults", "", "/cfg/", "/home/u", "/etc/zentag/HKLM.reg",
-                     "/cfg/zentag/HKCU.reg", "/etc/zentag/devices", "/etc/zentag/drivers",
-                     "/var/spool/zentag", "/run/lock/zentag"},
-        LocationCase{"no XDG: home", nullptr, nullptr, "/home/u/", "/etc/zentag/HKLM.reg",
-                     "/home/u/.config/zentag/HKCU.reg", "/etc/zentag/devices",
-                     "/etc/zentag/drivers", "/var/spool/zentag", "/run/lock/zentag"},
-        LocationCase{"relative XDG is ignored", nullptr, "rel/cfg", "/home/u",
-                     "/etc/zentag/HKLM.reg", "/home/u/.config/zentag/HKCU.reg",
-                     "/etc/zentag/devices", "/etc/zentag/drivers", "/var/spool/zentag",
-                     "/run/lock/zentag"}),
+    ::testing::Values(LocationCase{"image", "/x/img", "/cfg", "/home/u", "/x/img/HKLM.reg", "/x/img/HKCU.reg",
+                                   "/x/img/devices", "/x/img/drivers", "/x/img/spool", "/x/img/locks"},
+                      LocationCase{"image with trailing slash", "/x/img/", nullptr, "/home/u", "/x/img/HKLM.reg",
+                                   "/x/img/HKCU.reg", "/x/img/devices", "/x/img/drivers", "/x/img/spool",
+                                   "/x/img/locks"},
+                      LocationCase{"defaults with XDG", nullptr, "/cfg", "/home/u", "/etc/zentag/HKLM.reg",
+                                   "/cfg/zentag/HKCU.reg", "/etc/zentag/devices", "/etc/zentag/drivers",
+                                   "/var/spool/zentag", "/run/lock/zentag"},
+                      LocationCase{"empty image means defaults", "", "/cfg/", "/home/u", "/etc/zentag/HKLM.reg",
+                                   "/cfg/zentag/HKCU.reg", "/etc/zentag/devices", "/etc/zentag/drivers",
+                                   "/var/spool/zentag", "/run/lock/zentag"},
+                      LocationCase{"no XDG: home", nullptr, nullptr, "/home/u/", "/etc/zentag/HKLM.reg",
+                                   "/home/u/.config/zentag/HKCU.reg", "/etc/zentag/devices", "/etc/zentag/drivers",
+                                   "/var/spool/zentag", "/run/lock/zentag"},
+                      LocationCase{"relative XDG is ignored", nullptr, "rel/cfg", "/home/u", "/etc/zentag/HKLM.reg",
+                                   "/home/u/.config/zentag/HKCU.reg", "/etc/zentag/devices", "/etc/zentag/drivers",
+                                   "/var/spool/zentag", "/run/lock/zentag"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SystemImageFolders, SharedFoldersAreMadeStickyAndWorldWritable)

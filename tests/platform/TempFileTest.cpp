@@ -105,7 +105,7 @@ TEST_F(TempFileTest, RemoveTreeRemovesLinksButNeverWhatTheyPointAt)
     EXPECT_TRUE(platform::RemoveTree(tree));
     EXPECT_FALSE(Exists(tree));
     EXPECT_EQ(Root().ReadFile("outside/precious"), "data");
-    EXPECT_TRUE(platform::RemoveTree(tree));  // nothing left is success
+    EXPECT_TRUE(platform::RemoveTree(tree)); // nothing left is success
 }
 
 } // namespace

@@ -15,11 +15,9 @@
 
 namespace rivlet2test {
 
-inline const std::vector<std::string> kTestPrefixes = {"Vid_1111&Pid_2", "Vid_2222&Pid_2",
-                                                       "Vid_3333&Pid_9"};
+inline const std::vector<std::string> kTestPrefixes = {"Vid_1111&Pid_2", "Vid_2222&Pid_2", "Vid_3333&Pid_9"};
 
-inline const char kDevicePath[] =
-    "\\\\?\\usb#vid_1111&pid_2000#000000001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+inline const char kDevicePath[] = "\\\\?\\usb#vid_1111&pid_2000#000000001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
 inline const char kPortMutex[] = "Global\\USB001 OpenPort";
 
 inline const char kLabelQueueRegistry[] =

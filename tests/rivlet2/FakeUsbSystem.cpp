@@ -80,10 +80,7 @@ private:
 
 class FakeMutex final : public rivlet2::IPortMutex {
 public:
-    FakeMutex(FakeUsbSystem& system, FakeMutexState& state) : system_(system), state_(state)
-    {
-        ++system_.liveMutexes_;
-    }
+    FakeMutex(FakeUsbSystem& system, FakeMutexState& state) : system_(system), state_(state) { ++system_.liveMutexes_; }
     ~FakeMutex() override
     {
         if (owned_) state_.heldByUs = false;
@@ -132,8 +129,7 @@ std::unique_ptr<rivlet2::IPortMutex> FakeUsbSystem::OpenMutex(const std::string&
     return std::make_unique<FakeMutex>(*this, mutexes_[name]);
 }
 
-std::unique_ptr<rivlet2::IUsbHandle> FakeUsbSystem::OpenDevice(const std::string& path,
-                                                               DeviceAccess access)
+std::unique_ptr<rivlet2::IUsbHandle> FakeUsbSystem::OpenDevice(const std::string& path, DeviceAccess access)
 {
     opens_.push_back({path, access});
     auto it = devices_.find(path);
@@ -156,11 +152,21 @@ std::string Trace(const std::vector<Event>& events)
     for (const Event& e : events) {
         if (!text.empty()) text += ' ';
         switch (e.kind) {
-        case Event::Query: text += "Q"; break;
-        case Event::Set: text += "S" + std::to_string(e.value); break;
-        case Event::Recover: text += "X"; break;
-        case Event::Read: text += "R" + std::to_string(e.size); break;
-        case Event::Write: text += "W" + std::to_string(e.size); break;
+        case Event::Query:
+            text += "Q";
+            break;
+        case Event::Set:
+            text += "S" + std::to_string(e.value);
+            break;
+        case Event::Recover:
+            text += "X";
+            break;
+        case Event::Read:
+            text += "R" + std::to_string(e.size);
+            break;
+        case Event::Write:
+            text += "W" + std::to_string(e.size);
+            break;
         }
     }
     return text;

@@ -19,9 +19,9 @@ namespace rivlet2test {
 struct Event {
     enum Kind { Query, Set, Recover, Read, Write } kind;
     std::string path;
-    uint32_t size = 0;     // asked for (reads) or offered (writes)
-    uint32_t waitMs = 0;   // the request's time limit
-    uint32_t value = 0;    // the protocol set
+    uint32_t size = 0;   // asked for (reads) or offered (writes)
+    uint32_t waitMs = 0; // the request's time limit
+    uint32_t value = 0;  // the protocol set
 };
 
 struct FakeDevice {
@@ -36,16 +36,16 @@ struct FakeDevice {
     // Caps of the next writes, one entry per write: a write offered more than its
     // cap takes the cap and times out.
     std::deque<uint32_t> writeCaps;
-    bool opensFor[4] = {false, true, true, true};  // by DeviceAccess value
+    bool opensFor[4] = {false, true, true, true}; // by DeviceAccess value
 
     std::vector<uint8_t> received;
     uint64_t accepted = 0;
 };
 
 struct FakeMutexState {
-    int busyWaits = 0;         // waits that time out because another process holds it
+    int busyWaits = 0;          // waits that time out because another process holds it
     bool heldElsewhere = false; // every wait times out
-    bool abandoned = false;    // the next successful wait reports Abandoned
+    bool abandoned = false;     // the next successful wait reports Abandoned
     bool heldByUs = false;
     std::vector<uint32_t> waits;
 };
@@ -59,8 +59,7 @@ public:
     bool failMutexes = false;
 
     std::unique_ptr<rivlet2::IPortMutex> OpenMutex(const std::string& name) override;
-    std::unique_ptr<rivlet2::IUsbHandle> OpenDevice(const std::string& path,
-                                                    rivlet2::DeviceAccess access) override;
+    std::unique_ptr<rivlet2::IUsbHandle> OpenDevice(const std::string& path, rivlet2::DeviceAccess access) override;
 
     struct Open {
         std::string path;

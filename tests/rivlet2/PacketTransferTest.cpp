@@ -13,15 +13,12 @@ namespace rivlet2test {
 namespace {
 
 struct PacketCase {
-    uint32_t packetArg;  // what the caller passes
+    uint32_t packetArg; // what the caller passes
     uint32_t size;
     std::vector<uint32_t> packets;
 };
 
-inline void PrintTo(const PacketCase& c, std::ostream* os)
-{
-    *os << "P" << c.packetArg << "-size" << c.size;
-}
+inline void PrintTo(const PacketCase& c, std::ostream* os) { *os << "P" << c.packetArg << "-size" << c.size; }
 
 class PacketWriterTest : public CoreTest, public ::testing::WithParamInterface<PacketCase> {};
 
@@ -53,13 +50,12 @@ TEST_P(PacketWriterTest, WritesInPacketsEachAfterAProtocolCheck)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PacketWriterTest,
-    ::testing::Values(
-        PacketCase{64, 1, {1}}, PacketCase{64, 64, {64}}, PacketCase{64, 65, {64, 1}},
-        PacketCase{64, 1000, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 40}},
-        PacketCase{512, 1, {1}}, PacketCase{512, 512, {512}}, PacketCase{512, 513, {512, 1}},
-        PacketCase{512, 1000, {512, 488}},
-        // Any packet size but 512 means 64.
-        PacketCase{100, 65, {64, 1}}, PacketCase{1024, 600, {64, 64, 64, 64, 64, 64, 64, 64, 64, 24}}));
+    ::testing::Values(PacketCase{64, 1, {1}}, PacketCase{64, 64, {64}}, PacketCase{64, 65, {64, 1}},
+                      PacketCase{64, 1000, {64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 40}},
+                      PacketCase{512, 1, {1}}, PacketCase{512, 512, {512}}, PacketCase{512, 513, {512, 1}},
+                      PacketCase{512, 1000, {512, 488}},
+                      // Any packet size but 512 means 64.
+                      PacketCase{100, 65, {64, 1}}, PacketCase{1024, 600, {64, 64, 64, 64, 64, 64, 64, 64, 64, 24}}));
 
 TEST_F(CoreTest, WriteWithoutPacketSizeUses64BytePackets)
 {
@@ -96,8 +92,7 @@ TEST_P(ProtocolTest, DeviceIsSwitchedToProtocolTwoOnlyWhenItAnswersAnother)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ProtocolTest,
-                         ::testing::Values(ProtocolCase{2, false, "Q W5"},
-                                           ProtocolCase{1, false, "Q S2 W5"},
+                         ::testing::Values(ProtocolCase{2, false, "Q W5"}, ProtocolCase{1, false, "Q S2 W5"},
                                            ProtocolCase{1, true, "Q W5"}));
 
 TEST_F(CoreTest, StalledDeviceEndsALongWriteAtItsTimeout)
@@ -288,14 +283,13 @@ TEST_P(FileInitTest, SerialComesFromThePortName)
     EXPECT_STREQ(serial, GetParam().serial);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queues, FileInitTest,
-    ::testing::Values(FileInitCase{"Label 1", 1, "000000000"},
-                      FileInitCase{"Serial Q", 1, "SERIAL123"},
-                      FileInitCase{"Long Q", 1, "123456789"},
-                      FileInitCase{"Not installed", 0, "000000000"},
-                      // The name must match exactly, letter case included.
-                      FileInitCase{"label 1", 0, "000000000"}));
+INSTANTIATE_TEST_SUITE_P(Queues, FileInitTest,
+                         ::testing::Values(FileInitCase{"Label 1", 1, "000000000"},
+                                           FileInitCase{"Serial Q", 1, "SERIAL123"},
+                                           FileInitCase{"Long Q", 1, "123456789"},
+                                           FileInitCase{"Not installed", 0, "000000000"},
+                                           // The name must match exactly, letter case included.
+                                           FileInitCase{"label 1", 0, "000000000"}));
 
 TEST_F(CoreTest, EzFormsRefuseUntilAQueueIsRegistered)
 {
@@ -335,12 +329,13 @@ TEST_F(CoreTest, EzFormsRefuseUntilAQueueIsRegistered)
 std::string MonitorPortSection(const std::string& port, const std::string& interfaceText)
 {
     return "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\QM/LX USB "
-           "Interface\\" + port + "]\n\"pInterface\"=\"" + interfaceText + "\"\n\n";
+           "Interface\\" +
+           port + "]\n\"pInterface\"=\"" + interfaceText + "\"\n\n";
 }
 
 struct OlderModelCase {
     const char* port;
-    const char* timedOutRead;  // trace of a read that gets nothing
+    const char* timedOutRead; // trace of a read that gets nothing
 };
 
 inline void PrintTo(const OlderModelCase& c, std::ostream* os) { *os << ParamName(c.port); }
@@ -370,13 +365,12 @@ TEST_P(OlderModelTest, ReadsAskForSixteenBytesAndRecoverAfterATimeout)
     EXPECT_EQ(sleeps, recovered ? std::vector<uint32_t>{200} : std::vector<uint32_t>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ports, OlderModelTest,
-    ::testing::Values(OlderModelCase{"QMUSB(QM-7740RS)", "Q R16 X"},
-                      OlderModelCase{"qmusb(qm-7640vt)#2", "Q R16 X"},
-                      // Exactly 15 characters is not long enough.
-                      OlderModelCase{"QMUSB(QM-7740RS", "Q R64"},
-                      OlderModelCase{"QMUSB(QM-5170KE)", "Q R64"}));
+INSTANTIATE_TEST_SUITE_P(Ports, OlderModelTest,
+                         ::testing::Values(OlderModelCase{"QMUSB(QM-7740RS)", "Q R16 X"},
+                                           OlderModelCase{"qmusb(qm-7640vt)#2", "Q R16 X"},
+                                           // Exactly 15 characters is not long enough.
+                                           OlderModelCase{"QMUSB(QM-7740RS", "Q R64"},
+                                           OlderModelCase{"QMUSB(QM-5170KE)", "Q R64"}));
 
 class OlderModelReadTest : public OlderModelTest {};
 
@@ -392,8 +386,7 @@ TEST_P(OlderModelReadTest, ReplyComesSixteenBytesAtATime)
     EXPECT_EQ(Trace(system_.Events()), "Q R16 R16");
 }
 
-INSTANTIATE_TEST_SUITE_P(Port, OlderModelReadTest,
-                         ::testing::Values(OlderModelCase{"QMUSB(QM-7740RS)", ""}));
+INSTANTIATE_TEST_SUITE_P(Port, OlderModelReadTest, ::testing::Values(OlderModelCase{"QMUSB(QM-7740RS)", ""}));
 
 TEST_P(OlderModelReadTest, LockedReadsKeepWhatTheLastUnlockedReadFound)
 {

@@ -41,8 +41,8 @@ TEST_P(MutexBudgetTest, BusyPortIsWaitedForInWholeSteps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Budgets, MutexBudgetTest,
-                         ::testing::Values(WaitCase{0, 1}, WaitCase{500, 1}, WaitCase{501, 2},
-                                           WaitCase{5000, 10}, WaitCase{5001, 11}));
+                         ::testing::Values(WaitCase{0, 1}, WaitCase{500, 1}, WaitCase{501, 2}, WaitCase{5000, 10},
+                                           WaitCase{5001, 11}));
 
 TEST_F(CoreTest, BudgetLeftAfterTheWaitsIsTheTransferTimeout)
 {

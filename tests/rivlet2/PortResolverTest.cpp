@@ -28,13 +28,12 @@ std::string Queue(const std::string& name, const std::string& port, const char* 
 }
 
 // A USB device instance; symbolic == nullptr leaves out its Device Parameters.
-std::string UsbInstance(const std::string& device, const std::string& instance,
-                        const std::string& parentIdPrefix, const char* symbolic)
+std::string UsbInstance(const std::string& device, const std::string& instance, const std::string& parentIdPrefix,
+                        const char* symbolic)
 {
     std::string key = std::string(kUsb) + device + "\\" + instance;
     std::string text = "[" + key + "]\n\"ParentIdPrefix\"=\"" + parentIdPrefix + "\"\n\n";
-    if (symbolic != nullptr)
-        text += "[" + key + "\\Device Parameters]\n\"SymbolicName\"=\"" + symbolic + "\"\n\n";
+    if (symbolic != nullptr) text += "[" + key + "\\Device Parameters]\n\"SymbolicName\"=\"" + symbolic + "\"\n\n";
     return text;
 }
 
@@ -48,10 +47,7 @@ protected:
         for (const auto& open : system_.Opens()) paths.push_back(open.path);
         return paths;
     }
-    static std::vector<std::string> Three(const std::string& path)
-    {
-        return {path, path, path};
-    }
+    static std::vector<std::string> Three(const std::string& path) { return {path, path, path}; }
 
     platform::FakeClock clock_;
     FakeUsbSystem system_{clock_};
@@ -83,8 +79,7 @@ TEST_P(MonitorTest, MonitorPortsOpenTheirInterfaceAndPipes)
 {
     // The registry walk would find this queue's device: the monitor never looks.
     WriteMachineRegistry(kMonitor + std::string(kLabelQueueRegistry) +
-                         Queue("Monitor Q", GetParam().port,
-                               "USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001"));
+                         Queue("Monitor Q", GetParam().port, "USBPRINT\\\\TARVELLHX-5170K\\\\7&2a1b3c4d&0&USB001"));
     system_.Device(kDevicePath);
     system_.Device("\\\\.\\qmusbmon0");
     system_.Device("\\\\.\\qmusbmon0\\PIPE01");
@@ -103,11 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     Ports, MonitorTest,
     ::testing::Values(
         // The prefix is taken without case, the port's key name exactly.
-        MonitorCase{"qmusb(Label)",
-                    {"\\\\.\\qmusbmon0", "\\\\.\\qmusbmon0\\PIPE01", "\\\\.\\qmusbmon0\\PIPE00"},
-                    true},
-        MonitorCase{"QMUSB(LABEL)", {}, false},
-        MonitorCase{"QMUSB(Unplugged)", {"\\\\.\\qmusbmon1"}, false},
+        MonitorCase{"qmusb(Label)", {"\\\\.\\qmusbmon0", "\\\\.\\qmusbmon0\\PIPE01", "\\\\.\\qmusbmon0\\PIPE00"}, true},
+        MonitorCase{"QMUSB(LABEL)", {}, false}, MonitorCase{"QMUSB(Unplugged)", {"\\\\.\\qmusbmon1"}, false},
         MonitorCase{"QMUSB(None)", {}, false}));
 
 // --- the registry walk -----------------------------------------------------------
@@ -135,13 +127,10 @@ std::string WalkRegistry()
 struct WalkCase {
     const char* queue;
     const char* port;
-    const char* path;  // empty: no path
+    const char* path; // empty: no path
 };
 
-inline void PrintTo(const WalkCase& c, std::ostream* os)
-{
-    *os << ParamName(std::string(c.queue) + "-" + c.port);
-}
+inline void PrintTo(const WalkCase& c, std::ostream* os) { *os << ParamName(std::string(c.queue) + "-" + c.port); }
 
 class RegistryWalkTest : public ResolverTest, public ::testing::WithParamInterface<WalkCase> {};
 
@@ -160,13 +149,10 @@ TEST_P(RegistryWalkTest, InstanceWithTheQueuesParentPrefixGivesThePath)
 INSTANTIATE_TEST_SUITE_P(
     TwoListedDevices, RegistryWalkTest,
     ::testing::Values(
-        WalkCase{"Label A", "USB001",
-                 "\\\\?\\usb#vid_1111&pid_2001#seriala#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"},
-        WalkCase{"Label B", "USB002",
-                 "\\\\?\\usb#vid_2222&pid_2abc#serialb#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"},
+        WalkCase{"Label A", "USB001", "\\\\?\\usb#vid_1111&pid_2001#seriala#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"},
+        WalkCase{"Label B", "USB002", "\\\\?\\usb#vid_2222&pid_2abc#serialb#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"},
         // The queue is found by its port alone.
-        WalkCase{"", "USB002",
-                 "\\\\?\\usb#vid_2222&pid_2abc#serialb#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"},
+        WalkCase{"", "USB002", "\\\\?\\usb#vid_2222&pid_2abc#serialb#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"},
         // Only devices of vendors that are not listed carry this prefix.
         WalkCase{"Label C", "USB003", ""},
         // The first equal instance has no symbolic name: the walk ends there.
@@ -191,19 +177,30 @@ protected:
             UsbInstance("Vid_1111&Pid_2000", "SN9", "7&99999999&0", "\\\\??\\\\usb#sn9") +
             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\TARVELLHX-5170K\\7&ffff0000&0&USB005]\n"
             "\"Parent\"=\"USB\\\\VID_1111&PID_2000\\\\SN5\"\n\n"
-            "[" + classKey + "##?#USB#VID_1111&PID_2000#SNX]\n"
+            "[" +
+            classKey +
+            "##?#USB#VID_1111&PID_2000#SNX]\n"
             "\"DeviceInstance\"=\"USB\\\\VID_1111&PID_2000\\\\SNX\"\n"
             "\"DevicePath\"=\"\\\\\\\\?\\\\usb#snx\"\n\n"
-            "[" + classKey + "##?#USB#VID_1111&PID_2000#SN5#a]\n"
+            "[" +
+            classKey +
+            "##?#USB#VID_1111&PID_2000#SN5#a]\n"
             "\"DeviceInstance\"=\"usb\\\\vid_1111&pid_2000\\\\sn5\"\n"
             "\"DevicePath\"=\"\\\\\\\\?\\\\usb#sn5#gone\"\n\n"
-            "[" + classKey + "##?#USB#VID_1111&PID_2000#SN5#b]\n"
+            "[" +
+            classKey +
+            "##?#USB#VID_1111&PID_2000#SN5#b]\n"
             "\"DeviceInstance\"=\"USB\\\\VID_1111&PID_2000\\\\SN5\"\n"
             "\"DevicePath\"=\"\\\\\\\\?\\\\usb#sn5#b\"\n\n"
             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n"
-            "\"\\\\\\\\?\\\\usb#snx\"=\"" + Root().Path() + "/endpoint-x\"\n"
-            "\"\\\\\\\\?\\\\usb#sn5#gone\"=\"" + Root().Path() + "/endpoint-gone\"\n"
-            "\"\\\\\\\\?\\\\USB#SN5#B\"=\"" + Root().Path() + "/endpoint-b\"\n\n");
+            "\"\\\\\\\\?\\\\usb#snx\"=\"" +
+            Root().Path() +
+            "/endpoint-x\"\n"
+            "\"\\\\\\\\?\\\\usb#sn5#gone\"=\"" +
+            Root().Path() +
+            "/endpoint-gone\"\n"
+            "\"\\\\\\\\?\\\\USB#SN5#B\"=\"" +
+            Root().Path() + "/endpoint-b\"\n\n");
     }
 };
 

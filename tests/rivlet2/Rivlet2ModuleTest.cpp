@@ -36,10 +36,18 @@ const char kRegistry[] =
     "\n";
 
 const char* const kExports[] = {
-    "QMWriteFile",  "QMReadFile",   "QMFileInit",  "QMWriteFileEz",
-    "QMReadFileEz", "QMResetPort",  "QMLockPort",  "QMUnlockPort",
-    "QMWriteFileWithPacketSize",   "QMReadFileWithPacketSize",
-    "QMWriteFileWithPacketSizeEz", "QMReadFileWithPacketSizeEz",
+    "QMWriteFile",
+    "QMReadFile",
+    "QMFileInit",
+    "QMWriteFileEz",
+    "QMReadFileEz",
+    "QMResetPort",
+    "QMLockPort",
+    "QMUnlockPort",
+    "QMWriteFileWithPacketSize",
+    "QMReadFileWithPacketSize",
+    "QMWriteFileWithPacketSizeEz",
+    "QMReadFileWithPacketSizeEz",
 };
 
 bool CopyFile(const std::string& from, const std::string& to)
@@ -56,10 +64,11 @@ protected:
     {
         SystemImageTest::SetUp();
         std::string socket = Root().Path() + "/usb.sock";
-        WriteMachineRegistry(std::string(kRegistry) +
-                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n"
-                             "\"\\\\\\\\?\\\\usb#vid_0000&pid_2000#000000009#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\"=\"" +
-                             socket + "\"\n\n");
+        WriteMachineRegistry(
+            std::string(kRegistry) +
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n"
+            "\"\\\\\\\\?\\\\usb#vid_0000&pid_2000#000000009#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\"=\"" +
+            socket + "\"\n\n");
         peer_ = std::make_unique<SeqpacketPeer>(socket);
         ASSERT_TRUE(peer_->Listening());
 
@@ -159,7 +168,7 @@ TEST_F(Rivlet2ModuleTest, PortHeldElsewhereIsRefusedAfterTheBudget)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(lock(nullptr, "USB001", 1000), 0);
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(990));  // two waits of 500 ms
+    EXPECT_GE(elapsed, std::chrono::milliseconds(990)); // two waits of 500 ms
     EXPECT_LT(elapsed, std::chrono::milliseconds(3000));
     EXPECT_EQ(peer_->Connections(), 0);
 

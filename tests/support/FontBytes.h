@@ -5,8 +5,7 @@
 #include <string>
 
 // The bytes of a font file as the printer takes it, put together by hand.
-inline std::string FontFileBytes(uint8_t index, const std::string& name15, uint16_t checksum,
-                                 const std::string& data)
+inline std::string FontFileBytes(uint8_t index, const std::string& name15, uint16_t checksum, const std::string& data)
 {
     std::string s("\x1B\x69\x46\x66\x00\x00", 6);
     s += static_cast<char>(index);
@@ -27,14 +26,15 @@ inline std::string FontFileBytes(uint8_t index, const std::string& name15, uint1
 // what a user would send.
 inline std::string TinyFont()
 {
-    return std::string("\x00\x01\x00\x00"  // sfnt version 1.0
-                       "\x00\x01"          // one table
-                       "\x00\x10\x00\x00\x00\x00"  // search range 16, entry selector 0, range shift 0
-                       "name"
-                       "\x00\x00\x00\x05"  // table checksum
-                       "\x00\x00\x00\x1C"  // offset 28
-                       "\x00\x00\x00\x06"  // length 6
-                       "\x00\x00\x00\x01\x00\x04",  // format 0, one record, strings at 4
-                       34);
+    return std::string(
+        "\x00\x01\x00\x00"         // sfnt version 1.0
+        "\x00\x01"                 // one table
+        "\x00\x10\x00\x00\x00\x00" // search range 16, entry selector 0, range shift 0
+        "name"
+        "\x00\x00\x00\x05"          // table checksum
+        "\x00\x00\x00\x1C"          // offset 28
+        "\x00\x00\x00\x06"          // length 6
+        "\x00\x00\x00\x01\x00\x04", // format 0, one record, strings at 4
+        34);
 }
 inline constexpr uint16_t kTinyFontSum = 0x01DF;

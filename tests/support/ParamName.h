@@ -11,8 +11,7 @@ inline std::string ParamName(const std::string& text)
     if (text.empty()) return "empty";
     std::string name;
     for (char c : text) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-';
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         name += plain ? c : '_';
     }
     return name;

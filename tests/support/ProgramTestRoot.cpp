@@ -66,4 +66,4 @@ std::vector<std::string> ListFolder(const std::string& path)
     return names;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -56,4 +56,4 @@ private:
 // The names in a folder, sorted ("." and ".." left out).
 std::vector<std::string> ListFolder(const std::string& path);
 
-}  // namespace testsupport
+} // namespace testsupport

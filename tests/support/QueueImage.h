@@ -37,9 +37,9 @@ protected:
         const std::string key = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + queue;
         ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, key, "Port", port),
                   platform::RegStatus::Ok);
-        ASSERT_EQ(platform::Registry::SetString(platform::Hive::LocalMachine, key, "Printer Driver",
-                                                "Tarvell HX-5170K"),
-                  platform::RegStatus::Ok);
+        ASSERT_EQ(
+            platform::Registry::SetString(platform::Hive::LocalMachine, key, "Printer Driver", "Tarvell HX-5170K"),
+            platform::RegStatus::Ok);
     }
     // A standard TCP/IP port; an empty address leaves both values empty.
     static void AddTcpPort(const std::string& port, const std::string& address)

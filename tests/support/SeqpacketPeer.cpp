@@ -76,7 +76,7 @@ void SeqpacketPeer::Serve()
         for (size_t i = 2; i < fds.size(); ++i) {
             if (fds[i].revents == 0) continue;
             auto it = std::find(open_.begin(), open_.end(), fds[i].fd);
-            if (it == open_.end()) continue;  // hung up by the test meanwhile
+            if (it == open_.end()) continue; // hung up by the test meanwhile
             ssize_t n = ::recv(fds[i].fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (n > 0 || (n == 0 && !(fds[i].revents & POLLHUP))) {
                 messages_.emplace_back(buffer.begin(), buffer.begin() + n);
@@ -99,16 +99,14 @@ std::vector<std::vector<uint8_t>> SeqpacketPeer::Messages()
 bool SeqpacketPeer::WaitForMessages(size_t count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return messages_.size() >= count; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return messages_.size() >= count; });
 }
 
 bool SeqpacketPeer::Send(const std::vector<uint8_t>& message)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_.empty()) return false;
-    return ::send(open_.back(), message.data(), message.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(message.size());
+    return ::send(open_.back(), message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size());
 }
 
 void SeqpacketPeer::HangUp()
@@ -138,8 +136,7 @@ int SeqpacketPeer::HangUps()
 bool SeqpacketPeer::WaitForHangUps(int count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return hangUps_ >= count; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return hangUps_ >= count; });
 }
 
 } // namespace rivlet2test

@@ -30,7 +30,7 @@ public:
     void HangUp();
 
     int Connections();
-    int HangUps();  // connections the other side ended
+    int HangUps(); // connections the other side ended
     bool WaitForHangUps(int count, int timeoutMs);
 
 private:

@@ -29,8 +29,7 @@ protected:
     // Writes HKLM.reg: the header line, then `sections` as given.
     void WriteMachineRegistry(const std::string& sections)
     {
-        root_->WriteFile(root_->SystemDir() + "/HKLM.reg",
-                         "Windows Registry Editor Version 5.00\r\n\r\n" + sections);
+        root_->WriteFile(root_->SystemDir() + "/HKLM.reg", "Windows Registry Editor Version 5.00\r\n\r\n" + sections);
     }
 
 private:

@@ -19,7 +19,7 @@ struct ZipMember {
     std::string name;
     std::string content;
     enum Kind { File, Folder } kind = File;
-    uint32_t unixType = 0;  // S_IFLNK, S_IFIFO ...: recorded as the member's Unix type
+    uint32_t unixType = 0; // S_IFLNK, S_IFIFO ...: recorded as the member's Unix type
     bool store = false;    // no compression (the data bytes appear as written)
     bool encrypt = false;  // the traditional scheme, password "pw"
 };
@@ -49,8 +49,7 @@ inline bool WriteZip(const std::string& path, const std::vector<ZipMember>& memb
         }
         const auto i = static_cast<zip_uint64_t>(index);
         if (m.unixType != 0)
-            ok = ok && zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX,
-                                                        (m.unixType | 0777u) << 16) == 0;
+            ok = ok && zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, (m.unixType | 0777u) << 16) == 0;
         if (m.store) ok = ok && zip_set_file_compression(archive, i, ZIP_CM_STORE, 0) == 0;
         if (m.encrypt) ok = ok && zip_file_set_encryption(archive, i, ZIP_EM_TRAD_PKWARE, "pw") == 0;
     }

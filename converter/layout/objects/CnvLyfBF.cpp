@@ -33,13 +33,20 @@ uint16_t CCnvLyfBF::RotationCode(int32_t degrees, bool quarterTurn)
     constexpr uint16_t kCodes[4] = {0, 2, 3, 1};
     int step;
     switch (static_cast<uint16_t>(degrees)) {
-    case 90: step = 1; break;
-    case 180: step = 2; break;
-    case 270: step = 3; break;
-    default: step = 0; break;
+    case 90:
+        step = 1;
+        break;
+    case 180:
+        step = 2;
+        break;
+    case 270:
+        step = 3;
+        break;
+    default:
+        step = 0;
+        break;
     }
-    if (quarterTurn)
-        step = (step + 1) % 4;
+    if (quarterTurn) step = (step + 1) % 4;
     return kCodes[step];
 }
 
@@ -47,11 +54,16 @@ uint16_t CCnvLyfBF::GetTextControl(CLyfFile& layout, int32_t index) const
 {
     layout.SetIndex(LyfObjectKind::Text, index + 1);
     switch (static_cast<uint16_t>(layout.GetObjectInt(LyfObjectKind::Text, u"TextControl2"))) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 4;
-    case 5: return 1;
-    default: return 0;
+    case 2:
+        return 3;
+    case 3:
+        return 2;
+    case 4:
+        return 4;
+    case 5:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -82,21 +94,19 @@ uint16_t CCnvLyfBF::CalcLineSpacing(CLyfFile& layout, int32_t index) const
 {
     const uint32_t size = static_cast<uint16_t>(TextFont(layout, index).values[5]);
     const uint32_t interval = static_cast<uint16_t>(layout.GetObjectInt(LyfObjectKind::Text, u"LineInterval"));
-    if (interval > 100)
-        return 0;
+    if (interval > 100) return 0;
     // At most 65535 * 100 / 100: the quotient fits MulDiv's 32-bit operand.
     const auto hundredths = static_cast<int32_t>(size * interval / 100);
     const int32_t dots = MulDiv(hundredths, ActiveProfile().resolution, layout.GetUnit());
     // -1 (Unit 0 or no fit) counts as too wide, as any spacing past the record's range.
-    if (dots < 0 || dots > kMaxLineSpacing)
-        return kMaxLineSpacing;
+    if (dots < 0 || dots > kMaxLineSpacing) return kMaxLineSpacing;
     return static_cast<uint16_t>(dots);
 }
 
 void CCnvLyfBF::WriteTextBlock(CLyfFile& layout, CTq3File& file, int32_t index) const
 {
-    const uint16_t flags = static_cast<uint16_t>((GetTextControl(layout, index) & 7) |
-                                                 (GetTextRotation(layout, index) & 7) << 3);
+    const uint16_t flags =
+        static_cast<uint16_t>((GetTextControl(layout, index) & 7) | (GetTextRotation(layout, index) & 7) << 3);
     const uint16_t fontFlag = GetFontFlag(layout, index);
     const uint16_t spacing = CalcLineSpacing(layout, index);
     WriteBlock(file, flags, fontFlag, spacing);
@@ -104,12 +114,9 @@ void CCnvLyfBF::WriteTextBlock(CLyfFile& layout, CTq3File& file, int32_t index) 
 
 void CCnvLyfBF::WriteObjectBlock(CLyfFile& layout, CTq3File& file, int32_t index, int32_t kind) const
 {
-    const uint16_t rotation = kind == kBarcode2d ? Get2dBarcodeRotation(layout, index)
-                                                 : GetBarcodeRotation(layout, index);
+    const uint16_t rotation =
+        kind == kBarcode2d ? Get2dBarcodeRotation(layout, index) : GetBarcodeRotation(layout, index);
     WriteBlock(file, static_cast<uint16_t>(kFixedControl | (rotation & 7) << 3), 0, 0);
 }
 
-void CCnvLyfBF::WriteImageBlock(CTq3File& file) const
-{
-    WriteBlock(file, kFixedControl, 0, 0);
-}
+void CCnvLyfBF::WriteImageBlock(CTq3File& file) const { WriteBlock(file, kFixedControl, 0, 0); }

@@ -18,18 +18,14 @@ namespace {
 
 // Differences of dot values are taken in 64 bits and kept as the 32-bit values the
 // clip rectangle holds; only layouts far beyond any label wrap.
-int32_t Low32(int64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
+int32_t Low32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
 // ImageFile as it is loaded: a name without any folder is looked up in the
 // layout's folder.
 std::u16string ImagePath(const CLyfFile& layout)
 {
     std::u16string file = layout.GetImageFile();
-    if (file.find_first_of(u"\\/") == std::u16string::npos)
-        file = layout.GetFileFolder() + file;
+    if (file.find_first_of(u"\\/") == std::u16string::npos) file = layout.GetFileFolder() + file;
     return file;
 }
 
@@ -62,8 +58,7 @@ ClipRect CCnvLyfImg::CalcClipRect(CLyfFile& layout, const MonoImage& bitmap, int
     }
 
     const int64_t reach = int64_t{r.left} + MulDiv(bitmap.width, unit, resolution);
-    if (reach > r.right)
-        r.right = Low32(reach);
+    if (reach > r.right) r.right = Low32(reach);
 
     const LyfRect c = Intersect(r, area);
     ClipRect clip;
@@ -103,7 +98,6 @@ CCnvLyfImg::CCnvLyfImg(CLyfFile& layout, CTq3File& file)
         file.WriteWordValue(0);
         file.WriteWordValue(0);
         const ClipRect clip = CalcClipRect(layout, *bitmap, k);
-        if (CCnvBmp().ConvertImageItem(*bitmap, clip, file, k - 1, CLayoutState::ImageLinks()) == 0)
-            return;
+        if (CCnvBmp().ConvertImageItem(*bitmap, clip, file, k - 1, CLayoutState::ImageLinks()) == 0) return;
     }
 }

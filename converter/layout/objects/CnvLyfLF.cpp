@@ -44,16 +44,17 @@ CCnvLyfLF::FaceClass CCnvLyfLF::ClassOfFace(std::u16string_view face)
         {u"Letter Gothic", 1},
     };
     for (const PrinterFace& p : kPrinterFaces)
-        if (face == p.name)
-            return {p.faceClass, 0};
+        if (face == p.name) return {p.faceClass, 0};
 
     const FontInfo::Entry* entry = FontInfo::Find(face);
-    if (!entry)
-        return {3, 1};
+    if (!entry) return {3, 1};
     switch (entry->family) {
-    case kFamilyRoman: return {2, 1};
-    case kFamilyModern: return {1, 1};
-    default: return {3, 1};
+    case kFamilyRoman:
+        return {2, 1};
+    case kFamilyModern:
+        return {1, 1};
+    default:
+        return {3, 1};
     }
 }
 
@@ -78,10 +79,14 @@ uint16_t CCnvLyfLF::GetDecorationCode(CLyfFile& layout, int32_t index) const
 {
     const LyfFont& font = TextFont(layout, index);
     switch (font.values[6]) {
-    case 1: return 3;
-    case 2: return 4;
-    case 4: return 2;
-    default: return font.values[1] == 1 ? 1 : 0;
+    case 1:
+        return 3;
+    case 2:
+        return 4;
+    case 4:
+        return 2;
+    default:
+        return font.values[1] == 1 ? 1 : 0;
     }
 }
 
@@ -95,9 +100,12 @@ uint16_t CCnvLyfLF::GetAlignmentCode(CLyfFile& layout, int32_t index) const
 {
     layout.SetIndex(LyfObjectKind::Text, index + 1);
     switch (layout.GetObjectInt(LyfObjectKind::Text, u"Alignment")) {
-    case 1: return 1;
-    case 2: return 2;
-    default: return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -105,17 +113,11 @@ void CCnvLyfLF::WriteTextLineFont(CLyfFile& layout, CTq3File& file, int32_t inde
 {
     const FaceClass face = GetFaceClass(layout, index);
     const uint16_t size = CalcFontSize(layout, index);
-    const uint32_t attributes = Attributes(GetDecorationCode(layout, index), GetStyleCode(layout, index),
-                                           GetAlignmentCode(layout, index));
+    const uint32_t attributes =
+        Attributes(GetDecorationCode(layout, index), GetStyleCode(layout, index), GetAlignmentCode(layout, index));
     WriteRecord(file, size, face.faceClass, attributes, face.systemFace);
 }
 
-void CCnvLyfLF::WriteBarcodeLineFont(CTq3File& file) const
-{
-    WriteRecord(file, 0, 3, kAttributeBase, 0);
-}
+void CCnvLyfLF::WriteBarcodeLineFont(CTq3File& file) const { WriteRecord(file, 0, 3, kAttributeBase, 0); }
 
-void CCnvLyfLF::WriteImageLineFont(CTq3File& file) const
-{
-    WriteRecord(file, 0, 0, kAttributeBase, 0);
-}
+void CCnvLyfLF::WriteImageLineFont(CTq3File& file) const { WriteRecord(file, 0, 0, kAttributeBase, 0); }

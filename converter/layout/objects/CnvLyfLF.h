@@ -30,7 +30,7 @@ public:
 
     struct FaceClass {
         uint16_t faceClass = 3;
-        uint16_t systemFace = 1;   // 1: not one of the printer's faces
+        uint16_t systemFace = 1; // 1: not one of the printer's faces
         bool operator==(const FaceClass&) const = default;
     };
 

@@ -16,8 +16,7 @@ constexpr size_t kTokenOpenLength = 7;
 
 // Every `from` in `text` replaced by `to`, left to right, matches not overlapping.
 // The characters put in are marked literal; the others keep their marks.
-void ReplaceQuoted(std::u16string& text, std::vector<bool>& literal, std::u16string_view from,
-                   std::u16string_view to)
+void ReplaceQuoted(std::u16string& text, std::vector<bool>& literal, std::u16string_view from, std::u16string_view to)
 {
     std::u16string out;
     std::vector<bool> marks;
@@ -50,15 +49,11 @@ void AppendUnquoted(CCnvLyfText::NumFieldText& out, std::u16string_view piece)
     out.literal.insert(out.literal.end(), literal.begin(), literal.end());
 }
 
-bool IsLiteral(const std::vector<bool>& literal, size_t i)
-{
-    return i < literal.size() && literal[i];
-}
+bool IsLiteral(const std::vector<bool>& literal, size_t i) { return i < literal.size() && literal[i]; }
 
 bool IsQuotedBraces(std::u16string_view text, size_t i)
 {
-    if (i + 4 > text.size() || text[i] != u'\'' || text[i + 3] != u'\'')
-        return false;
+    if (i + 4 > text.size() || text[i] != u'\'' || text[i + 3] != u'\'') return false;
     const char16_t brace = text[i + 1];
     return (brace == u'{' || brace == u'}') && text[i + 2] == brace;
 }
@@ -76,8 +71,7 @@ size_t CCnvLyfText::FindComma(std::u16string_view text, size_t start)
             i += pair ? 2 : 1;
             continue;
         }
-        if (text[i] == u',')
-            return i;
+        if (text[i] == u',') return i;
         ++i;
     }
     return text.size();
@@ -85,20 +79,17 @@ size_t CCnvLyfText::FindComma(std::u16string_view text, size_t start)
 
 int64_t CCnvLyfText::FindTokenEnd(std::u16string_view text, size_t start, const std::vector<bool>& literal)
 {
-    if (start > text.size())
-        return -1;
+    if (start > text.size()) return -1;
     for (size_t j = text.find(u"}}", start); j != std::u16string_view::npos; j = text.find(u"}}", j + 1)) {
         const bool quoted = j > 0 && text[j - 1] == u'\'' && j + 2 < text.size() && text[j + 2] == u'\'';
-        if (!quoted && !IsLiteral(literal, j) && !IsLiteral(literal, j + 1))
-            return static_cast<int64_t>(j);
+        if (!quoted && !IsLiteral(literal, j) && !IsLiteral(literal, j + 1)) return static_cast<int64_t>(j);
     }
     return -1;
 }
 
 bool CCnvLyfText::IsDateTimeToken(std::u16string_view text, size_t i, const std::vector<bool>& literal)
 {
-    if (i >= text.size() || text[i] != u'{' || IsLiteral(literal, i) || IsLiteral(literal, i + 1))
-        return false;
+    if (i >= text.size() || text[i] != u'{' || IsLiteral(literal, i) || IsLiteral(literal, i + 1)) return false;
     const std::u16string_view open = text.substr(i, kTokenOpenLength);
     return (open == kDateOpen || open == kTimeOpen) && FindTokenEnd(text, i + kTokenOpenLength, literal) >= 0;
 }
@@ -111,27 +102,22 @@ CCnvLyfText::NumFieldText CCnvLyfText::ParseNumFields(std::u16string_view text)
     size_t c = 0;
     while (c <= n) {
         const size_t field = text.find(kNumOpen, c);
-        if (field == std::u16string_view::npos)
-            break;
+        if (field == std::u16string_view::npos) break;
         // The commas after "{{Num,", p1, p2 and p3, then the closing "}}".
         const size_t afterName = field + kNumOpen.size() - 1;
         const size_t afterP1 = FindComma(text, afterName + 1);
         const size_t afterP2 = afterP1 < n ? FindComma(text, afterP1 + 1) : n;
         const size_t afterP3 = afterP2 < n ? FindComma(text, afterP2 + 1) : n;
         const int64_t close = afterP3 < n ? FindTokenEnd(text, afterP3 + 1) : -1;
-        if (close < 0)
-            break;   // not a field: the rest is taken over as written
+        if (close < 0) break; // not a field: the rest is taken over as written
 
         AppendUnquoted(out, text.substr(c, field - c));
-        if (!out.HasField())
-            out.start = static_cast<int32_t>(out.text.size());
+        if (!out.HasField()) out.start = static_cast<int32_t>(out.text.size());
         AppendUnquoted(out, text.substr(afterP2 + 1, afterP3 - afterP2 - 1));
-        if (out.end < 0)
-            out.end = static_cast<int32_t>(out.text.size());
+        if (out.end < 0) out.end = static_cast<int32_t>(out.text.size());
         c = static_cast<size_t>(close) + 2;
     }
-    if (c < n)
-        AppendUnquoted(out, text.substr(c));
+    if (c < n) AppendUnquoted(out, text.substr(c));
     return out;
 }
 
@@ -150,15 +136,13 @@ void CCnvLyfText::WriteText(CLyfFile& layout, CTq3File& file, int32_t index, uin
 bool CCnvLyfText::HasRoom(uint64_t extra)
 {
     const bool room = file_.GetPosition() - sectionStart_ + extra < kSectionLimit;
-    if (!room)
-        ConverterState::Instance().SetObjectSkipped(true);   // the text is cut short
+    if (!room) ConverterState::Instance().SetObjectSkipped(true); // the text is cut short
     return room;
 }
 
 void CCnvLyfText::WriteCode(char16_t unit)
 {
-    if (!HasRoom())
-        return;
+    if (!HasRoom()) return;
     uint16_t code = 0;
     CCnvChar().ToPrinterCode(unit, code);
     file_.WriteWordValue(code);
@@ -166,14 +150,12 @@ void CCnvLyfText::WriteCode(char16_t unit)
 
 void CCnvLyfText::WriteMarks(size_t position)
 {
-    if (!fields_.HasField() || fieldDone_)
-        return;
+    if (!fields_.HasField() || fieldDone_) return;
     if (!fieldOpen_ && position >= static_cast<size_t>(fields_.start)) {
         uint16_t one = 0;
         CCnvChar().ToPrinterCode(u'1', one);
         const uint16_t group[] = {kNumStartTag, kNumWord1, kNumWord2, kNumDigitTag, one, kNumTextTag};
-        for (const uint16_t word : group)
-            file_.WriteWordValue(word);
+        for (const uint16_t word : group) file_.WriteWordValue(word);
         fieldOpen_ = true;
     }
     if (fieldOpen_ && position >= static_cast<size_t>(fields_.end)) {
@@ -187,18 +169,14 @@ size_t CCnvLyfText::ExpandDateTime(std::u16string_view text, size_t i)
 {
     const size_t from = i + kTokenOpenLength;
     size_t brace = text.find(u'}', from);
-    while (brace != std::u16string_view::npos && IsLiteral(fields_.literal, brace))
-        brace = text.find(u'}', brace + 1);
-    if (brace == std::u16string_view::npos)
-        brace = text.size();
+    while (brace != std::u16string_view::npos && IsLiteral(fields_.literal, brace)) brace = text.find(u'}', brace + 1);
+    if (brace == std::u16string_view::npos) brace = text.size();
     const int64_t close = FindTokenEnd(text, brace, fields_.literal);
     const size_t after = close < 0 ? text.size() : static_cast<size_t>(close) + 2;
 
     const DateTimeField field = DateTimeField::Parse(text.substr(from, brace - from));
-    if (!HasRoom(kDateTimeRoom))
-        return after;
-    for (const uint16_t word : field.Record(CCnvChar().SpaceCode()))
-        file_.WriteWordValue(word);
+    if (!HasRoom(kDateTimeRoom)) return after;
+    for (const uint16_t word : field.Record(CCnvChar().SpaceCode())) file_.WriteWordValue(word);
     return after;
 }
 
@@ -209,10 +187,9 @@ int64_t CCnvLyfText::HandleEscape(std::u16string_view text, size_t i)
         WriteCode(text[i + 2]);
         return static_cast<int64_t>(i + 4);
     }
-    if (i >= text.size() || text[i] != u'\\')
-        return static_cast<int64_t>(i);
+    if (i >= text.size() || text[i] != u'\\') return static_cast<int64_t>(i);
     if (i + 1 >= text.size())
-        return static_cast<int64_t>(text.size());   // a backslash that ends the text stands for nothing
+        return static_cast<int64_t>(text.size()); // a backslash that ends the text stands for nothing
     switch (text[i + 1]) {
     case u',':
     case u'\\':

@@ -4,10 +4,7 @@
 #include "layout/reader/SecondFamilyPaper.h"
 #include "profiles/BuildProfile.h"
 
-LayoutPaper LayoutPaper::FromTable(int32_t paperId)
-{
-    return FromEntry(CPaperTbl(paperId));
-}
+LayoutPaper LayoutPaper::FromTable(int32_t paperId) { return FromEntry(CPaperTbl(paperId)); }
 
 LayoutPaper LayoutPaper::FromEntry(const CPaperTbl& entry)
 {
@@ -22,8 +19,7 @@ LayoutPaper LayoutPaper::FromEntry(const CPaperTbl& entry)
 
 LayoutPaper LayoutPaper::Of(const CLyfFile& layout)
 {
-    if (ActiveProfile().IsSecondFamily())
-        return SecondFamilyPaperOf(layout);
+    if (ActiveProfile().IsSecondFamily()) return SecondFamilyPaperOf(layout);
     return FromTable(layout.GetPaperId());
 }
 

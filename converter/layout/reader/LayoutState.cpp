@@ -18,15 +18,9 @@ State& TheState()
 
 } // namespace
 
-const LyfRect& CLayoutState::PrintArea()
-{
-    return TheState().printArea;
-}
+const LyfRect& CLayoutState::PrintArea() { return TheState().printArea; }
 
-void CLayoutState::SetPrintArea(const LyfRect& area)
-{
-    TheState().printArea = area;
-}
+void CLayoutState::SetPrintArea(const LyfRect& area) { TheState().printArea = area; }
 
 std::span<const uint32_t> CLayoutState::ImageLinks()
 {
@@ -44,8 +38,7 @@ void CLayoutState::ClearImageLinks()
 void CLayoutState::AddImageLink(uint32_t filePosition)
 {
     State& s = TheState();
-    if (s.linkCount < s.links.size())
-        s.links[s.linkCount++] = filePosition;
+    if (s.linkCount < s.links.size()) s.links[s.linkCount++] = filePosition;
 }
 
 void CLayoutState::Reset()

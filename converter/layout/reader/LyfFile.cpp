@@ -23,38 +23,30 @@ LyfFont& TheFont()
     return font;
 }
 
-size_t KindIndex(LyfObjectKind kind)
-{
-    return static_cast<size_t>(kind);
-}
+size_t KindIndex(LyfObjectKind kind) { return static_cast<size_t>(kind); }
 
 std::u16string_view SectionPrefix(LyfObjectKind kind)
 {
     switch (kind) {
-    case LyfObjectKind::Text: return u"Text";
-    case LyfObjectKind::Barcode: return u"Barcode";
-    case LyfObjectKind::Barcode2d: return u"2DBarcode";
-    case LyfObjectKind::Image: return u"Image";
+    case LyfObjectKind::Text:
+        return u"Text";
+    case LyfObjectKind::Barcode:
+        return u"Barcode";
+    case LyfObjectKind::Barcode2d:
+        return u"2DBarcode";
+    case LyfObjectKind::Image:
+        return u"Image";
     }
     return u"";
 }
 
 // Signed 32-bit arithmetic that wraps instead of overflowing, as the values of a
 // layout may be anything.
-int32_t Wrap(int64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
+int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
-bool HasSeparator(std::u16string_view path)
-{
-    return path.find_first_of(u"\\/") != std::u16string_view::npos;
-}
+bool HasSeparator(std::u16string_view path) { return path.find_first_of(u"\\/") != std::u16string_view::npos; }
 
-bool IsEmpty(const LyfRect& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
+bool IsEmpty(const LyfRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 } // namespace
 
@@ -62,8 +54,7 @@ LyfRect Intersect(const LyfRect& rect, const LyfRect& area)
 {
     const LyfRect c{std::max(rect.left, area.left), std::max(rect.top, area.top), std::min(rect.right, area.right),
                     std::min(rect.bottom, area.bottom)};
-    if (IsEmpty(rect) || IsEmpty(area) || IsEmpty(c))
-        return LyfRect{};
+    if (IsEmpty(rect) || IsEmpty(area) || IsEmpty(c)) return LyfRect{};
     return c;
 }
 
@@ -73,29 +64,17 @@ LyfObjectRef LyfObjectAt(int32_t position, int32_t texts, int32_t barcodes, int3
     const int64_t t = texts;
     const int64_t b = t + barcodes;
     const int64_t d = b + barcodes2d;
-    if (p < t)
-        return {LyfObjectKind::Text, Wrap(p + 1)};
-    if (p < b)
-        return {LyfObjectKind::Barcode, Wrap(p - t + 1)};
-    if (p < d)
-        return {LyfObjectKind::Barcode2d, Wrap(p - b + 1)};
+    if (p < t) return {LyfObjectKind::Text, Wrap(p + 1)};
+    if (p < b) return {LyfObjectKind::Barcode, Wrap(p - t + 1)};
+    if (p < d) return {LyfObjectKind::Barcode2d, Wrap(p - b + 1)};
     return {LyfObjectKind::Image, Wrap(p - d + 1)};
 }
 
-CLyfFile::CLyfFile(std::u16string_view copyPath, std::u16string_view sourcePath)
-    : CMyIniFile(copyPath, sourcePath)
-{
-}
+CLyfFile::CLyfFile(std::u16string_view copyPath, std::u16string_view sourcePath) : CMyIniFile(copyPath, sourcePath) {}
 
-void CLyfFile::SetIndex(LyfObjectKind kind, int32_t index)
-{
-    indices_[KindIndex(kind)] = index;
-}
+void CLyfFile::SetIndex(LyfObjectKind kind, int32_t index) { indices_[KindIndex(kind)] = index; }
 
-int32_t CLyfFile::GetIndex(LyfObjectKind kind) const
-{
-    return indices_[KindIndex(kind)];
-}
+int32_t CLyfFile::GetIndex(LyfObjectKind kind) const { return indices_[KindIndex(kind)]; }
 
 std::u16string CLyfFile::SectionName(LyfObjectKind kind, int32_t index)
 {
@@ -107,15 +86,11 @@ std::u16string CLyfFile::SectionName(LyfObjectKind kind, int32_t index)
         digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
         magnitude /= 10;
     } while (magnitude != 0);
-    if (negative)
-        name += u'-';
+    if (negative) name += u'-';
     return name + digits;
 }
 
-std::u16string CLyfFile::CurrentSection(LyfObjectKind kind) const
-{
-    return SectionName(kind, GetIndex(kind));
-}
+std::u16string CLyfFile::CurrentSection(LyfObjectKind kind) const { return SectionName(kind, GetIndex(kind)); }
 
 // ---- layout-wide keys ----
 
@@ -155,8 +130,7 @@ bool CLyfFile::IsNormalOrientation() const
 int32_t CLyfFile::GetOrientation() const
 {
     const int32_t orientation = GetTemplateInt(u"Orientation");
-    if (IsNormalOrientation())
-        return orientation;
+    if (IsNormalOrientation()) return orientation;
     return orientation == 0 ? 1 : 0;
 }
 
@@ -212,21 +186,17 @@ LyfRect CLyfFile::GetImageRect() const
 {
     const bool turned = GetOrientation() != 0;
     LyfRect rect = GetObjectRect(LyfObjectKind::Image, u"Rect");
-    if (turned)
-        rect = TurnRect(rect, GetTemplateSize().first);
+    if (turned) rect = TurnRect(rect, GetTemplateSize().first);
 
     std::u16string file = GetImageFile();
-    if (!HasSeparator(file))
-        file = GetFileFolder() + file;
+    if (!HasSeparator(file)) file = GetFileFolder() + file;
     int32_t pixels = 0;
     CDib bitmap;
-    if (bitmap.Load(file))
-        pixels = turned ? bitmap.Height() : bitmap.Width();
+    if (bitmap.Load(file)) pixels = turned ? bitmap.Height() : bitmap.Width();
 
     const int32_t extent = MulDiv(pixels, GetUnit(), ActiveProfile().resolution);
     const int64_t reach = int64_t{rect.left} + extent;
-    if (reach > rect.right)
-        rect.right = Wrap(reach);
+    if (reach > rect.right) rect.right = Wrap(reach);
     return rect;
 }
 
@@ -252,8 +222,7 @@ std::array<int32_t, 3> CLyfFile::GetFrame() const
     std::array<int32_t, 3> frame{};
     std::u16string value;
     GetString(CurrentSection(LyfObjectKind::Text), u"Frame", value);
-    if (!value.empty())
-        ScanDecimalList(value, frame.data(), static_cast<int>(frame.size()));
+    if (!value.empty()) ScanDecimalList(value, frame.data(), static_cast<int>(frame.size()));
     return frame;
 }
 
@@ -267,9 +236,13 @@ LyfRect CLyfFile::TurnRect(const LyfRect& rect, int32_t across)
 int32_t CLyfFile::TurnRotation(int32_t degrees)
 {
     switch (degrees) {
-    case 90: return 0;
-    case 180: return 90;
-    case 270: return 180;
-    default: return 270;
+    case 90:
+        return 0;
+    case 180:
+        return 90;
+    case 270:
+        return 180;
+    default:
+        return 270;
     }
 }

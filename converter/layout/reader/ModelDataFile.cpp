@@ -22,33 +22,24 @@ bool IsMarker(const std::array<uint8_t, 4>& bytes)
 }
 
 // Reads exactly `count` bytes; false at an early end of the file.
-bool ReadExactly(ConverterFile& file, uint8_t* bytes, uint32_t count)
-{
-    return file.Read(bytes, count) == count;
-}
+bool ReadExactly(ConverterFile& file, uint8_t* bytes, uint32_t count) { return file.Read(bytes, count) == count; }
 
 void MergeRecords(ConverterFile& file)
 {
     std::array<uint8_t, 4> head{};
-    if (!ReadExactly(file, head.data(), 4))
-        return;
-    if (IsMarker(head) && !ReadExactly(file, head.data(), 4))
-        return;
-    if (head != kCommand)
-        return;
+    if (!ReadExactly(file, head.data(), 4)) return;
+    if (IsMarker(head) && !ReadExactly(file, head.data(), 4)) return;
+    if (head != kCommand) return;
     uint8_t count = 0;
-    if (!ReadExactly(file, &count, 1))
-        return;
+    if (!ReadExactly(file, &count, 1)) return;
     std::vector<uint8_t> records(size_t{count} * CPaperTbl::kFileRecordSize);
-    if (!records.empty() && !ReadExactly(file, records.data(), static_cast<uint32_t>(records.size())))
-        return;
+    if (!records.empty() && !ReadExactly(file, records.data(), static_cast<uint32_t>(records.size()))) return;
     CPaperTbl::AddRecords(records, count);
 }
 
 void LoadFromDriverFolder(const std::u16string& folder, const std::u16string& name)
 {
-    if (!LoadModelData(folder + u"3/" + name))
-        LoadModelData(folder + name);
+    if (!LoadModelData(folder + u"3/" + name)) LoadModelData(folder + name);
 }
 
 } // namespace

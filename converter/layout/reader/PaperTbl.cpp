@@ -31,8 +31,7 @@ uint16_t WordAt(const uint8_t* bytes, size_t offset)
 // The count as the lookup may trust it: a value outside 0..99 is taken as 0.
 int32_t CheckedCount(PaperTable& table)
 {
-    if (table.count < 0 || table.count > CPaperTbl::kMaxEntries)
-        table.count = 0;
+    if (table.count < 0 || table.count > CPaperTbl::kMaxEntries) table.count = 0;
     return table.count;
 }
 
@@ -44,8 +43,7 @@ CPaperTbl::CPaperTbl(int32_t paperId)
     const int32_t count = CheckedCount(table);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* entry = table.entries[static_cast<size_t>(i)].data();
-        if (int32_t{WordAt(entry, kOffPaperId)} != paperId)
-            continue;
+        if (int32_t{WordAt(entry, kOffPaperId)} != paperId) continue;
         index_ = i;
         topMargin_ = WordAt(entry, kOffTopMargin);
         bottomMargin_ = WordAt(entry, kOffBottomMargin);
@@ -57,8 +55,8 @@ CPaperTbl::CPaperTbl(int32_t paperId)
 
 CPaperTbl::CPaperTbl(const CLyfFile& layout) : computed_(true)
 {
-    const SecondFamilyPaperValues values = SecondFamilyPaperFor(layout.GetTemplateInt(u"PaperID"),
-                                                                ActiveProfile().resolution);
+    const SecondFamilyPaperValues values =
+        SecondFamilyPaperFor(layout.GetTemplateInt(u"PaperID"), ActiveProfile().resolution);
     topMargin_ = values.topMargin;
     bottomMargin_ = values.bottomMargin;
     printWidth_ = values.printWidth;
@@ -75,10 +73,7 @@ void CPaperTbl::CopyRecord(std::span<uint8_t, kRecordSize> buffer) const
     std::copy(entry.begin(), entry.end(), buffer.begin());
 }
 
-void CPaperTbl::ClearTable()
-{
-    TheTable().count = 0;
-}
+void CPaperTbl::ClearTable() { TheTable().count = 0; }
 
 void CPaperTbl::AddRecords(std::span<const uint8_t> records, size_t count)
 {
@@ -98,21 +93,13 @@ void CPaperTbl::AddRecords(std::span<const uint8_t> records, size_t count)
         }
         if (slot < kMaxEntries) {
             std::memcpy(table.entries[static_cast<size_t>(slot)].data(), record, kRecordSize);
-            if (slot == table.count)
-                ++table.count;
+            if (slot == table.count) ++table.count;
         }
         // A full table takes nothing more from this file, not even replacements.
-        if (table.count >= kMaxEntries)
-            break;
+        if (table.count >= kMaxEntries) break;
     }
 }
 
-int32_t CPaperTbl::GetEntryCount()
-{
-    return CheckedCount(TheTable());
-}
+int32_t CPaperTbl::GetEntryCount() { return CheckedCount(TheTable()); }
 
-void CPaperTbl::ResetTable()
-{
-    TheTable() = PaperTable{};
-}
+void CPaperTbl::ResetTable() { TheTable() = PaperTable{}; }

@@ -27,8 +27,8 @@ class CLyfFile;
 
 class CPaperTbl {
 public:
-    static constexpr size_t kRecordSize = 126;        // one paper record
-    static constexpr size_t kFileRecordSize = 127;    // one byte of the file, then a paper record
+    static constexpr size_t kRecordSize = 126;     // one paper record
+    static constexpr size_t kFileRecordSize = 127; // one byte of the file, then a paper record
     static constexpr int32_t kMaxEntries = 99;
 
     // Field offsets in a paper record.
@@ -75,5 +75,5 @@ private:
     int32_t bottomMargin_ = 0;
     int32_t printWidth_ = 0;
     int32_t offset_ = 0;
-    bool computed_ = false;   // the second family's entry: not in the table
+    bool computed_ = false; // the second family's entry: not in the table
 };

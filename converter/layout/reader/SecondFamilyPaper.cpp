@@ -5,8 +5,8 @@
 namespace {
 
 struct Column {
-    int32_t narrowWidth;   // PaperID 9 or 61
-    int32_t paper11Width;  // PaperID 11
+    int32_t narrowWidth;  // PaperID 9 or 61
+    int32_t paper11Width; // PaperID 11
     int32_t otherWidth;
     int32_t topMargin;
     int32_t bottomMargin;
@@ -33,7 +33,4 @@ SecondFamilyPaperValues SecondFamilyPaperFor(int32_t paperId, int32_t resolution
     return values;
 }
 
-LayoutPaper SecondFamilyPaperOf(const CLyfFile& layout)
-{
-    return LayoutPaper::FromEntry(CPaperTbl(layout));
-}
+LayoutPaper SecondFamilyPaperOf(const CLyfFile& layout) { return LayoutPaper::FromEntry(CPaperTbl(layout)); }

@@ -30,8 +30,9 @@ TEST_F(Barcode1dTest, RecordPacksEveryOptionAndTheDataLength)
     // code 0, width code 3 (Width 12), 3 words, ratio 2, UnderChar, no check digit,
     // 5 columns, Margin, model 3, EqualLengthBar; BearerBar reaches no bit:
     // 0x60 + 0x600 + 0x20000 + 0x40000 + 0x500000 + 0x2000000 + 0xC000000 + 0x80000000.
-    const Words record = Record("Rect=10,20,300,120\nProtocol=0\nData=123\nWidth=12\nRatio=2\nUnderChar=1\n"
-                                "CheckDigit=0\nExpColumn=5\nMargin=1\nModel=3\nEqualLengthBar=1\nBearerBar=1\n");
+    const Words record = Record(
+        "Rect=10,20,300,120\nProtocol=0\nData=123\nWidth=12\nRatio=2\nUnderChar=1\n"
+        "CheckDigit=0\nExpColumn=5\nMargin=1\nModel=3\nEqualLengthBar=1\nBearerBar=1\n");
     EXPECT_EQ((Words{0xF709, 0x0660, 0x8E56, 100, 0xF70B, 0x31, 0x32, 0x33, 0xF70A}), record);
     EXPECT_FALSE(Skipped());
     EXPECT_EQ(0, LastError());
@@ -40,13 +41,12 @@ TEST_F(Barcode1dTest, RecordPacksEveryOptionAndTheDataLength)
 TEST_F(Barcode1dTest, KeysLeftOutGiveTheDefaults)
 {
     // Protocol 0, width code 2, one word, 4 columns: 0x40 + 0x200 + 0x400000.
-    EXPECT_EQ((Words{0xF709, 0x0240, 0x0040, 50, 0xF70B, 0x41, 0xF70A}),
-              Record("Rect=0,0,80,50\nData=A\n"));
+    EXPECT_EQ((Words{0xF709, 0x0240, 0x0040, 50, 0xF70B, 0x41, 0xF70A}), Record("Rect=0,0,80,50\nData=A\n"));
 }
 
 struct ProtocolCase {
     const char* keys;
-    int code;   // -1: dropped
+    int code; // -1: dropped
 };
 
 class Barcode1dProtocolTest : public Barcode1dTest, public testing::WithParamInterface<ProtocolCase> {};
@@ -66,19 +66,16 @@ TEST_P(Barcode1dProtocolTest, ProtocolIsReadAsHexadecimal)
     EXPECT_FALSE(Skipped());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Barcode1dProtocolTest,
-                         testing::Values(ProtocolCase{"Protocol=0", 0}, ProtocolCase{"Protocol=1", 1},
-                                         ProtocolCase{"Protocol=2", 4}, ProtocolCase{"Protocol=3", 5},
-                                         ProtocolCase{"Protocol=4", 2}, ProtocolCase{"Protocol=5", 3},
-                                         ProtocolCase{"Protocol=6", 6}, ProtocolCase{"Protocol=7", 8},
-                                         ProtocolCase{"Protocol=8", 7},
-                                         ProtocolCase{"Protocol=8\nRemoveParentheses=1", 9},
-                                         ProtocolCase{"Protocol=8\nRemoveParentheses=-3", 9},
-                                         ProtocolCase{"Protocol=9", 12}, ProtocolCase{"Protocol=12", 10},
-                                         ProtocolCase{"Protocol=16", 24}, ProtocolCase{"Protocol=10", -1},
-                                         ProtocolCase{"Protocol=A", -1}, ProtocolCase{"Protocol=11", -1},
-                                         ProtocolCase{"Protocol=13", -1}, ProtocolCase{"Protocol=18", -1},
-                                         ProtocolCase{"Protocol=zz", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Barcode1dProtocolTest,
+    testing::Values(ProtocolCase{"Protocol=0", 0}, ProtocolCase{"Protocol=1", 1}, ProtocolCase{"Protocol=2", 4},
+                    ProtocolCase{"Protocol=3", 5}, ProtocolCase{"Protocol=4", 2}, ProtocolCase{"Protocol=5", 3},
+                    ProtocolCase{"Protocol=6", 6}, ProtocolCase{"Protocol=7", 8}, ProtocolCase{"Protocol=8", 7},
+                    ProtocolCase{"Protocol=8\nRemoveParentheses=1", 9},
+                    ProtocolCase{"Protocol=8\nRemoveParentheses=-3", 9}, ProtocolCase{"Protocol=9", 12},
+                    ProtocolCase{"Protocol=12", 10}, ProtocolCase{"Protocol=16", 24}, ProtocolCase{"Protocol=10", -1},
+                    ProtocolCase{"Protocol=A", -1}, ProtocolCase{"Protocol=11", -1}, ProtocolCase{"Protocol=13", -1},
+                    ProtocolCase{"Protocol=18", -1}, ProtocolCase{"Protocol=zz", -1}));
 
 struct LengthCase {
     int protocol;
@@ -113,22 +110,19 @@ TEST_P(Barcode1dLengthTest, DataLengthIsCheckedAgainstTheSymbology)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Barcode1dLengthTest,
-                         testing::Values(LengthCase{0, 1, 49, true}, LengthCase{0, 1, 50, false},
-                                         LengthCase{0, 0, 50, true}, LengthCase{0, 0, 51, false},
-                                         LengthCase{1, 1, 63, true}, LengthCase{1, 1, 64, false},
-                                         LengthCase{1, 0, 64, true}, LengthCase{1, 0, 65, false},
-                                         LengthCase{6, 0, 2, false}, LengthCase{6, 0, 3, true},
-                                         LengthCase{6, 1, 63, true}, LengthCase{6, 1, 64, false},
-                                         LengthCase{6, 0, 64, true}, LengthCase{2, 1, 64, true},
-                                         LengthCase{2, 0, 65, false}, LengthCase{9, 0, 1, true},
-                                         LengthCase{0, 0, 0, false}, LengthCase{6, 0, 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Barcode1dLengthTest,
+    testing::Values(LengthCase{0, 1, 49, true}, LengthCase{0, 1, 50, false}, LengthCase{0, 0, 50, true},
+                    LengthCase{0, 0, 51, false}, LengthCase{1, 1, 63, true}, LengthCase{1, 1, 64, false},
+                    LengthCase{1, 0, 64, true}, LengthCase{1, 0, 65, false}, LengthCase{6, 0, 2, false},
+                    LengthCase{6, 0, 3, true}, LengthCase{6, 1, 63, true}, LengthCase{6, 1, 64, false},
+                    LengthCase{6, 0, 64, true}, LengthCase{2, 1, 64, true}, LengthCase{2, 0, 65, false},
+                    LengthCase{9, 0, 1, true}, LengthCase{0, 0, 0, false}, LengthCase{6, 0, 0, false}));
 
 TEST_F(Barcode1dTest, RefusedRecordIsWrittenUpToItsData)
 {
     // Code 6 needs three words; width code 2 and 4 columns: 0x46 + 0x400000.
-    EXPECT_EQ((Words{0xF709, 0x0046, 0x0040, 10, 0xF70B, 0x31, 0x32}),
-              Record("Rect=0,0,10,10\nProtocol=6\nData=12\n"));
+    EXPECT_EQ((Words{0xF709, 0x0046, 0x0040, 10, 0xF70B, 0x31, 0x32}), Record("Rect=0,0,10,10\nProtocol=6\nData=12\n"));
     EXPECT_EQ(17, LastError());
     EXPECT_TRUE(Skipped());
 }
@@ -152,16 +146,15 @@ TEST_P(Barcode1dOptionTest, OptionLandsInItsBits)
 INSTANTIATE_TEST_SUITE_P(
     Table, Barcode1dOptionTest,
     testing::Values(OptionCase{"Width=12", 5, 0xF, 3}, OptionCase{"Width=16", 5, 0xF, 4},
-                    OptionCase{"Width=8", 5, 0xF, 2}, OptionCase{"Width=6", 5, 0xF, 2},
-                    OptionCase{"Ratio=1", 16, 3, 1}, OptionCase{"Ratio=2", 16, 3, 2}, OptionCase{"Ratio=3", 16, 3, 0},
-                    OptionCase{"Ratio=-1", 16, 3, 0}, OptionCase{"UnderChar=7", 18, 1, 1},
-                    OptionCase{"UnderChar=0", 18, 1, 0}, OptionCase{"CheckDigit=-2", 19, 1, 1},
-                    OptionCase{"ExpColumn=1", 20, 0x1F, 4}, OptionCase{"ExpColumn=2", 20, 0x1F, 2},
-                    OptionCase{"ExpColumn=20", 20, 0x1F, 20}, OptionCase{"ExpColumn=21", 20, 0x1F, 4},
-                    OptionCase{"Margin=1", 25, 1, 1}, OptionCase{"Model=1", 26, 0xF, 1},
-                    OptionCase{"Model=6", 26, 0xF, 6}, OptionCase{"Model=7", 26, 0xF, 0},
-                    OptionCase{"Model=-1", 26, 0xF, 0}, OptionCase{"BearerBar=1", 30, 1, 0},
-                    OptionCase{"EqualLengthBar=2", 31, 1, 1}));
+                    OptionCase{"Width=8", 5, 0xF, 2}, OptionCase{"Width=6", 5, 0xF, 2}, OptionCase{"Ratio=1", 16, 3, 1},
+                    OptionCase{"Ratio=2", 16, 3, 2}, OptionCase{"Ratio=3", 16, 3, 0}, OptionCase{"Ratio=-1", 16, 3, 0},
+                    OptionCase{"UnderChar=7", 18, 1, 1}, OptionCase{"UnderChar=0", 18, 1, 0},
+                    OptionCase{"CheckDigit=-2", 19, 1, 1}, OptionCase{"ExpColumn=1", 20, 0x1F, 4},
+                    OptionCase{"ExpColumn=2", 20, 0x1F, 2}, OptionCase{"ExpColumn=20", 20, 0x1F, 20},
+                    OptionCase{"ExpColumn=21", 20, 0x1F, 4}, OptionCase{"Margin=1", 25, 1, 1},
+                    OptionCase{"Model=1", 26, 0xF, 1}, OptionCase{"Model=6", 26, 0xF, 6},
+                    OptionCase{"Model=7", 26, 0xF, 0}, OptionCase{"Model=-1", 26, 0xF, 0},
+                    OptionCase{"BearerBar=1", 30, 1, 0}, OptionCase{"EqualLengthBar=2", 31, 1, 1}));
 
 struct HeightCase {
     const char* keys;
@@ -191,8 +184,9 @@ TEST_F(Barcode1dTest, TurnedLayoutMeasuresTheTurnedRectangle)
 {
     // 10,20,110,320 in a layout 400 across becomes 20,290,320,390, and Rotate 0 reads
     // 270: the width across the bars, 300, is measured (the height would be 100).
-    CLyfFile layout = Open("[Template]\nUnit=203\nOrientation=1\nSize=400,1000\nBarcodeNum=1\n"
-                           "[Barcode1]\nRect=10,20,110,320\nData=1\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nOrientation=1\nSize=400,1000\nBarcodeNum=1\n"
+        "[Barcode1]\nRect=10,20,110,320\nData=1\n");
     const Words record = Written([&](CTq3File& file) { CCnvLyfBc().WriteBarcode(layout, file, 0); });
     ASSERT_EQ(7u, record.size());
     EXPECT_EQ(300u, record[3]);
@@ -207,7 +201,7 @@ TEST_F(Barcode1dTest, BarHeightIsInDotsOfTheLayoutUnit)
 }
 
 struct DataCase {
-    const char* data;   // UTF-8
+    const char* data; // UTF-8
     Words words;
 };
 
@@ -223,27 +217,26 @@ TEST_P(Barcode1dDataTest, DataBecomesEscapeCodesAndBarcodeBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Barcode1dDataTest,
-    testing::Values(DataCase{"\\\\1\\,2", {0x195C, 0x31, 0x192C, 0x32}}, DataCase{"\\A", {0x000A}},
-                    DataCase{"\\0\\9\\V\\W", {0x0000, 0x0009, 0x001F, 0x007F}},
-                    DataCase{"\\a\\b\\c\\d", {0x0086, 0x0081, 0x0080, 0x0084}},
-                    // no entry: the character after the backslash stands for itself
-                    DataCase{"\\X\\e\\v1", {0x58, 0x65, 0x76, 0x31}},
-                    // nor has a character above U+007F, whatever its low byte ('0', 'R' here)
-                    DataCase{"\\‰\\Œ", {0x89, 0x8C}},
-                    // a backslash that ends the data stands for nothing
-                    DataCase{"AB\\", {0x41, 0x42}},
-                    // code-page bytes through the barcode byte table, not printer codes
-                    DataCase{"é€~", {0xE9, 0x80, 0x7E}},
-                    // the first Num field's third part, marked; the "1" is its printer code
-                    DataCase{"123{{Num,1,1,456,x}}",
-                             {0x31, 0x32, 0x33, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x34, 0x35, 0x36,
-                              0xF761}},
-                    // an empty third part still closes its field
-                    DataCase{"12{{Num,1,1,,x}}34",
-                             {0x31, 0x32, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0xF761, 0x33, 0x34}},
-                    // an escape that spans the field's start: the marks follow it
-                    DataCase{"\\{{Num,1,1,56,x}}",
-                             {0x0005, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x36, 0xF761}}));
+    testing::Values(
+        DataCase{"\\\\1\\,2", {0x195C, 0x31, 0x192C, 0x32}}, DataCase{"\\A", {0x000A}},
+        DataCase{"\\0\\9\\V\\W", {0x0000, 0x0009, 0x001F, 0x007F}},
+        DataCase{"\\a\\b\\c\\d", {0x0086, 0x0081, 0x0080, 0x0084}},
+        // no entry: the character after the backslash stands for itself
+        DataCase{"\\X\\e\\v1", {0x58, 0x65, 0x76, 0x31}},
+        // nor has a character above U+007F, whatever its low byte ('0', 'R' here)
+        DataCase{"\\‰\\Œ", {0x89, 0x8C}},
+        // a backslash that ends the data stands for nothing
+        DataCase{"AB\\", {0x41, 0x42}},
+        // code-page bytes through the barcode byte table, not printer codes
+        DataCase{"é€~", {0xE9, 0x80, 0x7E}},
+        // the first Num field's third part, marked; the "1" is its printer code
+        DataCase{"123{{Num,1,1,456,x}}",
+                 {0x31, 0x32, 0x33, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x34, 0x35, 0x36, 0xF761}},
+        // an empty third part still closes its field
+        DataCase{"12{{Num,1,1,,x}}34",
+                 {0x31, 0x32, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0xF761, 0x33, 0x34}},
+        // an escape that spans the field's start: the marks follow it
+        DataCase{"\\{{Num,1,1,56,x}}", {0x0005, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x36, 0xF761}}));
 
 TEST_F(Barcode1dTest, MultiByteCharactersGiveOneWordPerByte)
 {
@@ -271,8 +264,9 @@ TEST_F(Barcode1dTest, DroppedBarcodeLeavesEarlierErrorsAlone)
 
 TEST_F(Barcode1dTest, OnlyTheIndexedSectionIsRead)
 {
-    CLyfFile layout = Open("[Template]\nUnit=203\nBarcodeNum=2\n[Barcode1]\nRect=0,0,10,10\nData=1\n"
-                           "[Barcode2]\nRect=0,0,10,30\nProtocol=1\nData=22\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nBarcodeNum=2\n[Barcode1]\nRect=0,0,10,10\nData=1\n"
+        "[Barcode2]\nRect=0,0,10,30\nProtocol=1\nData=22\n");
     const Words record = Written([&](CTq3File& file) { CCnvLyfBc().WriteBarcode(layout, file, 1); });
     EXPECT_EQ((Words{0xF709, 0x0441, 0x0040, 30, 0xF70B, 0x32, 0x32, 0xF70A}), record);
 }

@@ -73,27 +73,29 @@ protected:
 // the rotation code, line/font record of face class 3.
 Words Head(uint16_t rotationCode)
 {
-    return {0xF721, static_cast<uint16_t>(1 | rotationCode << 3), 0, 0, 0xF722,
-            0xF710, 0, 3, 0x0011, 0, 0, 0, 0xF711};
+    return {0xF721, static_cast<uint16_t>(1 | rotationCode << 3), 0, 0, 0xF722, 0xF710, 0, 3, 0x0011, 0, 0, 0, 0xF711};
 }
 
 TEST_F(BarcodeBuildTest, BarcodesBecomeRecordsOfTheObjectsSection)
 {
     Words objects;
-    const int32_t result = Convert(kLayoutHead +
-                                       "[Barcode1]\nRect=10,100,300,200\nRotate=270\nProtocol=4\nWidth=16\nData=AB\\,1\n"
-                                       "[2DBarcode1]\nRect=400,0,500,300\nProtocol=16\nModel=4\nWidth=12\n"
-                                       "2DAspect=2\nData=\\d\\aX\n",
-                                   objects);
+    const int32_t result =
+        Convert(kLayoutHead +
+                    "[Barcode1]\nRect=10,100,300,200\nRotate=270\nProtocol=4\nWidth=16\nData=AB\\,1\n"
+                    "[2DBarcode1]\nRect=400,0,500,300\nProtocol=16\nModel=4\nWidth=12\n"
+                    "2DAspect=2\nData=\\d\\aX\n",
+                objects);
     ASSERT_EQ(1, result) << "last error " << lastError_();
     EXPECT_EQ(0, lastError_());
     const Words expected = Join({
         // turned 270 degrees (rotation code 1): the bars run across the rectangle's
         // width, 290 dots; code 2, width code 4, 4 words, 4 columns: 0x00400882
-        Head(1), {0xF709, 0x0882, 0x0040, 290, 0xF70B, 0x41, 0x42, 0x192C, 0x31, 0xF70A},
+        Head(1),
+        {0xF709, 0x0882, 0x0040, 290, 0xF70B, 0x41, 0x42, 0x192C, 0x31, 0xF70A},
         {0xF70F},
         // the protocol-16 block of a symbol 300 dots high; "\d\a" is one "|"
-        Head(0), {0xF73C, 14, 3, 6, 15, 0, 21, 0, 1, 12, 4, 0, 0, 0, 44, 1, 0x7C, 0x58, 0xF73D},
+        Head(0),
+        {0xF73C, 14, 3, 6, 15, 0, 21, 0, 1, 12, 4, 0, 0, 0, 44, 1, 0x7C, 0x58, 0xF73D},
     });
     EXPECT_EQ(expected, objects);
 }
@@ -108,19 +110,21 @@ TEST_F(BarcodeBuildTest, RefusedAndDroppedBarcodesFailTheConversion)
     };
     const std::string bar = "[Barcode1]\nRect=10,100,300,200\nProtocol=6\nData=12\n";
     const std::string symbol = "[2DBarcode1]\nRect=400,0,500,300\nProtocol=12\nModel=0\nData=Z\n";
-    for (const Case& c : {
-             // two words where code 6 needs three: the record stays without its length and
-             // end tag, and the 2D barcode still follows
-             Case{"too short", bar + symbol, 17,
-                  Join({Head(0), {0xF709, 0x0046, 0x0040, 100, 0xF70B, 0x31, 0x32}, {0xF70F}, Head(0),
-                        {0xF734, 10, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0xF735}})},
-             // a protocol that no 2D barcode has: its head records stay, nothing else
-             Case{"dropped",
-                  "[Barcode1]\nRect=10,100,300,200\nProtocol=6\nData=123\n[2DBarcode1]\nRect=400,0,500,300\n"
-                  "Protocol=13\nData=Z\n",
-                  14,
-                  Join({Head(0), {0xF709, 0x0646, 0x0040, 100, 0xF70B, 0x31, 0x32, 0x33, 0xF70A}, {0xF70F},
-                        Head(0)})}}) {
+    for (const Case& c :
+         {// two words where code 6 needs three: the record stays without its length and
+          // end tag, and the 2D barcode still follows
+          Case{"too short", bar + symbol, 17,
+               Join({Head(0),
+                     {0xF709, 0x0046, 0x0040, 100, 0xF70B, 0x31, 0x32},
+                     {0xF70F},
+                     Head(0),
+                     {0xF734, 10, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0xF735}})},
+          // a protocol that no 2D barcode has: its head records stay, nothing else
+          Case{"dropped",
+               "[Barcode1]\nRect=10,100,300,200\nProtocol=6\nData=123\n[2DBarcode1]\nRect=400,0,500,300\n"
+               "Protocol=13\nData=Z\n",
+               14,
+               Join({Head(0), {0xF709, 0x0646, 0x0040, 100, 0xF70B, 0x31, 0x32, 0x33, 0xF70A}, {0xF70F}, Head(0)})}}) {
         SCOPED_TRACE(c.name);
         Words objects;
         EXPECT_EQ(0, Convert(kLayoutHead + c.objects, objects));

@@ -14,10 +14,7 @@ namespace {
 
 using namespace bctest;
 
-bool Is300Dpi()
-{
-    return ActiveProfile().resolution == 300;
-}
+bool Is300Dpi() { return ActiveProfile().resolution == 300; }
 
 class CodeMapsTest : public BarcodeFixture {
 protected:
@@ -35,14 +32,14 @@ protected:
 
 struct MapCase {
     int value;
-    uint16_t low;    // 200 and 203 dpi builds
-    uint16_t high;   // 300 dpi builds
+    uint16_t low;  // 200 and 203 dpi builds
+    uint16_t high; // 300 dpi builds
 };
 
 TEST_F(CodeMapsTest, WidthCodeOf1dBarcodes)
 {
-    for (const MapCase& c : {MapCase{6, 2, 2}, MapCase{8, 2, 3}, MapCase{12, 3, 4}, MapCase{16, 4, 6},
-                             MapCase{0, 2, 3}, MapCase{-1, 2, 3}}) {
+    for (const MapCase& c : {MapCase{6, 2, 2}, MapCase{8, 2, 3}, MapCase{12, 3, 4}, MapCase{16, 4, 6}, MapCase{0, 2, 3},
+                             MapCase{-1, 2, 3}}) {
         SCOPED_TRACE(c.value);
         const Words record = Record1d("Rect=0,0,10,10\nData=1\nWidth=" + std::to_string(c.value) + "\n");
         ASSERT_EQ(7u, record.size());
@@ -52,15 +49,15 @@ TEST_F(CodeMapsTest, WidthCodeOf1dBarcodes)
 
 TEST_F(CodeMapsTest, WidthCodeOfTheProtocol16Block)
 {
-    for (const MapCase& c : {MapCase{6, 2, 2}, MapCase{8, 2, 3}, MapCase{12, 3, 4}, MapCase{16, 4, 6},
-                             MapCase{0, 2, 3}}) {
+    for (const MapCase& c :
+         {MapCase{6, 2, 2}, MapCase{8, 2, 3}, MapCase{12, 3, 4}, MapCase{16, 4, 6}, MapCase{0, 2, 3}}) {
         SCOPED_TRACE(c.value);
         const Words record =
             Record2d("Rect=0,0,10,10\nProtocol=16\nModel=0\nData=1\nWidth=" + std::to_string(c.value) + "\n");
         ASSERT_EQ(18u, record.size());
         const uint16_t w = Is300Dpi() ? c.high : c.low;
         EXPECT_EQ(w, record[2]);
-        EXPECT_EQ(w * 33, record[4]);   // split(W x 33): the low byte
+        EXPECT_EQ(w * 33, record[4]); // split(W x 33): the low byte
     }
 }
 
@@ -90,8 +87,9 @@ TEST_F(CodeMapsTest, HeightsAreInTheBuildsDots)
 {
     // One inch at 1/100 inch per unit: R dots.
     const uint16_t r = static_cast<uint16_t>(ActiveProfile().resolution);
-    CLyfFile layout = Open("[Template]\nUnit=100\nBarcodeNum=1\n2DBarcodeNum=1\n[Barcode1]\nRect=0,0,50,100\nData=1\n"
-                           "[2DBarcode1]\nRect=0,0,100,50\nRotate=90\nProtocol=16\nModel=0\nData=1\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=100\nBarcodeNum=1\n2DBarcodeNum=1\n[Barcode1]\nRect=0,0,50,100\nData=1\n"
+        "[2DBarcode1]\nRect=0,0,100,50\nRotate=90\nProtocol=16\nModel=0\nData=1\n");
     const Words bar = Written([&](CTq3File& file) { CCnvLyfBc().WriteBarcode(layout, file, 0); });
     ASSERT_EQ(7u, bar.size());
     EXPECT_EQ(r, bar[3]);

@@ -53,15 +53,13 @@ TEST_F(BitmapBuildTest, BitmapBecomesATemplateFile)
     ASSERT_EQ(1, convert(File("logo.bmp").c_str(), File("logo.tq3").c_str()));
     EXPECT_EQ(0, lastError());
 
-    Bytes header = {0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x08,   // marks, codes, bitmap type
-                    0, 0, 0, 0, 0, 0,
-                    0xB2, 0x02,                                      // checksum 690
-                    0x12, 0x00, 0x00, 0x00};                         // body of 18 bytes
+    Bytes header = {0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x08, // marks, codes, bitmap type
+                    0,    0,    0,    0,    0,    0,    0xB2, 0x02, // checksum 690
+                    0x12, 0x00, 0x00, 0x00};                        // body of 18 bytes
     header = Concat({header, kSourceFileTime, Bytes(4, 0), {'l', 'o', 'g', 'o'}, Bytes(12 + 16 + 64, 0)});
     ASSERT_EQ(128u, header.size());
-    const Bytes body = {0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00,   // 0, 10, 0, 3
-                        0x01, 0xAA, 0xC0, 0x01, 0xF8, 0x00, 0x01, 0x00, 0x40,
-                        0x00};                                          // pad to an even length
+    const Bytes body = {0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00,              // 0, 10, 0, 3
+                        0x01, 0xAA, 0xC0, 0x01, 0xF8, 0x00, 0x01, 0x00, 0x40, 0x00}; // pad to an even length
     EXPECT_EQ(Concat({header, body}), ReadBytes(File("logo.tq3")));
 
     EXPECT_EQ(0, convert(File("none.bmp").c_str(), File("none.tq3").c_str()));

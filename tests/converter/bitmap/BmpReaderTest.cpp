@@ -23,16 +23,14 @@ const char* const kPicture[3] = {
 
 // Its 1-bit image with set bits black, bottom row first, 4 bytes a row.
 const Bytes kPictureBits = {
-    0x00, 0x40, 0x00, 0x00,   // .........X
-    0xF8, 0x00, 0x00, 0x00,   // XXXXX.....
-    0xAA, 0xC0, 0x00, 0x00,   // X.X.X.X.XX
+    0x00, 0x40, 0x00, 0x00, // .........X
+    0xF8, 0x00, 0x00, 0x00, // XXXXX.....
+    0xAA, 0xC0, 0x00, 0x00, // X.X.X.X.XX
 };
 
 // The same bits with clear bits black (a 1-bit file whose colour 0 is black).
 const Bytes kPictureBitsInverted = {
-    0xFF, 0x80, 0x00, 0x00,
-    0x07, 0xC0, 0x00, 0x00,
-    0x55, 0x00, 0x00, 0x00,
+    0xFF, 0x80, 0x00, 0x00, 0x07, 0xC0, 0x00, 0x00, 0x55, 0x00, 0x00, 0x00,
 };
 
 // File rows from the picture for formats of whole bytes per pixel: `black` and
@@ -48,8 +46,7 @@ Bytes PictureRows(const Bytes& black, const Bytes& white, bool topDown)
             out.insert(out.end(), px.begin(), px.end());
             n += px.size();
         }
-        for (; n % 4 != 0; ++n)
-            out.push_back(0);
+        for (; n % 4 != 0; ++n) out.push_back(0);
     }
     return out;
 }
@@ -99,9 +96,8 @@ std::vector<LayoutCase> LayoutCases()
     f.bitCount = 4;
     f.colorsUsed = 8;
     f.palette = {kWhite, kWhite, kWhite, kBlack, kWhite, kWhite, kWhite, {0x80, 0x80, 0x80}};
-    f.pixels = {0x07, 0x00, 0x70, 0x00, 0x03, 0x00, 0x00, 0x00,
-                0x33, 0x33, 0x30, 0x70, 0x00, 0x00, 0x00, 0x00,
-                0x30, 0x30, 0x30, 0x30, 0x33, 0x00, 0x00, 0x00};
+    f.pixels = {0x07, 0x00, 0x70, 0x00, 0x03, 0x00, 0x00, 0x00, 0x33, 0x33, 0x30, 0x70,
+                0x00, 0x00, 0x00, 0x00, 0x30, 0x30, 0x30, 0x30, 0x33, 0x00, 0x00, 0x00};
     cases.push_back({"4 bits", f, &kPictureBits, 1});
     f.colorsUsed = 0;
 
@@ -156,10 +152,8 @@ std::vector<LayoutCase> LayoutCases()
     f.compression = 1;
     f.colorsUsed = 2;
     f.palette = {kWhite, kBlack};
-    f.pixels = {0x09, 0x00, 0x01, 0x01, 0x00, 0x00,
-                0x05, 0x01, 0x05, 0x00, 0x00, 0x00,
-                0x00, 0x0A, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01,
-                0x00, 0x01};
+    f.pixels = {0x09, 0x00, 0x01, 0x01, 0x00, 0x00, 0x05, 0x01, 0x05, 0x00, 0x00, 0x00, 0x00,
+                0x0A, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01};
     f.sizeImage = static_cast<uint32_t>(f.pixels.size());
     cases.push_back({"run-length 8 bits", f, &kPictureBits, 1});
 
@@ -168,10 +162,8 @@ std::vector<LayoutCase> LayoutCases()
     f.bitCount = 4;
     f.compression = 2;
     f.sizeImage = 0;
-    f.pixels = {0x09, 0x00, 0x01, 0x10, 0x00, 0x00,
-                0x05, 0x11, 0x05, 0x00, 0x00, 0x00,
-                0x00, 0x0A, 0x10, 0x10, 0x10, 0x10, 0x11, 0x00,
-                0x00, 0x01};
+    f.pixels = {0x09, 0x00, 0x01, 0x10, 0x00, 0x00, 0x05, 0x11, 0x05, 0x00, 0x00,
+                0x00, 0x00, 0x0A, 0x10, 0x10, 0x10, 0x10, 0x11, 0x00, 0x00, 0x01};
     cases.push_back({"run-length 4 bits", f, &kPictureBits, 1});
     return cases;
 }
@@ -199,23 +191,23 @@ TEST(BmpReaderTest, ColoursFallToTheNearerOfBlackAndWhite)
     f.height = 1;
     f.bitCount = 24;
     f.pixels = {
-        0x7F, 0x7F, 0x80,   // sum 382: black
-        0x80, 0x7F, 0x80,   // sum 383: white
-        0x00, 0x00, 0xFF,   // pure red: black
-        0x00, 0xFF, 0xFF,   // yellow: white
-        0xFF, 0xFF, 0xFF,   // white
-        0x00, 0x00, 0x00,   // black
+        0x7F, 0x7F, 0x80, // sum 382: black
+        0x80, 0x7F, 0x80, // sum 383: white
+        0x00, 0x00, 0xFF, // pure red: black
+        0x00, 0xFF, 0xFF, // yellow: white
+        0xFF, 0xFF, 0xFF, // white
+        0x00, 0x00, 0x00, // black
         0x00, 0x00,
     };
     DecodedBmp out;
     ASSERT_EQ(BmpStatus::Ok, DecodeBmp(f.Build(), out));
-    EXPECT_EQ(Bytes({0xA4, 0x00, 0x00, 0x00}), out.image.bits);   // X.X..X
+    EXPECT_EQ(Bytes({0xA4, 0x00, 0x00, 0x00}), out.image.bits); // X.X..X
 
     // 16 bits, 5-5-5: channels scaled to 0..255 with rounding (15 -> 123, 16 -> 132).
     f.width = 2;
     f.bitCount = 16;
-    f.pixels = {0xEF, 0x41,    // red 16, green 15, blue 15: 132 + 123 + 123 = 378, black
-                0x0F, 0x42};   // red 16, green 16, blue 15: 387, white
+    f.pixels = {0xEF, 0x41,  // red 16, green 15, blue 15: 132 + 123 + 123 = 378, black
+                0x0F, 0x42}; // red 16, green 16, blue 15: 387, white
     ASSERT_EQ(BmpStatus::Ok, DecodeBmp(f.Build(), out));
     EXPECT_EQ(Bytes({0x80, 0x00, 0x00, 0x00}), out.image.bits);
 
@@ -223,8 +215,8 @@ TEST(BmpReaderTest, ColoursFallToTheNearerOfBlackAndWhite)
     // make the sum 382, black), blue 21 -> 173.
     f.compression = 3;
     f.masks = {0xF800, 0x07E0, 0x001F};
-    f.pixels = {0x56, 0x06,    // 0 + 202 + 181 = 383: white
-                0x55, 0x06};   // 0 + 202 + 173 = 375: black
+    f.pixels = {0x56, 0x06,  // 0 + 202 + 181 = 383: white
+                0x55, 0x06}; // 0 + 202 + 173 = 375: black
     ASSERT_EQ(BmpStatus::Ok, DecodeBmp(f.Build(), out));
     EXPECT_EQ(Bytes({0x40, 0x00, 0x00, 0x00}), out.image.bits);
 }
@@ -235,16 +227,22 @@ TEST(BmpReaderTest, RunLengthStreamsKeepColourZeroWhereTheyDoNotDraw)
         const char* name;
         std::vector<Bgr> palette;
         Bytes stream;
-        Bytes bits;   // bottom row first
+        Bytes bits; // bottom row first
     };
     const Case cases[] = {
         // Move 2 right and 1 up, draw 2 of colour 1, end: colour 0 is black.
-        {"delta over black", {kBlack, kWhite}, {0x00, 0x02, 0x02, 0x01, 0x02, 0x01, 0x00, 0x01},
+        {"delta over black",
+         {kBlack, kWhite},
+         {0x00, 0x02, 0x02, 0x01, 0x02, 0x01, 0x00, 0x01},
          {0xF0, 0, 0, 0, 0xC0, 0, 0, 0}},
-        {"delta over white", {kWhite, kBlack}, {0x00, 0x02, 0x02, 0x01, 0x02, 0x01, 0x00, 0x01},
+        {"delta over white",
+         {kWhite, kBlack},
+         {0x00, 0x02, 0x02, 0x01, 0x02, 0x01, 0x00, 0x01},
          {0x00, 0, 0, 0, 0x30, 0, 0, 0}},
         // Runs beyond the row's end and rows beyond the top are dropped, not written.
-        {"overlong run", {kWhite, kBlack}, {0xFF, 0x01, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x09, 0x01, 0x00, 0x01},
+        {"overlong run",
+         {kWhite, kBlack},
+         {0xFF, 0x01, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x09, 0x01, 0x00, 0x01},
          {0xF0, 0, 0, 0, 0xE0, 0, 0, 0}},
         // A stream that ends between commands, without its end mark, keeps what it drew.
         {"no end mark", {kWhite, kBlack}, {0x01, 0x01}, {0x80, 0, 0, 0, 0x00, 0, 0, 0}},
@@ -320,8 +318,7 @@ TEST(BmpReaderTest, TinyRunLengthFileDeclaringAHugeImageCostsOnlyTheRegion)
         EXPECT_EQ(c.keptHeight, out.image.height);
         EXPECT_EQ(MonoImage::StrideFor(static_cast<uint64_t>(c.keptWidth)) * static_cast<uint64_t>(c.keptHeight),
                   out.image.bits.size());
-        if (c.status != BmpStatus::Ok)
-            continue;
+        if (c.status != BmpStatus::Ok) continue;
         const int32_t drawn = std::min(out.image.height, 202);
         for (int32_t row = 0; row < drawn; ++row)
             for (int32_t x = 0; x < out.image.width; ++x) {
@@ -359,8 +356,7 @@ BmpFile Base8(uint32_t compression)
 
 void SetU32(Bytes& file, size_t at, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
@@ -396,19 +392,35 @@ TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
          },
          BmpStatus::BadHeaderSize},
         {"width 0", [&] { return with(Base24(), [](BmpFile& f) { f.width = 0; }); }, BmpStatus::BadDimensions},
-        {"width negative", [&] { return with(Base24(), [](BmpFile& f) { f.width = -10; }); },
-         BmpStatus::BadDimensions},
+        {"width negative", [&] { return with(Base24(), [](BmpFile& f) { f.width = -10; }); }, BmpStatus::BadDimensions},
         {"height 0", [&] { return with(Base24(), [](BmpFile& f) { f.height = 0; }); }, BmpStatus::BadDimensions},
-        {"core width 0", [&] { return with(Base24(), [](BmpFile& f) { f.headerSize = 12; f.width = 0; }); },
+        {"core width 0",
+         [&] {
+             return with(Base24(), [](BmpFile& f) {
+                 f.headerSize = 12;
+                 f.width = 0;
+             });
+         },
          BmpStatus::BadDimensions},
-        {"height of the most negative value",
-         [&] { return with(Base24(), [](BmpFile& f) { f.height = INT32_MIN; }); }, BmpStatus::TooLarge},
+        {"height of the most negative value", [&] { return with(Base24(), [](BmpFile& f) { f.height = INT32_MIN; }); },
+         BmpStatus::TooLarge},
         {"width and height beyond any label",
-         [&] { return with(Base24(), [](BmpFile& f) { f.width = 100000; f.height = 100000; }); },
+         [&] {
+             return with(Base24(), [](BmpFile& f) {
+                 f.width = 100000;
+                 f.height = 100000;
+             });
+         },
          BmpStatus::TooLarge},
         {"two planes", [&] { return with(Base24(), [](BmpFile& f) { f.planes = 2; }); }, BmpStatus::BadPlanes},
         {"2 bits", [&] { return with(Base24(), [](BmpFile& f) { f.bitCount = 2; }); }, BmpStatus::BadFormat},
-        {"0 bits (embedded image)", [&] { return with(Base24(), [](BmpFile& f) { f.bitCount = 0; f.compression = 4; }); },
+        {"0 bits (embedded image)",
+         [&] {
+             return with(Base24(), [](BmpFile& f) {
+                 f.bitCount = 0;
+                 f.compression = 4;
+             });
+         },
          BmpStatus::BadFormat},
         {"24 bits run-length", [&] { return with(Base24(), [](BmpFile& f) { f.compression = 1; }); },
          BmpStatus::BadFormat},
@@ -421,7 +433,9 @@ TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
         {"masks not contiguous",
          [&] {
              return with(Base24(), [](BmpFile& f) {
-                 f.bitCount = 16; f.compression = 3; f.masks = {0x7C00, 0x03E0, 0x0015};
+                 f.bitCount = 16;
+                 f.compression = 3;
+                 f.masks = {0x7C00, 0x03E0, 0x0015};
                  f.pixels = Bytes(24, 0);
              });
          },
@@ -429,7 +443,9 @@ TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
         {"masks overlapping",
          [&] {
              return with(Base24(), [](BmpFile& f) {
-                 f.bitCount = 16; f.compression = 3; f.masks = {0xFC00, 0x07E0, 0x001F};
+                 f.bitCount = 16;
+                 f.compression = 3;
+                 f.masks = {0xFC00, 0x07E0, 0x001F};
                  f.pixels = Bytes(24, 0);
              });
          },
@@ -437,7 +453,9 @@ TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
         {"mask wider than the pixel",
          [&] {
              return with(Base24(), [](BmpFile& f) {
-                 f.bitCount = 16; f.compression = 3; f.masks = {0x1F0000, 0x03E0, 0x001F};
+                 f.bitCount = 16;
+                 f.compression = 3;
+                 f.masks = {0x1F0000, 0x03E0, 0x001F};
                  f.pixels = Bytes(24, 0);
              });
          },
@@ -456,9 +474,20 @@ TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
         {"palette cut off", [&] { return cut(with(Base8(0), [](BmpFile& f) { f.pixels.clear(); }), 3); },
          BmpStatus::BadPalette},
         {"full palette announced, two entries present",
-         [&] { return with(Base8(0), [](BmpFile& f) { f.colorsUsed = 0; f.pixels.clear(); }); }, BmpStatus::BadPalette},
+         [&] {
+             return with(Base8(0), [](BmpFile& f) {
+                 f.colorsUsed = 0;
+                 f.pixels.clear();
+             });
+         },
+         BmpStatus::BadPalette},
         {"colours used 0xFFFFFFFF",
-         [&] { return with(Base8(0), [](BmpFile& f) { f.colorsUsed = 0xFFFFFFFF; f.pixels.clear(); }); },
+         [&] {
+             return with(Base8(0), [](BmpFile& f) {
+                 f.colorsUsed = 0xFFFFFFFF;
+                 f.pixels.clear();
+             });
+         },
          BmpStatus::BadPalette},
         {"colours used beyond 256: only 256 are read",
          [&] {
@@ -474,37 +503,56 @@ TEST(BmpReaderTest, CraftedFilesAreRefusedWithinTheirBytes)
         {"data offset beyond the file", [&] { return with(Base24(), [](BmpFile& f) { f.offBits = 0xFFFFFFF0; }); },
          BmpStatus::BadOffset},
         {"pixel data one byte short", [&] { return cut(built(Base24()), 1); }, BmpStatus::TruncatedBits},
-        {"data offset shifted past the rows", [&] { return with(Base24(), [](BmpFile& f) { f.offBits = 14 + 40 + 4; }); },
-         BmpStatus::TruncatedBits},
+        {"data offset shifted past the rows",
+         [&] { return with(Base24(), [](BmpFile& f) { f.offBits = 14 + 40 + 4; }); }, BmpStatus::TruncatedBits},
         {"a very wide row",
-         [&] { return with(Base24(), [](BmpFile& f) { f.width = 1 << 20; f.height = 1; f.bitCount = 32; }); },
+         [&] {
+             return with(Base24(), [](BmpFile& f) {
+                 f.width = 1 << 20;
+                 f.height = 1;
+                 f.bitCount = 32;
+             });
+         },
          BmpStatus::TruncatedBits},
         {"run-length size beyond the file", [&] { return with(Base8(1), [](BmpFile& f) { f.sizeImage = 100; }); },
          BmpStatus::TruncatedBits},
         {"run-length absolute stretch cut off",
-         [&] { return with(Base8(1), [](BmpFile& f) { f.pixels = {0x00, 0x05, 0x01, 0x01, 0x01}; }); },
+         [&] { return with(Base8(1), [](BmpFile& f) {
+                   f.pixels = {0x00, 0x05, 0x01, 0x01, 0x01};
+               }); },
          BmpStatus::BadRunLength},
-        {"run-length move cut off", [&] { return with(Base8(1), [](BmpFile& f) { f.pixels = {0x00, 0x02, 0x01}; }); },
+        {"run-length move cut off", [&] { return with(Base8(1), [](BmpFile& f) {
+                                              f.pixels = {0x00, 0x02, 0x01};
+                                          }); },
          BmpStatus::BadRunLength},
-        {"run-length command cut in half", [&] { return with(Base8(1), [](BmpFile& f) { f.pixels = {0x02, 0x01, 0x03}; }); },
-         BmpStatus::BadRunLength},
+        {"run-length command cut in half",
+         [&] { return with(Base8(1), [](BmpFile& f) {
+                   f.pixels = {0x02, 0x01, 0x03};
+               }); }, BmpStatus::BadRunLength},
         {"run-length 4 bits stretch without its pad",
          [&] {
              return with(Base8(1), [](BmpFile& f) {
-                 f.bitCount = 4; f.compression = 2; f.pixels = {0x00, 0x03, 0x10, 0x10};
+                 f.bitCount = 4;
+                 f.compression = 2;
+                 f.pixels = {0x00, 0x03, 0x10, 0x10};
              });
          },
          BmpStatus::Ok},
         {"run-length 4 bits stretch cut off",
          [&] {
              return with(Base8(1), [](BmpFile& f) {
-                 f.bitCount = 4; f.compression = 2; f.pixels = {0x00, 0x05, 0x10, 0x10};
+                 f.bitCount = 4;
+                 f.compression = 2;
+                 f.pixels = {0x00, 0x05, 0x10, 0x10};
              });
          },
          BmpStatus::BadRunLength},
         {"run-length size shorter than the stream",
          [&] {
-             return with(Base8(1), [](BmpFile& f) { f.pixels = {0x00, 0x04, 1, 1, 1, 1, 0x00, 0x01}; f.sizeImage = 5; });
+             return with(Base8(1), [](BmpFile& f) {
+                 f.pixels = {0x00, 0x04, 1, 1, 1, 1, 0x00, 0x01};
+                 f.sizeImage = 5;
+             });
          },
          BmpStatus::BadRunLength},
     };

@@ -14,10 +14,9 @@ using namespace cnvtest;
 
 // The picture "X.X.X.X.XX" / "XXXXX....." / ".........X" as a bitmap body: the words
 // 0, 10, 0, 3 and three rows of two bytes, top row first.
-const Bytes kPictureBody = {0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00,
-                            0x01, 0xAA, 0xC0,   // X.X.X.X.XX
-                            0x01, 0xF8, 0x00,   // XXXXX.....
-                            0x01, 0x00, 0x40};  // .........X
+const Bytes kPictureBody = {0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0xAA, 0xC0, // X.X.X.X.XX
+                            0x01, 0xF8, 0x00,                                                 // XXXXX.....
+                            0x01, 0x00, 0x40};                                                // .........X
 
 BmpFile PictureOneBit(bool colourZeroBlack)
 {
@@ -40,11 +39,10 @@ BmpFile PictureTwentyFourBit()
     f.width = 10;
     f.height = 3;
     f.bitCount = 24;
-    const char* rows[3] = {".........X", "XXXXX.....", "X.X.X.X.XX"};   // bottom row first
+    const char* rows[3] = {".........X", "XXXXX.....", "X.X.X.X.XX"}; // bottom row first
     for (const char* row : rows) {
         for (const char* p = row; *p; ++p)
-            for (int k = 0; k < 3; ++k)
-                f.pixels.push_back(*p == 'X' ? 0x00 : 0xFF);
+            for (int k = 0; k < 3; ++k) f.pixels.push_back(*p == 'X' ? 0x00 : 0xFF);
         f.pixels.push_back(0);
         f.pixels.push_back(0);
     }
@@ -80,8 +78,7 @@ TEST_F(CnvBmpTest, PictureGivesTheSameBodyFromEveryFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const BmpFile& before : c.loadedBefore)
-            Convert(before);
+        for (const BmpFile& before : c.loadedBefore) Convert(before);
         EXPECT_EQ(Concat({BlankTq3Header(), kPictureBody}), Convert(c.file));
         EXPECT_EQ(0, ConverterLastError());
     }
@@ -96,11 +93,11 @@ TEST_F(CnvBmpTest, LargePictureKeepsItsLeftColumnsAndBottomRows)
     f.palette = {kWhite, kBlack};
     f.pixels.assign(376 * 3000, 0);
     auto fileRow = [&](int y) { return f.pixels.begin() + (2999 - y) * 376; };
-    std::fill(fileRow(439), fileRow(439) + 376, 0xFF);   // the last row cut off above
-    fileRow(440)[0] = 0x80;                              // x 0 of the first row kept
-    fileRow(440)[319] = 0x01;                            // x 2559, the last column kept
-    fileRow(440)[320] = 0x80;                            // x 2560, cut off
-    fileRow(2999)[0] = 0x40;                             // x 1 of the bottom row
+    std::fill(fileRow(439), fileRow(439) + 376, 0xFF); // the last row cut off above
+    fileRow(440)[0] = 0x80;                            // x 0 of the first row kept
+    fileRow(440)[319] = 0x01;                          // x 2559, the last column kept
+    fileRow(440)[320] = 0x80;                          // x 2560, cut off
+    fileRow(2999)[0] = 0x40;                           // x 1 of the bottom row
 
     const Bytes tq3 = Convert(f);
     ASSERT_GT(tq3.size(), 136u);
@@ -161,17 +158,17 @@ TEST_F(CnvBmpTest, CopyRowsTakesColumnsFromAnyStart)
         int32_t startColumn;
         int32_t startMemoryRow;
         int32_t dots;
-        Bytes raster;   // two rows of two bytes: memory rows start and start - 1
+        Bytes raster; // two rows of two bytes: memory rows start and start - 1
     };
     const Case cases[] = {
         {1, 0, 1, 12, {0x0F, 0x00, 0xF0, 0xF0}},
         {0, 0, 1, 12, {0xF0, 0xF0, 0x0F, 0x00}},
-        {1, 3, 1, 12, {0x78, 0x00, 0x87, 0x80}},   // only 9 columns from 3: dots 9..11 stay clear
+        {1, 3, 1, 12, {0x78, 0x00, 0x87, 0x80}}, // only 9 columns from 3: dots 9..11 stay clear
         {0, 3, 1, 12, {0x87, 0x80, 0x78, 0x00}},
         {1, 0, 1, 6, {0x0C, 0x00, 0xF0, 0x00}},
         {0, 8, 1, 16, {0xF0, 0x00, 0x00, 0x00}},
-        {0, 0, 2, 12, {0x00, 0x00, 0xF0, 0xF0}},   // memory row 2 is beyond the image: clear
-        {1, 0, 0, 12, {0xF0, 0xF0, 0x00, 0x00}},   // and so is memory row -1
+        {0, 0, 2, 12, {0x00, 0x00, 0xF0, 0xF0}}, // memory row 2 is beyond the image: clear
+        {1, 0, 0, 12, {0xF0, 0xF0, 0x00, 0x00}}, // and so is memory row -1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "polarity " << c.polarity << ", from " << c.startColumn << ", row "

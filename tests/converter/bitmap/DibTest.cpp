@@ -106,8 +106,7 @@ TEST_F(DibTest, TurnedCopyOfASmallPicture)
     // Top row "XX.", bottom row "..X" (black X).
     f.width = 3;
     f.height = 2;
-    f.pixels = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0,
-                0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+    f.pixels = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0};
     ASSERT_TRUE(dib.Load(Write("in.bmp", f)));
     EXPECT_EQ(nullptr, dib.Rotated());
     const MonoImage& turned = dib.MakeRotated();
@@ -130,8 +129,7 @@ TEST_F(DibTest, TurnedCopyMovesEveryPixel)
         SCOPED_TRACE(::testing::Message() << w << "x" << h);
         std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
         for (auto& row : rows)
-            for (auto& c : row)
-                c = random() % 2 ? 'X' : '.';
+            for (auto& c : row) c = random() % 2 ? 'X' : '.';
         const MonoImage image = MakeMono(rows);
         MonoImage turned;
         turned.width = h;

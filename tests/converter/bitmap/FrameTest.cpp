@@ -35,8 +35,7 @@ protected:
 Bytes AllByteValues()
 {
     Bytes b;
-    for (int i = 0; i < 256; ++i)
-        b.push_back(static_cast<uint8_t>(i));
+    for (int i = 0; i < 256; ++i) b.push_back(static_cast<uint8_t>(i));
     return b;
 }
 

@@ -19,8 +19,8 @@ struct BuildExpectations {
     std::u16string_view code;
     int32_t headWidth;
     int32_t maxLength;
-    Bytes rowWithTwoDots;   // a full-width row whose dots 0 and 1 are set, packed
-    Bytes emptyRow;         // a full-width row of no dots, packed
+    Bytes rowWithTwoDots; // a full-width row whose dots 0 and 1 are set, packed
+    Bytes emptyRow;       // a full-width row of no dots, packed
 };
 
 const BuildExpectations kBuilds[] = {
@@ -33,8 +33,7 @@ const BuildExpectations kBuilds[] = {
 const BuildExpectations& ThisBuild()
 {
     for (const BuildExpectations& b : kBuilds)
-        if (b.code == ActiveProfile().codeString)
-            return b;
+        if (b.code == ActiveProfile().codeString) return b;
     ADD_FAILURE() << "no expectations for this build";
     return kBuilds[0];
 }
@@ -67,16 +66,14 @@ TEST_F(IMAGE_ITEM_SUITE, ColumnsBecomeRowsReadFromTheBottomUp)
     // 40 x 20: column x holds one black pixel, at the row x % 20 counted from the
     // bottom, and column 0 is black all the way up.
     std::vector<std::string> rows(20, std::string(40, '.'));
-    for (int x = 0; x < 40; ++x)
-        rows[static_cast<size_t>(19 - x % 20)][static_cast<size_t>(x)] = 'X';
-    for (auto& row : rows)
-        row[0] = 'X';
+    for (int x = 0; x < 40; ++x) rows[static_cast<size_t>(19 - x % 20)][static_cast<size_t>(x)] = 'X';
+    for (auto& row : rows) row[0] = 'X';
     SetPolarity(1);
     links_[3] = 130;
     const Bytes out = Convert(MakeMono(rows), {0, 19, 39, 0}, 3);
 
     ASSERT_GT(out.size(), 200u);
-    EXPECT_EQ(Bytes({0xC8, 0x00, 0x00, 0x00}), Bytes(out.begin() + 130, out.begin() + 134));   // 200
+    EXPECT_EQ(Bytes({0xC8, 0x00, 0x00, 0x00}), Bytes(out.begin() + 130, out.begin() + 134)); // 200
     EXPECT_EQ(Bytes(130, 0x11), Bytes(out.begin(), out.begin() + 130));
     EXPECT_EQ(Bytes(66, 0x11), Bytes(out.begin() + 134, out.begin() + 200));
 
@@ -128,8 +125,7 @@ TEST_F(IMAGE_ITEM_SUITE, RowBeyondTheRowBufferIsPackedWhole)
     const int32_t bytes = b.headWidth / 8;
     std::vector<std::string> rows(static_cast<size_t>(b.headWidth), ".");
     Bytes column;
-    for (int32_t k = 0; k < bytes; ++k)
-        column.push_back(static_cast<uint8_t>((k + 1) / 2 + 1));
+    for (int32_t k = 0; k < bytes; ++k) column.push_back(static_cast<uint8_t>((k + 1) / 2 + 1));
     for (int32_t j = 0; j < b.headWidth; ++j)
         if ((column[static_cast<size_t>(j / 8)] >> (7 - j % 8)) & 1)
             rows[static_cast<size_t>(b.headWidth - 1 - j)] = "X";
@@ -166,8 +162,7 @@ TEST_F(IMAGE_ITEM_SUITE, LinksAndEmptyRectangles)
         SetPolarity(0);
         const Bytes out = Convert(MakeMono({"X"}), c.clip, c.index, 40);
         Bytes expected(40, 0x11);
-        if (c.linked)
-            std::memcpy(expected.data() + 16, "\x28\x00\x00\x00", 4);   // 40
+        if (c.linked) std::memcpy(expected.data() + 16, "\x28\x00\x00\x00", 4); // 40
         expected.insert(expected.end(), c.raster.begin(), c.raster.end());
         EXPECT_EQ(expected, out);
         EXPECT_EQ(0, ConverterLastError());

@@ -18,8 +18,7 @@ Bytes Pack(const Bytes& row)
     const uint32_t n = CCnvPackbits().EncodePackBits(row.data(), static_cast<uint32_t>(row.size()), out.data());
     EXPECT_LE(n, CCnvPackbits::WorstCase(row.size()));
     // Nothing beyond the packed size is touched.
-    for (size_t i = n; i < out.size(); ++i)
-        EXPECT_EQ(0xEE, out[i]) << "byte " << i;
+    for (size_t i = n; i < out.size(); ++i) EXPECT_EQ(0xEE, out[i]) << "byte " << i;
     out.resize(n);
     return out;
 }
@@ -27,8 +26,7 @@ Bytes Pack(const Bytes& row)
 Bytes Counting(int from, int count)
 {
     Bytes b;
-    for (int i = 0; i < count; ++i)
-        b.push_back(static_cast<uint8_t>(from + i));
+    for (int i = 0; i < count; ++i) b.push_back(static_cast<uint8_t>(from + i));
     return b;
 }
 
@@ -48,7 +46,8 @@ TEST(PackBitsTest, RowsPackByteForByte)
         {"literal of 3", {0x41, 0x42, 0x43}, {0x02, 0x41, 0x42, 0x43}},
         {"run then single", {0x41, 0x41, 0x42}, {0xFF, 0x41, 0x00, 0x42}},
         {"pair inside", {0x00, 0xFF, 0xFF, 0x00}, {0x01, 0x00, 0xFF, 0x01, 0xFF, 0x00}},
-        {"pairs from the second byte", {0x01, 0x02, 0x02, 0x03, 0x03, 0x04},
+        {"pairs from the second byte",
+         {0x01, 0x02, 0x02, 0x03, 0x03, 0x04},
          {0x01, 0x01, 0x02, 0x01, 0x02, 0x03, 0x01, 0x03, 0x04}},
         {"run of 128", Bytes(128, 0xFF), {0x81, 0xFF}},
         {"run of 129", Bytes(129, 0xFF), {0x80, 0xFF}},
@@ -91,8 +90,7 @@ TEST(PackBitsTest, RandomRowsComeBackWithinTheWorstCase)
         // Few distinct values give runs and pairs; many give literals.
         const unsigned values = 1 + random() % (round % 3 == 0 ? 3 : 256);
         Bytes row(length);
-        for (auto& b : row)
-            b = static_cast<uint8_t>(random() % values);
+        for (auto& b : row) b = static_cast<uint8_t>(random() % values);
         const Bytes packed = Pack(row);
         ASSERT_EQ(row, UnpackRows(packed)) << "round " << round;
     }

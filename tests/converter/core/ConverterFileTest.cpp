@@ -16,18 +16,17 @@ class ConverterFileTest : public TempFolderTest {};
 TEST_F(ConverterFileTest, PendingWritesAreSeenByReadsSeeksAndLength)
 {
     ConverterFile file(WideFile("f.bin"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
-    file.WriteDwordValue(0);                 // placeholder at 0
-    for (uint16_t i = 1; i <= 3; ++i)
-        file.WriteWordValue(i);              // 4..9
+    file.WriteDwordValue(0);                                  // placeholder at 0
+    for (uint16_t i = 1; i <= 3; ++i) file.WriteWordValue(i); // 4..9
     EXPECT_EQ(10u, file.GetLength());
     file.Seek(0, ConverterFile::begin);
-    file.WriteDwordValue(0xCAFEF00D);        // fill the placeholder
+    file.WriteDwordValue(0xCAFEF00D); // fill the placeholder
     file.Seek(-2, ConverterFile::end);
     uint8_t last[2] = {};
     EXPECT_EQ(2u, file.Read(last, 2));
     EXPECT_EQ(Bytes({3, 0}), Bytes(last, last + 2));
-    EXPECT_EQ(0u, file.Read(last, 2));       // at the end
-    file.Seek(4, ConverterFile::current);    // beyond the end: a gap of zeros
+    EXPECT_EQ(0u, file.Read(last, 2));    // at the end
+    file.Seek(4, ConverterFile::current); // beyond the end: a gap of zeros
     file.WriteByteValue(0x55);
     file.Close();
     EXPECT_EQ(Bytes({0x0D, 0xF0, 0xFE, 0xCA, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0x55}), ReadBytes(File("f.bin")));
@@ -36,13 +35,11 @@ TEST_F(ConverterFileTest, PendingWritesAreSeenByReadsSeeksAndLength)
 TEST_F(ConverterFileTest, LargeWritesArriveWhole)
 {
     Bytes data(200000);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i ^ (i >> 8));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i ^ (i >> 8));
     {
         ConverterFile file(WideFile("big.bin"), ConverterFile::modeCreate | ConverterFile::modeWrite);
-        for (size_t i = 0; i < data.size(); i += 1000)
-            file.Write(data.data() + i, 1000);
-    }  // the destructor flushes and closes
+        for (size_t i = 0; i < data.size(); i += 1000) file.Write(data.data() + i, 1000);
+    } // the destructor flushes and closes
     EXPECT_EQ(data, ReadBytes(File("big.bin")));
 }
 

@@ -30,7 +30,7 @@ TEST(FileUtilPaths, FileNameAndExtension)
         {u"C:\\in\\label.lyf", u"label.lyf", u"C:\\in\\label"},
         {u"/tmp/out/label.rpk", u"label.rpk", u"/tmp/out/label"},
         {u"a\\b/c.d", u"c.d", u"a\\b/c"},
-        {u"C:\\a.b\\file", u"file", u"C:\\a"},   // a dot in a folder name counts
+        {u"C:\\a.b\\file", u"file", u"C:\\a"}, // a dot in a folder name counts
         {u"C:\\dir\\file", u"file", u"C:\\dir\\file"},
         {u"folder\\", u"", u"folder\\"},
         {u"x.tar.gz", u"x.tar.gz", u"x.tar"},
@@ -55,7 +55,7 @@ TEST_F(FileUtilTest, ReadsAWholeFileUnderANonAsciiName)
     cnvtest::WriteBytes(dir.File("ラベル é.bin"), content);
     const std::u16string path = dir.WideFile("ラベル é.bin");
 
-    uint8_t* raw = static_cast<uint8_t*>(std::malloc(16));   // a block held before is freed
+    uint8_t* raw = static_cast<uint8_t*>(std::malloc(16)); // a block held before is freed
     const uint32_t n = CFileUtil::ReadWholeFile(path, &raw);
     std::unique_ptr<uint8_t, FreeBlock> block(raw);
     ASSERT_EQ(n, content.size());
@@ -82,7 +82,7 @@ TEST_F(FileUtilTest, UnreadableFilesShowTheirMessage)
     const FailCase cases[] = {
         {dir.WideFile("empty.lyf")},
         {dir.WideFile("missing.lyf")},
-        {platform::Utf8ToUtf16(dir.Path())},   // a folder is no file
+        {platform::Utf8ToUtf16(dir.Path())}, // a folder is no file
     };
     for (const auto& c : cases) {
         messages.messages.clear();

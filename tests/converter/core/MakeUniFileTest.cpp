@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using cnvtest::Bytes;
@@ -21,10 +20,7 @@ using cnvtest::FolderEntries;
 
 class MakeUniFileTest : public testing::Test {
 protected:
-    MakeUniFileTest() : tmp(scratch.File("tmp")), tmpEnv("TMPDIR", tmp.c_str())
-    {
-        platform::CreateFolders(tmp);
-    }
+    MakeUniFileTest() : tmp(scratch.File("tmp")), tmpEnv("TMPDIR", tmp.c_str()) { platform::CreateFolders(tmp); }
 
     cnvtest::TempFolder scratch{"cnvtext-"};
     std::string tmp;
@@ -86,7 +82,7 @@ TEST_F(MakeUniFileTest, ShortOrUnreadableSourcesGiveNoPath)
 {
     struct ShortCase {
         const char* name;
-        std::optional<Bytes> content;   // none: the file does not exist
+        std::optional<Bytes> content; // none: the file does not exist
         size_t messages;
     };
     const ShortCase cases[] = {
@@ -97,8 +93,7 @@ TEST_F(MakeUniFileTest, ShortOrUnreadableSourcesGiveNoPath)
     };
     for (const auto& c : cases) {
         messages.messages.clear();
-        if (c.content)
-            cnvtest::WriteBytes(scratch.File(c.name), *c.content);
+        if (c.content) cnvtest::WriteBytes(scratch.File(c.name), *c.content);
         CMakeUniFile copy(scratch.WideFile(c.name));
         EXPECT_TRUE(copy.GetPath().empty()) << c.name;
         EXPECT_FALSE(copy.IsCopyMade()) << c.name;

@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         std::string text = "[T]\n";
-        for (const auto& [key, value] : values)
-            text += key + "=" + value + "\n";
+        for (const auto& [key, value] : values) text += key + "=" + value + "\n";
         cnvtest::WriteText(dir.File("layout.lyf"), text);
         ini = CMyIniFile(dir.WideFile("layout.lyf"), u"C:\\in\\layout.lyf");
     }
@@ -29,10 +28,25 @@ protected:
     }
 
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"N12abc", "12abc"}, {"Nabc", "abc"}, {"Nneg", "  -7"}, {"Nplus", "+5"}, {"Nbig", "99999999999"},
-        {"Nsmall", "-99999999999"}, {"Nempty", ""}, {"Nblank", "\" \""}, {"H1f", "1F"}, {"H0x", "0x1f"},
-        {"Hg", "g"}, {"Hall", "FFFFFFFF"}, {"Hneg", "-1"}, {"Rfull", "1,2,3,4"}, {"Rspaces", " 1, 2, 3, 4 x"},
-        {"Rgap", "1 ,2,3,4"}, {"Rtwo", "5,6"}, {"Pfull", "10,20"}, {"Pone", "10"},
+        {"N12abc", "12abc"},
+        {"Nabc", "abc"},
+        {"Nneg", "  -7"},
+        {"Nplus", "+5"},
+        {"Nbig", "99999999999"},
+        {"Nsmall", "-99999999999"},
+        {"Nempty", ""},
+        {"Nblank", "\" \""},
+        {"H1f", "1F"},
+        {"H0x", "0x1f"},
+        {"Hg", "g"},
+        {"Hall", "FFFFFFFF"},
+        {"Hneg", "-1"},
+        {"Rfull", "1,2,3,4"},
+        {"Rspaces", " 1, 2, 3, 4 x"},
+        {"Rgap", "1 ,2,3,4"},
+        {"Rtwo", "5,6"},
+        {"Pfull", "10,20"},
+        {"Pone", "10"},
     };
     cnvtest::TempFolder dir{"cnvtext-"};
     CMyIniFile ini;
@@ -44,7 +58,7 @@ TEST_F(MyIniFileTest, IntegersScanAsDecimalOrHex)
         const char16_t* key;
         bool hex;
         bool ok;
-        int32_t value;   // what the integer holds afterwards (it starts at 42)
+        int32_t value; // what the integer holds afterwards (it starts at 42)
     };
     const IntCase cases[] = {
         {u"Missing", false, true, 0},
@@ -101,7 +115,7 @@ TEST_F(MyIniFileTest, RectanglesAndPairsStoreWhatScanned)
     };
     const PairCase pairs[] = {
         {u"Missing", true, 9999, 9999},
-        {u"Pfull", true, 20, 10},   // the first number goes to the second integer
+        {u"Pfull", true, 20, 10}, // the first number goes to the second integer
         {u"Pone", false, -1, 10},
         {u"Nabc", false, -1, -1},
     };
@@ -122,10 +136,10 @@ TEST_F(MyIniFileTest, StringGettersFailAtTheirCutOffsButHandOutTheValue)
         size_t handedOut;
     };
     const LengthCase cases[] = {
-        {"Text", 1021, true, 1021}, {"Text", 1022, false, 1022}, {"Text", 1023, false, 1023},
-        {"Text", 1100, false, 1023}, {"Data", 1021, true, 1021}, {"Data", 1022, false, 1022},
-        {"Name", 997, true, 997},    {"Name", 998, false, 998},  {"Name", 1200, false, 999},
-        {"text", 998, false, 998},   // another case of the name is not the long key
+        {"Text", 1021, true, 1021},  {"Text", 1022, false, 1022}, {"Text", 1023, false, 1023},
+        {"Text", 1100, false, 1023}, {"Data", 1021, true, 1021},  {"Data", 1022, false, 1022},
+        {"Name", 997, true, 997},    {"Name", 998, false, 998},   {"Name", 1200, false, 999},
+        {"text", 998, false, 998}, // another case of the name is not the long key
         {"Name", 0, false, 0},
     };
     for (const auto& c : cases) {
@@ -143,8 +157,8 @@ TEST_F(MyIniFileTest, StringGettersFailAtTheirCutOffsButHandOutTheValue)
         bool ok;
         size_t handedOut;
     };
-    for (const ReadCase& c : {ReadCase{257, true, 257}, ReadCase{258, false, 258}, ReadCase{259, false, 259},
-                              ReadCase{300, false, 259}}) {
+    for (const ReadCase& c :
+         {ReadCase{257, true, 257}, ReadCase{258, false, 258}, ReadCase{259, false, 259}, ReadCase{300, false, 259}}) {
         cnvtest::WriteText(dir.File("read.lyf"), "[S]\nK=" + std::string(c.length, 'r') + "\n");
         platform::ForgetProfileCache();
         CMyIniFile reader(dir.WideFile("read.lyf"), u"");
@@ -160,7 +174,7 @@ TEST_F(MyIniFileTest, StringGettersFailAtTheirCutOffsButHandOutTheValue)
 
 TEST_F(MyIniFileTest, PathsAreSharedByEveryReader)
 {
-    CMyIniFile later;   // reads what the last constructor with paths set
+    CMyIniFile later; // reads what the last constructor with paths set
     int32_t value = 0;
     EXPECT_TRUE(later.GetInt(u"T", u"Nplus", value));
     EXPECT_EQ(value, 5);

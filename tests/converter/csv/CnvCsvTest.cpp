@@ -22,7 +22,7 @@ namespace {
 using namespace cnvtest;
 
 constexpr size_t kHeader = 128;
-constexpr size_t kFixed = 18;   // code page, lines, fields, time, index size
+constexpr size_t kFixed = 18; // code page, lines, fields, time, index size
 
 class CnvCsvTest : public ::testing::Test {
 protected:
@@ -45,8 +45,7 @@ protected:
     Bytes CheckedTime()
     {
         EXPECT_GE(out_.size(), kHeader + 14);
-        if (out_.size() < kHeader + 14)
-            return Bytes(8, 0);
+        if (out_.size() < kHeader + 14) return Bytes(8, 0);
         const uint64_t time = QwordAt(out_, kHeader + 6);
         EXPECT_EQ(0u, time % 10000000u);
         EXPECT_LE(before_, time);
@@ -70,14 +69,14 @@ TEST_F(CnvCsvTest, WholeFileOfASmallDatabase)
     EXPECT_EQ(kCnvErrNone, ConverterState::Instance().GetLastError());
 
     Bytes body = Concat({
-        {0xE4, 0x04, 0x02, 0x00, 0x02, 0x00},   // code page 1252, 2 lines, 2 fields
+        {0xE4, 0x04, 0x02, 0x00, 0x02, 0x00}, // code page 1252, 2 lines, 2 fields
         CheckedTime(),
-        {0x10, 0x00, 0x00, 0x00},               // index size 16
+        {0x10, 0x00, 0x00, 0x00}, // index size 16
         {0x61, 0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
         {0x31, 0x09, 0x05, 0x00, 0x00, 0x00, 0x0E, 0xF7},
         {0x61, 0x09, 0x62, 0x0E, 0xF7},
         {0x31, 0x09, 0x32, 0x0E, 0xF7},
-        {0x02, 0x00, 0x64, 0x00, 0x62, 0x00},   // title "db"
+        {0x02, 0x00, 0x64, 0x00, 0x62, 0x00}, // title "db"
     });
     const uint64_t sourceTime = SourceTime("db.csv");
     Bytes header(kHeader, 0);
@@ -87,7 +86,8 @@ TEST_F(CnvCsvTest, WholeFileOfASmallDatabase)
     std::copy(sum.begin(), sum.end(), header.begin() + 14);
     const Bytes size = Dword(50);
     std::copy(size.begin(), size.end(), header.begin() + 16);
-    const Bytes time = Concat({Dword(static_cast<uint32_t>(sourceTime)), Dword(static_cast<uint32_t>(sourceTime >> 32))});
+    const Bytes time =
+        Concat({Dword(static_cast<uint32_t>(sourceTime)), Dword(static_cast<uint32_t>(sourceTime >> 32))});
     std::copy(time.begin(), time.end(), header.begin() + 20);
     header[32] = 0x64;
     header[33] = 0x62;
@@ -97,72 +97,101 @@ TEST_F(CnvCsvTest, WholeFileOfASmallDatabase)
 
 struct BodyCase {
     const char* name;
-    const char* locale;       // LC_ALL
-    int32_t language;         // the QueryInfo type 6 argument
-    Bytes source;             // the file t.csv
-    Bytes counts;             // code page, N', F'
+    const char* locale; // LC_ALL
+    int32_t language;   // the QueryInfo type 6 argument
+    Bytes source;       // the file t.csv
+    Bytes counts;       // code page, N', F'
     Bytes index;
     Bytes records;
 };
 
-void PrintTo(const BodyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
-Bytes Utf16(const std::u16string& text)
-{
-    return Utf16File(text);
-}
+Bytes Utf16(const std::u16string& text) { return Utf16File(text); }
 
 const BodyCase kBodyCases[] = {
-    {"AnsiTabStaysInTheFieldAsByte09", "en_US.UTF-8", '0', Ascii("a\tb,c\n"),
+    {"AnsiTabStaysInTheFieldAsByte09",
+     "en_US.UTF-8",
+     '0',
+     Ascii("a\tb,c\n"),
      {0xE4, 0x04, 1, 0, 2, 0},
      {0x61, 0x09, 0x62, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0x61, 0x09, 0x62, 0x09, 0x63, 0x0E, 0xF7}},
-    {"UnicodeTabSeparatesFields", "en_US.UTF-8", '0', Utf16(u"a\tb\n1\t2\n"),
+    {"UnicodeTabSeparatesFields",
+     "en_US.UTF-8",
+     '0',
+     Utf16(u"a\tb\n1\t2\n"),
      {0xE4, 0x04, 2, 0, 2, 0},
      {0x61, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x31, 0x09, 5, 0, 0, 0, 0x0E, 0xF7},
      {0x61, 0x09, 0x62, 0x0E, 0xF7, 0x31, 0x09, 0x32, 0x0E, 0xF7}},
-    {"KeyEndsBeforeTheLineFeedOfAQuotedField", "en_US.UTF-8", '0', Ascii("\"k1\r\nk2\",v\nz,w\n"),
+    {"KeyEndsBeforeTheLineFeedOfAQuotedField",
+     "en_US.UTF-8",
+     '0',
+     Ascii("\"k1\r\nk2\",v\nz,w\n"),
      {0xE4, 0x04, 2, 0, 2, 0},
      {0x6B, 0x31, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x7A, 0x09, 9, 0, 0, 0, 0x0E, 0xF7},
      {0x6B, 0x31, 0x0A, 0x6B, 0x32, 0x09, 0x76, 0x0E, 0xF7, 0x7A, 0x09, 0x77, 0x0E, 0xF7}},
-    {"FirstCarriageReturnOfAFieldBecomesALineFeed", "en_US.UTF-8", '0', Ascii("a\rb\rc,d\rx\n"),
+    {"FirstCarriageReturnOfAFieldBecomesALineFeed",
+     "en_US.UTF-8",
+     '0',
+     Ascii("a\rb\rc,d\rx\n"),
      {0xE4, 0x04, 1, 0, 2, 0},
      {0x61, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0x61, 0x0A, 0x62, 0x0D, 0x63, 0x09, 0x64, 0x0A, 0x78, 0x0E, 0xF7}},
-    {"SpecialUnitsAreSingleBytes", "en_US.UTF-8", '0', Utf16(u"\x000e\xfff7x,y\n"),
+    {"SpecialUnitsAreSingleBytes",
+     "en_US.UTF-8",
+     '0',
+     Utf16(u"\x000e\xfff7x,y\n"),
      {0xE4, 0x04, 1, 0, 2, 0},
      {0x0E, 0xF7, 0x78, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0x0E, 0xF7, 0x78, 0x09, 0x79, 0x0E, 0xF7}},
-    {"Latin1252FromAnAnsiSource", "en_US.UTF-8", '0', Bytes{0xE9, 0x2C, 0x80, 0x0A},
+    {"Latin1252FromAnAnsiSource",
+     "en_US.UTF-8",
+     '0',
+     Bytes{0xE9, 0x2C, 0x80, 0x0A},
      {0xE4, 0x04, 1, 0, 2, 0},
      {0xE9, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0xE9, 0x09, 0x80, 0x0E, 0xF7}},
-    {"LatinModeLacksKana", "en_US.UTF-8", '0', Utf16(u"\u3042,b\n"),
+    {"LatinModeLacksKana",
+     "en_US.UTF-8",
+     '0',
+     Utf16(u"\u3042,b\n"),
      {0xE4, 0x04, 1, 0, 2, 0},
      {0x3F, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0x3F, 0x09, 0x62, 0x0E, 0xF7}},
-    {"Latin1250", "pl_PL.UTF-8", '0', Utf16(u"\u0142,b\n"),
+    {"Latin1250",
+     "pl_PL.UTF-8",
+     '0',
+     Utf16(u"\u0142,b\n"),
      {0xE2, 0x04, 1, 0, 2, 0},
      {0xB3, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0xB3, 0x09, 0x62, 0x0E, 0xF7}},
-    {"JapaneseFromAnAnsiSource", "ja_JP.UTF-8", '1', Bytes{0x82, 0xA0, 0x2C, 0xB1, 0x0A},
+    {"JapaneseFromAnAnsiSource",
+     "ja_JP.UTF-8",
+     '1',
+     Bytes{0x82, 0xA0, 0x2C, 0xB1, 0x0A},
      {0xA4, 0x03, 1, 0, 2, 0},
      {0x82, 0xA0, 0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0x82, 0xA0, 0x09, 0xB1, 0x0E, 0xF7}},
-    {"ChineseTwoAndFourByteCharacters", "zh_CN.UTF-8", '2', Utf16(u"\u4e2d,\u3400\nb,c\n"),
+    {"ChineseTwoAndFourByteCharacters",
+     "zh_CN.UTF-8",
+     '2',
+     Utf16(u"\u4e2d,\u3400\nb,c\n"),
      {0xA8, 0x03, 2, 0, 2, 0},
      {0xD6, 0xD0, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x62, 0x09, 9, 0, 0, 0, 0x0E, 0xF7},
      {0xD6, 0xD0, 0x09, 0x81, 0x39, 0xEE, 0x39, 0x0E, 0xF7, 0x62, 0x09, 0x63, 0x0E, 0xF7}},
-    {"RaggedLinesAreNotShifted", "en_US.UTF-8", '0', Ascii("a,b,c\n1\n2,3,4,5\n"),
+    {"RaggedLinesAreNotShifted",
+     "en_US.UTF-8",
+     '0',
+     Ascii("a,b,c\n1\n2,3,4,5\n"),
      {0xE4, 0x04, 3, 0, 3, 0},
-     {0x61, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x31, 0x09, 7, 0, 0, 0, 0x0E, 0xF7,
-      0x32, 0x09, 12, 0, 0, 0, 0x0E, 0xF7},
-     {0x61, 0x09, 0x62, 0x09, 0x63, 0x0E, 0xF7, 0x31, 0x09, 0x09, 0x0E, 0xF7,
-      0x32, 0x09, 0x33, 0x09, 0x34, 0x0E, 0xF7}},
-    {"EmptyKey", "en_US.UTF-8", '0', Ascii(",v\n"),
+     {0x61, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x31, 0x09, 7, 0, 0, 0, 0x0E, 0xF7, 0x32, 0x09, 12, 0, 0, 0, 0x0E, 0xF7},
+     {0x61, 0x09, 0x62, 0x09, 0x63, 0x0E, 0xF7, 0x31, 0x09, 0x09, 0x0E, 0xF7, 0x32, 0x09, 0x33, 0x09, 0x34, 0x0E,
+      0xF7}},
+    {"EmptyKey",
+     "en_US.UTF-8",
+     '0',
+     Ascii(",v\n"),
      {0xE4, 0x04, 1, 0, 2, 0},
      {0x09, 0, 0, 0, 0, 0x0E, 0xF7},
      {0x09, 0x76, 0x0E, 0xF7}},
@@ -177,8 +206,12 @@ TEST_P(CnvCsvBodyTest, WritesIndexAndRecordsAsPrinterBytes)
     ASSERT_EQ(1, QueryInfo(6, c.language, 0));
     ASSERT_EQ(1, Convert("t.csv", c.source));
 
-    const Bytes expected = Concat({c.counts, CheckedTime(), Dword(static_cast<uint32_t>(c.index.size())), c.index,
-                                   c.records, {0x01, 0x00, 0x74, 0x00}});
+    const Bytes expected = Concat({c.counts,
+                                   CheckedTime(),
+                                   Dword(static_cast<uint32_t>(c.index.size())),
+                                   c.index,
+                                   c.records,
+                                   {0x01, 0x00, 0x74, 0x00}});
     ASSERT_GE(out_.size(), kHeader + expected.size());
     EXPECT_EQ(Hex(expected), Hex(Bytes(out_.begin() + kHeader, out_.begin() + kHeader + expected.size())));
     // Only the padding of the trailer may follow.
@@ -194,14 +227,14 @@ TEST_F(CnvCsvTest, TrailerPadsByTheLengthAfterTheTitle)
     // and the trailer of 4: the length after the title is 162 + v.
     struct Case {
         size_t v;
-        Bytes tail;          // the file's last bytes
-        size_t length;       // the file's length
+        Bytes tail;    // the file's last bytes
+        size_t length; // the file's length
     };
     const Case cases[] = {
-        {350, {0x01, 0x00, 0x74, 0x00, 0x00, 0x00}, 514},   // 512: a 0 word
-        {351, {0x01, 0x00, 0x74, 0x00, 0x00}, 514},         // 513: one 0 byte
-        {352, {0x0E, 0xF7, 0x01, 0x00, 0x74, 0x00}, 514},   // 514: nothing
-        {606, {0x01, 0x00, 0x74, 0x00, 0x00, 0x00}, 770},   // 768: a 0 word
+        {350, {0x01, 0x00, 0x74, 0x00, 0x00, 0x00}, 514}, // 512: a 0 word
+        {351, {0x01, 0x00, 0x74, 0x00, 0x00}, 514},       // 513: one 0 byte
+        {352, {0x0E, 0xF7, 0x01, 0x00, 0x74, 0x00}, 514}, // 514: nothing
+        {606, {0x01, 0x00, 0x74, 0x00, 0x00, 0x00}, 770}, // 768: a 0 word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v);
@@ -215,8 +248,7 @@ TEST_F(CnvCsvTest, TrailerPadsByTheLengthAfterTheTitle)
 TEST_F(CnvCsvTest, AtMost65000LinesReachTheBody)
 {
     std::string text;
-    for (int i = 0; i < 65001; ++i)
-        text += "L" + std::to_string(i) + ",x\n";
+    for (int i = 0; i < 65001; ++i) text += "L" + std::to_string(i) + ",x\n";
     ASSERT_EQ(1, Convert("t.csv", Ascii(text)));
     EXPECT_EQ(Hex({0xE8, 0xFD, 0x02, 0x00}), Hex(Bytes(out_.begin() + kHeader + 2, out_.begin() + kHeader + 6)));
 
@@ -230,7 +262,8 @@ TEST_F(CnvCsvTest, AtMost65000LinesReachTheBody)
     EXPECT_EQ(indexSize, DwordAt(out_, kHeader + 14));
     // The last index entry points at the last record, which is line 64999's.
     const size_t lastEntry = kHeader + kFixed + static_cast<size_t>(indexSize) - 13;
-    EXPECT_EQ(Hex(Concat({Ascii("L64999"), {0x09}})), Hex(Bytes(out_.begin() + lastEntry, out_.begin() + lastEntry + 7)));
+    EXPECT_EQ(Hex(Concat({Ascii("L64999"), {0x09}})),
+              Hex(Bytes(out_.begin() + lastEntry, out_.begin() + lastEntry + 7)));
     EXPECT_EQ(recordsSize - 10, DwordAt(out_, lastEntry + 7));
     const size_t records = kHeader + kFixed + static_cast<size_t>(indexSize);
     const size_t lastRecord = records + static_cast<size_t>(recordsSize) - 10;
@@ -243,12 +276,10 @@ TEST_F(CnvCsvTest, AtMost100FieldsOfALineReachTheRecord)
     std::string text;
     std::string record;
     for (const char* prefix : {"f", "g"}) {
-        for (int j = 0; j < 120; ++j)
-            text += (j ? "," : "") + std::string(prefix) + std::to_string(j);
+        for (int j = 0; j < 120; ++j) text += (j ? "," : "") + std::string(prefix) + std::to_string(j);
         text += "\n";
     }
-    for (int j = 0; j < 100; ++j)
-        record += (j ? "\t" : "") + std::string("g") + std::to_string(j);
+    for (int j = 0; j < 100; ++j) record += (j ? "\t" : "") + std::string("g") + std::to_string(j);
     ASSERT_EQ(1, Convert("t.csv", Ascii(text)));
     EXPECT_EQ(Hex({0x02, 0x00, 0x64, 0x00}), Hex(Bytes(out_.begin() + kHeader + 2, out_.begin() + kHeader + 6)));
 
@@ -274,8 +305,8 @@ TEST_F(CnvCsvTest, UnreadableDatabaseStillGivesACompleteEmptyFile)
 {
     // Too short to read, and a quotation mark left open (which would swallow the
     // records after it): both are written as a database that cannot be read.
-    for (const Bytes& source : {Ascii("ab"), Bytes{}, Bytes{0xFF, 0xFE}, Ascii("a,b\n1,\"x\n2,3\n4,5\n"),
-                                Ascii("\"open,ended\n")}) {
+    for (const Bytes& source :
+         {Ascii("ab"), Bytes{}, Bytes{0xFF, 0xFE}, Ascii("a,b\n1,\"x\n2,3\n4,5\n"), Ascii("\"open,ended\n")}) {
         SCOPED_TRACE(Hex(source));
         EXPECT_EQ(0, Convert("t.csv", source));
         EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().GetLastError());
@@ -283,7 +314,8 @@ TEST_F(CnvCsvTest, UnreadableDatabaseStillGivesACompleteEmptyFile)
         const Bytes body = Concat({{0xE4, 0x04, 0, 0, 0, 0}, CheckedTime(), {0, 0, 0, 0}, {0x01, 0x00, 0x74, 0x00}});
         ASSERT_EQ(kHeader + body.size(), out_.size());
         EXPECT_EQ(Hex(body), Hex(Bytes(out_.begin() + kHeader, out_.end())));
-        EXPECT_EQ(Hex(Concat({{0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x02}})), Hex(Bytes(out_.begin(), out_.begin() + 8)));
+        EXPECT_EQ(Hex(Concat({{0x90, 0x80, 0x37, 0x45, 0x30, 0x00, 0x00, 0x02}})),
+                  Hex(Bytes(out_.begin(), out_.begin() + 8)));
         EXPECT_EQ(Hex(Word(ByteSum(body, 0))), Hex(Bytes(out_.begin() + 14, out_.begin() + 16)));
         EXPECT_EQ(22u, DwordAt(out_, 16));
         EXPECT_EQ(0x74, out_[32]);
@@ -313,8 +345,7 @@ TEST_F(CnvCsvTest, BlankLinesAreNotCountedAsRecords)
     const Bytes index = {'a', 0x09, 0, 0, 0, 0, 0x0E, 0xF7, '1', 0x09, 5, 0, 0, 0, 0x0E, 0xF7};
     EXPECT_EQ(index.size(), DwordAt(out_, kHeader + 14));
     const Bytes records = {'a', 0x09, 'b', 0x0E, 0xF7, '1', 0x09, '2', 0x0E, 0xF7};
-    EXPECT_EQ(Hex(Concat({index, records})),
-              Hex(Bytes(out_.begin() + kHeader + 18, out_.begin() + kHeader + 18 + 26)));
+    EXPECT_EQ(Hex(Concat({index, records})), Hex(Bytes(out_.begin() + kHeader + 18, out_.begin() + kHeader + 18 + 26)));
 }
 
 } // namespace

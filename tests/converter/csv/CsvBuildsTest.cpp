@@ -23,7 +23,7 @@ struct Build {
     const char* modelName;
     uint8_t series;
     uint8_t model;
-    bool cyrillic;   // writes code page 1251 text when the system's code page is 1251
+    bool cyrillic; // writes code page 1251 text when the system's code page is 1251
 };
 
 const Build kBuilds[] = {
@@ -31,10 +31,7 @@ const Build kBuilds[] = {
     {"4336", "WN-614", 0x36, 0x43, true},
 };
 
-void PrintTo(const Build& b, std::ostream* os)
-{
-    *os << "qtrn" << b.code;
-}
+void PrintTo(const Build& b, std::ostream* os) { *os << "qtrn" << b.code; }
 
 class CsvBuildsTest : public ::testing::TestWithParam<Build> {
 protected:
@@ -62,8 +59,7 @@ protected:
     static Bytes BodyWithoutTime(const Bytes& tq3, uint64_t before, uint64_t after)
     {
         EXPECT_GE(tq3.size(), 128u + 14u);
-        if (tq3.size() < 128 + 14)
-            return {};
+        if (tq3.size() < 128 + 14) return {};
         const uint64_t time = QwordAt(tq3, 128 + 6);
         EXPECT_LE(before, time);
         EXPECT_GE(after, time);
@@ -99,12 +95,16 @@ TEST_P(CsvBuildsTest, DatabaseBecomesATemplateFileAndAPackage)
     const Bytes body = Concat({
         {0xE4, 0x04, 0x02, 0x00, 0x02, 0x00},
         {0x13, 0x00, 0x00, 0x00},
-        Ascii("code"), {0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
-        Ascii("1"), {0x09, 0x0B, 0x00, 0x00, 0x00, 0x0E, 0xF7},
-        Ascii("code\tname"), {0x0E, 0xF7},
-        Ascii("1\tTea"), {0x0E, 0xF7},
-        {0x05, 0x00, 0x69, 0x00, 0x74, 0x00, 0x65, 0x00, 0x6D, 0x00, 0x73, 0x00},   // "items"
-        {0x00},                                                                     // to an even length
+        Ascii("code"),
+        {0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
+        Ascii("1"),
+        {0x09, 0x0B, 0x00, 0x00, 0x00, 0x0E, 0xF7},
+        Ascii("code\tname"),
+        {0x0E, 0xF7},
+        Ascii("1\tTea"),
+        {0x0E, 0xF7},
+        {0x05, 0x00, 0x69, 0x00, 0x74, 0x00, 0x65, 0x00, 0x6D, 0x00, 0x73, 0x00}, // "items"
+        {0x00},                                                                   // to an even length
     });
     ASSERT_EQ(196u, tq3.size());
     EXPECT_EQ(Hex(body), Hex(BodyWithoutTime(tq3, before, after)));
@@ -113,8 +113,8 @@ TEST_P(CsvBuildsTest, DatabaseBecomesATemplateFileAndAPackage)
     EXPECT_EQ(68u, DwordAt(tq3, 16));
     EXPECT_EQ(Hex(Concat({Ascii("items"), Bytes(11, 0)})), Hex(Bytes(tq3.begin() + 32, tq3.begin() + 48)));
 
-    const Bytes package = Concat({PackageStart(b.modelName), LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128),
-                                  Dword(68), Bytes(tq3.begin() + 128, tq3.end())});
+    const Bytes package = Concat({PackageStart(b.modelName), LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128), Dword(68),
+                                  Bytes(tq3.begin() + 128, tq3.end())});
     EXPECT_EQ(Hex(package), Hex(ReadBytes(dir_.File("items.rpk"))));
 }
 
@@ -132,7 +132,7 @@ TEST_P(CsvBuildsTest, WideFormSplitsAUnicodeSourceAtTabs)
         {0x08, 0x00, 0x00, 0x00},
         {0x6B, 0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
         {0x6B, 0x09, 0x76, 0xE9, 0x0E, 0xF7},
-        {0x04, 0x00, 0x74, 0x00, 0x61, 0x00, 0x62, 0x00, 0x73, 0x00},   // "tabs"
+        {0x04, 0x00, 0x74, 0x00, 0x61, 0x00, 0x62, 0x00, 0x73, 0x00}, // "tabs"
     });
     EXPECT_EQ(Hex(body), Hex(BodyWithoutTime(ReadBytes(dir_.File("tabs.tq3")), before, after)));
 }
@@ -142,18 +142,18 @@ TEST_P(CsvBuildsTest, CyrillicTextFollowsTheFamily)
     const Build& b = GetParam();
     const ScopedEnv locale("LC_ALL", "ru_RU.UTF-8");
     Prepare('0');
-    WriteBytes(dir_.File("ru.csv"), {0xC6, 0x2C, 0x41, 0x0A});   // Ж,A in code page 1251
+    WriteBytes(dir_.File("ru.csv"), {0xC6, 0x2C, 0x41, 0x0A}); // Ж,A in code page 1251
 
     const uint64_t before = LocalFileTimeNow();
     ASSERT_EQ(1, csvToTq3_(dir_.File("ru.csv").c_str(), dir_.File("ru.tq3").c_str()));
     const uint64_t after = LocalFileTimeNow();
-    const uint8_t letter = b.cyrillic ? 0xC6 : 0x3F;   // the first family writes 1252: '?'
+    const uint8_t letter = b.cyrillic ? 0xC6 : 0x3F; // the first family writes 1252: '?'
     const Bytes body = Concat({
         {0xE3, 0x04, 0x01, 0x00, 0x02, 0x00},
         {0x08, 0x00, 0x00, 0x00},
         {letter, 0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
         {letter, 0x09, 0x41, 0x0E, 0xF7},
-        {0x02, 0x00, 0x72, 0x00, 0x75, 0x00},   // "ru"
+        {0x02, 0x00, 0x72, 0x00, 0x75, 0x00}, // "ru"
         {0x00},
     });
     EXPECT_EQ(Hex(body), Hex(BodyWithoutTime(ReadBytes(dir_.File("ru.tq3")), before, after)));

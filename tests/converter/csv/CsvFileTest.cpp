@@ -21,16 +21,13 @@ using Lines = std::vector<std::vector<std::u16string>>;
 
 struct SplitCase {
     const char* name;
-    std::u16string text;    // the UTF-16 text after its byte-order mark
+    std::u16string text; // the UTF-16 text after its byte-order mark
     bool tabToComma;
     Lines lines;
-    int32_t fieldCount;     // F
+    int32_t fieldCount; // F
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 const SplitCase kSplitCases[] = {
     {"TwoLinesOfTwo", u"a,b\n1,2\n", false, {{u"a", u"b"}, {u"1", u"2"}}, 2},
@@ -41,8 +38,7 @@ const SplitCase kSplitCases[] = {
     {"LastLineWithoutLineFeed", u"a,b\n1,2", false, {{u"a", u"b"}, {u"1", u"2"}}, 2},
     {"QuotedCommaAndDoubledQuotes", u"\"x,\"\"y\"\"\",z\n", false, {{u"x,\"y\"", u"z"}}, 2},
     {"QuotedFieldAtTheEndOfTheLine", u"a,\"b c\"\n", false, {{u"a", u"b c"}}, 2},
-    {"QuotedFieldSpansTwoPhysicalLines", u"\"ab\r\ncd\",e\nf,g\n", false,
-     {{u"ab\ncd", u"e"}, {u"f", u"g"}}, 2},
+    {"QuotedFieldSpansTwoPhysicalLines", u"\"ab\r\ncd\",e\nf,g\n", false, {{u"ab\ncd", u"e"}, {u"f", u"g"}}, 2},
     {"TextAroundQuotesIsDropped", u"ab\"cd\"ef,g\n", false, {{u"cd", u"g"}}, 2},
     {"EmptyQuotedField", u"\"\",x\n", false, {{u"", u"x"}}, 2},
     {"BlankLineHoldsNoRecord", u"a,b\n\n1,2\n", false, {{u"a", u"b"}, {u"1", u"2"}}, 2},
@@ -54,10 +50,12 @@ const SplitCase kSplitCases[] = {
     {"TabStaysInAnAnsiSource", u"a\tb,c\n", false, {{u"a\tb", u"c"}}, 2},
     {"TemplateLineEndsTheDatabase", u"a,b\n[Template]\nc,d\n", false, {{u"a", u"b"}}, 2},
     {"TemplateAnywhereInALineWithoutComma", u"a,b\nx [Template] y\nc,d\n", false, {{u"a", u"b"}}, 2},
-    {"TemplateInALineWithACommaIsData", u"a,[Template]\nc,d\n", false,
-     {{u"a", u"[Template]"}, {u"c", u"d"}}, 2},
-    {"TabCountsAsCommaForTheTemplateMark", u"a,b\n[Template]\tx\nc,d\n", true,
-     {{u"a", u"b"}, {u"[Template]", u"x"}, {u"c", u"d"}}, 2},
+    {"TemplateInALineWithACommaIsData", u"a,[Template]\nc,d\n", false, {{u"a", u"[Template]"}, {u"c", u"d"}}, 2},
+    {"TabCountsAsCommaForTheTemplateMark",
+     u"a,b\n[Template]\tx\nc,d\n",
+     true,
+     {{u"a", u"b"}, {u"[Template]", u"x"}, {u"c", u"d"}},
+     2},
     {"OtherUnitsPassUnchanged", u"\u00e9\u3042,\x000e\xfff7\n", false, {{u"\u00e9\u3042", u"\x000e\xfff7"}}, 2},
 };
 
@@ -98,11 +96,11 @@ protected:
 TEST_F(CsvFileTest, QuoteStillOpenAtTheEndFailsAndKeepsNoRecord)
 {
     const std::u16string texts[] = {
-        u"a,b\n1,\"x\n2,3\n4,5\n",   // the open field would take in the records after it
+        u"a,b\n1,\"x\n2,3\n4,5\n", // the open field would take in the records after it
         u"a,\"bc\nd",
         u"\"open\n",
-        u"a,b\nab\"cd,e\n1,2\n",       // a stray mark inside a field opens a quote too
-        u"a,b\n1,\"x\"\"\n",           // a doubled mark does not close it
+        u"a,b\nab\"cd,e\n1,2\n", // a stray mark inside a field opens a quote too
+        u"a,b\n1,\"x\"\"\n",     // a doubled mark does not close it
     };
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(platform::Utf16ToUtf8(text));
@@ -145,8 +143,7 @@ TEST_F(CsvFileTest, CarriageReturnLineFeedAcrossPiecesOfTheReadEndsTheLine)
         for (size_t filler = kPieceUnits - 6; filler <= kPieceUnits + 1; ++filler) {
             SCOPED_TRACE(::testing::Message() << "filler " << filler << (bigEndian ? " big-endian" : ""));
             const std::u16string longField(filler, u'x');
-            WriteBytes(dir_.File("piece.txt"),
-                       Utf16File(u"k," + longField + u"\r\nm,\"a\r\nb\",c\r\n", bigEndian));
+            WriteBytes(dir_.File("piece.txt"), Utf16File(u"k," + longField + u"\r\nm,\"a\r\nb\",c\r\n", bigEndian));
             const CCsvFile csv(false, dir_.WideFile("piece.txt"));
             ASSERT_EQ(2, csv.RawLineCount());
             EXPECT_EQ(longField, csv.Field(0, 1));
@@ -168,19 +165,17 @@ TEST_F(CsvFileTest, RaggedLinesKeepTheirOwnFields)
     EXPECT_EQ(u"", csv.Field(1, 2));
     EXPECT_EQ(u"4", csv.Field(2, 2));
     EXPECT_EQ(u"5", csv.Field(2, 3));
-    EXPECT_EQ(u"x", csv.Field(3, 0));   // not shifted by the line before
+    EXPECT_EQ(u"x", csv.Field(3, 0)); // not shifted by the line before
     EXPECT_EQ(u"z", csv.Field(3, 2));
 }
 
 TEST_F(CsvFileTest, CountsAreCappedForTheBodyButEveryLineIsRead)
 {
     std::u16string text;
-    for (int j = 0; j < 120; ++j)
-        text += (j ? u"," : u"") + std::u16string(1, static_cast<char16_t>(u'A' + j % 26));
+    for (int j = 0; j < 120; ++j) text += (j ? u"," : u"") + std::u16string(1, static_cast<char16_t>(u'A' + j % 26));
     text += u"\n";
     const int lines = 65001;
-    for (int i = 1; i < lines; ++i)
-        text += u"r\n";
+    for (int i = 1; i < lines; ++i) text += u"r\n";
     WriteBytes(dir_.File("big.txt"), Utf16File(text));
     const CCsvFile csv(false, dir_.WideFile("big.txt"));
 
@@ -223,7 +218,7 @@ TEST_F(CsvFileTest, FieldOfALineThatDoesNotExistIsRefused)
 
 TEST_F(CsvFileTest, ConversionTimeIsLocalWholeSeconds)
 {
-    const ScopedEnv tz("TZ", "XST-9");   // nine hours east, no daylight saving
+    const ScopedEnv tz("TZ", "XST-9"); // nine hours east, no daylight saving
     const uint64_t before = LocalFileTimeNow();
     const uint64_t got = CCsvFile::GetConversionTime();
     const uint64_t after = LocalFileTimeNow();

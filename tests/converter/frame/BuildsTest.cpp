@@ -27,23 +27,16 @@ struct Build {
     const char* modelName;
     uint8_t series;
     uint8_t model;
-    size_t firstRecord;   // offset of the first template in a package
+    size_t firstRecord; // offset of the first template in a package
 };
 
 const Build kBuilds[] = {
-    {"4537", "HX-5170K", 0x37, 0x45, 52},
-    {"4637", "HX-5190KL", 0x37, 0x46, 52},
-    {"4336", "WN-614", 0x36, 0x43, 50},
-    {"4536", "WN-654", 0x36, 0x45, 50},
-    {"4736", "WN-675", 0x36, 0x47, 50},
-    {"4436", "WN-615", 0x36, 0x44, 50},
+    {"4537", "HX-5170K", 0x37, 0x45, 52}, {"4637", "HX-5190KL", 0x37, 0x46, 52}, {"4336", "WN-614", 0x36, 0x43, 50},
+    {"4536", "WN-654", 0x36, 0x45, 50},   {"4736", "WN-675", 0x36, 0x47, 50},    {"4436", "WN-615", 0x36, 0x44, 50},
     {"4636", "WN-655", 0x36, 0x46, 50},
 };
 
-void PrintTo(const Build& b, std::ostream* os)
-{
-    *os << "qtrn" << b.code;
-}
+void PrintTo(const Build& b, std::ostream* os) { *os << "qtrn" << b.code; }
 
 // The names of the symbols a shared library defines for others (its dynamic
 // symbol table less the undefined and local entries).
@@ -51,32 +44,26 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path)
 {
     const Bytes file = ReadBytes(path);
     std::set<std::string> names;
-    if (file.size() < sizeof(Elf64_Ehdr))
-        return names;
+    if (file.size() < sizeof(Elf64_Ehdr)) return names;
     Elf64_Ehdr eh;
     std::memcpy(&eh, file.data(), sizeof eh);
-    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64)
-        return names;
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return names;
     auto section = [&](size_t i) {
         Elf64_Shdr sh{};
         const uint64_t at = eh.e_shoff + uint64_t{i} * eh.e_shentsize;
-        if (at + sizeof sh <= file.size())
-            std::memcpy(&sh, file.data() + at, sizeof sh);
+        if (at + sizeof sh <= file.size()) std::memcpy(&sh, file.data() + at, sizeof sh);
         return sh;
     };
     for (size_t i = 0; i < eh.e_shnum; ++i) {
         const Elf64_Shdr symtab = section(i);
-        if (symtab.sh_type != SHT_DYNSYM || symtab.sh_entsize != sizeof(Elf64_Sym))
-            continue;
+        if (symtab.sh_type != SHT_DYNSYM || symtab.sh_entsize != sizeof(Elf64_Sym)) continue;
         const Elf64_Shdr strtab = section(symtab.sh_link);
         for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= symtab.sh_size; off += sizeof(Elf64_Sym)) {
             Elf64_Sym sym;
-            if (symtab.sh_offset + off + sizeof sym > file.size())
-                break;
+            if (symtab.sh_offset + off + sizeof sym > file.size()) break;
             std::memcpy(&sym, file.data() + symtab.sh_offset + off, sizeof sym);
             const unsigned bind = ELF64_ST_BIND(sym.st_info);
-            if (sym.st_shndx == SHN_UNDEF || bind == STB_LOCAL || sym.st_name == 0)
-                continue;
+            if (sym.st_shndx == SHN_UNDEF || bind == STB_LOCAL || sym.st_name == 0) continue;
             if (strtab.sh_offset + sym.st_name < file.size())
                 names.insert(reinterpret_cast<const char*>(file.data() + strtab.sh_offset + sym.st_name));
         }
@@ -95,8 +82,7 @@ TEST_P(BuildsTest, ExportsExactlyTheConverterFunctions)
 
     ConverterBuild lib(b.code);
     ASSERT_TRUE(lib.Loaded()) << lib.Error();
-    for (const char* name : kConverterExportNames)
-        EXPECT_NE(nullptr, lib.Get<void*>(name)) << name;
+    for (const char* name : kConverterExportNames) EXPECT_NE(nullptr, lib.Get<void*>(name)) << name;
     EXPECT_EQ(nullptr, lib.Get<void*>("_Z13ActiveProfilev"));
 }
 
@@ -123,8 +109,8 @@ TEST_P(BuildsTest, AnswersAndWritesItsModelIntoPackages)
 
     Bytes expected = PackageStart(b.modelName);
     ASSERT_EQ(b.firstRecord, expected.size());
-    expected = Concat({expected, LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128), {4, 0, 0, 0},
-                       {0x41, 0x42, 0x43, 0x44}});
+    expected =
+        Concat({expected, LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128), {4, 0, 0, 0}, {0x41, 0x42, 0x43, 0x44}});
     EXPECT_EQ(expected, ReadBytes(File("out.rpk")));
 }
 
@@ -140,7 +126,8 @@ TEST_P(BuildsTest, AcceptsLayoutsWrittenForItsOwnModelOnly)
     for (const Build& other : kBuilds) {
         SCOPED_TRACE(other.code);
         const bool own = std::strcmp(other.code, b.code) == 0;
-        WriteText(File("in.lyf"), std::string("[Template]\r\nPrinterID=") + other.code + "\r\nUnit=203\r\nTextNum=1\r\n");
+        WriteText(File("in.lyf"),
+                  std::string("[Template]\r\nPrinterID=") + other.code + "\r\nUnit=203\r\nTextNum=1\r\n");
         ::unlink(File("out.tq3").c_str());
         CaptureStderr(File("stderr.txt"), [&] { convert(File("in.lyf").c_str(), File("out.tq3").c_str()); });
         if (own) {
@@ -165,9 +152,8 @@ TEST_P(BuildsTest, WritesItsOwnHeaderCodes)
     ASSERT_TRUE(convert);
     WriteBytes(File("in.bin"), {1, 2, 3, 4});
     int32_t result = 0;
-    const std::string log = CaptureStderr(File("stderr.txt"), [&] {
-        result = convert(File("in.bin").c_str(), File("out.tq3").c_str());
-    });
+    const std::string log =
+        CaptureStderr(File("stderr.txt"), [&] { result = convert(File("in.bin").c_str(), File("out.tq3").c_str()); });
     ASSERT_EQ(1, result) << log;
     const Bytes tq3 = ReadBytes(File("out.tq3"));
     ASSERT_GE(tq3.size(), 128u);
@@ -179,10 +165,10 @@ TEST_P(BuildsTest, CarriesItsVersionBlock)
     const Build& b = GetParam();
     const Bytes file = ReadBytes(ConverterBuild::PathOf(b.code));
     const std::string code = b.code;
-    for (const std::string& entry : {"FileDescription=" + std::string(b.modelName),
-                                     "InternalName=QTRN" + code, "OriginalFilename=QTRN" + code + ".dll",
-                                     "ProductName=Morvex for " + std::string(b.modelName),
-                                     std::string("FileVersion=1.0.0.0")}) {
+    for (const std::string& entry :
+         {"FileDescription=" + std::string(b.modelName), "InternalName=QTRN" + code,
+          "OriginalFilename=QTRN" + code + ".dll", "ProductName=Morvex for " + std::string(b.modelName),
+          std::string("FileVersion=1.0.0.0")}) {
         const Bytes needle = Concat({Ascii(entry), {0}});
         EXPECT_NE(file.end(), std::search(file.begin(), file.end(), needle.begin(), needle.end())) << entry;
     }
@@ -206,7 +192,8 @@ TEST_F(TwoBuildsTest, TwoBuildsInOneProcessShareNoState)
     EXPECT_NE(reinterpret_cast<void*>(firstPack), reinterpret_cast<void*>(secondPack));
 
     // A failure in one leaves the other's last error alone.
-    CaptureStderr(File("stderr.txt"), [&] { EXPECT_EQ(0, firstPack(File("none.tq3").c_str(), File("a.rpk").c_str())); });
+    CaptureStderr(File("stderr.txt"),
+                  [&] { EXPECT_EQ(0, firstPack(File("none.tq3").c_str(), File("a.rpk").c_str())); });
     EXPECT_EQ(6, firstError());
     EXPECT_EQ(0, secondError());
 

@@ -51,13 +51,10 @@ TEST_F(ExportsTest, QueryInfoAnswers)
         int32_t type, argument, answer;
     };
     const Case cases[] = {
-        {1, 0x100, 1}, {1, 0x200, 1}, {1, 0x800, 1}, {1, 0xA00, 1}, {1, 0xB00, 1},
-        {1, 0x900, 0}, {1, 0, 0}, {1, 0x101, 0},
-        {2, 0, 10}, {2, 12345, 10},
-        {3, 0, 15}, {3, 2, 15}, {3, 1, 64}, {3, 3, 0}, {3, -1, 0},
-        {4, 1, 1}, {4, 0, 0}, {4, 2, 0},
-        {5, 0, 1}, {7, 99, 1}, {8, -5, 1},
-        {0, 0, 0}, {9, 1, 0}, {-1, 0, 0}, {100, 0x100, 0},
+        {1, 0x100, 1}, {1, 0x200, 1}, {1, 0x800, 1},  {1, 0xA00, 1},   {1, 0xB00, 1}, {1, 0x900, 0}, {1, 0, 0},
+        {1, 0x101, 0}, {2, 0, 10},    {2, 12345, 10}, {3, 0, 15},      {3, 2, 15},    {3, 1, 64},    {3, 3, 0},
+        {3, -1, 0},    {4, 1, 1},     {4, 0, 0},      {4, 2, 0},       {5, 0, 1},     {7, 99, 1},    {8, -5, 1},
+        {0, 0, 0},     {9, 1, 0},     {-1, 0, 0},     {100, 0x100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.type << "," << c.argument);
@@ -86,26 +83,17 @@ TEST_F(ExportsTest, KeyInfoLabelsAndLimits)
         int32_t kind;
         bool withBuffer;
         int32_t result;
-        const char* label;   // expected label when a buffer is given
+        const char* label; // expected label when a buffer is given
         uint32_t maxIndex;
     };
     const Case cases[] = {
-        {5, 0x100, true, 1, "5", 255},
-        {0, 0, true, 1, "-", 255},
-        {255, 0, true, 1, "255", 255},
-        {256, 0, true, 0, "-", 255},
-        {3, 0x200, true, 0, "-", 255},
-        {3, 0x800, true, 1, "3", 255},
-        {3, 0x801, true, 1, "3", 255},    // k 8 passes whatever the low byte
-        {3, 0x001, true, 0, "-", 255},    // k 0 with a low byte: refused
-        {7, 0x100, true, 1, "7", 255},
-        {7, 0x10100, true, 1, "7", 255},  // bits above 15 are not part of k
-        {3, 0x900, true, 0, "-", 10},
-        {11, 0x900, true, 0, "-", 10},
-        {3, 0x900, false, 0, nullptr, 10},
-        {3, 0x100, false, 1, nullptr, 255},
-        {3, 0x200, false, 1, nullptr, 255},
-        {0xFFFFFFFFu, 0, true, 0, "-", 255},
+        {5, 0x100, true, 1, "5", 255},      {0, 0, true, 1, "-", 255},          {255, 0, true, 1, "255", 255},
+        {256, 0, true, 0, "-", 255},        {3, 0x200, true, 0, "-", 255},      {3, 0x800, true, 1, "3", 255},
+        {3, 0x801, true, 1, "3", 255},                                       // k 8 passes whatever the low byte
+        {3, 0x001, true, 0, "-", 255},                                       // k 0 with a low byte: refused
+        {7, 0x100, true, 1, "7", 255},      {7, 0x10100, true, 1, "7", 255}, // bits above 15 are not part of k
+        {3, 0x900, true, 0, "-", 10},       {11, 0x900, true, 0, "-", 10},      {3, 0x900, false, 0, nullptr, 10},
+        {3, 0x100, false, 1, nullptr, 255}, {3, 0x200, false, 1, nullptr, 255}, {0xFFFFFFFFu, 0, true, 0, "-", 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.index << "," << std::hex << c.kind);
@@ -133,12 +121,8 @@ TEST_F(ExportsTest, WideKeyInfoAlwaysDecidesAsWithABuffer)
         std::u16string label;
     };
     const Case cases[] = {
-        {5, 0x100, true, 1, u"5"},
-        {200, 0x800, true, 1, u"200"},
-        {0, 0x100, true, 1, u"-"},
-        {300, 0, true, 0, u"-"},
-        {3, 0x900, false, 0, u""},
-        {3, 0x200, false, 0, u""},   // the narrow form without a buffer answers 1 here
+        {5, 0x100, true, 1, u"5"}, {200, 0x800, true, 1, u"200"}, {0, 0x100, true, 1, u"-"}, {300, 0, true, 0, u"-"},
+        {3, 0x900, false, 0, u""}, {3, 0x200, false, 0, u""}, // the narrow form without a buffer answers 1 here
         {3, 0x100, false, 1, u""},
     };
     for (const Case& c : cases) {
@@ -171,8 +155,7 @@ public:
     void Enumerate(const std::function<bool(const platform::FontFace&)>& onFace) override
     {
         for (const char16_t* name : {u"Sans", u"Serif", u"Mono"})
-            if (!onFace({name, 0x20}))
-                return;
+            if (!onFace({name, 0x20})) return;
     }
 };
 
@@ -209,12 +192,12 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
 {
     struct Case {
         const char* what;
-        bool layout;                // else a message file
-        const char* content;        // nullptr: the source does not exist
+        bool layout;         // else a message file
+        const char* content; // nullptr: the source does not exist
         bool passes;
-        int32_t lastError;          // when it does not pass
-        bool papers = true;         // the paper table holds a paper
-        size_t profile = 0;         // row of the build table (2: a second-family build)
+        int32_t lastError;  // when it does not pass
+        bool papers = true; // the paper table holds a paper
+        size_t profile = 0; // row of the build table (2: a second-family build)
     };
     const Case cases[] = {
         {"no objects", true, "[Template]\r\nPrinterID=4537\r\nUnit=203\r\nTextNum=0\r\n", false, 6},
@@ -245,8 +228,7 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
         SCOPED_TRACE(c.what);
         const ScopedTestProfile profile(c.profile);
         CPaperTbl::ResetTable();
-        if (c.papers)
-            CPaperTbl::AddRecords(FileRecords({{.id = 1, .width = 576, .top = 20, .bottom = 40}}), 1);
+        if (c.papers) CPaperTbl::AddRecords(FileRecords({{.id = 1, .width = 576, .top = 20, .bottom = 40}}), 1);
         const std::string source = File(c.layout ? "in.lyf" : "in.vmt");
         const std::string target = File("out.tq3");
         ::unlink(source.c_str());
@@ -293,7 +275,7 @@ TEST_F(ExportsTest, LayoutPackingLeavesEveryOtherFileAlone)
     };
     struct Place {
         const char* package;
-        const char* neighbour;   // a file of the user's that the old temporary name would have taken
+        const char* neighbour; // a file of the user's that the old temporary name would have taken
     };
     const Place places[] = {{"label.rpk", "label.TQ3"}, {"my.dir/label", "my.TQ3"}, {"noext", "noext.TQ3"}};
     for (const Case& c : layouts) {
@@ -315,7 +297,10 @@ TEST_F(ExportsTest, LayoutPackingLeavesEveryOtherFileAlone)
 TEST_F(ExportsTest, NarrowFormsTakeUtf8Paths)
 {
     // "Übergröße" folder, "ラベル.tq3" and "パッケージ.rpk" inside it.
-    const std::string folder = File("\xC3\x9C" "bergr\xC3\xB6\xC3\x9F" "e");
+    const std::string folder = File(
+        "\xC3\x9C"
+        "bergr\xC3\xB6\xC3\x9F"
+        "e");
     ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
     const std::string source = folder + "/\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB.tq3";
     const std::string package = folder + "/\xE3\x83\x91\xE3\x83\x83\xE3\x82\xB1\xE3\x83\xBC\xE3\x82\xB8.rpk";

@@ -18,8 +18,7 @@ constexpr const char* kFontconfig = "libfontconfig.so.1";
 bool FontconfigLoaded()
 {
     void* handle = ::dlopen(kFontconfig, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
+    if (handle == nullptr) return false;
     ::dlclose(handle);
     return true;
 }

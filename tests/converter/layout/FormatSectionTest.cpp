@@ -22,7 +22,7 @@ using namespace lyfbody;
 // One object format record as the format lays it out.
 struct Record {
     uint16_t x = 0, height = 0, y = 0, width = 0;
-    std::string name;            // ASCII; one byte per word, blanks after it, 0 first when empty
+    std::string name; // ASCII; one byte per word, blanks after it, 0 first when empty
     uint16_t field = 0xFFFF;
     uint8_t anchor = 0;
     uint32_t link = 0;
@@ -71,14 +71,15 @@ protected:
 
 TEST_F(FormatSectionTest, ImagesFirstThenTextsAndBarcodesRankedAcrossKinds)
 {
-    CLyfFile layout = Open("[Template]\nPaperID=1\nUnit=203\nSize=576,0\n"
-                           "TextNum=2\nBarcodeNum=1\n2DBarcodeNum=1\nImageNum=1\n"
-                           "[Text1]\nRect=100,50,400,150\nObjectName=Price3\nAlignment=2\nVerticalAlignment=1\nText=abc\n"
-                           "[Text2]\nRect=10,300,60,350\nObjectName=Name\nAlignment=1\nVerticalAlignment=65536\n"
-                           "Text=x{{Num,1,1,0001,x}}\n"
-                           "[Barcode1]\nRect=200,400,500,500\nObjectName=Price12\nAnchor=7\nData=123\n"
-                           "[2DBarcode1]\nRect=600,0,700,100\nObjectName=Logo\nAnchor=3\nData=q\n"
-                           "[Image1]\nRect=0,500,50,600\nImageFile=missing.bmp\nAnchor=9\n");
+    CLyfFile layout = Open(
+        "[Template]\nPaperID=1\nUnit=203\nSize=576,0\n"
+        "TextNum=2\nBarcodeNum=1\n2DBarcodeNum=1\nImageNum=1\n"
+        "[Text1]\nRect=100,50,400,150\nObjectName=Price3\nAlignment=2\nVerticalAlignment=1\nText=abc\n"
+        "[Text2]\nRect=10,300,60,350\nObjectName=Name\nAlignment=1\nVerticalAlignment=65536\n"
+        "Text=x{{Num,1,1,0001,x}}\n"
+        "[Barcode1]\nRect=200,400,500,500\nObjectName=Price12\nAnchor=7\nData=123\n"
+        "[2DBarcode1]\nRect=600,0,700,100\nObjectName=Logo\nAnchor=3\nData=q\n"
+        "[Image1]\nRect=0,500,50,600\nImageFile=missing.bmp\nAnchor=9\n");
     // Print area 0,0,700,576; lead margin 20 (the image starts at 0); label length
     // 701 + 20 - 20 - 40 = 661; start margin 20.
     const Bytes expected = Concat({
@@ -99,13 +100,14 @@ TEST_F(FormatSectionTest, ImagesFirstThenTextsAndBarcodesRankedAcrossKinds)
 
 TEST_F(FormatSectionTest, BottomToTopMeasuresFromTheBottomMargin)
 {
-    CLyfFile layout = Open("[Template]\nUnit=203\nSize=576,0\nBottomToTop=1\nTextNum=3\n"
-                           "[Text1]\nRect=100,50,400,150\n[Text2]\nRect=40,50,400,150\n[Text3]\nRect=41,50,400,150\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nSize=576,0\nBottomToTop=1\nTextNum=3\n"
+        "[Text1]\nRect=100,50,400,150\n[Text2]\nRect=40,50,400,150\n[Text3]\nRect=41,50,400,150\n");
     const Bytes section = Format(layout);
     ASSERT_EQ(12u + 3 * 72, section.size());
     EXPECT_EQ(1, WordAt(section, 10));
-    EXPECT_EQ(60, WordAt(section, 12));            // 100 - bottom margin 40
-    EXPECT_EQ(0, WordAt(section, 12 + 72));        // 40 is not beyond the margin
+    EXPECT_EQ(60, WordAt(section, 12));     // 100 - bottom margin 40
+    EXPECT_EQ(0, WordAt(section, 12 + 72)); // 40 is not beyond the margin
     EXPECT_EQ(1, WordAt(section, 12 + 2 * 72));
 }
 
@@ -119,16 +121,20 @@ TEST_F(FormatSectionTest, FieldIndexIsTheColumnOfTheDatabasesFirstLine)
         "[Text4]\n[Barcode1]\nFieldName=name\n";
     struct Case {
         const char* what;
-        std::string database;   // the DatabaseFile line
+        std::string database; // the DatabaseFile line
         std::vector<uint16_t> fields;
         int32_t lastError;
     };
     const Case cases[] = {
         {"beside the layout", "DatabaseFile=items.csv\n", {2, 0xFFFF, 0, 0xFFFF, 1}, kCnvErrNone},
-        {"a path of its own", "DatabaseFile=" + File("db/other.csv") + "\n", {1, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+        {"a path of its own",
+         "DatabaseFile=" + File("db/other.csv") + "\n",
+         {1, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
          kCnvErrNone},
         {"no database", "", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, kCnvErrNone},
-        {"a database that cannot be read", "DatabaseFile=gone.csv\n", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+        {"a database that cannot be read",
+         "DatabaseFile=gone.csv\n",
+         {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
          kCnvErrCsvRead},
     };
     for (const Case& c : cases) {
@@ -138,8 +144,7 @@ TEST_F(FormatSectionTest, FieldIndexIsTheColumnOfTheDatabasesFirstLine)
         const Bytes section = Format(layout);
         ASSERT_EQ(12u + 5 * 72, section.size());
         std::vector<uint16_t> fields;
-        for (size_t i = 0; i < 5; ++i)
-            fields.push_back(WordAt(section, 12 + 72 * i + 48));
+        for (size_t i = 0; i < 5; ++i) fields.push_back(WordAt(section, 12 + 72 * i + 48));
         EXPECT_EQ(c.fields, fields);
         EXPECT_EQ(c.lastError, ConverterLastError());
     }
@@ -167,8 +172,7 @@ TEST_F(FormatSectionTest, MoreThan255ObjectsAreAllWrittenWithLastError8)
         EXPECT_EQ(c.lastError, ConverterLastError());
         const auto links = CLayoutState::ImageLinks();
         ASSERT_EQ(c.links, links.size());
-        for (size_t k = 0; k < links.size(); ++k)
-            ASSERT_EQ(128 + 12 + 72 * k + 52, links[k]) << k;
+        for (size_t k = 0; k < links.size(); ++k) ASSERT_EQ(128 + 12 + 72 * k + 52, links[k]) << k;
     }
 }
 

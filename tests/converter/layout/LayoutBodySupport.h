@@ -79,8 +79,7 @@ public:
     {
         sectionStarts.push_back(sectionStart);
         Mark(file, 0xB100, index);
-        if (static_cast<size_t>(index) < textPadding.size())
-            Pad(file, textPadding[static_cast<size_t>(index)]);
+        if (static_cast<size_t>(index) < textPadding.size()) Pad(file, textPadding[static_cast<size_t>(index)]);
     }
     void WriteBarcodeRecords(CLyfFile&, CTq3File& file, int32_t index) override { Mark(file, 0xB200, index); }
     void Write2dBarcodeRecords(CLyfFile&, CTq3File& file, int32_t index) override { Mark(file, 0xB300, index); }
@@ -120,8 +119,7 @@ private:
     static void Pad(CTq3File& file, uint32_t count)
     {
         const std::vector<uint8_t> bytes(count, 0xEE);
-        if (count > 0)
-            file.Write(bytes.data(), count);
+        if (count > 0) file.Write(bytes.data(), count);
     }
 };
 
@@ -150,7 +148,8 @@ protected:
     // A new template file in the folder, positioned after a written header.
     std::unique_ptr<CTq3File> CreateOutput(const std::string& name = "out.tq3")
     {
-        auto file = std::make_unique<CTq3File>(WideFile(name), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        auto file =
+            std::make_unique<CTq3File>(WideFile(name), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         file->WriteHeader();
         return file;
     }

@@ -22,7 +22,7 @@ namespace {
 
 using namespace lyfbody;
 
-constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL;   // 2023-11-14 22:13:20 UTC
+constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL; // 2023-11-14 22:13:20 UTC
 
 class LayoutBodyTest : public LayoutTest {
 protected:
@@ -51,22 +51,30 @@ protected:
 
 TEST_F(LayoutBodyTest, OneTextSizesInTheirOrderThenSectionsPaperAndTime)
 {
-    const ScopedEnv locale("LC_ALL", "pl_PL.UTF-8");   // ANSI code page 1250
+    const ScopedEnv locale("LC_ALL", "pl_PL.UTF-8"); // ANSI code page 1250
     LoadPapers({{.id = 1, .offset = 0, .width = 576, .top = 20, .bottom = 40, .tag = 7}});
-    const Bytes file = Convert("[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTitle=Hi\nTextNum=1\n"
-                               "[Text1]\nRect=100,50,400,150\nObjectName=Price3\nAlignment=2\nVerticalAlignment=1\n"
-                               "Text=abc\n");
-    const Bytes name = WordBytes({'P', 'r', 'i', 'c', 'e', '3', 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                                  0x20, 0x20, 0x20, 0x20, 0x20});
+    const Bytes file = Convert(
+        "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTitle=Hi\nTextNum=1\n"
+        "[Text1]\nRect=100,50,400,150\nObjectName=Price3\nAlignment=2\nVerticalAlignment=1\n"
+        "Text=abc\n");
+    const Bytes name = WordBytes({'P',  'r',  'i',  'c',  'e',  '3',  0x20, 0x20, 0x20, 0x20,
+                                  0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
     const Bytes expected = Concat({
-        Dword(8), Dword(12 + 72), Dword(0), Dword(4), WordBytes({1250, 0}),
+        Dword(8),
+        Dword(12 + 72),
+        Dword(0),
+        Dword(4),
+        WordBytes({1250, 0}),
         // objects: the text's head and records
         WordBytes({0xA100, 0, 0xB100, 0}),
         // format: paper 1, length 401 + lead 100 - 60, count 1, top to bottom
         WordBytes({1, 441, 0, 1, 0, 0}),
         // x 100 - 20, height, y 576 - 150, width; name; no field; anchor 5; no link;
         // order 1; no Num field
-        WordBytes({80, 100, 426, 300}), name, WordBytes({0xFFFF, 0x0500}), Dword(0),
+        WordBytes({80, 100, 426, 300}),
+        name,
+        WordBytes({0xFFFF, 0x0500}),
+        Dword(0),
         WordBytes({1, 0, 0, 0, 0, 0, 0, 0}),
         // title
         WordBytes({'H', 'i'}),
@@ -78,14 +86,15 @@ TEST_F(LayoutBodyTest, OneTextSizesInTheirOrderThenSectionsPaperAndTime)
     // The header stays blank for the export to complete.
     EXPECT_EQ(Concat({{0x90, 0x80, 0x37, 0x45, 0x30}, Bytes(123, 0)}), Slice(file, 0, 128));
     EXPECT_EQ(1, objects.imageSections);
-    EXPECT_EQ(144u, positionAfter);   // left after the size fields
+    EXPECT_EQ(144u, positionAfter); // left after the size fields
 }
 
 TEST_F(LayoutBodyTest, ImagesSectionAfterTheTitleAndItsRasterLinked)
 {
     LoadPapers({{.id = 1, .offset = 0, .width = 576, .top = 20, .bottom = 40}});
-    const Bytes file = Convert("[Template]\nPaperID=1\nUnit=203\nSize=576,0\nTitle=ABCD\nTextNum=1\nImageNum=1\n"
-                               "[Text1]\nRect=100,50,400,150\n[Image1]\nRect=0,0,50,50\nImageFile=none.bmp\n");
+    const Bytes file = Convert(
+        "[Template]\nPaperID=1\nUnit=203\nSize=576,0\nTitle=ABCD\nTextNum=1\nImageNum=1\n"
+        "[Text1]\nRect=100,50,400,150\n[Image1]\nRect=0,0,50,50\nImageFile=none.bmp\n");
     // objects: image head, F723, separator, text head and records: 14 bytes;
     // format: 12 + 2 records; title: 4 words; images: 0, 0 and two raster bytes.
     EXPECT_EQ(Concat({Dword(14), Dword(156), Dword(6), Dword(8)}), Slice(file, 128, 16));
@@ -104,7 +113,8 @@ TEST_F(LayoutBodyTest, PaperMissingFromTheTableGivesNoMarginsAndTheFirstRecord)
 {
     LoadPapers({{.id = 1, .offset = 3, .width = 576, .top = 20, .bottom = 40, .tag = 9},
                 {.id = 2, .offset = 0, .width = 500, .top = 1, .bottom = 1, .tag = 50}});
-    const Bytes file = Convert("[Template]\nPaperID=9\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n");
+    const Bytes file =
+        Convert("[Template]\nPaperID=9\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n");
     const size_t record = 148 + 8 + 12;
     // No printable width: the print area is the line 576..576 and meets nothing.
     EXPECT_EQ(WordBytes({0, 0, 576, 0}), Slice(file, record, 8));
@@ -117,9 +127,8 @@ TEST_F(LayoutBodyTest, PaperMissingFromTheTableGivesNoMarginsAndTheFirstRecord)
 TEST_F(LayoutBodyTest, ObjectCountsThatCannotBeConvertedAreRefused)
 {
     const char* const counts[] = {
-        "TextNum=abc\n",
-        "TextNum=1\nImageNum=-2\n",
-        "TextNum=40000\nImageNum=25536\n",   // 65536 objects: more than the count word holds
+        "TextNum=abc\n", "TextNum=1\nImageNum=-2\n",
+        "TextNum=40000\nImageNum=25536\n", // 65536 objects: more than the count word holds
     };
     for (const char* c : counts) {
         SCOPED_TRACE(c);
@@ -144,8 +153,8 @@ TEST_F(LayoutBodyTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
     LoadPapers({{.id = 1, .width = 576, .top = 20, .bottom = 40}});
     // A layout of `texts` texts of 1000 characters, about 2 KB each in the section.
     auto convert = [&](int texts) {
-        std::string lyf = "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=" +
-                          std::to_string(texts) + "\n";
+        std::string lyf =
+            "[Template]\nPrinterID=4537\nPaperID=1\nUnit=203\nSize=576,0\nTextNum=" + std::to_string(texts) + "\n";
         for (int i = 1; i <= texts; ++i)
             lyf += "[Text" + std::to_string(i) + "]\nRect=10,10,500,100\nText=" + std::string(1000, 'A') + "\n";
         WriteText(File("full.lyf"), lyf);

@@ -21,7 +21,7 @@ TEST(ObjectGeometryTest, EachEdgeInDotsOnItsOwnInsideThePrintArea)
         LyfRect rect;
         LyfRect area;
         int32_t unit;
-        ObjectGeometry geometry;   // x, width, height, y
+        ObjectGeometry geometry; // x, width, height, y
     };
     const LyfRect area{0, 0, 400, 576};
     const Case cases[] = {
@@ -94,11 +94,11 @@ TEST_F(NameTest, NameNumberIsTheTrailingDigitsOfTheFirst19Characters)
         {u"0", 0},
         {u"9999", 9999},
         {u"A0007", 7},
-        {u"Item12345", 2345},                 // at most four digits
-        {u"ABCDEFGHIJKLMNOPQR12", 1},         // the 20th character is not looked at
+        {u"Item12345", 2345},         // at most four digits
+        {u"ABCDEFGHIJKLMNOPQR12", 1}, // the 20th character is not looked at
         {u"ABCDEFGHIJKLMNOPQRS5", 0xFFFF},
         {u"Price3a", 0xFFFF},
-        {u"Price\uff13", 0xFFFF},             // a full-width digit is no digit
+        {u"Price\uff13", 0xFFFF}, // a full-width digit is no digit
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.number, CCnvLyfSplFmt::NameNumber(c.name)) << static_cast<int>(c.name.size());
@@ -111,14 +111,13 @@ TEST(ObjectOrderTest, RankedByNameNumberTiesByPosition)
         std::vector<uint16_t> orders;
     };
     const Case cases[] = {
-        {{3, 0xFFFF, 12, 0xFFFF}, {1, 3, 2, 4}},     // Price3, Name, Price12, Logo
+        {{3, 0xFFFF, 12, 0xFFFF}, {1, 3, 2, 4}}, // Price3, Name, Price12, Logo
         {{5, 5, 1}, {2, 3, 1}},
         {{0xFFFF, 0xFFFF, 0xFFFF}, {1, 2, 3}},
         {{9999, 0, 0xFFFF, 0}, {3, 1, 4, 2}},
         {{}, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.orders, CCnvLyfFmt::RankByNameNumber(c.numbers));
+    for (const Case& c : cases) EXPECT_EQ(c.orders, CCnvLyfFmt::RankByNameNumber(c.numbers));
 }
 
 TEST(TextAnchorTest, AlignmentAndVerticalAlignment)
@@ -127,11 +126,7 @@ TEST(TextAnchorTest, AlignmentAndVerticalAlignment)
     const uint16_t verticals[] = {0, 1, 2, 0xFFFF};
     // Rows: the alignments above; columns: the vertical alignments above.
     const uint8_t expected[5][4] = {
-        {2, 9, 7, 7},
-        {3, 5, 8, 8},
-        {1, 4, 6, 6},
-        {1, 4, 6, 6},
-        {1, 4, 6, 6},
+        {2, 9, 7, 7}, {3, 5, 8, 8}, {1, 4, 6, 6}, {1, 4, 6, 6}, {1, 4, 6, 6},
     };
     for (size_t a = 0; a < 5; ++a)
         for (size_t v = 0; v < 4; ++v)

@@ -44,9 +44,8 @@ TEST_F(ObjectsSectionTest, ImagesTextsBarcodes2dBarcodesWithSeparatorsBetween)
     };
     const Case cases[] = {
         {"ImageNum=2\nTextNum=2\nBarcodeNum=1\n2DBarcodeNum=1\n",
-         WordBytes({0xA400, 0xF723, 0xF70F, 0xA400, 0xF723, 0xF70F,
-                    0xA100, 0, 0xB100, 0, 0xF70F, 0xA100, 1, 0xB100, 1, 0xF70F,
-                    0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
+         WordBytes({0xA400, 0xF723, 0xF70F, 0xA400, 0xF723, 0xF70F, 0xA100, 0,      0xB100, 0, 0xF70F, 0xA100, 1,
+                    0xB100, 1,      0xF70F, 0xA200, 0,      0xB200, 0,      0xF70F, 0xA300, 0, 0xB300, 0})},
         {"ImageNum=1\n", WordBytes({0xA400, 0xF723})},
         {"TextNum=1\n", WordBytes({0xA100, 0, 0xB100, 0})},
         {"ImageNum=1\n2DBarcodeNum=2\n",
@@ -61,8 +60,7 @@ TEST_F(ObjectsSectionTest, ImagesTextsBarcodes2dBarcodesWithSeparatorsBetween)
     }
     // The texts learn where the section began: right after the header.
     ASSERT_FALSE(objects.sectionStarts.empty());
-    for (uint64_t start : objects.sectionStarts)
-        EXPECT_EQ(128u, start);
+    for (uint64_t start : objects.sectionStarts) EXPECT_EQ(128u, start);
 }
 
 TEST_F(ObjectsSectionTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
@@ -73,18 +71,23 @@ TEST_F(ObjectsSectionTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
     struct Case {
         const char* what;
         uint32_t padding;
-        LayoutCounts written;   // texts, barcodes, 2D barcodes, images
-        Bytes tail;             // the section after text 1
+        LayoutCounts written; // texts, barcodes, 2D barcodes, images
+        Bytes tail;           // the section after text 1
     };
     const Case cases[] = {
-        {"just below the text bound", 225961, {2, 1, 1, 0},
+        {"just below the text bound",
+         225961,
+         {2, 1, 1, 0},
          WordBytes({0xF70F, 0xA100, 1, 0xB100, 1, 0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
-        {"at the text bound: the barcodes still fit", 225962, {1, 1, 1, 0},
+        {"at the text bound: the barcodes still fit",
+         225962,
+         {1, 1, 1, 0},
          WordBytes({0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
-        {"the 2D barcode begun one byte below the section bound", 225979, {1, 1, 1, 0},
+        {"the 2D barcode begun one byte below the section bound",
+         225979,
+         {1, 1, 1, 0},
          WordBytes({0xF70F, 0xA200, 0, 0xB200, 0, 0xF70F, 0xA300, 0, 0xB300, 0})},
-        {"the 2D barcode's turn at the section bound", 225980, {1, 1, 0, 0},
-         WordBytes({0xF70F, 0xA200, 0, 0xB200, 0})},
+        {"the 2D barcode's turn at the section bound", 225980, {1, 1, 0, 0}, WordBytes({0xF70F, 0xA200, 0, 0xB200, 0})},
         {"at the section bound: nothing more", 225990, {1, 0, 0, 0}, Bytes{}},
     };
     for (const Case& c : cases) {

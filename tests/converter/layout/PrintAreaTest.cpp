@@ -38,35 +38,45 @@ TEST_F(PrintAreaTest, CentredOnTheHeadShiftedByTheOffsetAndLimitedAlongTheLabel)
     const Case cases[] = {
         {"centred on the head",
          "[Template]\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
-         MakePaper(20, 40, 576, 0), {0, 0, 400, 576}},
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 400, 576}},
         {"offset, top to bottom: bottom (576+1+400)/2-100, top 388-576",
          "[Template]\nUnit=203\nSize=400,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
-         MakePaper(20, 40, 576, 100), {0, -188, 400, 388}},
+         MakePaper(20, 40, 576, 100),
+         {0, -188, 400, 388}},
         {"offset, bottom to top: top 100-(576-400+1)/2",
          "[Template]\nUnit=203\nSize=400,0\nBottomToTop=1\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
-         MakePaper(20, 40, 576, 100), {0, 12, 400, 588}},
+         MakePaper(20, 40, 576, 100),
+         {0, 12, 400, 588}},
         {"bottom to top never starts above 0",
          "[Template]\nUnit=203\nSize=400,0\nBottomToTop=1\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
-         MakePaper(20, 40, 576, 0), {0, 0, 400, 576}},
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 400, 576}},
         {"the length less the bottom margin limits the objects",
          "[Template]\nUnit=203\nSize=576,300\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
-         MakePaper(20, 40, 576, 0), {0, 0, 260, 576}},
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 260, 576}},
         {"but not the images",
          "[Template]\nUnit=203\nSize=576,300\nTextNum=1\nImageNum=1\n[Text1]\nRect=100,50,400,150\n"
          "[Image1]\nRect=0,0,500,100\nImageFile=missing.bmp\n",
-         MakePaper(20, 40, 576, 0), {0, 0, 500, 576}},
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 500, 576}},
         {"the right clamp",
          "[Template]\nUnit=203\nSize=576,0\nBarcodeNum=1\n[Barcode1]\nRect=0,0,90000,10\n",
-         MakePaper(20, 40, 576, 0), {0, 0, 85038, 576}},
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 85038, 576}},
         {"Unit 100: width rounded up (284), margin 19, head 283, offset 4 truncated",
          "[Template]\nUnit=100\nSize=250,200\n2DBarcodeNum=1\n[2DBarcode1]\nRect=0,0,190,10\n",
-         MakePaper(20, 40, 576, 10), {0, -21, 181, 263}},
+         MakePaper(20, 40, 576, 10),
+         {0, -21, 181, 263}},
         {"right edges below 0 leave the right edge at 0",
          "[Template]\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=-50,0,-10,10\n",
-         MakePaper(20, 40, 576, 0), {0, 0, 0, 576}},
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 0, 576}},
         {"Unit 0: no width, head or offset",
          "[Template]\nUnit=0\nSize=576,0\nTextNum=1\n[Text1]\nRect=0,0,400,10\n",
-         MakePaper(20, 40, 576, 0), {0, 288, 400, 288}},
+         MakePaper(20, 40, 576, 0),
+         {0, 288, 400, 288}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,8 +102,8 @@ TEST_F(PrintAreaTest, LeadMarginAndLabelLength)
          "[Template]\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=5,0,999,50\n", 20, 960},
         {"a length of its own: no lead, 800 - 60",
          "[Template]\nUnit=203\nSize=576,800\nTextNum=1\n[Text1]\nRect=30,0,999,50\n", 0, 740},
-        {"held at the maximum length",
-         "[Template]\nUnit=203\nSize=576,30000\nTextNum=1\n[Text1]\nRect=30,0,999,50\n", 0, 23976},
+        {"held at the maximum length", "[Template]\nUnit=203\nSize=576,30000\nTextNum=1\n[Text1]\nRect=30,0,999,50\n",
+         0, 23976},
         {"at least the widest image",
          "[Template]\nUnit=203\nSize=576,500\nImageNum=1\n[Image1]\nRect=0,0,1999,10\nImageFile=x.bmp\n", 0, 2000},
         {"never below 0", "[Template]\nUnit=203\nSize=576,50\nTextNum=1\n[Text1]\nRect=0,0,10,10\n", 0, 0},
@@ -107,8 +117,7 @@ TEST_F(PrintAreaTest, LeadMarginAndLabelLength)
          25, 566},
         {"nothing left of 2048 (Unit 406): 1024; 4001 units round to 2001 dots",
          "[Template]\nUnit=406\nSize=576,0\nTextNum=1\n[Text1]\nRect=3000,0,4000,10\n", 1024, 2965},
-        {"Unit 0: every conversion -1",
-         "[Template]\nUnit=0\nSize=576,0\nTextNum=1\n[Text1]\nRect=0,0,10,10\n", 20, 0},
+        {"Unit 0: every conversion -1", "[Template]\nUnit=0\nSize=576,0\nTextNum=1\n[Text1]\nRect=0,0,10,10\n", 20, 0},
     };
     const LayoutPaper paper = MakePaper(20, 40, 576, 0);
     for (const Case& c : cases) {
@@ -125,8 +134,9 @@ TEST_F(PrintAreaTest, ImagesReachAsFarAsTheirBitmaps)
 {
     // A 1-bit BMP 406 pixels wide widens a 100-unit rectangle to 406 units (Unit = R).
     WriteBytes(File("wide.bmp"), BlackBmp(406, 2));
-    CLyfFile layout = Open("[Template]\nUnit=203\nSize=576,0\nImageNum=1\n[Image1]\nRect=0,0,100,50\n"
-                           "ImageFile=wide.bmp\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nSize=576,0\nImageNum=1\n[Image1]\nRect=0,0,100,50\n"
+        "ImageFile=wide.bmp\n");
     const LayoutCounts counts = LayoutCounts::Read(layout);
     const LayoutPaper paper = MakePaper(20, 40, 576, 0);
     CCnvLyf::CalcPrintArea(layout, counts, paper);

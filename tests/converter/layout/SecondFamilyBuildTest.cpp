@@ -18,7 +18,7 @@ namespace {
 
 using namespace imgtest;
 
-constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL;   // 1700000000 s after 1970
+constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL; // 1700000000 s after 1970
 
 class SecondFamilyBuildTest : public ImagesFixture {
 protected:
@@ -39,7 +39,7 @@ protected:
 TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
 {
     const SystemImageFolder system(File("system"));
-    const ScopedEnv locale("LC_ALL", "C.UTF-8");   // ANSI code page 1252
+    const ScopedEnv locale("LC_ALL", "C.UTF-8"); // ANSI code page 1252
     ASSERT_NO_FATAL_FAILURE(system.AddDriverFolder());
 
     // 8 x 16 pixels, row y black at x = y mod 8 only.
@@ -52,8 +52,9 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
     WriteBytes(File("logo.bmp"), MonoBmp(rows));
     // PaperID 61 turns the layout: Size reads 1654 across, 2339 along, and the image
     // 100,20,108,36 reads 20,1546,36,1554 (20 + 16 pixels of height along).
-    const std::string lyf = "[Template]\r\nPrinterID=4336\r\nPaperID=61\r\nUnit=200\r\nSize=2339,1654\r\n"
-                            "ImageNum=1\r\n[Image1]\r\nRect=100,20,108,36\r\nImageFile=logo.bmp\r\nAnchor=1\r\n";
+    const std::string lyf =
+        "[Template]\r\nPrinterID=4336\r\nPaperID=61\r\nUnit=200\r\nSize=2339,1654\r\n"
+        "ImageNum=1\r\n[Image1]\r\nRect=100,20,108,36\r\nImageFile=logo.bmp\r\nAnchor=1\r\n";
     WriteBytes(File("label.lyf"), Ascii(lyf));
     const struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, File("label.lyf").c_str(), times, 0));
@@ -73,29 +74,32 @@ TEST_F(SecondFamilyBuildTest, ATurnedLayoutWithOneImageBecomesATemplateFile)
     const uint64_t local = platform::UtcToLocalFileTime(kLayoutTimeUtc);
     Bytes body = Concat({
         // sizes: objects, format, images, title; code page 1252; 0
-        Dword(28), Dword(84), Dword(52), Dword(0), WordBytes({1252, 0}),
+        Dword(28),
+        Dword(84),
+        Dword(52),
+        Dword(0),
+        WordBytes({1252, 0}),
         // objects: the image placeholder's block and line/font records and F723
         WordBytes({0xF721, 1, 0, 0, 0xF722, 0xF710, 0, 0, 0x0011, 0, 0, 0, 0xF711, 0xF723}),
         // format: paper 61, length 2339 - 20 - 47, one object, top to bottom
         WordBytes({61, 2272, 0, 1, 0, 0}),
         // the image: x 20 not beyond the top margin 20, height 8, y 1628 - 1554,
         // width 16; no name, no field, anchor 1, its raster at 264, order 1
-        WordBytes({0, 8, 74, 16, 0, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xFFFF, 0x0100}),
-        Dword(264), WordBytes({1, 0, 0, 0, 0, 0, 0, 0}),
+        WordBytes({0,    8,    74,   16,   0,    0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,   0x20,
+                   0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0xFFFF, 0x0100}),
+        Dword(264),
+        WordBytes({1, 0, 0, 0, 0, 0, 0, 0}),
         // images: two 0 words, then the turned image's 16 columns of 8 dots, which
         // are the image's rows from the top: one dot each, at y mod 8
         WordBytes({0, 0}),
     });
-    for (int row = 0; row < 16; ++row)
-        body.insert(body.end(), {0x01, static_cast<uint8_t>(0x80u >> (row % 8)), 0x00});
-    body = Concat({body, Bytes(126, 0xFF), Dword(static_cast<uint32_t>(local)),
-                   Dword(static_cast<uint32_t>(local >> 32)),
-                   // trailer: the layout's title, no database, the layout itself
-                   WordBytes({5, 'l', 'a', 'b', 'e', 'l', 0}), Dword(static_cast<uint32_t>(lyf.size())),
-                   Bytes(12, 0), Ascii(lyf)});
-    if (body.size() % 2 != 0)
-        body.push_back(0);
+    for (int row = 0; row < 16; ++row) body.insert(body.end(), {0x01, static_cast<uint8_t>(0x80u >> (row % 8)), 0x00});
+    body =
+        Concat({body, Bytes(126, 0xFF), Dword(static_cast<uint32_t>(local)), Dword(static_cast<uint32_t>(local >> 32)),
+                // trailer: the layout's title, no database, the layout itself
+                WordBytes({5, 'l', 'a', 'b', 'e', 'l', 0}), Dword(static_cast<uint32_t>(lyf.size())), Bytes(12, 0),
+                Ascii(lyf)});
+    if (body.size() % 2 != 0) body.push_back(0);
 
     // Series 0x36, model 0x43, the layout type 0x100.
     const Bytes header = Tq3Header(0x36, 0x43, 0x0100, body, kLayoutTimeUtc, "label");

@@ -52,8 +52,8 @@ TEST_F(SECOND_FAMILY_SUITE, ThePaperComesFromThePaperIdAlone)
     Bytes records;
     for (const uint16_t id : {uint16_t{9}, uint16_t{0}}) {
         Bytes r(127, 0x5A);
-        r[1 + 5] = 7;       // offset
-        r[1 + 7] = 100;     // printable width
+        r[1 + 5] = 7;   // offset
+        r[1 + 7] = 100; // printable width
         r[1 + 8] = 0;
         r[1 + 20] = static_cast<uint8_t>(id);
         r[1 + 21] = 0;
@@ -74,7 +74,7 @@ TEST_F(SECOND_FAMILY_SUITE, ThePaperComesFromThePaperIdAlone)
         {"PaperID=11\n", {1111, 1668}},
         {"PaperID=12\n", {1632, 2464}},
         {"PaperID=abc\n", {1632, 2464}},
-        {"PaperID=65545\n", {1632, 2464}},   // 9 in its low 16 bits
+        {"PaperID=65545\n", {1632, 2464}}, // 9 in its low 16 bits
     };
     const PerBuild top{20, 30};
     const PerBuild bottom{47, 70};
@@ -108,7 +108,7 @@ TEST_F(SECOND_FAMILY_SUITE, ThePrintAreaIsCentredOnTheLayoutsExtent)
 {
     struct Case {
         const char* name;
-        const char* lines;   // the Template section beside Unit and TextNum=1
+        const char* lines; // the Template section beside Unit and TextNum=1
         const char* textRect;
         PerBuild top, bottom, right;
     };
@@ -119,14 +119,26 @@ TEST_F(SECOND_FAMILY_SUITE, ThePrintAreaIsCentredOnTheLayoutsExtent)
         {"PaperID 0", "PaperID=0\nSize=1654,2339", "100,50,2400,150", {11, -405}, {1644, 2060}, {2292, 2269}},
         {"PaperID 9", "PaperID=9\nSize=1654,2339", "100,50,2400,150", {27, -373}, {1628, 2028}, {2292, 2269}},
         {"PaperID 11", "PaperID=11\nSize=1800,2500", "100,50,2400,150", {344, 66}, {1456, 1735}, {2400, 2400}},
-        {"narrower than the paper, no length", "Size=1000,0", "100,50,2400,150", {-316, -732}, {1317, 1733},
+        {"narrower than the paper, no length",
+         "Size=1000,0",
+         "100,50,2400,150",
+         {-316, -732},
+         {1317, 1733},
          {2400, 2400}},
         {"no Size", "", "100,50,2400,150", {4183, 3767}, {5816, 6232}, {2400, 2400}},
         {"the right clamp", "Size=1654,0", "100,50,90000,150", {11, -405}, {1644, 2060}, {85039, 85039}},
-        {"BottomToTop moves nothing", "Size=1654,2339\nBottomToTop=1", "100,50,2400,150", {11, -405},
-         {1644, 2060}, {2292, 2269}},
+        {"BottomToTop moves nothing",
+         "Size=1654,2339\nBottomToTop=1",
+         "100,50,2400,150",
+         {11, -405},
+         {1644, 2060},
+         {2292, 2269}},
         // Turned: Size reads 1654,2339 and the text 10,20,110,220 reads 20,1544,220,1644.
-        {"PaperID 61 turns the layout", "PaperID=61\nSize=2339,1654", "10,20,110,220", {27, -373}, {1628, 2028},
+        {"PaperID 61 turns the layout",
+         "PaperID=61\nSize=2339,1654",
+         "10,20,110,220",
+         {27, -373},
+         {1628, 2028},
          {220, 220}},
         // Unit 0: PW = BM = 0, the area is the line A / 2 .. A / 2 + 1.
         {"Unit 0", "Unit=0\nSize=1654,2339", "100,50,2400,150", {827, 827}, {828, 828}, {2339, 2339}},
@@ -188,8 +200,7 @@ class ScopedLocale {
 public:
     explicit ScopedLocale(const char* value)
     {
-        if (const char* old = std::getenv("LC_ALL"))
-            old_ = old;
+        if (const char* old = std::getenv("LC_ALL")) old_ = old;
         ::setenv("LC_ALL", value, 1);
     }
     ~ScopedLocale()
@@ -208,7 +219,7 @@ private:
 
 TEST_F(SECOND_FAMILY_SUITE, ALayoutBodyWithOneImagePrintedBottomToTop)
 {
-    const ScopedLocale locale("en_US.UTF-8");   // code page 1252
+    const ScopedLocale locale("en_US.UTF-8"); // code page 1252
     imgtest::WriteBytes(File("a.bmp"), imgtest::MonoBmp({"X..", ".XX"}));
     CLyfFile layout = OpenLayout("[Template]\nPaperID=0\nSize=1654,2339\nBottomToTop=1\nImageNum=1\n" + unitLine_ +
                                  "[Image1]\nRect=100,800,103,802\nImageFile=a.bmp\n");
@@ -226,18 +237,23 @@ TEST_F(SECOND_FAMILY_SUITE, ALayoutBodyWithOneImagePrintedBottomToTop)
     const PerBuild x{100 - 47, 100 - 70}, y{1644 - 802, 2060 - 802}, length{2339 - 20 - 47, 2339 - 30 - 70};
     auto word = [](int32_t v) { return Bytes{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; };
     Bytes name = {0x00, 0x00};
-    for (int i = 0; i < 19; ++i)
-        name.insert(name.end(), {0x20, 0x00});
+    for (int i = 0; i < 19; ++i) name.insert(name.end(), {0x20, 0x00});
     const Bytes expected = imgtest::Concat({
-        {0x02, 0, 0, 0, 0x54, 0, 0, 0, 0x0D, 0, 0, 0, 0x00, 0, 0, 0},   // objects 2, format 84, images 13, title 0
-        {0xE4, 0x04, 0x00, 0x00},                                        // code page 1252, 0
-        {0x23, 0xF7},                                                    // the image's placeholder
-        {0x00, 0x00}, word(length.Here()), {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00},
-        word(x.Here()), {0x02, 0x00}, word(y.Here()), {0x03, 0x00},      // x, height, y, width
+        {0x02, 0, 0, 0, 0x54, 0, 0, 0, 0x0D, 0, 0, 0, 0x00, 0, 0, 0}, // objects 2, format 84, images 13, title 0
+        {0xE4, 0x04, 0x00, 0x00},                                     // code page 1252, 0
+        {0x23, 0xF7},                                                 // the image's placeholder
+        {0x00, 0x00},
+        word(length.Here()),
+        {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00},
+        word(x.Here()),
+        {0x02, 0x00},
+        word(y.Here()),
+        {0x03, 0x00}, // x, height, y, width
         name,
-        {0xFF, 0xFF, 0x00, 0x00},                                        // no field, anchor 0
-        {0xEE, 0x00, 0x00, 0x00},                                        // the raster at 238
-        {0x01, 0x00, 0x00, 0x00}, Bytes(12, 0),                          // order 1, no Num field
+        {0xFF, 0xFF, 0x00, 0x00}, // no field, anchor 0
+        {0xEE, 0x00, 0x00, 0x00}, // the raster at 238
+        {0x01, 0x00, 0x00, 0x00},
+        Bytes(12, 0), // order 1, no Num field
         {0x00, 0x00, 0x00, 0x00, 0x01, 0x40, 0x00, 0x01, 0x80, 0x00, 0x01, 0x80, 0x00},
         Bytes(126, 0xFF),
     });

@@ -61,25 +61,30 @@ TEST_F(CnvVmtTest, WholeFileOfOneSelectedMessage)
     EXPECT_EQ(kCnvErrNone, ConverterState::Instance().GetLastError());
 
     const Bytes firstMessage = Concat({
-        {0x01, 0x00},                                 // selected
-        {0x04, 0x00}, {0x41, 0x14, 0x42, 0x14},       // print length 4, codes 0x1441 0x1442
-        Bytes(124, 0),                                // 62 zero words
-        {0x04, 0x00}, {0x41, 0x00, 0x42, 0x00},       // display length 4, codes 0x41 0x42
-        Bytes(26, 0),                                 // 13 zero words
+        {0x01, 0x00}, // selected
+        {0x04, 0x00},
+        {0x41, 0x14, 0x42, 0x14}, // print length 4, codes 0x1441 0x1442
+        Bytes(124, 0),            // 62 zero words
+        {0x04, 0x00},
+        {0x41, 0x00, 0x42, 0x00}, // display length 4, codes 0x41 0x42
+        Bytes(26, 0),             // 13 zero words
     });
     const Bytes body = Concat({{0x0A, 0x00}, firstMessage, Bytes(9 * 164, 0)});
     ASSERT_EQ(kBody, body.size());
 
     const uint64_t time = FileTimeOf(dir_.File("ab.vmt"));
     const Bytes header = Concat({
-        {0x90, 0x80, 0x37, 0x45, 0x30, 0x00}, {0x00, 0x09},   // marks, codes, type 0x900
+        {0x90, 0x80, 0x37, 0x45, 0x30, 0x00},
+        {0x00, 0x09}, // marks, codes, type 0x900
         Bytes(6, 0),
-        {0x41, 0x01},                                         // checksum 10+1+4+0x41+0x14+0x42+0x14+4+0x41+0x42
-        {0x6A, 0x06, 0x00, 0x00},                             // body size 1642
-        Dword(static_cast<uint32_t>(time)), Dword(static_cast<uint32_t>(time >> 32)),
+        {0x41, 0x01},             // checksum 10+1+4+0x41+0x14+0x42+0x14+4+0x41+0x42
+        {0x6A, 0x06, 0x00, 0x00}, // body size 1642
+        Dword(static_cast<uint32_t>(time)),
+        Dword(static_cast<uint32_t>(time >> 32)),
         Bytes(4, 0),
-        {0x61, 0x62}, Bytes(14, 0),                           // title "ab"
-        Bytes(16, 0),                                         // no database name
+        {0x61, 0x62},
+        Bytes(14, 0), // title "ab"
+        Bytes(16, 0), // no database name
         Bytes(64, 0),
     });
     ASSERT_EQ(kHeader, header.size());
@@ -90,55 +95,80 @@ struct RecordCase {
     const char* name;
     int32_t mode;
     uint16_t codePage;
-    std::u16string section;   // the keys of MsgData1
+    std::u16string section; // the keys of MsgData1
     uint16_t selected;
     Words print;
     Words display;
 };
 
-void PrintTo(const RecordCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 // "ABCDEFGHIJ" repeated to `count` characters, and its codes counted from `base`.
 std::u16string Letters(size_t count)
 {
     std::u16string text;
-    for (size_t i = 0; i < count; ++i)
-        text += static_cast<char16_t>(u'A' + i % 10);
+    for (size_t i = 0; i < count; ++i) text += static_cast<char16_t>(u'A' + i % 10);
     return text;
 }
 
 Words LetterCodes(size_t count, uint16_t base)
 {
     Words codes;
-    for (size_t i = 0; i < count; ++i)
-        codes.push_back(static_cast<uint16_t>(base + i % 10));
+    for (size_t i = 0; i < count; ++i) codes.push_back(static_cast<uint16_t>(base + i % 10));
     return codes;
 }
 
 const RecordCase kRecordCases[] = {
-    {"LatinAB", CCnvChar::Latin, 1252, u"Selected=1\r\nPrintMsg=AB\r\nDispMsg=AB\r\n", 1,
-     {0x1441, 0x1442}, {0x41, 0x42}},
-    {"PrintTextCutAt64", CCnvChar::Latin, 1252, u"PrintMsg=" + Letters(70) + u"\r\n", 0,
-     LetterCodes(64, 0x1441), {}},
-    {"DisplayTextCutAt15", CCnvChar::Latin, 1252, u"DispMsg=ABCDEFGHIJKLMNOPQRST\r\n", 0,
-     {}, {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F}},
-    {"LatinSpecialCharacters", CCnvChar::Latin, 1252,
-     u"PrintMsg=\u00E9\"\u20AC\tx\r\nDispMsg=\u00FC\"\u20AC\\x\r\n", 0,
-     {0x1B29, 0x1422, 0x1A20, 0x1B7F, 0x1478}, {0x8D, 0x02, 0x20, 0x10, 0x78}},
-    {"SurrogatePairIsTwoUnits", CCnvChar::Latin, 1252, u"PrintMsg=A\U0001F600\r\nDispMsg=A\U0001F600\r\n", 0,
-     {0x1441, 0x143F, 0x143F}, {0x41, 0x20, 0x20}},
-    {"JapaneseVoicedKatakanaKeepTheFirstCodeOfTheEighth", CCnvChar::Japanese, 932,
-     u"Selected=1\r\nPrintMsg=\u30AC\u30AE\r\nDispMsg=\u30AC\u30AE\u30B0\u30B2\u30B4\u30B6\u30B8\u30BA\r\n", 1,
+    {"LatinAB",
+     CCnvChar::Latin,
+     1252,
+     u"Selected=1\r\nPrintMsg=AB\r\nDispMsg=AB\r\n",
+     1,
+     {0x1441, 0x1442},
+     {0x41, 0x42}},
+    {"PrintTextCutAt64", CCnvChar::Latin, 1252, u"PrintMsg=" + Letters(70) + u"\r\n", 0, LetterCodes(64, 0x1441), {}},
+    {"DisplayTextCutAt15",
+     CCnvChar::Latin,
+     1252,
+     u"DispMsg=ABCDEFGHIJKLMNOPQRST\r\n",
+     0,
+     {},
+     {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F}},
+    {"LatinSpecialCharacters",
+     CCnvChar::Latin,
+     1252,
+     u"PrintMsg=\u00E9\"\u20AC\tx\r\nDispMsg=\u00FC\"\u20AC\\x\r\n",
+     0,
+     {0x1B29, 0x1422, 0x1A20, 0x1B7F, 0x1478},
+     {0x8D, 0x02, 0x20, 0x10, 0x78}},
+    {"SurrogatePairIsTwoUnits",
+     CCnvChar::Latin,
+     1252,
+     u"PrintMsg=A\U0001F600\r\nDispMsg=A\U0001F600\r\n",
+     0,
+     {0x1441, 0x143F, 0x143F},
+     {0x41, 0x20, 0x20}},
+    {"JapaneseVoicedKatakanaKeepTheFirstCodeOfTheEighth",
+     CCnvChar::Japanese,
+     932,
+     u"Selected=1\r\nPrintMsg=\u30AC\u30AE\r\nDispMsg=\u30AC\u30AE\u30B0\u30B2\u30B4\u30B6\u30B8\u30BA\r\n",
+     1,
      {0x252C, 0x252E},
      {0xB6, 0xDE, 0xB7, 0xDE, 0xB8, 0xDE, 0xB9, 0xDE, 0xBA, 0xDE, 0xBB, 0xDE, 0xBC, 0xDE, 0xBD}},
-    {"JapaneseOneCodeCharactersCountOnce", CCnvChar::Japanese, 932,
-     u"DispMsg=\u30A2\u30D1\u5E74\uFF11\r\n", 0,
-     {}, {0xB1, 0xCA, 0xDF, 0xA0, 0x31}},
-    {"ChineseDisplayIsBlank", CCnvChar::Chinese, 936, u"PrintMsg=\u4E2DA\r\nDispMsg=\u4E2DA\r\n", 0,
-     {0xD6D0, 0x1041}, {0x20, 0x20}},
+    {"JapaneseOneCodeCharactersCountOnce",
+     CCnvChar::Japanese,
+     932,
+     u"DispMsg=\u30A2\u30D1\u5E74\uFF11\r\n",
+     0,
+     {},
+     {0xB1, 0xCA, 0xDF, 0xA0, 0x31}},
+    {"ChineseDisplayIsBlank",
+     CCnvChar::Chinese,
+     936,
+     u"PrintMsg=\u4E2DA\r\nDispMsg=\u4E2DA\r\n",
+     0,
+     {0xD6D0, 0x1041},
+     {0x20, 0x20}},
     {"MissingTexts", CCnvChar::Latin, 1252, u"Selected=1\r\n", 1, {}, {}},
     {"EmptyTexts", CCnvChar::Latin, 1252, u"PrintMsg=\r\nDispMsg=\r\n", 0, {}, {}},
     {"SelectedZero", CCnvChar::Latin, 1252, u"Selected=0\r\n", 0, {}, {}},
@@ -182,7 +212,7 @@ TEST_F(CnvVmtTest, EachMessageLandsInItsPlace)
         if (n == 3)
             expected = MessageRecord(0, {0x1443}, {});
         else if (n == 7)
-            expected = MessageRecord(0, {}, {0x47});   // section names compare without case
+            expected = MessageRecord(0, {}, {0x47}); // section names compare without case
         else if (n == 10)
             expected = MessageRecord(1, {0x145A}, {0x5A});
         EXPECT_EQ(Hex(expected), Hex(Slice(out_, MessageOffset(n), 164)));
@@ -195,7 +225,7 @@ TEST_F(CnvVmtTest, FileWithoutMessagesStillHoldsTenEmptyOnes)
     ASSERT_EQ(1, Convert("empty.vmt", Ascii("[Message]\r\nPrinterID=4537\r\n")));
     ASSERT_EQ(kHeader + kBody, out_.size());
     EXPECT_EQ(Hex(Concat({{0x0A, 0x00}, Bytes(10 * 164, 0)})), Hex(Slice(out_, kHeader, kBody)));
-    EXPECT_EQ(0x000A, WordAt(out_, 14));   // the checksum: only the count word is not 0
+    EXPECT_EQ(0x000A, WordAt(out_, 14)); // the checksum: only the count word is not 0
 }
 
 TEST_F(CnvVmtTest, AnsiSourceReadsInTheSystemsCodePage)
@@ -203,7 +233,9 @@ TEST_F(CnvVmtTest, AnsiSourceReadsInTheSystemsCodePage)
     SetMode(CCnvChar::Latin, 1252);
     // "Grüße" in code page 1252.
     ASSERT_EQ(1, Convert("ansi.vmt", Concat({Ascii("[Message]\r\nPrinterID=4537\r\n[MsgData2]\r\nPrintMsg=Gr"),
-                                             {0xFC, 0xDF}, Ascii("e\r\nDispMsg=Gr"), {0xFC, 0xDF},
+                                             {0xFC, 0xDF},
+                                             Ascii("e\r\nDispMsg=Gr"),
+                                             {0xFC, 0xDF},
                                              Ascii("e\r\n")})));
     EXPECT_EQ(Hex(MessageRecord(0, {0x1447, 0x1472, 0x1B3C, 0x1A7F, 0x1465}, {0x47, 0x72, 0x8D, 0xEF, 0x65})),
               Hex(Slice(out_, MessageOffset(2), 164)));
@@ -226,11 +258,9 @@ TEST_F(CnvVmtTest, ReaderGetters)
         int32_t value;
     };
     const IntCase ints[] = {
-        {4, u"Selected", 12},   // what follows the number is ignored
-        {4, u"Missing", 0},
-        {4, u"PrintMsg", -1},   // not a number
-        {-2, u"Selected", 5},
-        {5, u"Selected", 0},    // no such section
+        {4, u"Selected", 12},                       // what follows the number is ignored
+        {4, u"Missing", 0},   {4, u"PrintMsg", -1}, // not a number
+        {-2, u"Selected", 5}, {5, u"Selected", 0},  // no such section
     };
     for (const IntCase& c : ints) {
         vmt.SetMessageIndex(c.index);

@@ -39,9 +39,6 @@ inline Bytes MessageRecord(uint16_t selected, const Words& print, const Words& d
 
 // Offset of message `n` (1-based) in a template-data file: header, count word, then
 // 164 bytes per message.
-constexpr size_t MessageOffset(int n)
-{
-    return 128 + 2 + 164 * static_cast<size_t>(n - 1);
-}
+constexpr size_t MessageOffset(int n) { return 128 + 2 + 164 * static_cast<size_t>(n - 1); }
 
 } // namespace msgtest

@@ -58,9 +58,9 @@ protected:
             Set(Second, mode, codePage);
             const UnitCodes second = CodesOf(unit);
             if (!same(first, second)) {
-                out << std::hex << "U+" << u << ": printer " << first.printer << "/" << second.printer
-                    << " display " << first.displayFirst << "," << first.displaySecond << "/"
-                    << second.displayFirst << "," << second.displaySecond << "; ";
+                out << std::hex << "U+" << u << ": printer " << first.printer << "/" << second.printer << " display "
+                    << first.displayFirst << "," << first.displaySecond << "/" << second.displayFirst << ","
+                    << second.displaySecond << "; ";
                 ++shown;
             }
         }
@@ -78,17 +78,13 @@ TEST_F(SecondFamilyCodesTest, UnitsAboveAsciiAreTheirOwnPrinterCodesOnA1251Syste
         uint16_t code;
     };
     const Case cases[] = {
-        {CCnvChar::Latin, u'\x7F', 0x147F},     // still ASCII: the first family's rule
-        {CCnvChar::Latin, u'\x80', 0x0080},     // the first unit passed through
-        {CCnvChar::Latin, u'\t', 0x1B7F},
-        {CCnvChar::Latin, u'\u0401', 0x0401},
-        {CCnvChar::Latin, u'\u00E9', 0x00E9},   // not in 1251, passed through all the same
-        {CCnvChar::Japanese, u'\\', 0x153D},
-        {CCnvChar::Japanese, u'\u30A2', 0x30A2},
-        {CCnvChar::Japanese, u'\uFF71', 0xFF71},
-        {CCnvChar::Chinese, u'A', 0x1041},
-        {CCnvChar::Chinese, u'\u4E2D', 0x4E2D},
-        {CCnvChar::Chinese, u'\u0416', 0x0416},
+        {CCnvChar::Latin, u'\x7F', 0x147F}, // still ASCII: the first family's rule
+        {CCnvChar::Latin, u'\x80', 0x0080}, // the first unit passed through
+        {CCnvChar::Latin, u'\t', 0x1B7F},        {CCnvChar::Latin, u'\u0401', 0x0401},
+        {CCnvChar::Latin, u'\u00E9', 0x00E9}, // not in 1251, passed through all the same
+        {CCnvChar::Japanese, u'\\', 0x153D},     {CCnvChar::Japanese, u'\u30A2', 0x30A2},
+        {CCnvChar::Japanese, u'\uFF71', 0xFF71}, {CCnvChar::Chinese, u'A', 0x1041},
+        {CCnvChar::Chinese, u'\u4E2D', 0x4E2D},  {CCnvChar::Chinese, u'\u0416', 0x0416},
     };
     for (const Case& c : cases) {
         Set(Second, c.mode, 1251);
@@ -119,7 +115,7 @@ TEST_F(SecondFamilyCodesTest, DisplayCodesStayTheFirstFamilysOnA1251System)
     // Kana keep their display codes while their printer codes pass through.
     Set(Second, CCnvChar::Japanese, 1251);
     CCnvChar::DisplayCodePair pair;
-    cnv_.DisplayCode(u'\u30AC', pair);   // ガ
+    cnv_.DisplayCode(u'\u30AC', pair); // ガ
     EXPECT_EQ(0xB6, pair.first);
     EXPECT_EQ(0xDE, pair.second);
 }

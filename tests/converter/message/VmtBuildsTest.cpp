@@ -15,7 +15,7 @@ using namespace msgtest;
 
 struct Build {
     const char* code;
-    const char* otherCode;   // another build's code string
+    const char* otherCode; // another build's code string
     uint8_t series;
     uint8_t model;
     bool secondFamily;
@@ -26,10 +26,7 @@ const Build kBuilds[] = {
     {"4336", "4537", 0x36, 0x43, true},
 };
 
-void PrintTo(const Build& b, std::ostream* os)
-{
-    *os << "qtrn" << b.code;
-}
+void PrintTo(const Build& b, std::ostream* os) { *os << "qtrn" << b.code; }
 
 class VmtBuildsTest : public ::testing::TestWithParam<Build> {
 protected:
@@ -74,11 +71,11 @@ TEST_P(VmtBuildsTest, MessageFileBecomesATemplateFileOfThisBuild)
     const Bytes tq3 = ReadBytes(dir_.File("Shop.tq3"));
     ASSERT_EQ(128u + 1642u, tq3.size());
     EXPECT_EQ(Hex({0x90, 0x80, b.series, b.model, 0x30, 0x00, 0x00, 0x09}), Hex(Slice(tq3, 0, 8)));
-    EXPECT_EQ(Hex({0x9D, 0x01}), Hex(Slice(tq3, 14, 2)));   // 10 + 1 + 4 + 48 14 69 14 + 4 + 48 69
+    EXPECT_EQ(Hex({0x9D, 0x01}), Hex(Slice(tq3, 14, 2))); // 10 + 1 + 4 + 48 14 69 14 + 4 + 48 69
     EXPECT_EQ(1642u, DwordAt(tq3, 16));
     EXPECT_EQ(Hex(Concat({Ascii("Shop"), Bytes(12, 0)})), Hex(Slice(tq3, 32, 16)));
-    EXPECT_EQ(Hex(Concat({Word(10), MessageRecord(0, {}, {}),
-                          MessageRecord(1, {0x1448, 0x1469}, {0x48, 0x69}), Bytes(8 * 164, 0)})),
+    EXPECT_EQ(Hex(Concat({Word(10), MessageRecord(0, {}, {}), MessageRecord(1, {0x1448, 0x1469}, {0x48, 0x69}),
+                          Bytes(8 * 164, 0)})),
               Hex(Slice(tq3, 128, 1642)));
 
     // A message file written for the other build makes no template file.
@@ -96,8 +93,11 @@ TEST_P(VmtBuildsTest, CyrillicTextFollowsTheFamily)
     Prepare('0');
     // "ЖA" in code page 1251, in a file named "Жук.vmt".
     const std::string name = "\xD0\x96\xD1\x83\xD0\xBA";
-    WriteBytes(dir_.File(name + ".vmt"), Concat({Ascii(MessageHead() + "[MsgData1]\r\nPrintMsg="), {0xC6, 0x41},
-                                                 Ascii("\r\nDispMsg="), {0xC6, 0x41}, Ascii("\r\n")}));
+    WriteBytes(dir_.File(name + ".vmt"), Concat({Ascii(MessageHead() + "[MsgData1]\r\nPrintMsg="),
+                                                 {0xC6, 0x41},
+                                                 Ascii("\r\nDispMsg="),
+                                                 {0xC6, 0x41},
+                                                 Ascii("\r\n")}));
 
     ASSERT_EQ(1, vmtToTq3_(dir_.File(name + ".vmt").c_str(), dir_.File(name + ".tq3").c_str()));
     const Bytes tq3 = ReadBytes(dir_.File(name + ".tq3"));

@@ -19,14 +19,8 @@ TEST(BuildProfileTest, CodeMapsOfBothForms)
         int32_t size10At200, size10At300;
     };
     const Case cases[] = {
-        {6, 2, 2, 3, 3, 2, 2},
-        {8, 2, 3, 2, 3, 2, 3},
-        {12, 3, 4, 3, 5, 3, 5},
-        {16, 4, 6, 4, 6, 4, 6},
-        {20, 2, 3, 5, 8, 3, 3},
-        {24, 2, 3, 7, 10, 3, 3},
-        {0, 2, 3, 3, 3, 3, 3},
-        {-1, 2, 3, 3, 3, 3, 3},
+        {6, 2, 2, 3, 3, 2, 2},  {8, 2, 3, 2, 3, 2, 3},   {12, 3, 4, 3, 5, 3, 5}, {16, 4, 6, 4, 6, 4, 6},
+        {20, 2, 3, 5, 8, 3, 3}, {24, 2, 3, 7, 10, 3, 3}, {0, 2, 3, 3, 3, 3, 3},  {-1, 2, 3, 3, 3, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -50,8 +44,7 @@ TEST(BuildProfileTest, NamesFollowFromTheCodes)
         char expected[32];
         std::snprintf(expected, sizeof expected, "qtrn%02x%02x.so", p.modelCode, p.seriesCode);
         std::string lower(p.deliverableName);
-        for (char& ch : lower)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(expected, platform::ModuleFileName(lower + ".dll"));
     }
     EXPECT_EQ(u"TQt4537a.bin", ModelDataFileName(kBuildProfiles[0], true));

@@ -30,9 +30,9 @@ struct BmpFile {
     uint32_t sizeImage = 0;
     uint32_t colorsUsed = 0;
     std::vector<Bgr> palette;
-    std::vector<uint32_t> masks;        // written after a 40-byte header, or inside a larger one
+    std::vector<uint32_t> masks; // written after a 40-byte header, or inside a larger one
     Bytes pixels;
-    std::optional<uint32_t> offBits;    // default: right after the palette
+    std::optional<uint32_t> offBits; // default: right after the palette
     char signature[2] = {'B', 'M'};
 
     Bytes Build() const
@@ -69,18 +69,15 @@ struct BmpFile {
                 for (size_t i = 0; i < masks.size() && written + 4 <= headerSize; ++i, written += 4)
                     PutLe(out, masks[i], 4);
             }
-            for (; written < headerSize; ++written)
-                out.push_back(0);
+            for (; written < headerSize; ++written) out.push_back(0);
             if (headerSize == 40)
-                for (uint32_t m : masks)
-                    PutLe(out, m, 4);
+                for (uint32_t m : masks) PutLe(out, m, 4);
         }
         for (const Bgr& c : palette) {
             out.push_back(c.blue);
             out.push_back(c.green);
             out.push_back(c.red);
-            if (!core)
-                out.push_back(0);
+            if (!core) out.push_back(0);
         }
         out.insert(out.end(), pixels.begin(), pixels.end());
         return out;

@@ -16,43 +16,31 @@ namespace cnvtest {
 using Bytes = std::vector<uint8_t>;
 using Words = std::vector<uint16_t>;
 
-inline Bytes Ascii(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+inline Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 inline Bytes Concat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
 inline Words Join(std::initializer_list<Words> parts)
 {
     Words out;
-    for (const Words& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
+    for (const Words& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-inline Bytes Repeat(uint8_t value, size_t count)
-{
-    return Bytes(count, value);
-}
+inline Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
 
 // Appends the `bytes` low bytes of `value`, low byte first.
 inline void PutLe(Bytes& out, uint64_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-inline Bytes Word(uint16_t v)
-{
-    return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)};
-}
+inline Bytes Word(uint16_t v) { return {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)}; }
 
 inline Bytes Dword(uint32_t v)
 {
@@ -64,8 +52,7 @@ inline Bytes Dword(uint32_t v)
 inline Bytes WordBytes(std::initializer_list<uint16_t> words)
 {
     Bytes out;
-    for (uint16_t w : words)
-        PutLe(out, w, 2);
+    for (uint16_t w : words) PutLe(out, w, 2);
     return out;
 }
 
@@ -84,8 +71,7 @@ inline Bytes SliceExact(const Bytes& bytes, size_t at, size_t count)
 // Up to `count` bytes from `from` on: fewer where the bytes end, none from beyond.
 inline Bytes Slice(const Bytes& bytes, size_t from, size_t count)
 {
-    if (from >= bytes.size())
-        return {};
+    if (from >= bytes.size()) return {};
     const size_t end = bytes.size() - from < count ? bytes.size() : from + count;
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
@@ -96,25 +82,15 @@ inline uint64_t LeAt(const Bytes& bytes, size_t at, size_t count)
 {
     const Bytes b = SliceExact(bytes, at, count);
     uint64_t value = 0;
-    for (size_t i = b.size(); i > 0; --i)
-        value = value << 8 | b[i - 1];
+    for (size_t i = b.size(); i > 0; --i) value = value << 8 | b[i - 1];
     return value;
 }
 
-inline uint16_t WordAt(const Bytes& bytes, size_t at)
-{
-    return static_cast<uint16_t>(LeAt(bytes, at, 2));
-}
+inline uint16_t WordAt(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(LeAt(bytes, at, 2)); }
 
-inline uint32_t DwordAt(const Bytes& bytes, size_t at)
-{
-    return static_cast<uint32_t>(LeAt(bytes, at, 4));
-}
+inline uint32_t DwordAt(const Bytes& bytes, size_t at) { return static_cast<uint32_t>(LeAt(bytes, at, 4)); }
 
-inline uint64_t QwordAt(const Bytes& bytes, size_t at)
-{
-    return LeAt(bytes, at, 8);
-}
+inline uint64_t QwordAt(const Bytes& bytes, size_t at) { return LeAt(bytes, at, 8); }
 
 // Little-endian pairs of bytes from `from` on as words (an odd last byte is dropped).
 inline Words AsWords(const Bytes& bytes, size_t from = 0)
@@ -129,8 +105,7 @@ inline Words AsWords(const Bytes& bytes, size_t from = 0)
 inline uint16_t ByteSum(const Bytes& bytes, size_t from)
 {
     uint32_t sum = 0;
-    for (size_t i = from; i < bytes.size(); ++i)
-        sum += bytes[i];
+    for (size_t i = from; i < bytes.size(); ++i) sum += bytes[i];
     return static_cast<uint16_t>(sum & 0xFFFF);
 }
 

@@ -39,8 +39,7 @@ public:
 
     void Unload()
     {
-        if (handle_)
-            ::dlclose(handle_);
+        if (handle_) ::dlclose(handle_);
         handle_ = nullptr;
     }
 

@@ -18,15 +18,15 @@ inline uint64_t FileTimeOf(const std::string& path)
 {
     struct stat st {};
     EXPECT_EQ(0, ::stat(path.c_str(), &st)) << path;
-    return static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ULL +
-           static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100 + kFileTimeOf1970;
+    return static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000ULL + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100 +
+           kFileTimeOf1970;
 }
 
 // The local time now, in whole seconds.
 inline uint64_t LocalFileTimeNow()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     const int64_t seconds = static_cast<int64_t>(now) + local.tm_gmtoff;
     return static_cast<uint64_t>(seconds) * 10000000ULL + kFileTimeOf1970;

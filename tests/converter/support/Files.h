@@ -20,16 +20,12 @@ namespace cnvtest {
 inline std::optional<Bytes> TryReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The bytes of the file `path`; empty when it cannot be opened.
-inline Bytes ReadBytes(const std::string& path)
-{
-    return TryReadBytes(path).value_or(Bytes{});
-}
+inline Bytes ReadBytes(const std::string& path) { return TryReadBytes(path).value_or(Bytes{}); }
 
 // Replaces the file `path` with `bytes`; the test fails when they are not written.
 inline void WriteBytes(const std::string& path, const Bytes& bytes)
@@ -58,8 +54,7 @@ inline std::vector<std::string> FolderEntries(const std::string& folder)
     if (DIR* d = ::opendir(folder.c_str())) {
         while (const dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
+            if (name != "." && name != "..") names.push_back(name);
         }
         ::closedir(d);
     }

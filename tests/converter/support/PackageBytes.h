@@ -49,9 +49,17 @@ inline Bytes Tq3Header(uint8_t series, uint8_t model, uint16_t type, const Bytes
     Bytes titleField = Ascii(title), databaseField = Ascii(database);
     titleField.resize(16, 0);
     databaseField.resize(16, 0);
-    return Concat({{0x90, 0x80, series, model, 0x30, 0x00}, Word(type), Bytes(6, 0), Word(ByteSum(body, 0)),
-                   Dword(static_cast<uint32_t>(body.size())), Dword(static_cast<uint32_t>(time)),
-                   Dword(static_cast<uint32_t>(time >> 32)), Bytes(4, 0), titleField, databaseField, Bytes(64, 0)});
+    return Concat({{0x90, 0x80, series, model, 0x30, 0x00},
+                   Word(type),
+                   Bytes(6, 0),
+                   Word(ByteSum(body, 0)),
+                   Dword(static_cast<uint32_t>(body.size())),
+                   Dword(static_cast<uint32_t>(time)),
+                   Dword(static_cast<uint32_t>(time >> 32)),
+                   Bytes(4, 0),
+                   titleField,
+                   databaseField,
+                   Bytes(64, 0)});
 }
 
 // The 42 preamble bytes of every package, as the format lists them.
@@ -63,18 +71,14 @@ inline Bytes Preamble()
 }
 
 // The bytes before each template of a package.
-inline Bytes LeadIn()
-{
-    return {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44};
-}
+inline Bytes LeadIn() { return {0x1B, 0x69, 0x46, 0x49, 0x1B, 0x69, 0x46, 0x44}; }
 
 // What a package of a build holds before its first template: the preamble, the
 // model name and its NUL, padded to an even length.
 inline Bytes PackageStart(const std::string& modelName)
 {
     Bytes out = Concat({Preamble(), Ascii(modelName), {0}});
-    if (out.size() % 2 != 0)
-        out.push_back(0);
+    if (out.size() % 2 != 0) out.push_back(0);
     return out;
 }
 

@@ -18,8 +18,8 @@ struct Paper {
     uint16_t width = 0;
     uint16_t top = 0;
     uint16_t bottom = 0;
-    uint8_t tag = 0;      // seeds the bytes nobody interprets (tag + their offset), so records tell apart
-    bool blank = false;   // those bytes 0 instead
+    uint8_t tag = 0;    // seeds the bytes nobody interprets (tag + their offset), so records tell apart
+    bool blank = false; // those bytes 0 instead
 };
 
 // 126 bytes: offset at 5, width at 7, id at 20, top margin at 114, bottom margin at
@@ -27,8 +27,7 @@ struct Paper {
 inline Bytes PaperRecord(const Paper& p)
 {
     Bytes r(126);
-    for (size_t i = 0; i < r.size(); ++i)
-        r[i] = p.blank ? 0 : static_cast<uint8_t>(p.tag + i);
+    for (size_t i = 0; i < r.size(); ++i) r[i] = p.blank ? 0 : static_cast<uint8_t>(p.tag + i);
     auto put = [&](size_t at, uint16_t v) {
         r[at] = static_cast<uint8_t>(v & 0xFF);
         r[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -42,10 +41,7 @@ inline Bytes PaperRecord(const Paper& p)
 }
 
 // One record as a model data file holds it: a leading byte, then the paper record.
-inline Bytes FileRecord(const Paper& p, uint8_t lead = 0xA5)
-{
-    return Concat({Bytes{lead}, PaperRecord(p)});
-}
+inline Bytes FileRecord(const Paper& p, uint8_t lead = 0xA5) { return Concat({Bytes{lead}, PaperRecord(p)}); }
 
 inline Bytes FileRecords(const std::vector<Paper>& papers, uint8_t lead = 0xA5)
 {
@@ -63,8 +59,8 @@ inline const Bytes kModelDataCommand = {0x1B, 0x69, 0x55, 0x77};
 // records.
 inline Bytes ModelFile(const std::vector<Paper>& papers, const std::string& marker = "", uint8_t lead = 0xA5)
 {
-    return Concat({Bytes(marker.begin(), marker.end()), kModelDataCommand,
-                   Bytes{static_cast<uint8_t>(papers.size())}, FileRecords(papers, lead)});
+    return Concat({Bytes(marker.begin(), marker.end()), kModelDataCommand, Bytes{static_cast<uint8_t>(papers.size())},
+                   FileRecords(papers, lead)});
 }
 
 // Papers of the ids given, each field the id plus its place (offset id + 1 ...).

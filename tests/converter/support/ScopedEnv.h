@@ -14,8 +14,7 @@ public:
     // Sets `name` to `value`, or clears it with nullptr, until the end of scope.
     ScopedEnv(const char* name, const char* value) : name_(name)
     {
-        if (const char* old = std::getenv(name))
-            old_ = old;
+        if (const char* old = std::getenv(name)) old_ = old;
         if (value)
             ::setenv(name, value, 1);
         else

@@ -18,10 +18,7 @@ namespace cnvtest {
 
 class SystemImageFolder {
 public:
-    explicit SystemImageFolder(std::string root)
-        : root_(std::move(root)), env_("ZENTAG_SYSTEM", root_.c_str())
-    {
-    }
+    explicit SystemImageFolder(std::string root) : root_(std::move(root)), env_("ZENTAG_SYSTEM", root_.c_str()) {}
 
     const std::string& Root() const { return root_; }
     std::string DriverFile(const std::string& name) const { return root_ + "/drivers/" + name; }

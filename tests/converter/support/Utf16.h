@@ -10,15 +10,9 @@
 
 namespace cnvtest {
 
-inline std::u16string Wide(std::string_view utf8)
-{
-    return platform::Utf8ToUtf16(utf8);
-}
+inline std::u16string Wide(std::string_view utf8) { return platform::Utf8ToUtf16(utf8); }
 
-inline std::string Utf8(std::u16string_view text)
-{
-    return platform::Utf16ToUtf8(text);
-}
+inline std::string Utf8(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
 // A UTF-16 text as file bytes: the mark FF FE and little-endian units, or FE FF and
 // big-endian units.
@@ -40,8 +34,7 @@ inline Bytes Utf16CrLfFile(const std::string& utf8)
 {
     std::u16string text;
     for (const char16_t c : Wide(utf8)) {
-        if (c == u'\n')
-            text += u'\r';
+        if (c == u'\n') text += u'\r';
         text += c;
     }
     return Utf16File(text);

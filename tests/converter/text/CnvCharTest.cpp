@@ -41,11 +41,11 @@ TEST_F(CnvCharTest, PrinterCodesPerModeAndCodePage)
         {First, CCnvChar::Latin, 1252, u'€', 0x1A20},
         {First, CCnvChar::Latin, 1252, u'\t', 0x1B7F},
         {First, CCnvChar::Latin, 1252, u' ', 0x1420},
-        {First, CCnvChar::Latin, 1252, u'ß', 0x1A7F},        // byte 0xDF, last of the lower block
-        {First, CCnvChar::Latin, 1252, u'à', 0x1B20},        // byte 0xE0
+        {First, CCnvChar::Latin, 1252, u'ß', 0x1A7F}, // byte 0xDF, last of the lower block
+        {First, CCnvChar::Latin, 1252, u'à', 0x1B20}, // byte 0xE0
         {First, CCnvChar::Latin, 1252, u'ÿ', 0x1B3F},
-        {First, CCnvChar::Latin, 1252, u'\u0081', 0x1A21},   // a byte glibc refuses
-        {First, CCnvChar::Latin, 1252, u'Ж', 0x143F},        // not in 1252: '?'
+        {First, CCnvChar::Latin, 1252, u'\u0081', 0x1A21}, // a byte glibc refuses
+        {First, CCnvChar::Latin, 1252, u'Ж', 0x143F},      // not in 1252: '?'
         // Latin, 1250
         {First, CCnvChar::Latin, 1250, u'ł', 0x1753},
         {First, CCnvChar::Latin, 1250, u'Š', 0x172A},
@@ -54,12 +54,12 @@ TEST_F(CnvCharTest, PrinterCodesPerModeAndCodePage)
         {First, CCnvChar::Latin, 0, u'é', 0x1629},
         {First, CCnvChar::Latin, 0, u'€', 0x1520},
         {First, CCnvChar::Latin, 1251, u'é', 0x1629},
-        {First, CCnvChar::Latin, 1251, u'Ж', 0x143F},        // the first family knows no 1251
+        {First, CCnvChar::Latin, 1251, u'Ж', 0x143F}, // the first family knows no 1251
         // Japanese
         {First, CCnvChar::Japanese, 932, u'A', 0x1441},
         {First, CCnvChar::Japanese, 932, u'\\', 0x153D},
         {First, CCnvChar::Japanese, 932, u'ｱ', 0x1151},
-        {First, CCnvChar::Japanese, 932, u'ﾟ', 0x1220},      // single byte 0xDF
+        {First, CCnvChar::Japanese, 932, u'ﾟ', 0x1220}, // single byte 0xDF
         {First, CCnvChar::Japanese, 932, u'あ', 0x2422},
         {First, CCnvChar::Japanese, 932, u'漢', 0x3441},
         {First, CCnvChar::Japanese, 932, u'\uF8F1', 0x123E}, // single byte 0xFD
@@ -88,8 +88,8 @@ TEST_F(CnvCharTest, PrinterCodesPerModeAndCodePage)
         Set(c.family, c.mode, c.codePage);
         uint16_t code = 0;
         EXPECT_EQ(cnv.ToPrinterCode(c.unit, code), 1);
-        EXPECT_EQ(code, c.code) << "family " << c.family << " mode " << c.mode << " cp " << c.codePage
-                                << " unit " << std::hex << static_cast<unsigned>(c.unit);
+        EXPECT_EQ(code, c.code) << "family " << c.family << " mode " << c.mode << " cp " << c.codePage << " unit "
+                                << std::hex << static_cast<unsigned>(c.unit);
     }
 }
 
@@ -120,13 +120,13 @@ TEST_F(CnvCharTest, GbCodesFollowTheRulesInOrder)
         {{0xAA, 0xA1}, 0xA1A1, 2},
         {{0xFE, 0x40}, 0xFE40, 2},
         {{0x81, 0x39, 0xEE, 0x39}, 0x3097, 4},
-        {{0x81, 0x39, 0xEE, 0x38}, 0xA1A1, 4},   // one below Extension A
-        {{0x82, 0x35, 0x87, 0x38}, 0x4A18, 4},   // its last character
+        {{0x81, 0x39, 0xEE, 0x38}, 0xA1A1, 4}, // one below Extension A
+        {{0x82, 0x35, 0x87, 0x38}, 0x4A18, 4}, // its last character
         {{0x82, 0x35, 0x87, 0x39}, 0xA1A1, 4},
         {{0x81, 0x30, 0x87, 0x32}, 0xA1A1, 4},
-        {{0x83, 0x30, 0x81, 0x30}, 0xA1A1, 2},   // four-byte form beyond rule 6
+        {{0x83, 0x30, 0x81, 0x30}, 0xA1A1, 2}, // four-byte form beyond rule 6
         {{0x81, 0x30, 0x20, 0x30}, 0xA1A1, 2},
-        {{0xB0}, 0xA1A1, 1},                     // cut short: never more than given
+        {{0xB0}, 0xA1A1, 1}, // cut short: never more than given
     };
     for (const auto& c : cases) {
         uint16_t code = 0;
@@ -232,9 +232,11 @@ TEST_F(CnvCharTest, HiraganaAndKatakanaShareTheirPairs)
 {
     Set(First, CCnvChar::Japanese, 932);
     const std::u16string hiragana =
-        u"ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをん";
+        u"ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴふぶ"
+        u"ぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをん";
     const std::u16string katakana =
-        u"ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲン";
+        u"ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピフブ"
+        u"プヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲン";
     ASSERT_EQ(hiragana.size(), katakana.size());
     // The half-width forms written out: first code, then 'v' voiced / 'p' semi-voiced.
     const std::u16string halfWidth =
@@ -243,8 +245,7 @@ TEST_F(CnvCharTest, HiraganaAndKatakanaShareTheirPairs)
     for (size_t i = 0; i < hiragana.size(); ++i) {
         ASSERT_LT(h, halfWidth.size());
         uint16_t first = 0xFE;
-        if (halfWidth[h] != u'-')
-            first = static_cast<uint16_t>(halfWidth[h] - 0xFF61 + 0xA1);   // U+FF61 is byte 0xA1
+        if (halfWidth[h] != u'-') first = static_cast<uint16_t>(halfWidth[h] - 0xFF61 + 0xA1); // U+FF61 is byte 0xA1
         ++h;
         uint16_t second = 0x20;
         if (h < halfWidth.size() && (halfWidth[h] == u'v' || halfWidth[h] == u'p')) {
@@ -271,11 +272,11 @@ struct TextCodePageCase {
 TEST_F(CnvCharTest, TextCodePagePerFamilyModeAndSystemCodePage)
 {
     const TextCodePageCase cases[] = {
-        {First, CCnvChar::Latin, 1250, 1250},   {First, CCnvChar::Latin, 1251, 1252},
-        {First, CCnvChar::Latin, 1252, 1252},   {First, CCnvChar::Latin, 0, 1252},
-        {First, CCnvChar::Latin, 932, 1252},    {First, CCnvChar::Japanese, 1250, 932},
-        {First, CCnvChar::Chinese, 0, 54936},   {Second, CCnvChar::Latin, 1251, 1251},
-        {Second, CCnvChar::Latin, 1250, 1250},  {Second, CCnvChar::Latin, 0, 1252},
+        {First, CCnvChar::Latin, 1250, 1250},    {First, CCnvChar::Latin, 1251, 1252},
+        {First, CCnvChar::Latin, 1252, 1252},    {First, CCnvChar::Latin, 0, 1252},
+        {First, CCnvChar::Latin, 932, 1252},     {First, CCnvChar::Japanese, 1250, 932},
+        {First, CCnvChar::Chinese, 0, 54936},    {Second, CCnvChar::Latin, 1251, 1251},
+        {Second, CCnvChar::Latin, 1250, 1250},   {Second, CCnvChar::Latin, 0, 1252},
         {Second, CCnvChar::Japanese, 1251, 932}, {Second, CCnvChar::Chinese, 1251, 54936},
     };
     for (const auto& c : cases) {
@@ -326,7 +327,7 @@ TEST_F(CnvCharTest, WideCharToBytesGivesOneToFourBytes)
 TEST_F(CnvCharTest, MultiByteToWideUsesTheSystemsAnsiCodePage)
 {
     cnvtest::ScopedLocale locale("ja_JP.UTF-8");
-    Set(First, CCnvChar::Latin, 1252);   // the stored code page does not matter here
+    Set(First, CCnvChar::Latin, 1252); // the stored code page does not matter here
     char16_t out[4] = {};
     ASSERT_EQ(cnv.MultiByteToWide("\x82\xA0", 2, out, 4), 1);
     EXPECT_EQ(out[0], u'あ');
@@ -358,8 +359,7 @@ TEST_F(CnvCharTest, BarcodeCharactersGoThroughTheByteTable)
     for (const auto& c : cases) {
         Set(c.family, c.mode, c.codePage);
         WordFile file;
-        for (char16_t unit : c.text)
-            cnv.WriteBarcodeChar(file, unit);
+        for (char16_t unit : c.text) cnv.WriteBarcodeChar(file, unit);
         EXPECT_EQ(file.words, c.words) << cnvtest::Utf8(c.text);
     }
     for (unsigned b = 0; b < 256; ++b) {
@@ -392,11 +392,9 @@ TEST_F(CnvCharTest, SetLanguageStoresTheAnsiCodePageAndTheMode)
         uint16_t codePage;
     };
     const LanguageCase cases[] = {
-        {"pl_PL.UTF-8", '0', CCnvChar::Latin, 1250},
-        {"ja_JP.UTF-8", '1', CCnvChar::Japanese, 932},
-        {"zh_CN.UTF-8", '2', CCnvChar::Chinese, 936},
-        {"ru_RU.UTF-8", 'x', CCnvChar::Latin, 1251},
-        {"C", 0x131, CCnvChar::Latin, 1252},   // only the character itself, not its low byte
+        {"pl_PL.UTF-8", '0', CCnvChar::Latin, 1250},  {"ja_JP.UTF-8", '1', CCnvChar::Japanese, 932},
+        {"zh_CN.UTF-8", '2', CCnvChar::Chinese, 936}, {"ru_RU.UTF-8", 'x', CCnvChar::Latin, 1251},
+        {"C", 0x131, CCnvChar::Latin, 1252}, // only the character itself, not its low byte
     };
     for (const auto& c : cases) {
         cnvtest::ScopedLocale locale(c.locale);

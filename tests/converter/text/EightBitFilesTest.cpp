@@ -33,8 +33,8 @@ const Bytes kMark = {0xEF, 0xBB, 0xBF};
 struct Encoding {
     const char* name;
     const char* locale;
-    bool mark;       // the UTF-8 byte-order mark first
-    bool ansi;       // the text in the locale's code page instead of UTF-8
+    bool mark; // the UTF-8 byte-order mark first
+    bool ansi; // the text in the locale's code page instead of UTF-8
 };
 
 const Encoding kJapanese[] = {
@@ -52,8 +52,7 @@ const Encoding kLatin[] = {
 // The file's bytes: `utf8` as written, or `ansi` (the same text in the code page).
 Bytes FileBytes(const Encoding& e, const std::string& utf8, const Bytes& ansi)
 {
-    if (e.ansi)
-        return ansi;
+    if (e.ansi) return ansi;
     return Concat({e.mark ? kMark : Bytes{}, Ascii(utf8)});
 }
 
@@ -108,20 +107,25 @@ protected:
 Bytes CsvBody(uint16_t codePage, const Bytes& value)
 {
     return Concat({
-        Word(codePage), {0x02, 0x00, 0x02, 0x00},
+        Word(codePage),
+        {0x02, 0x00, 0x02, 0x00},
         {0x13, 0x00, 0x00, 0x00},
-        Ascii("code"), {0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
-        Ascii("1"), {0x09, 0x0B, 0x00, 0x00, 0x00, 0x0E, 0xF7},
-        Ascii("code\tname"), {0x0E, 0xF7},
-        Ascii("1\t"), value, {0x0E, 0xF7},
-        {0x05, 0x00, 0x69, 0x00, 0x74, 0x00, 0x65, 0x00, 0x6D, 0x00, 0x73, 0x00},   // "items"
+        Ascii("code"),
+        {0x09, 0x00, 0x00, 0x00, 0x00, 0x0E, 0xF7},
+        Ascii("1"),
+        {0x09, 0x0B, 0x00, 0x00, 0x00, 0x0E, 0xF7},
+        Ascii("code\tname"),
+        {0x0E, 0xF7},
+        Ascii("1\t"),
+        value,
+        {0x0E, 0xF7},
+        {0x05, 0x00, 0x69, 0x00, 0x74, 0x00, 0x65, 0x00, 0x6D, 0x00, 0x73, 0x00}, // "items"
     });
 }
 
 Bytes WithoutConversionTime(const Bytes& tq3)
 {
-    if (tq3.size() < 128 + 14)
-        return tq3;
+    if (tq3.size() < 128 + 14) return tq3;
     Bytes body(tq3.begin() + 128, tq3.end());
     body.erase(body.begin() + 6, body.begin() + 14);
     return body;
@@ -135,13 +139,21 @@ TEST_F(EightBitFilesTest, CsvDatabaseKeepsItsCharacters)
         char language;
         std::string utf8;
         Bytes ansi;
-        Bytes value;   // the record's value in the text code page
+        Bytes value; // the record's value in the text code page
     };
     const Text texts[] = {
-        {kJapanese, std::size(kJapanese), '1', "code,name\r\n1,\xE6\xBC\xA2\xE5\xAD\x97\r\n",
-         Concat({Ascii("code,name\r\n1,"), {0x8A, 0xBF, 0x8E, 0x9A}, Ascii("\r\n")}), {0x8A, 0xBF, 0x8E, 0x9A}},
-        {kLatin, std::size(kLatin), '0', "code,name\r\n1,Caf\xC3\xA9\r\n",
-         Concat({Ascii("code,name\r\n1,Caf"), {0xE9}, Ascii("\r\n")}), {'C', 'a', 'f', 0xE9}},
+        {kJapanese,
+         std::size(kJapanese),
+         '1',
+         "code,name\r\n1,\xE6\xBC\xA2\xE5\xAD\x97\r\n",
+         Concat({Ascii("code,name\r\n1,"), {0x8A, 0xBF, 0x8E, 0x9A}, Ascii("\r\n")}),
+         {0x8A, 0xBF, 0x8E, 0x9A}},
+        {kLatin,
+         std::size(kLatin),
+         '0',
+         "code,name\r\n1,Caf\xC3\xA9\r\n",
+         Concat({Ascii("code,name\r\n1,Caf"), {0xE9}, Ascii("\r\n")}),
+         {'C', 'a', 'f', 0xE9}},
     };
     for (const Text& t : texts) {
         for (size_t i = 0; i < t.count; ++i) {
@@ -162,13 +174,18 @@ TEST_F(EightBitFilesTest, JapaneseCsvInUtf8AndShiftJisGivesTheSameTemplate)
     const ScopedEnv locale("LC_ALL", "ja_JP.UTF-8");
     Prepare('1');
     // "コード,品名 / A-1,緑茶「特上」" with a half-width katakana "ｶﾅ" field.
-    const std::string utf8 = "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89,\xE5\x93\x81\xE5\x90\x8D,kana\r\n"
-                             "A-1,\xE7\xB7\x91\xE8\x8C\xB6\xE3\x80\x8C\xE7\x89\xB9\xE4\xB8\x8A\xE3\x80\x8D,"
-                             "\xEF\xBD\xB6\xEF\xBE\x85\r\n";
-    const Bytes sjis = Concat({{0x83, 0x52, 0x81, 0x5B, 0x83, 0x68}, Ascii(","), {0x95, 0x69, 0x96, 0xBC},
+    const std::string utf8 =
+        "\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89,\xE5\x93\x81\xE5\x90\x8D,kana\r\n"
+        "A-1,\xE7\xB7\x91\xE8\x8C\xB6\xE3\x80\x8C\xE7\x89\xB9\xE4\xB8\x8A\xE3\x80\x8D,"
+        "\xEF\xBD\xB6\xEF\xBE\x85\r\n";
+    const Bytes sjis = Concat({{0x83, 0x52, 0x81, 0x5B, 0x83, 0x68},
+                               Ascii(","),
+                               {0x95, 0x69, 0x96, 0xBC},
                                Ascii(",kana\r\nA-1,"),
                                {0x97, 0xCE, 0x92, 0x83, 0x81, 0x75, 0x93, 0xC1, 0x8F, 0xE3, 0x81, 0x76},
-                               Ascii(","), {0xB6, 0xC5}, Ascii("\r\n")});
+                               Ascii(","),
+                               {0xB6, 0xC5},
+                               Ascii("\r\n")});
     ASSERT_TRUE(platform::CreateFolders(File("utf8")) && platform::CreateFolders(File("sjis")));
     WriteBytes(File("utf8/goods.csv"), Ascii(utf8));
     WriteBytes(File("sjis/goods.csv"), sjis);
@@ -180,8 +197,7 @@ TEST_F(EightBitFilesTest, JapaneseCsvInUtf8AndShiftJisGivesTheSameTemplate)
     const Bytes fromSjis = Convert(csvToTq3_, "sjis/goods.csv");
     ASSERT_GT(fromSjis.size(), 128u + 14u);
     // Byte for byte but the conversion time and the body's checksum, which covers it.
-    for (const Bytes* tq3 : {&fromUtf8, &fromSjis})
-        EXPECT_EQ(ByteSum(*tq3, 128), WordAt(*tq3, 14));
+    for (const Bytes* tq3 : {&fromUtf8, &fromSjis}) EXPECT_EQ(ByteSum(*tq3, 128), WordAt(*tq3, 14));
     EXPECT_EQ(Hex(Slice(fromSjis, 0, 14)), Hex(Slice(fromUtf8, 0, 14)));
     EXPECT_EQ(Hex(Slice(fromSjis, 16, 112)), Hex(Slice(fromUtf8, 16, 112)));
     EXPECT_EQ(Hex(WithoutConversionTime(fromSjis)), Hex(WithoutConversionTime(fromUtf8)));
@@ -195,8 +211,7 @@ TEST_F(EightBitFilesTest, JapaneseCsvInUtf8AndShiftJisGivesTheSameTemplate)
 // objects and the format; the title follows.
 Words LayoutTitle(const Bytes& tq3)
 {
-    if (tq3.size() < 128 + 20)
-        return {};
+    if (tq3.size() < 128 + 20) return {};
     const size_t objects = DwordAt(tq3, 128), format = DwordAt(tq3, 132), title = DwordAt(tq3, 140);
     return AsWords(Slice(tq3, 128 + 20 + objects + format, title));
 }
@@ -214,13 +229,18 @@ TEST_F(EightBitFilesTest, LayoutKeepsItsCharacters)
         const Encoding* encodings;
         size_t count;
         char language;
-        std::string utf8;   // the title
+        std::string utf8; // the title
         Bytes ansi;
         Words display;
     };
     const Text texts[] = {
         // ガ年: the katakana as its two display codes, 年 as its own.
-        {kJapanese, std::size(kJapanese), '1', "\xE3\x82\xAC\xE5\xB9\xB4", {0x83, 0x4B, 0x94, 0x4E}, {0xB6, 0xDE, 0xA0}},
+        {kJapanese,
+         std::size(kJapanese),
+         '1',
+         "\xE3\x82\xAC\xE5\xB9\xB4",
+         {0x83, 0x4B, 0x94, 0x4E},
+         {0xB6, 0xDE, 0xA0}},
         {kLatin, std::size(kLatin), '0', "Caf\xC3\xA9", {'C', 'a', 'f', 0xE9}, {'C', 'a', 'f', 0x84}},
     };
     for (const Text& t : texts) {
@@ -230,8 +250,7 @@ TEST_F(EightBitFilesTest, LayoutKeepsItsCharacters)
             const ScopedEnv locale("LC_ALL", e.locale);
             Prepare(t.language);
             const std::string name = "label" + std::to_string(&t - texts) + std::to_string(i) + ".lyf";
-            WriteBytes(File(name), FileBytes(e, head + t.utf8 + tail,
-                                             Concat({Ascii(head), t.ansi, Ascii(tail)})));
+            WriteBytes(File(name), FileBytes(e, head + t.utf8 + tail, Concat({Ascii(head), t.ansi, Ascii(tail)})));
             EXPECT_EQ(t.display, LayoutTitle(Convert(lyfToTq3_, name)));
         }
     }
@@ -244,16 +263,26 @@ TEST_F(EightBitFilesTest, MessageFileKeepsItsCharacters)
         const Encoding* encodings;
         size_t count;
         char language;
-        std::string utf8;   // the message, printed and displayed
+        std::string utf8; // the message, printed and displayed
         Bytes ansi;
         Words print;
         Words display;
     };
     const Text texts[] = {
         // 漢ガ: JIS codes to print; 漢 has no display code, ガ two.
-        {kJapanese, std::size(kJapanese), '1', "\xE6\xBC\xA2\xE3\x82\xAC", {0x8A, 0xBF, 0x83, 0x4B},
-         {0x3441, 0x252C}, {0xFE, 0xB6, 0xDE}},
-        {kLatin, std::size(kLatin), '0', "Caf\xC3\xA9", {'C', 'a', 'f', 0xE9}, {0x1443, 0x1461, 0x1466, 0x1B29},
+        {kJapanese,
+         std::size(kJapanese),
+         '1',
+         "\xE6\xBC\xA2\xE3\x82\xAC",
+         {0x8A, 0xBF, 0x83, 0x4B},
+         {0x3441, 0x252C},
+         {0xFE, 0xB6, 0xDE}},
+        {kLatin,
+         std::size(kLatin),
+         '0',
+         "Caf\xC3\xA9",
+         {'C', 'a', 'f', 0xE9},
+         {0x1443, 0x1461, 0x1466, 0x1B29},
          {'C', 'a', 'f', 0x84}},
     };
     for (const Text& t : texts) {

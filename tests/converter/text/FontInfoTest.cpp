@@ -19,8 +19,7 @@ public:
         offered = 0;
         for (const auto& face : faces) {
             ++offered;
-            if (!onFace(face))
-                break;
+            if (!onFace(face)) break;
         }
     }
     std::vector<platform::FontFace> faces;
@@ -63,9 +62,9 @@ TEST_F(FontInfoTest, HoldsTheFirst200FacesEnumerated)
 TEST_F(FontInfoTest, KeepsFamilyBitsAndCutsLongNames)
 {
     const std::u16string longName(40, u'n');
-    const std::u16string pairAtCut = std::u16string(30, u'p') + u"\U0001F600x";   // the pair spans 31..32
-    source.faces = {{u"Roman Face", 0x12}, {u"Modern Face", 0x31}, {longName, 0x4F}, {pairAtCut, 0x00},
-                    {u"Roman Face", 0x21}};
+    const std::u16string pairAtCut = std::u16string(30, u'p') + u"\U0001F600x"; // the pair spans 31..32
+    source.faces = {
+        {u"Roman Face", 0x12}, {u"Modern Face", 0x31}, {longName, 0x4F}, {pairAtCut, 0x00}, {u"Roman Face", 0x21}};
     FontInfo().Enumerate();
     ASSERT_EQ(FontInfo::Count(), 5);
     EXPECT_EQ(FontInfo::At(0).family, 0x10);
@@ -83,7 +82,7 @@ TEST_F(FontInfoTest, OnlyResetEmptiesTheList)
 {
     Offer(150);
     FontInfo().Enumerate();
-    FontInfo().Enumerate();   // appends: 150 + 50
+    FontInfo().Enumerate(); // appends: 150 + 50
     EXPECT_EQ(FontInfo::Count(), 200);
     FontInfo::Reset();
     EXPECT_EQ(FontInfo::Count(), 0);
@@ -98,10 +97,10 @@ TEST(FontListFamilies, DeriveFromSpacingAndName)
         uint8_t bits;
     };
     const FamilyCase cases[] = {
-        {u"Quillon Sans Mono", FC_MONO, 0x30},  {u"Typewell Prime", FC_MONO, 0x30},
+        {u"Quillon Sans Mono", FC_MONO, 0x30},       {u"Typewell Prime", FC_MONO, 0x30},
         {u"Ledgerline Mono", FC_PROPORTIONAL, 0x30}, {u"Quillon Serif", FC_PROPORTIONAL, 0x10},
-        {u"Quillon Sans", FC_PROPORTIONAL, 0x20}, {u"Fennick Sans Serif", FC_PROPORTIONAL, 0x20},
-        {u"Inkwell Script", FC_PROPORTIONAL, 0x40}, {u"Some Decorative", FC_PROPORTIONAL, 0x50},
+        {u"Quillon Sans", FC_PROPORTIONAL, 0x20},    {u"Fennick Sans Serif", FC_PROPORTIONAL, 0x20},
+        {u"Inkwell Script", FC_PROPORTIONAL, 0x40},  {u"Some Decorative", FC_PROPORTIONAL, 0x50},
         {u"Plainface", FC_PROPORTIONAL, 0x00},
     };
     for (const auto& c : cases)
@@ -120,8 +119,7 @@ TEST(FontListSystem, ListsEachFamilyOnceWithAName)
         return true;
     });
     EXPECT_EQ(names.size(), count) << "a family was listed twice";
-    if (count == 0)
-        GTEST_SKIP() << "no fonts installed";
+    if (count == 0) GTEST_SKIP() << "no fonts installed";
     // The stop signal is obeyed.
     size_t seen = 0;
     platform::SystemFontList().Enumerate([&](const platform::FontFace&) { return ++seen < 1; });

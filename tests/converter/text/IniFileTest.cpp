@@ -18,9 +18,8 @@ protected:
     void TearDown() override { platform::ForgetProfileCache(); }
 
     // Reads with a buffer of `size` units; returns the value and the count.
-    std::pair<std::u16string, uint32_t> Get(const std::u16string& file, const char16_t* section,
-                                            const char16_t* key, const char16_t* def = u"dflt",
-                                            uint32_t size = 260)
+    std::pair<std::u16string, uint32_t> Get(const std::u16string& file, const char16_t* section, const char16_t* key,
+                                            const char16_t* def = u"dflt", uint32_t size = 260)
     {
         std::vector<char16_t> buffer(size + 1, u'#');
         const uint32_t n = platform::GetPrivateProfileStringW(section, key, def, buffer.data(), size, file.c_str());
@@ -75,7 +74,7 @@ TEST_F(IniFileTest, FindsValuesByTheProfileRules)
         {u"Template", u"Empty", u""},
         {u"Template", u"; Comment", u"dflt"},
         {u"Template", u"AfterCr", u"yes"},
-        {u"Template", u"Other", u"dflt"},       // only the first section of a name counts
+        {u"Template", u"Other", u"dflt"}, // only the first section of a name counts
         {u"Template", u"orphan", u"dflt"},
         {u"Second", u"Key", u"in second"},
         {u"Last", u"NoNewline", u"end"},
@@ -129,8 +128,7 @@ TEST_F(IniFileTest, ReadsUtf16FilesLargerThanOnePieceOfTheRead)
         for (size_t filler = kFirstPieceUnits - tail.size(); filler <= kFirstPieceUnits + 1; ++filler) {
             SCOPED_TRACE(testing::Message() << "filler " << filler << (bigEndian ? " big-endian" : ""));
             platform::ForgetProfileCache();
-            cnvtest::WriteBytes(dir.File("db.csv"),
-                                cnvtest::Utf16File(std::u16string(filler, u'a') + tail, bigEndian));
+            cnvtest::WriteBytes(dir.File("db.csv"), cnvtest::Utf16File(std::u16string(filler, u'a') + tail, bigEndian));
             EXPECT_EQ(Get(dir.WideFile("db.csv"), u"Template", u"DatabaseFile").first, u"goods.csv");
             EXPECT_EQ(Get(dir.WideFile("db.csv"), u"Template", u"Other").first, u"1");
         }
@@ -154,8 +152,8 @@ TEST_F(IniFileTest, CutsValuesAtTheBufferAndCountsWhatWasCopied)
         {u"Ten", u"", 10, u"012345678", 9},
         {u"Ten", u"", 2, u"0", 1},
         {u"Ten", u"", 1, u"", 0},
-        {u"None", u"abcdef", 4, u"abc", 3},       // the default is cut the same way
-        {u"None", u"ab  \t", 10, u"ab", 2},       // and loses its trailing blanks
+        {u"None", u"abcdef", 4, u"abc", 3}, // the default is cut the same way
+        {u"None", u"ab  \t", 10, u"ab", 2}, // and loses its trailing blanks
         {u"None", nullptr, 10, u"", 0},
     };
     for (const auto& c : cases) {
@@ -172,7 +170,7 @@ TEST_F(IniFileTest, CutsValuesAtTheBufferAndCountsWhatWasCopied)
 TEST_F(IniFileTest, MissingOrUnreadableFilesGiveTheDefault)
 {
     EXPECT_EQ(Get(dir.WideFile("none.ini"), u"S", u"K").first, u"dflt");
-    EXPECT_EQ(Get(platform::Utf8ToUtf16(dir.Path()), u"S", u"K").first, u"dflt");   // a folder
+    EXPECT_EQ(Get(platform::Utf8ToUtf16(dir.Path()), u"S", u"K").first, u"dflt"); // a folder
     EXPECT_EQ(Get(u"", u"S", u"K").first, u"dflt");
     // The enumerating forms are not offered: empty result.
     cnvtest::WriteText(dir.File("e.ini"), "[S]\nK=v\n");
@@ -185,7 +183,7 @@ TEST_F(IniFileTest, SeesAFileThatChangedSinceTheLastRead)
     const std::string path = dir.File("c.ini");
     cnvtest::WriteText(path, "[S]\nK=first\n");
     EXPECT_EQ(Get(dir.WideFile("c.ini"), u"S", u"K").first, u"first");
-    cnvtest::WriteText(path, "[S]\nK=the second value\n");   // another size
+    cnvtest::WriteText(path, "[S]\nK=the second value\n"); // another size
     EXPECT_EQ(Get(dir.WideFile("c.ini"), u"S", u"K").first, u"the second value");
     cnvtest::WriteText(dir.File("d.ini"), "[S]\nK=other file\n");
     EXPECT_EQ(Get(dir.WideFile("d.ini"), u"S", u"K").first, u"other file");

@@ -46,8 +46,7 @@ TEST_F(RpkTest, PackagesHoldOneRecordPerTemplate)
 {
     const Bytes body1000 = [] {
         Bytes b(1000);
-        for (size_t i = 0; i < b.size(); ++i)
-            b[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7);
         return b;
     }();
     const Bytes t1000 = MakeTq3(body1000);
@@ -66,13 +65,26 @@ TEST_F(RpkTest, PackagesHoldOneRecordPerTemplate)
         {"one template of 1000 bytes", t1000,
          Concat({Hx5170kPreamble(), LeadIn(), header(t1000), {0xE8, 0x03, 0x00, 0x00}, body1000})},
         {"two templates", Concat({t6, t4}),
-         Concat({Hx5170kPreamble(), LeadIn(), header(t6), {6, 0, 0, 0}, {1, 2, 3, 4, 5, 6},
-                 LeadIn(), header(t4), {4, 0, 0, 0}, {0xA, 0xB, 0xC, 0xD}})},
-        {"odd body", t5,
-         Concat({Hx5170kPreamble(), LeadIn(), header(t5), {5, 0, 0, 0}, {9, 8, 7, 6, 5, 0}})},
+         Concat({Hx5170kPreamble(),
+                 LeadIn(),
+                 header(t6),
+                 {6, 0, 0, 0},
+                 {1, 2, 3, 4, 5, 6},
+                 LeadIn(),
+                 header(t4),
+                 {4, 0, 0, 0},
+                 {0xA, 0xB, 0xC, 0xD}})},
+        {"odd body", t5, Concat({Hx5170kPreamble(), LeadIn(), header(t5), {5, 0, 0, 0}, {9, 8, 7, 6, 5, 0}})},
         {"odd body, then another template", Concat({t3, t4}),
-         Concat({Hx5170kPreamble(), LeadIn(), header(t3), {3, 0, 0, 0}, {0xE1, 0xE2, 0xE3, 0},
-                 LeadIn(), header(t4), {4, 0, 0, 0}, {0xA, 0xB, 0xC, 0xD}})},
+         Concat({Hx5170kPreamble(),
+                 LeadIn(),
+                 header(t3),
+                 {3, 0, 0, 0},
+                 {0xE1, 0xE2, 0xE3, 0},
+                 LeadIn(),
+                 header(t4),
+                 {4, 0, 0, 0},
+                 {0xA, 0xB, 0xC, 0xD}})},
         {"empty body", MakeTq3({}), Concat({Hx5170kPreamble(), LeadIn(), header(MakeTq3({})), {0, 0, 0, 0}})},
     };
     for (const Case& c : cases) {
@@ -110,8 +122,7 @@ TEST_F(RpkTest, SourcesWithoutWholeTemplatesAreRefusedBeforeAnyPackageExists)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(File("in.tq3").c_str());
-        if (c.exists)
-            WriteBytes(File("in.tq3"), c.source);
+        if (c.exists) WriteBytes(File("in.tq3"), c.source);
         EXPECT_THROW(CCnvRpk(WideFile("in.tq3"), WideFile("out.rpk")), FileError);
         EXPECT_FALSE(PathExists(File("out.rpk")));
     }
@@ -124,8 +135,7 @@ TEST_F(RpkTest, PackingExportKeepsTheLastErrorOnSuccessAndSetsSixOnFailure)
     SetConverterLastError(11);
     EXPECT_EQ(1, CnvTq3ToRpkW(WideFile("in.tq3").c_str(), WideFile("out.rpk").c_str()));
     EXPECT_EQ(11, MvGetLastError());
-    EXPECT_EQ(Concat({Hx5170kPreamble(), LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128),
-                      {2, 0, 0, 0}, {1, 2}}),
+    EXPECT_EQ(Concat({Hx5170kPreamble(), LeadIn(), Bytes(tq3.begin(), tq3.begin() + 128), {2, 0, 0, 0}, {1, 2}}),
               ReadBytes(File("out.rpk")));
 
     EXPECT_EQ(0, CnvTq3ToRpkW(WideFile("missing.tq3").c_str(), WideFile("other.rpk").c_str()));

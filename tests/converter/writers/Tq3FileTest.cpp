@@ -56,15 +56,13 @@ protected:
         const std::string path = File("out.tq3");
         CTq3File file(Wide(path), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         file.WriteHeader();
-        if (!body.empty())
-            file.Write(body.data(), static_cast<uint32_t>(body.size()));
+        if (!body.empty()) file.Write(body.data(), static_cast<uint32_t>(body.size()));
         file.Close();
         return path;
     }
 
     // Opens the file again, completes its header and returns CompleteHeader's result.
-    int Complete(const std::string& path, uint16_t type, const std::string& source,
-                 const std::string& profile)
+    int Complete(const std::string& path, uint16_t type, const std::string& source, const std::string& profile)
     {
         CTq3File file(Wide(path), ConverterFile::modeReadWrite);
         const int result = file.CompleteHeader(type, Wide(source), Wide(profile));
@@ -82,17 +80,17 @@ TEST_F(Tq3FileTest, CompletedHeaderHoldsEveryField)
     ASSERT_EQ(1, Complete(path, 0x100, source, profile));
 
     Bytes header = {
-        0x90, 0x80, 0x37, 0x45, 0x30, 0x00,  // head mark, size, series, model, 0x30, 0
-        0x00, 0x01,                          // type 0x100
-        0, 0, 0, 0, 0, 0,                    // 8..13 zero
-        0x05, 0x01,                          // checksum 0x0105
-        0x04, 0x00, 0x00, 0x00,              // body size 4
+        0x90, 0x80, 0x37, 0x45, 0x30, 0x00, // head mark, size, series, model, 0x30, 0
+        0x00, 0x01,                         // type 0x100
+        0,    0,    0,    0,    0,    0,    // 8..13 zero
+        0x05, 0x01,                         // checksum 0x0105
+        0x04, 0x00, 0x00, 0x00,             // body size 4
     };
     header.insert(header.end(), kSourceFileTime.begin(), kSourceFileTime.end());
-    header.insert(header.end(), {0, 0, 0, 0});                           // 28..31
+    header.insert(header.end(), {0, 0, 0, 0}); // 28..31
     header.insert(header.end(), {'m', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     header.insert(header.end(), {'C', ':', '\\', 'd', 'a', 't', 'a', '\\', 'i', 't', 'e', 'm', 's', 0, 0, 0});
-    header.resize(128, 0);                                               // 64..127
+    header.resize(128, 0); // 64..127
     EXPECT_EQ(Concat({header, {0x01, 0x02, 0x03, 0xFF}}), ReadBytes(path));
     EXPECT_EQ(0, ConverterLastError());
 }
@@ -106,9 +104,9 @@ TEST_F(Tq3FileTest, ChecksumAndBodySize)
     };
     const Case cases[] = {
         {{0x01, 0x02, 0x03, 0xFF}, {0x05, 0x01}, {0x04, 0, 0, 0}},
-        {Repeat(0xFF, 300), {0xD4, 0x2A}, {0x2C, 0x01, 0, 0}},   // 300 * 255 = 0x12AD4
-        {Repeat(0xFF, 257), {0xFF, 0xFF}, {0x01, 0x01, 0, 0}},   // exactly 0xFFFF
-        {Repeat(0xFF, 258), {0xFE, 0x00}, {0x02, 0x01, 0, 0}},   // wraps past 0xFFFF
+        {Repeat(0xFF, 300), {0xD4, 0x2A}, {0x2C, 0x01, 0, 0}}, // 300 * 255 = 0x12AD4
+        {Repeat(0xFF, 257), {0xFF, 0xFF}, {0x01, 0x01, 0, 0}}, // exactly 0xFFFF
+        {Repeat(0xFF, 258), {0xFE, 0x00}, {0x02, 0x01, 0, 0}}, // wraps past 0xFFFF
         {Repeat(0x00, 70000), {0x00, 0x00}, {0x70, 0x11, 0x01, 0}},
     };
     for (const Case& c : cases) {
@@ -129,28 +127,31 @@ TEST_F(Tq3FileTest, TitleAndDatabaseNameAreCutToWholeCharacters)
 {
     struct Case {
         const char* sourceName;
-        const char* databaseFile;   // nullptr: no key
-        int32_t language;           // QueryInfo type 6 character
-        Bytes title;                // bytes 32..47
-        Bytes database;             // bytes 48..63
+        const char* databaseFile; // nullptr: no key
+        int32_t language;         // QueryInfo type 6 character
+        Bytes title;              // bytes 32..47
+        Bytes database;           // bytes 48..63
     };
     const Bytes zero16 = Repeat(0, 16);
     const Case cases[] = {
         {"noext", nullptr, '0', Concat({Ascii("noext"), Repeat(0, 11)}), zero16},
-        {"abcdefghijklmnopqrst.lyf", "abcdefghijklmnopqrst.csv", '0',
-         Concat({Ascii("abcdefghijklmno"), {0}}), Concat({Ascii("abcdefghijklmno"), {0}})},
-        {"a.b.c", "C:\\x.y\\z.csv", '0', Concat({Ascii("a"), Repeat(0, 15)}),
-         Concat({Ascii("C:\\x"), Repeat(0, 12)})},
+        {"abcdefghijklmnopqrst.lyf", "abcdefghijklmnopqrst.csv", '0', Concat({Ascii("abcdefghijklmno"), {0}}),
+         Concat({Ascii("abcdefghijklmno"), {0}})},
+        {"a.b.c", "C:\\x.y\\z.csv", '0', Concat({Ascii("a"), Repeat(0, 15)}), Concat({Ascii("C:\\x"), Repeat(0, 12)})},
         // Latin mode: code page 1252 (or 1250, which has the same byte for it).
         {"caf\xC3\xA9.lyf", "", '0', {'c', 'a', 'f', 0xE9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, zero16},
         // Eight double-byte characters: the eighth would need bytes 15 and 16.
         {"\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97.lyf",
-         nullptr, '1',
-         {0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0, 0}, zero16},
+         nullptr,
+         '1',
+         {0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0, 0},
+         zero16},
         // One Latin letter, then double-byte characters: 1 + 7 * 2 = 15 bytes fit.
         {"x\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97",
-         nullptr, '1',
-         {'x', 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0}, zero16},
+         nullptr,
+         '1',
+         {'x', 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0x8E, 0x9A, 0x8A, 0xBF, 0},
+         zero16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sourceName);
@@ -158,8 +159,7 @@ TEST_F(Tq3FileTest, TitleAndDatabaseNameAreCutToWholeCharacters)
         CCnvChar::SetLanguage(c.language);
         const std::string source = MakeSource(c.sourceName);
         std::string profile = File("none.ini");
-        if (c.databaseFile)
-            profile = MakeProfile(c.databaseFile);
+        if (c.databaseFile) profile = MakeProfile(c.databaseFile);
         const std::string path = WriteTemplate({1, 2});
         ASSERT_EQ(1, Complete(path, 0x100, source, profile));
         const Bytes file = ReadBytes(path);
@@ -172,7 +172,7 @@ TEST_F(Tq3FileTest, FailuresLeaveTheHeaderBlankAndSetTheLastError)
 {
     struct Case {
         const char* what;
-        Bytes file;                 // whole file before CompleteHeader
+        Bytes file; // whole file before CompleteHeader
         bool sourceExists;
         int32_t lastError;
     };
@@ -224,8 +224,7 @@ TEST_F(Tq3FileTest, OpeningAnExistingFileReadsItsHeader)
     Bytes bytes = Concat({{0x90, 0x80, 0x36, 0x47, 0x30, 0, 0x00, 0x09}, Repeat(0xAB, 120), {7, 8}});
     WriteBytes(path, bytes);
     CTq3File file(Wide(path), ConverterFile::modeRead);
-    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 128),
-              Bytes(file.Header().begin(), file.Header().end()));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 128), Bytes(file.Header().begin(), file.Header().end()));
     EXPECT_EQ(0u, file.GetPosition());
 }
 
@@ -237,7 +236,7 @@ TEST_F(Tq3FileTest, WordWritersAreLittleEndianAndSeekBackWorks)
         file.WriteHeader();
         EXPECT_EQ(128u, file.GetPosition());
         const uint16_t word = 0x1234;
-        file.WriteWord(&word, 7);  // the count is ignored: always two bytes
+        file.WriteWord(&word, 7); // the count is ignored: always two bytes
         const uint32_t placeholder = 0;
         file.WriteDword(&placeholder);
         const uint16_t three[3] = {0x0102, 0x0304, 0x0506};

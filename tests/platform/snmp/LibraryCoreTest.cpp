@@ -14,12 +14,13 @@ namespace {
 using tvlsnmp::Outcome;
 
 struct Records {
-    std::array<uint8_t, 257> buffer{};  // one guard byte past the capacity
+    std::array<uint8_t, 257> buffer{}; // one guard byte past the capacity
     TvlSnmpValue value{};
     TvlSnmpRequest request{};
     TvlSnmpContext context{};
 
-    explicit Records(uint16_t capacity = 256) {
+    explicit Records(uint16_t capacity = 256)
+    {
         buffer.fill(0);
         buffer[256] = 0xEE;
         value.capacity = capacity;
@@ -34,7 +35,8 @@ struct Records {
 // A variable as net-snmp's parser leaves it.
 struct Variable {
     netsnmp_variable_list* list = nullptr;
-    Variable(u_char type, const void* value, size_t length) {
+    Variable(u_char type, const void* value, size_t length)
+    {
         const oid name[] = {1, 3, 6, 1, 2, 1, 1, 1, 0};
         snmp_varlist_add_variable(&list, name, 9, type, value, length);
     }
@@ -44,8 +46,8 @@ struct Variable {
 struct DecodeCase {
     const char* name;
     u_char type;
-    std::vector<uint8_t> raw;  // the value's bytes as handed to net-snmp
-    long number;               // for the integer-like types
+    std::vector<uint8_t> raw; // the value's bytes as handed to net-snmp
+    long number;              // for the integer-like types
     uint16_t capacity;
     Outcome outcome;
     int32_t replyType;
@@ -57,10 +59,11 @@ void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class TvlSnmpReplyDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(TvlSnmpReplyDecoding, VariableReachesTheRecords) {
+TEST_P(TvlSnmpReplyDecoding, VariableReachesTheRecords)
+{
     const DecodeCase& c = GetParam();
-    const bool numeric = c.type == ASN_INTEGER || c.type == ASN_COUNTER || c.type == ASN_GAUGE ||
-                         c.type == ASN_TIMETICKS;
+    const bool numeric =
+        c.type == ASN_INTEGER || c.type == ASN_COUNTER || c.type == ASN_GAUGE || c.type == ASN_TIMETICKS;
     Variable v(c.type, numeric ? static_cast<const void*>(&c.number) : c.raw.data(),
                numeric ? sizeof c.number : c.raw.size());
     ASSERT_NE(nullptr, v.list);
@@ -81,12 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Integer", ASN_INTEGER, {}, -5, 256, Outcome::Ok, 2, -5, 0, {0}},
         DecodeCase{"Counter32High", ASN_COUNTER, {}, 0xFFFFFFFEL, 256, Outcome::Ok, 65, -2, 0, {0}},
         DecodeCase{"IpAddress", ASN_IPADDRESS, {127, 0, 0, 9}, 0, 256, Outcome::Ok, 64, -7, 4, {127, 0, 0, 9}},
-        DecodeCase{"IpAddressOfFiveBytes", ASN_IPADDRESS, {1, 2, 3, 4, 5}, 0, 256, Outcome::BadValue, -7, -7, 0,
-                   {0}},
+        DecodeCase{"IpAddressOfFiveBytes", ASN_IPADDRESS, {1, 2, 3, 4, 5}, 0, 256, Outcome::BadValue, -7, -7, 0, {0}},
         DecodeCase{"OctetString", ASN_OCTET_STR, {'h', 'i'}, 0, 256, Outcome::Ok, 4, -7, 2, {'h', 'i', 0}},
         DecodeCase{"OctetStringCutToCapacity", ASN_OCTET_STR, Filled(300, 0x41), 0, 256, Outcome::Ok, 4, -7, 256,
                    Filled(256, 0x41)},
-        DecodeCase{"OctetStringSmallCapacity", ASN_OCTET_STR, Filled(10, 0x42), 0, 4, Outcome::Ok, 4, -7, 4,
+        DecodeCase{"OctetStringSmallCapacity",
+                   ASN_OCTET_STR,
+                   Filled(10, 0x42),
+                   0,
+                   4,
+                   Outcome::Ok,
+                   4,
+                   -7,
+                   4,
                    {0x42, 0x42, 0x42, 0x42, 0}},
         DecodeCase{"GaugeAsFourBytes", ASN_GAUGE, {}, 0x01020304L, 256, Outcome::Ok, 66, -7, 4, {4, 3, 2, 1}},
         DecodeCase{"TimeTicksAsFourBytes", ASN_TIMETICKS, {}, 100, 256, Outcome::Ok, 67, -7, 4, {100, 0, 0, 0}},
@@ -96,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EndOfMibView", SNMP_ENDOFMIBVIEW, {}, 0, 256, Outcome::NoSuchValue, -7, -7, 0, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TvlSnmpReplyRecords, MissingValueRecordIsRefused) {
+TEST(TvlSnmpReplyRecords, MissingValueRecordIsRefused)
+{
     long number = 1;
     Variable v(ASN_INTEGER, &number, sizeof number);
     Records r;
@@ -107,7 +118,7 @@ TEST(TvlSnmpReplyRecords, MissingValueRecordIsRefused) {
 
 struct SettingsCase {
     const char* name;
-    std::string values;  // lines under the key; empty: no key at all
+    std::string values; // lines under the key; empty: no key at all
     std::string community;
     uint16_t port;
     uint32_t timeoutMs;
@@ -117,13 +128,15 @@ void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 class TvlSnmpSettings : public ::testing::TestWithParam<SettingsCase> {};
 
-TEST_P(TvlSnmpSettings, ReadFromTheSystemImageWithDefaults) {
+TEST_P(TvlSnmpSettings, ReadFromTheSystemImageWithDefaults)
+{
     const SettingsCase& c = GetParam();
     harness::TestRoot root;
     if (!c.values.empty()) {
-        root.WriteFile("system/HKLM.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
-                                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\r\n" +
-                                              c.values + "\r\n");
+        root.WriteFile("system/HKLM.reg",
+                       "Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TvlSNMP]\r\n" +
+                           c.values + "\r\n");
     }
     harness::ScopedProcessEnvironment environment(root.Environment());
     const tvlsnmp::Settings s = tvlsnmp::ReadSettings();
@@ -142,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Retries\"=dword:00000002",
                      "lab", 9001, 500, 2},
         SettingsCase{"OutOfRange",
-                     "\"Port\"=dword:00000000\r\n\"TimeoutMs\"=dword:00000000\r\n\"Retries\"=dword:ffffffff",
-                     "public", 161, 1000, 0},
+                     "\"Port\"=dword:00000000\r\n\"TimeoutMs\"=dword:00000000\r\n\"Retries\"=dword:ffffffff", "public",
+                     161, 1000, 0},
         SettingsCase{"PortTooBig", "\"Port\"=dword:00010000", "public", 161, 1000, 0},
         SettingsCase{"WrongTypes", "\"Port\"=\"162\"\r\n\"Community\"=dword:00000001", "public", 161, 1000, 0},
         SettingsCase{"NamesWithoutCase", "\"community\"=\"x\"\r\n\"PORT\"=dword:000000a2", "x", 162, 1000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -31,9 +31,10 @@ int AnswerOf(const char* zipPath)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int Wiz_SingleEntryUnzip(
-    int fileCount, char** files, int excludeCount, char** excludes, UnzipOptions* options,
-    UnzipCallbacks* callbacks)
+extern "C" __attribute__((visibility("default"))) int Wiz_SingleEntryUnzip(int fileCount, char** files,
+                                                                           int excludeCount, char** excludes,
+                                                                           UnzipOptions* options,
+                                                                           UnzipCallbacks* callbacks)
 {
     if (options == nullptr || options->folder == nullptr || options->zipPath == nullptr) return 99;
     const std::string folder = options->folder;

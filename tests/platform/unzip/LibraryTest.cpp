@@ -50,8 +50,10 @@ protected:
 TEST_F(LibraryTest, OnlyTheEntryPointIsExported)
 {
     EXPECT_EQ(dlsym(module_, "_ZN5unzip7ExtractERKNS_14ExtractRequestE"), nullptr);
-    EXPECT_EQ(dlsym(module_, "_ZN5unzip15ParseMemberNameERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPNS_10MemberPathE"),
-              nullptr);
+    EXPECT_EQ(
+        dlsym(module_,
+              "_ZN5unzip15ParseMemberNameERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPNS_10MemberPathE"),
+        nullptr);
 }
 
 TEST_F(LibraryTest, RequestsForLessThanTheWholeArchiveOrWithoutPathsAreRefused)
@@ -75,10 +77,7 @@ TEST_F(LibraryTest, RequestsForLessThanTheWholeArchiveOrWithoutPathsAreRefused)
     EXPECT_TRUE(ListTree(Folder()).empty());
 }
 
-int32_t KeepExisting(char*)
-{
-    return 0;
-}
+int32_t KeepExisting(char*) { return 0; }
 
 TEST_F(LibraryTest, TheRecordsOptionsAreHonoured)
 {

@@ -48,16 +48,8 @@ TEST(MemberPathTest, NamesInsideTheFolderComeApart)
 TEST(MemberPathTest, NamesReachingOutsideAreRefused)
 {
     const char* const refused[] = {
-        "",
-        "/etc/passwd",
-        "\\windows\\evil.tq3",
-        "C:evil.tq3",
-        "c:\\evil.tq3",
-        "..",
-        "../evil.tq3",
-        "..\\evil.tq3",
-        "sub/../../evil.tq3",
-        "sub\\..\\evil.tq3",
+        "",       "/etc/passwd", "\\windows\\evil.tq3", "C:evil.tq3",         "c:\\evil.tq3",
+        "..",     "../evil.tq3", "..\\evil.tq3",        "sub/../../evil.tq3", "sub\\..\\evil.tq3",
         "sub/..",
     };
     for (const char* raw : refused) {

@@ -60,7 +60,7 @@ std::string Pattern(size_t size)
 
 TEST_F(ZipExtractorTest, MembersLandWithTheirFoldersAndContent)
 {
-    const std::string big = Pattern(200 * 1024 + 17);  // several read chunks
+    const std::string big = Pattern(200 * 1024 + 17); // several read chunks
     ASSERT_EQ(ExtractMembers({{"a.tq3", "AAA"},
                               {"sub/b.tq3", "BB", ZipMember::File, 0, true},
                               {"sub/deep/c.tq3", big},
@@ -153,12 +153,7 @@ TEST_F(ZipExtractorTest, NamesOutsideTheFolderRefuseTheWholeArchive)
 {
     const std::string absolute = Outside() + "/abs.tq3";
     const std::string names[] = {
-        "../evil.tq3",
-        "sub/../../evil.tq3",
-        "..\\evil.tq3",
-        "sub/../../outside/evil.tq3",
-        absolute,
-        "C:evil.tq3",
+        "../evil.tq3", "sub/../../evil.tq3", "..\\evil.tq3", "sub/../../outside/evil.tq3", absolute, "C:evil.tq3",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

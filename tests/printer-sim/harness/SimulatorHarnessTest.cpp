@@ -80,8 +80,7 @@ TEST(SimulatorHarness, StartsRecordsAndTakesSettings)
     EXPECT_EQ(sim.EventsWith({sim.Field("bytes_in", 6)}).size(), 1u);
 
     EXPECT_TRUE(sim.Set(R"({"printer":{"error_word":16}})"));
-    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(sim.Set(R"({"printer":{"error_word":"sixteen"}})")),
-                            "printer.error_word");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(sim.Set(R"({"printer":{"error_word":"sixteen"}})")), "printer.error_word");
     EXPECT_TRUE(sim.Reset());
     EXPECT_NE(sim.Control(R"({"op":"state"})").find(R"("error_word": 0)"), std::string::npos);
     sim.Stop();
@@ -106,7 +105,7 @@ TEST(SimulatorHarness, ReportsASimulatorThatCannotStart)
 {
     harness::TestRoot root;
     harness::SimulatorOptions options;
-    options.address = "192.0.2.1";  // not loopback: the simulator refuses it
+    options.address = "192.0.2.1"; // not loopback: the simulator refuses it
     options.stateDir = root.PathOf("sim");
     EXPECT_NONFATAL_FAILURE(
         {

@@ -14,11 +14,11 @@ using ClipRectTest = imgtest::ImagesFixture;
 
 struct ClipCase {
     const char* name;
-    const char* templateLines;   // beside Unit, ImageNum and Size
+    const char* templateLines; // beside Unit, ImageNum and Size
     const char* rect;
-    int32_t bmpWidth;            // the file's bitmap; 0: no file (ImageFile names none)
+    int32_t bmpWidth; // the file's bitmap; 0: no file (ImageFile names none)
     int32_t bmpHeight;
-    int32_t memoryWidth;         // without a file: the width of the bitmap handed in
+    int32_t memoryWidth; // without a file: the width of the bitmap handed in
     LyfRect area;
     int32_t left, top, right, bottom;
 };
@@ -40,18 +40,18 @@ const ClipCase kCases[] = {
     {"each coordinate in dots on its own", "Unit=100", "-25,0,75,50", 0, 0, 1, {0, 0, 50, 300}, 51, 101, 152, 0},
     // Turned with Size 400: Rect l,t,r,b reads t, 400 - r, b, 400 - l, then widens
     // by the bitmap's height (3).
-    {"turned, 30 units above the area", "Unit=203\nOrientation=1\nSize=400,1000", "290,10,330,13", 40, 3, 0,
-     kAcross, 0, 39, 2, 30},
-    {"turned, inside the area", "Unit=203\nOrientation=1\nSize=400,1000", "210,10,250,13", 40, 3, 0, kAcross, 0,
-     39, 2, 0},
-    {"turned, across the area's bottom", "Unit=203\nOrientation=1\nSize=400,1000", "-120,10,-80,13", 40, 3, 0,
-     kAcross, 0, 19, 2, 0},
-    {"turned, below the area", "Unit=203\nOrientation=1\nSize=400,1000", "-240,10,-200,13", 40, 3, 0, kAcross,
-     -10, 499, -11, 500},
+    {"turned, 30 units above the area", "Unit=203\nOrientation=1\nSize=400,1000", "290,10,330,13", 40, 3, 0, kAcross, 0,
+     39, 2, 30},
+    {"turned, inside the area", "Unit=203\nOrientation=1\nSize=400,1000", "210,10,250,13", 40, 3, 0, kAcross, 0, 39, 2,
+     0},
+    {"turned, across the area's bottom", "Unit=203\nOrientation=1\nSize=400,1000", "-120,10,-80,13", 40, 3, 0, kAcross,
+     0, 19, 2, 0},
+    {"turned, below the area", "Unit=203\nOrientation=1\nSize=400,1000", "-240,10,-200,13", 40, 3, 0, kAcross, -10, 499,
+     -11, 500},
     // Unit 100: the turned rectangle 10,70,13,110 is cut to 10,100,13,110, in dots
     // 20, 203, 26, 223; d(30) = 60.9 -> 61 raises both rows.
-    {"turned, Unit 100, 30 units above the area", "Unit=100\nOrientation=1\nSize=400,1000", "290,10,330,13", 0, 0,
-     1, kAcross, 0, 80, 5, 61},
+    {"turned, Unit 100, 30 units above the area", "Unit=100\nOrientation=1\nSize=400,1000", "290,10,330,13", 0, 0, 1,
+     kAcross, 0, 80, 5, 61},
 };
 
 TEST_F(ClipRectTest, ImagePartInsideThePrintArea)
@@ -64,8 +64,8 @@ TEST_F(ClipRectTest, ImagePartInsideThePrintArea)
                                                                      static_cast<uint32_t>(c.bmpHeight)));
             image = "ImageFile=image.bmp\n";
         }
-        CLyfFile layout = OpenLayout(std::string("[Template]\nImageNum=1\n") + c.templateLines + "\n[Image1]\nRect=" +
-                                     c.rect + "\n" + image);
+        CLyfFile layout = OpenLayout(std::string("[Template]\nImageNum=1\n") + c.templateLines +
+                                     "\n[Image1]\nRect=" + c.rect + "\n" + image);
         CLayoutState::SetPrintArea(c.area);
 
         CDib dib;
@@ -95,9 +95,10 @@ TEST_F(ClipRectTest, MeasuresTheImageItIsGiven)
     // Two images: the second one's rectangle must be read, not the first one's.
     imgtest::WriteBytes(File("a.bmp"), imgtest::BlankBmp(5, 4));
     imgtest::WriteBytes(File("b.bmp"), imgtest::BlankBmp(8, 6));
-    CLyfFile layout = OpenLayout("[Template]\nUnit=203\nImageNum=2\n"
-                                 "[Image1]\nRect=10,20,15,24\nImageFile=a.bmp\n"
-                                 "[Image2]\nRect=-3,20,5,26\nImageFile=b.bmp\n");
+    CLyfFile layout = OpenLayout(
+        "[Template]\nUnit=203\nImageNum=2\n"
+        "[Image1]\nRect=10,20,15,24\nImageFile=a.bmp\n"
+        "[Image2]\nRect=-3,20,5,26\nImageFile=b.bmp\n");
     CLayoutState::SetPrintArea(kHead);
     CDib dib;
     ASSERT_TRUE(dib.Load(WideFile("b.bmp")));

@@ -32,8 +32,7 @@ protected:
     Bytes WriteSection(CLyfFile& layout, std::initializer_list<uint32_t> links)
     {
         CLayoutState::ClearImageLinks();
-        for (uint32_t at : links)
-            CLayoutState::AddImageLink(at);
+        for (uint32_t at : links) CLayoutState::AddImageLink(at);
         CTq3File file(WideFile("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         const Bytes lead(kLead, 0x11);
         file.Write(lead.data(), static_cast<uint32_t>(lead.size()));
@@ -45,8 +44,7 @@ protected:
     // The lead with `value` as a dword at `at`.
     static Bytes LeadWith(Bytes lead, size_t at, uint32_t value)
     {
-        for (int i = 0; i < 4; ++i)
-            lead[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i) lead[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
         return lead;
     }
 
@@ -68,10 +66,11 @@ TEST_F(ImagesSectionTest, EachImageIsTwoZeroWordsAndItsRasterLinkedFromItsRecord
     imgtest::WriteBytes(File("c.bmp"), imgtest::MonoBmp({"XX", "XX"}));
     // b lies 2 units left of the area: its raster keeps the first two of its four
     // columns; c lies beyond the area's right edge: no raster at all.
-    CLyfFile layout = OpenLayout("[Template]\nUnit=203\nImageNum=3\n"
-                                 "[Image1]\nRect=10,20,13,22\nImageFile=a.bmp\n"
-                                 "[Image2]\nRect=-2,30,2,33\nImageFile=b.bmp\n"
-                                 "[Image3]\nRect=2000,0,2002,2\nImageFile=c.bmp\n");
+    CLyfFile layout = OpenLayout(
+        "[Template]\nUnit=203\nImageNum=3\n"
+        "[Image1]\nRect=10,20,13,22\nImageFile=a.bmp\n"
+        "[Image2]\nRect=-2,30,2,33\nImageFile=b.bmp\n"
+        "[Image3]\nRect=2000,0,2002,2\nImageFile=c.bmp\n");
     const Bytes out = WriteSection(layout, {8, 20, 40});
 
     const Bytes zeros(4, 0);
@@ -87,10 +86,11 @@ TEST_F(ImagesSectionTest, EachImageIsConvertedUnderItsOwnPalette)
     // once with white as colour 0 (a set bit prints): the same raster both times.
     imgtest::WriteBytes(File("a0.bmp"), imgtest::MonoBmp({"X..", ".XX"}, true));
     imgtest::WriteBytes(File("a1.bmp"), imgtest::MonoBmp({"X..", ".XX"}));
-    CLyfFile layout = OpenLayout("[Template]\nUnit=203\nImageNum=3\n"
-                                 "[Image1]\nRect=10,20,13,22\nImageFile=a0.bmp\n"
-                                 "[Image2]\nRect=10,40,13,42\nImageFile=a1.bmp\n"
-                                 "[Image3]\nRect=10,60,13,62\nImageFile=a0.bmp\n");
+    CLyfFile layout = OpenLayout(
+        "[Template]\nUnit=203\nImageNum=3\n"
+        "[Image1]\nRect=10,20,13,22\nImageFile=a0.bmp\n"
+        "[Image2]\nRect=10,40,13,42\nImageFile=a1.bmp\n"
+        "[Image3]\nRect=10,60,13,62\nImageFile=a0.bmp\n");
     const Bytes out = WriteSection(layout, {});
     const Bytes zeros(4, 0);
     EXPECT_EQ(imgtest::Concat({Bytes(kLead, 0x11), zeros, kRasterA, zeros, kRasterA, zeros, kRasterA}), out);
@@ -132,10 +132,12 @@ TEST_F(ImagesSectionTest, ANameWithoutAFolderIsTakenFromTheLayoutsFolder)
     ASSERT_TRUE(platform::CreateFolders(File("images")));
     imgtest::WriteBytes(File("layouts/a.bmp"), imgtest::MonoBmp({"X..", ".XX"}));
     imgtest::WriteBytes(File("images/b.bmp"), imgtest::MonoBmp({"X..X", ".X..", "X.X."}));
-    CLyfFile layout = OpenLayout("[Template]\nUnit=203\nImageNum=2\n"
-                                 "[Image1]\nRect=10,20,13,22\nImageFile=a.bmp\n"
-                                 "[Image2]\nRect=-2,30,2,33\nImageFile=" + File("images/b.bmp") + "\n",
-                                 "layouts/layout.lyf");
+    CLyfFile layout = OpenLayout(
+        "[Template]\nUnit=203\nImageNum=2\n"
+        "[Image1]\nRect=10,20,13,22\nImageFile=a.bmp\n"
+        "[Image2]\nRect=-2,30,2,33\nImageFile=" +
+            File("images/b.bmp") + "\n",
+        "layouts/layout.lyf");
     const Bytes out = WriteSection(layout, {8, 20});
     EXPECT_EQ(imgtest::Concat({LeadWith(LeadWith(Bytes(kLead, 0x11), 8, 68), 20, 81), Bytes(4, 0), kRasterA,
                                Bytes(4, 0), kRasterB2}),
@@ -148,8 +150,9 @@ TEST_F(ImagesSectionTest, ATurnedLayoutConvertsTheTurnedBitmap)
     // 2 x 3 pixels; turned, it is 3 wide and 2 high: rows ".XX" over "X.X".
     imgtest::WriteBytes(File("t.bmp"), imgtest::MonoBmp({"X.", ".X", "XX"}));
     // Size 400: Rect 100,10,102,13 turns to 10,298,13,300, inside the area.
-    CLyfFile layout = OpenLayout("[Template]\nUnit=203\nImageNum=1\nOrientation=1\nSize=400,1000\n"
-                                 "[Image1]\nRect=100,10,102,13\nImageFile=t.bmp\n");
+    CLyfFile layout = OpenLayout(
+        "[Template]\nUnit=203\nImageNum=1\nOrientation=1\nSize=400,1000\n"
+        "[Image1]\nRect=100,10,102,13\nImageFile=t.bmp\n");
     const Bytes out = WriteSection(layout, {8});
     // Columns of the turned image from the bottom up: 1,0 / 0,1 / 1,1.
     const Bytes raster = {0x01, 0x80, 0x00, 0x01, 0x40, 0x00, 0x01, 0xC0, 0x00};
@@ -162,13 +165,11 @@ TEST_F(ImagesSectionTest, ImagesFromThe256thOnAreWrittenWithoutALink)
     // fill a lead of 1020 bytes.
     imgtest::WriteBytes(File("dot.bmp"), imgtest::MonoBmp({"X"}));
     std::string text = "[Template]\nUnit=203\nImageNum=256\n";
-    for (int k = 1; k <= 256; ++k)
-        text += "[Image" + std::to_string(k) + "]\nRect=10,20,11,21\nImageFile=dot.bmp\n";
+    for (int k = 1; k <= 256; ++k) text += "[Image" + std::to_string(k) + "]\nRect=10,20,11,21\nImageFile=dot.bmp\n";
     CLyfFile layout = OpenLayout(text);
 
     CLayoutState::ClearImageLinks();
-    for (uint32_t k = 0; k < 256; ++k)
-        CLayoutState::AddImageLink(4 * k);   // the 256th is not kept
+    for (uint32_t k = 0; k < 256; ++k) CLayoutState::AddImageLink(4 * k); // the 256th is not kept
     CTq3File file(WideFile("out.tq3"), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
     const Bytes lead(1020, 0x11);
     file.Write(lead.data(), static_cast<uint32_t>(lead.size()));
@@ -177,10 +178,8 @@ TEST_F(ImagesSectionTest, ImagesFromThe256thOnAreWrittenWithoutALink)
     const Bytes out = imgtest::ReadBytes(File("out.tq3"));
 
     Bytes expected;
-    for (uint32_t k = 0; k < 255; ++k)
-        imgtest::PutLe(expected, 1020 + 7 * k + 4, 4);
-    for (int k = 0; k < 256; ++k)
-        expected.insert(expected.end(), {0x00, 0x00, 0x00, 0x00, 0x01, 0x80, 0x00});
+    for (uint32_t k = 0; k < 255; ++k) imgtest::PutLe(expected, 1020 + 7 * k + 4, 4);
+    for (int k = 0; k < 256; ++k) expected.insert(expected.end(), {0x00, 0x00, 0x00, 0x00, 0x01, 0x80, 0x00});
     EXPECT_EQ(expected, out);
     EXPECT_EQ(0, ConverterLastError());
 }

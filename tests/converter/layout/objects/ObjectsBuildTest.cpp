@@ -69,7 +69,7 @@ TEST_F(ObjectsBuildTest, TextLayoutBecomesItsRecords)
     const Words objects = Join({
         {0xF721, 0x0001, 0, 12, 0xF722},
         lineFont,
-        {0x1448, 0x1469},                                           // "Hi"
+        {0x1448, 0x1469}, // "Hi"
         {0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x1437, 0xF761},
         {0xF70E},
         lineFont,

@@ -36,8 +36,7 @@ public:
     void Enumerate(const std::function<bool(const platform::FontFace&)>& onFace) override
     {
         for (const auto& face : faces)
-            if (!onFace(face))
-                break;
+            if (!onFace(face)) break;
     }
     std::vector<platform::FontFace> faces;
 };

@@ -26,10 +26,10 @@ std::string TextLayout(int unit, const std::string& keys)
 }
 
 const std::vector<platform::FontFace> kFonts = {
-    {u"Orlen Book", 0x12},      // roman, pitch bits set
-    {u"Gridwell Mono", 0x31},    // modern
-    {u"Swisson", 0x22},          // swiss
-    {u"letter gothic", 0x31},    // a system face that only looks like a printer face
+    {u"Orlen Book", 0x12},    // roman, pitch bits set
+    {u"Gridwell Mono", 0x31}, // modern
+    {u"Swisson", 0x22},       // swiss
+    {u"letter gothic", 0x31}, // a system face that only looks like a printer face
     {u"Scripta", 0x40},
 };
 
@@ -151,8 +151,9 @@ TEST_F(RecordsTest, TextBlockRecordFollowsControlRotationFontAndInterval)
 TEST_F(RecordsTest, TurnedLayoutTurnsTheTextRotation)
 {
     // Turned, 0 degrees read as 270 (code 1) and 90 as 0.
-    CLyfFile layout = Open("[Template]\nUnit=203\nOrientation=1\nSize=400,1000\nTextNum=2\n"
-                           "[Text1]\nRotate=0\n[Text2]\nRotate=90\nFont=Varnholt,1\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nOrientation=1\nSize=400,1000\nTextNum=2\n"
+        "[Text1]\nRotate=0\n[Text2]\nRotate=90\nFont=Varnholt,1\n");
     EXPECT_EQ((Words{BF0, 0x0008, 0, 0, BF1}), Written([&](CTq3File& f) { CCnvLyfBF().WriteTextBlock(layout, f, 0); }));
     EXPECT_EQ((Words{BF0, 0x0010, 0, 0, BF1}), Written([&](CTq3File& f) { CCnvLyfBF().WriteTextBlock(layout, f, 1); }));
 }
@@ -160,10 +161,11 @@ TEST_F(RecordsTest, TurnedLayoutTurnsTheTextRotation)
 TEST_F(RecordsTest, TextHeadIsBlockThenLineFontOfTheIndexedText)
 {
     SetFonts(kFonts);
-    CLyfFile layout = Open("[Template]\nUnit=203\nTextNum=2\n"
-                           "[Text1]\nFont=Varnholt,0,0,0,0,0,10,0\n"
-                           "[Text2]\nFont=Orlen Book,1,1,1,0,0,40,7\nRotate=270\nTextControl2=3\n"
-                           "LineInterval=50\nAlignment=1\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nTextNum=2\n"
+        "[Text1]\nFont=Varnholt,0,0,0,0,0,10,0\n"
+        "[Text2]\nFont=Orlen Book,1,1,1,0,0,40,7\nRotate=270\nTextControl2=3\n"
+        "LineInterval=50\nAlignment=1\n");
     CLayoutObjects objects;
     const Words head = Written([&](CTq3File& f) { objects.WriteTextHead(layout, f, 1); });
     EXPECT_EQ((Words{BF0, 0x0002, 1, 20, BF1, LF0, 40, 2, 0xE111, 0, 40, 1, LF1}), head);
@@ -198,9 +200,13 @@ TEST_F(RecordsTest, BarcodeHeadsCarryTheirRotationAndFixedLineFont)
         SCOPED_TRACE(c.rotate);
         // The second object of each kind is asked for; the first one is upright.
         const std::string r = c.rotate;
-        CLyfFile layout = Open("[Template]\nUnit=203\nBarcodeNum=2\n2DBarcodeNum=2\n"
-                               "[Barcode1]\nRotate=0\n[Barcode2]\nRotate=" + r + "\n"
-                               "[2DBarcode1]\nRotate=0\n[2DBarcode2]\nRotate=" + r + "\n");
+        CLyfFile layout = Open(
+            "[Template]\nUnit=203\nBarcodeNum=2\n2DBarcodeNum=2\n"
+            "[Barcode1]\nRotate=0\n[Barcode2]\nRotate=" +
+            r +
+            "\n"
+            "[2DBarcode1]\nRotate=0\n[2DBarcode2]\nRotate=" +
+            r + "\n");
         const Words block = {BF0, c.flags, 0, 0, BF1};
         EXPECT_EQ(Join({block, lineFont}), Written([&](CTq3File& f) { objects.WriteBarcodeHead(layout, f, 1); }));
         EXPECT_EQ(Join({block, lineFont}), Written([&](CTq3File& f) { objects.Write2dBarcodeHead(layout, f, 1); }));
@@ -209,8 +215,9 @@ TEST_F(RecordsTest, BarcodeHeadsCarryTheirRotationAndFixedLineFont)
 
 TEST_F(RecordsTest, BarcodeRotationFollowsTheTurnedLayout)
 {
-    CLyfFile layout = Open("[Template]\nUnit=203\nOrientation=1\nSize=400,1000\nBarcodeNum=1\n2DBarcodeNum=1\n"
-                           "[Barcode1]\nRotate=180\n[2DBarcode1]\nRotate=0\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nOrientation=1\nSize=400,1000\nBarcodeNum=1\n2DBarcodeNum=1\n"
+        "[Barcode1]\nRotate=180\n[2DBarcode1]\nRotate=0\n");
     // 180 turns to 90 (code 2), 0 to 270 (code 1).
     EXPECT_EQ(CCnvLyfBF().GetBarcodeRotation(layout, 0), 2);
     EXPECT_EQ(CCnvLyfBF().Get2dBarcodeRotation(layout, 0), 1);

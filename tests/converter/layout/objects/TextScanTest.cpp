@@ -11,10 +11,7 @@
 
 namespace {
 
-std::u16string U(const char* utf8)
-{
-    return platform::Utf8ToUtf16(utf8);
-}
+std::u16string U(const char* utf8) { return platform::Utf8ToUtf16(utf8); }
 
 TEST(TextScanTest, FindCommaPassesOverEscapedCommasAndBackslashes)
 {
@@ -24,16 +21,9 @@ TEST(TextScanTest, FindCommaPassesOverEscapedCommasAndBackslashes)
         size_t comma;
     };
     const Case cases[] = {
-        {"a,b", 0, 1},
-        {"a,b,c", 2, 3},
-        {R"(a\,b,c)", 0, 4},
-        {R"(a\\,b)", 0, 3},     // "\\" is one backslash: the comma after it counts
-        {R"(a\b,c)", 0, 3},     // any other backslash skips only itself
-        {R"(a\\\,b,c)", 0, 6},
-        {"abc", 0, 3},
-        {"", 0, 0},
-        {R"(\)", 0, 1},
-        {"a,b", 5, 3},
+        {"a,b", 0, 1},         {"a,b,c", 2, 3}, {R"(a\,b,c)", 0, 4}, {R"(a\\,b)", 0, 3}, // "\\" is one backslash: the comma after it counts
+        {R"(a\b,c)", 0, 3}, // any other backslash skips only itself
+        {R"(a\\\,b,c)", 0, 6}, {"abc", 0, 3},   {"", 0, 0},          {R"(\)", 0, 1},     {"a,b", 5, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -49,16 +39,9 @@ TEST(TextScanTest, FindTokenEndSkipsQuotedBraces)
         int64_t end;
     };
     const Case cases[] = {
-        {"ab}}", 0, 2},
-        {"'}}'x}}", 0, 5},
-        {"x'}}y}}", 0, 2},      // quoted on one side only
-        {"x}}'", 0, 1},
-        {"'}}'", 0, -1},
-        {"}}}", 0, 0},
-        {"'}}}'", 0, 1},
-        {"a}}", 2, -1},
-        {"abc", 0, -1},
-        {"", 0, -1},
+        {"ab}}", 0, 2}, {"'}}'x}}", 0, 5}, {"x'}}y}}", 0, 2}, // quoted on one side only
+        {"x}}'", 0, 1}, {"'}}'", 0, -1},   {"}}}", 0, 0},     {"'}}}'", 0, 1},
+        {"a}}", 2, -1}, {"abc", 0, -1},    {"", 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,18 +57,10 @@ TEST(TextScanTest, DateTimeTokensNeedTheirExactOpeningAndAClose)
         bool token;
     };
     const Case cases[] = {
-        {"{{Date,%Y}}", 0, true},
-        {"{{Time,%H}}", 0, true},
-        {"x{{Date,a}}", 1, true},
-        {"x{{Date,a}}", 0, false},
-        {"{{Date,%Y}x}}", 0, true},
-        {"{{date,%Y}}", 0, false},
-        {"{{Date %Y}}", 0, false},
-        {"{{Date}}", 0, false},
-        {"{{Date,%Y", 0, false},
-        {"{{Date,%Y}", 0, false},
-        {"{{Date,%Y'}}'", 0, false},
-        {"{{Num,1,1,2,3}}", 0, false},
+        {"{{Date,%Y}}", 0, true},  {"{{Time,%H}}", 0, true},    {"x{{Date,a}}", 1, true},
+        {"x{{Date,a}}", 0, false}, {"{{Date,%Y}x}}", 0, true},  {"{{date,%Y}}", 0, false},
+        {"{{Date %Y}}", 0, false}, {"{{Date}}", 0, false},      {"{{Date,%Y", 0, false},
+        {"{{Date,%Y}", 0, false},  {"{{Date,%Y'}}'", 0, false}, {"{{Num,1,1,2,3}}", 0, false},
         {"{{Date,", 9, false},
     };
     for (const Case& c : cases) {
@@ -139,18 +114,49 @@ TEST(DateTimeFieldTest, EveryListedFormatHasItsCode)
         uint16_t code;
     };
     const Case cases[] = {
-        {"%Y/%m/%d", 0x10}, {"%y/%m/%d", 0x11}, {"%#m/%#d/%y", 0x15}, {"%Y年%#m月%#d日", 0x28},
-        {"%m/%d/%y", 0x3e}, {"%b%#d%Y", 0x16}, {"%B%d%Y", 0x17}, {"%d%B%y", 0x18},
-        {"%d%b%y", 0x19}, {"%I:%M%p", 0x1f}, {"%H:%M", 0x20}, {"%d%m%Y", 0x12},
-        {"%y-%m-%d", 0x13}, {"%Y-%m-%d", 0x2c}, {"%#m/%#d/%Y", 0x33}, {"%d/%m/%Y", 0x1a},
-        {"%d/%m/%y", 0x1c}, {"%d-%m-%Y", 0x1b}, {"%d-%m-%y", 0x1e}, {"%d%m%y", 0x1d},
-        {"%I:%M", 0x21}, {"%D1", 0x31}, {"%D2", 0x32}, {"%T", 0x39},
-        {"%P%I時", 0x36}, {"%H時", 0x34}, {"%p%I", 0x38}, {"%I%p", 0x37},
-        {"%H", 0x35}, {"%P%#I時%#M分", 0x1f}, {"%#H時%#M分", 0x20}, {"%y年%#m月%#d日", 0x29},
-        {"%Y%#m%#d", 0x2a}, {"%y%#m%#d", 0x2b}, {"%Y年%#m月", 0x3a}, {"%y年%#m月", 0x3b},
-        {"%Y%#m", 0x3c}, {"%y%#m", 0x3d},
+        {"%Y/%m/%d", 0x10},
+        {"%y/%m/%d", 0x11},
+        {"%#m/%#d/%y", 0x15},
+        {"%Y年%#m月%#d日", 0x28},
+        {"%m/%d/%y", 0x3e},
+        {"%b%#d%Y", 0x16},
+        {"%B%d%Y", 0x17},
+        {"%d%B%y", 0x18},
+        {"%d%b%y", 0x19},
+        {"%I:%M%p", 0x1f},
+        {"%H:%M", 0x20},
+        {"%d%m%Y", 0x12},
+        {"%y-%m-%d", 0x13},
+        {"%Y-%m-%d", 0x2c},
+        {"%#m/%#d/%Y", 0x33},
+        {"%d/%m/%Y", 0x1a},
+        {"%d/%m/%y", 0x1c},
+        {"%d-%m-%Y", 0x1b},
+        {"%d-%m-%y", 0x1e},
+        {"%d%m%y", 0x1d},
+        {"%I:%M", 0x21},
+        {"%D1", 0x31},
+        {"%D2", 0x32},
+        {"%T", 0x39},
+        {"%P%I時", 0x36},
+        {"%H時", 0x34},
+        {"%p%I", 0x38},
+        {"%I%p", 0x37},
+        {"%H", 0x35},
+        {"%P%#I時%#M分", 0x1f},
+        {"%#H時%#M分", 0x20},
+        {"%y年%#m月%#d日", 0x29},
+        {"%Y%#m%#d", 0x2a},
+        {"%y%#m%#d", 0x2b},
+        {"%Y年%#m月", 0x3a},
+        {"%y年%#m月", 0x3b},
+        {"%Y%#m", 0x3c},
+        {"%y%#m", 0x3d},
         // Not listed.
-        {"%Q", 0x10}, {"", 0x10}, {"%h:%m", 0x10}, {"%Y/%m/%d/", 0x10},
+        {"%Q", 0x10},
+        {"", 0x10},
+        {"%h:%m", 0x10},
+        {"%Y/%m/%d/", 0x10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -202,12 +208,10 @@ TEST(DateTimeFieldTest, InnerTextGivesFormatSignAndOffsetSlot)
 TEST(DateTimeFieldTest, RecordIs29Words)
 {
     const DateTimeField field{0x20, 1, {0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 30}};
-    const std::array<uint16_t, 29> expected = {
-        0xF750, 0x0020, 0x0001,
-        0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420,
-        0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420,
-        0x1000, 0x1000, 0x1000, 0x1000, 0x1000, 0x001E,
-        0xF751};
+    const std::array<uint16_t, 29> expected = {0xF750, 0x0020, 0x0001, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420,
+                                               0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420,
+                                               0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1420, 0x1000, 0x1000,
+                                               0x1000, 0x1000, 0x1000, 0x001E, 0xF751};
     EXPECT_EQ(expected, field.Record(0x1420));
 }
 

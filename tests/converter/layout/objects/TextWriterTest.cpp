@@ -22,8 +22,7 @@ using TextWriterTest = objtest::ObjectsFixture;
 Words Codes(const std::string& ascii)
 {
     Words out;
-    for (const char c : ascii)
-        out.push_back(static_cast<uint16_t>(0x1400 + static_cast<uint8_t>(c)));
+    for (const char c : ascii) out.push_back(static_cast<uint16_t>(0x1400 + static_cast<uint8_t>(c)));
     return out;
 }
 
@@ -51,8 +50,8 @@ protected:
     // holds `before` bytes when the text begins.
     Words Records(const std::string& text, uint64_t before = 0)
     {
-        CLyfFile layout = Open("[Template]\nUnit=203\nTextNum=1\n[Text1]\nFont=Varnholt,0,0,0,0,0,30,0\nText=" +
-                               text + "\n");
+        CLyfFile layout =
+            Open("[Template]\nUnit=203\nTextNum=1\n[Text1]\nFont=Varnholt,0,0,0,0,0,30,0\nText=" + text + "\n");
         return Written([&](CTq3File& f) { CLayoutObjects().WriteTextRecords(layout, f, 0, 0); }, before);
     }
 };
@@ -90,8 +89,8 @@ TEST_F(TextRecords, CharactersEscapesTokensAndFields)
         // Date and time tokens.
         {"{{Date,%Y/%m/%d,d5}}", DateRecord(0x10, 0, {N, N, N, 5, N, N})},
         {"T{{Time,%H:%M,M-30}}!", Join({Codes("T"), DateRecord(0x20, 1, {N, N, N, N, N, 30}), Codes("!")})},
-        {"{{Date,%d.%m.%Y}}{{Date,%Q,x5}}", Join({DateRecord(0x12, 0, {N, N, N, N, N, N}),
-                                                 DateRecord(0x10, 0, {N, N, N, N, N, N})})},
+        {"{{Date,%d.%m.%Y}}{{Date,%Q,x5}}",
+         Join({DateRecord(0x12, 0, {N, N, N, N, N, N}), DateRecord(0x10, 0, {N, N, N, N, N, N})})},
         // The format ends at the first brace; the token at its closing pair.
         {"{{Date,%H}x}}y", Join({DateRecord(0x35, 0, {N, N, N, N, N, N}), Codes("y")})},
         {"{{Date,%Y", Codes("{{Date,%Y")},
@@ -133,8 +132,7 @@ TEST_F(TextRecords, CodesFollowTheLanguageMode)
         // The date/time record's spaces are the mode's, and so is the digit of the
         // Num field's opening group.
         {CCnvChar::Chinese, 936, "{{Date,%T,h1}}", DateRecord(0x39, 0, {N, N, N, N, 1, N}, 0x1020)},
-        {CCnvChar::Chinese, 936, "{{Num,1,1,7,x}}",
-         {0xF760, 0x06F1, 0x1000, 0xF762, 0x1031, 0xF763, 0x1037, 0xF761}},
+        {CCnvChar::Chinese, 936, "{{Num,1,1,7,x}}", {0xF760, 0x06F1, 0x1000, 0xF762, 0x1031, 0xF763, 0x1037, 0xF761}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,10 +144,10 @@ TEST_F(TextRecords, CodesFollowTheLanguageMode)
 TEST_F(TextRecords, NothingButTheFieldMarksPassTheSectionBound)
 {
     struct Case {
-        uint64_t before;   // bytes of the objects section before the text
+        uint64_t before; // bytes of the objects section before the text
         const char* text;
         Words words;
-        bool cut;          // the text lost something: the object-skipped flag is set
+        bool cut; // the text lost something: the object-skipped flag is set
     };
     const Case cases[] = {
         {225994, "ab", Codes("ab"), false},
@@ -179,9 +177,10 @@ TEST_F(TextRecords, NothingButTheFieldMarksPassTheSectionBound)
 TEST_F(TextRecords, LineBreakRecordIsThatOfTheTextItself)
 {
     SetFonts({{u"Orlen Book", 0x12}});
-    CLyfFile layout = Open("[Template]\nUnit=203\nTextNum=2\n"
-                           "[Text1]\nFont=Varnholt,0,0,0,0,0,30,0\nText=one\n"
-                           "[Text2]\nFont=Orlen Book,0,0,0,0,0,48,0\nAlignment=1\nText=a\\nb\n");
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nTextNum=2\n"
+        "[Text1]\nFont=Varnholt,0,0,0,0,0,30,0\nText=one\n"
+        "[Text2]\nFont=Orlen Book,0,0,0,0,0,48,0\nAlignment=1\nText=a\\nb\n");
     const Words words = Written([&](CTq3File& f) { CLayoutObjects().WriteTextRecords(layout, f, 1, 0); });
     EXPECT_EQ(Join({Codes("a"), kBreak, {0xF710, 48, 2, 0x8011, 0, 48, 1, 0xF711}, Codes("b")}), words);
 }

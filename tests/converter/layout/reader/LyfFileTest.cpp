@@ -28,19 +28,19 @@ TEST(MulDivTest, RoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit)
     };
     const Case cases[] = {
         {406, 203, 203, 406},
-        {100, 203, 254, 80},          // 79.92
-        {1, 1, 2, 1},                 // 0.5
-        {-1, 1, 2, -1},               // -0.5
-        {3, 1, 2, 2},                 // 1.5
+        {100, 203, 254, 80}, // 79.92
+        {1, 1, 2, 1},        // 0.5
+        {-1, 1, 2, -1},      // -0.5
+        {3, 1, 2, 2},        // 1.5
         {-3, 1, 2, -2},
         {1, -3, 2, -2},
-        {5, 1, 3, 2},                 // 1.67
-        {4, 1, 3, 1},                 // 1.33
+        {5, 1, 3, 2}, // 1.67
+        {4, 1, 3, 1}, // 1.33
         {1, 1, -2, -1},
         {100, 203, -1, -20300},
         {65536, 65536, 65536, 65536}, // the product needs 64 bits
         {INT32_MIN, 1, 1, INT32_MIN},
-        {INT32_MIN, -1, 1, -1},       // 2^31 does not fit
+        {INT32_MIN, -1, 1, -1}, // 2^31 does not fit
         {INT32_MAX, 2, 1, -1},
         {INT32_MAX, 2, 2, INT32_MAX},
         {7, 3, 0, -1},
@@ -59,14 +59,10 @@ TEST(LyfObjectAtTest, TextsThenBarcodesThen2dBarcodesThenImages)
         LyfObjectRef ref;
     };
     const Case cases[] = {
-        {0, 2, 1, 2, {LyfObjectKind::Text, 1}},
-        {1, 2, 1, 2, {LyfObjectKind::Text, 2}},
-        {2, 2, 1, 2, {LyfObjectKind::Barcode, 1}},
-        {3, 2, 1, 2, {LyfObjectKind::Barcode2d, 1}},
-        {4, 2, 1, 2, {LyfObjectKind::Barcode2d, 2}},
-        {5, 2, 1, 2, {LyfObjectKind::Image, 1}},
-        {6, 2, 1, 2, {LyfObjectKind::Image, 2}},
-        {0, 0, 0, 1, {LyfObjectKind::Barcode2d, 1}},
+        {0, 2, 1, 2, {LyfObjectKind::Text, 1}},      {1, 2, 1, 2, {LyfObjectKind::Text, 2}},
+        {2, 2, 1, 2, {LyfObjectKind::Barcode, 1}},   {3, 2, 1, 2, {LyfObjectKind::Barcode2d, 1}},
+        {4, 2, 1, 2, {LyfObjectKind::Barcode2d, 2}}, {5, 2, 1, 2, {LyfObjectKind::Image, 1}},
+        {6, 2, 1, 2, {LyfObjectKind::Image, 2}},     {0, 0, 0, 1, {LyfObjectKind::Barcode2d, 1}},
         {0, 0, 0, 0, {LyfObjectKind::Image, 1}},
     };
     for (const Case& c : cases) {
@@ -77,10 +73,11 @@ TEST(LyfObjectAtTest, TextsThenBarcodesThen2dBarcodesThenImages)
 
 TEST_F(LyfFileTest, TemplateKeysReadTheirDefaultsAndMinusOneForNoNumber)
 {
-    const CLyfFile lyf = Open("[Template]\n"
-                              "PrinterID=4537\nPaperID=12abc\nUnit=203\nTextNum=abc\nBarcodeNum= -2\n"
-                              "2DBarcodeNum=3\nDatabaseFile=goods.csv\nTitle=\"Shelf label\"\n"
-                              "[Text1]\nUnit=999\n");
+    const CLyfFile lyf = Open(
+        "[Template]\n"
+        "PrinterID=4537\nPaperID=12abc\nUnit=203\nTextNum=abc\nBarcodeNum= -2\n"
+        "2DBarcodeNum=3\nDatabaseFile=goods.csv\nTitle=\"Shelf label\"\n"
+        "[Text1]\nUnit=999\n");
     EXPECT_EQ(u"4537", lyf.GetPrinterId());
     EXPECT_EQ(12, lyf.GetPaperId());
     EXPECT_EQ(203, lyf.GetUnit());
@@ -100,16 +97,12 @@ TEST_F(LyfFileTest, TemplateKeysReadTheirDefaultsAndMinusOneForNoNumber)
 TEST_F(LyfFileTest, SizeReadsAcrossThenAlong)
 {
     struct Case {
-        const char* line;   // the Size line, or nothing
+        const char* line; // the Size line, or nothing
         LyfPair size;
     };
     const Case cases[] = {
-        {"", {9999, 9999}},
-        {"Size=400,1000\n", {400, 1000}},
-        {"Size=0,0\n", {0, 0}},
-        {"Size=400\n", {400, -1}},
-        {"Size=x,5\n", {-1, -1}},
-        {"Size= 7, 8\n", {7, 8}},
+        {"", {9999, 9999}},        {"Size=400,1000\n", {400, 1000}}, {"Size=0,0\n", {0, 0}},
+        {"Size=400\n", {400, -1}}, {"Size=x,5\n", {-1, -1}},         {"Size= 7, 8\n", {7, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -122,12 +115,13 @@ TEST_F(LyfFileTest, SizeReadsAcrossThenAlong)
 
 TEST_F(LyfFileTest, ObjectGettersReadTheSectionOfTheCurrentIndex)
 {
-    CLyfFile lyf = Open("[Template]\nTextNum=2\n"
-                        "[Text1]\nRect=1,2,3,4\nRotate=90\nText=first\nAlignment=2\n"
-                        "[Text2]\nRect=5,6,7,8\nRotate=180\nText=second\n"
-                        "[Barcode1]\nRect=10,11,12,13\nProtocol=1F\nData=4901234567894\nModel=zz\n"
-                        "[2DBarcode3]\nRect=20,21,22,23\nProtocol=10\nRotate=270\n"
-                        "[Image2]\nRect=30,31,32,33\nImageFile=logo.bmp\n");
+    CLyfFile lyf = Open(
+        "[Template]\nTextNum=2\n"
+        "[Text1]\nRect=1,2,3,4\nRotate=90\nText=first\nAlignment=2\n"
+        "[Text2]\nRect=5,6,7,8\nRotate=180\nText=second\n"
+        "[Barcode1]\nRect=10,11,12,13\nProtocol=1F\nData=4901234567894\nModel=zz\n"
+        "[2DBarcode3]\nRect=20,21,22,23\nProtocol=10\nRotate=270\n"
+        "[Image2]\nRect=30,31,32,33\nImageFile=logo.bmp\n");
     lyf.SetIndex(LyfObjectKind::Text, 2);
     lyf.SetIndex(LyfObjectKind::Barcode, 1);
     lyf.SetIndex(LyfObjectKind::Barcode2d, 3);
@@ -163,11 +157,11 @@ TEST_F(LyfFileTest, ObjectGettersReadTheSectionOfTheCurrentIndex)
 TEST_F(LyfFileTest, TurnedLayoutsTurnRectanglesAndRotations)
 {
     struct Case {
-        const char* orientation;   // the Orientation line
-        const char* size;          // the Size line
-        const char* rect;          // the Rect line of Text1, Barcode1 and 2DBarcode1
-        const char* rotate;        // the Rotate line of the three
-        int32_t turned;            // GetOrientation
+        const char* orientation; // the Orientation line
+        const char* size;        // the Size line
+        const char* rect;        // the Rect line of Text1, Barcode1 and 2DBarcode1
+        const char* rotate;      // the Rotate line of the three
+        int32_t turned;          // GetOrientation
         LyfRect result;
         int32_t degrees;
     };
@@ -239,8 +233,7 @@ TEST_F(LyfFileTest, FontsAndFrames)
         const LyfFont& font = lyf.GetFont();
         EXPECT_EQ(cases[i].face, font.face);
         EXPECT_EQ(cases[i].values, font.values);
-        if (!first)
-            first = &font;
+        if (!first) first = &font;
         EXPECT_EQ(first, &font) << "one record for the process, overwritten by each call";
     }
 
@@ -249,8 +242,8 @@ TEST_F(LyfFileTest, FontsAndFrames)
         std::array<int32_t, 3> values;
     };
     const FrameCase frames[] = {
-        {"", {0, 0, 0}}, {"1,2,3", {1, 2, 3}}, {"4", {4, 0, 0}}, {"x", {0, 0, 0}}, {"5,y,6", {5, 0, 0}},
-        {"-1,-2,-3,-4", {-1, -2, -3}},
+        {"", {0, 0, 0}},  {"1,2,3", {1, 2, 3}}, {"4", {4, 0, 0}},
+        {"x", {0, 0, 0}}, {"5,y,6", {5, 0, 0}}, {"-1,-2,-3,-4", {-1, -2, -3}},
     };
     text = "[Template]\nTextNum=1\n";
     for (size_t i = 0; i < std::size(frames); ++i)
@@ -275,21 +268,21 @@ TEST_F(LyfFileTest, ImageRectanglesWidenToTheirBitmaps)
     const std::string far = dir.File("elsewhere/far.bmp");
 
     struct Case {
-        std::string lines;   // Template lines
-        std::string image;   // Image1 lines
+        std::string lines; // Template lines
+        std::string image; // Image1 lines
         LyfRect rect;
     };
     const Case cases[] = {
         {"Unit=203", "Rect=0,0,100,50\nImageFile=wide.bmp", {0, 0, 406, 50}},
         {"Unit=203", "Rect=10,0,100,50\nImageFile=wide.bmp", {10, 0, 416, 50}},
-        {"Unit=203", "Rect=0,0,500,50\nImageFile=wide.bmp", {0, 0, 500, 50}},     // never narrowed
-        {"Unit=100", "Rect=0,0,1,50\nImageFile=wide.bmp", {0, 0, 200, 50}},       // 406 * 100 / 203
-        {"Unit=100", "Rect=0,0,1,50\nImageFile=tall.bmp", {0, 0, 4, 50}},         // 3.94
+        {"Unit=203", "Rect=0,0,500,50\nImageFile=wide.bmp", {0, 0, 500, 50}}, // never narrowed
+        {"Unit=100", "Rect=0,0,1,50\nImageFile=wide.bmp", {0, 0, 200, 50}},   // 406 * 100 / 203
+        {"Unit=100", "Rect=0,0,1,50\nImageFile=tall.bmp", {0, 0, 4, 50}},     // 3.94
         {"Unit=203\nOrientation=1\nSize=400,1000", "Rect=0,0,100,50\nImageFile=tall.bmp", {0, 300, 300, 400}},
         {"Unit=100\nOrientation=1\nSize=400,1000", "Rect=0,0,100,50\nImageFile=tall.bmp", {0, 300, 148, 400}},
         {"Unit=203\nOrientation=1\nSize=400,1000", "Rect=0,0,100,50\nImageFile=wide.bmp", {0, 300, 50, 400}},
         {"Unit=203", "Rect=0,0,100,50\nImageFile=" + far, {0, 0, 203, 50}},
-        {"Unit=203", "Rect=0,0,100,50\nImageFile=far.bmp", {0, 0, 100, 50}},      // the layout's folder only
+        {"Unit=203", "Rect=0,0,100,50\nImageFile=far.bmp", {0, 0, 100, 50}}, // the layout's folder only
         {"Unit=203", "Rect=0,0,100,50\nImageFile=C:\\img\\wide.bmp", {0, 0, 100, 50}},
         {"Unit=203", "Rect=0,0,100,50\nImageFile=missing.bmp", {0, 0, 100, 50}},
         {"Unit=203", "Rect=0,0,100,50\nImageFile=broken.bmp", {0, 0, 100, 50}},

@@ -38,8 +38,8 @@ TEST_F(LyfSecondFamilyTest, PaperId61ExchangesTheSizeAndInvertsTheOrientation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
-        CLyfFile lyf = Open(std::string("[Template]\nTextNum=1\n") + c.lines +
-                            "\n[Text1]\nRect=10,20,110,220\nRotate=90\n");
+        CLyfFile lyf =
+            Open(std::string("[Template]\nTextNum=1\n") + c.lines + "\n[Text1]\nRect=10,20,110,220\nRotate=90\n");
         lyf.SetIndex(LyfObjectKind::Text, 1);
         EXPECT_EQ(c.normal, lyf.IsNormalOrientation());
         EXPECT_EQ(c.size, lyf.GetTemplateSize());
@@ -56,7 +56,7 @@ TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
         const char* unit;
         int32_t right;
     };
-    const Case cases[] = {{"Unit=200", 406}, {"Unit=203", 412}};   // 406 * 203 / 200 = 412.09
+    const Case cases[] = {{"Unit=200", 406}, {"Unit=203", 412}}; // 406 * 203 / 200 = 412.09
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
         CLyfFile lyf = Open(std::string("[Template]\nImageNum=1\n") + c.unit +

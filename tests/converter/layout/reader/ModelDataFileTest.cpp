@@ -29,8 +29,7 @@ std::vector<int32_t> TableIds(std::initializer_list<int32_t> candidates)
     std::vector<int32_t> ids(static_cast<size_t>(CPaperTbl::GetEntryCount()), -1);
     for (int32_t id : candidates) {
         const CPaperTbl p(id);
-        if (p.GetPrintWidth() != 0)
-            ids.at(static_cast<size_t>(p.GetIndex())) = id;
+        if (p.GetPrintWidth() != 0) ids.at(static_cast<size_t>(p.GetIndex())) = id;
     }
     return ids;
 }
@@ -103,9 +102,9 @@ TEST_F(DriverFolderTest, TheVersionFolderIsSearchedFirstForEachName)
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, Bytes>> files;
-        std::vector<int32_t> ids;   // table order
-        int32_t widthOf2;           // which file paper 2 came from
-        bool folderInVersionFolder = false;   // drivers/3/TQt4537a.bin is a folder
+        std::vector<int32_t> ids;           // table order
+        int32_t widthOf2;                   // which file paper 2 came from
+        bool folderInVersionFolder = false; // drivers/3/TQt4537a.bin is a folder
     };
     const Bytes first12 = ModelFile(Papers({1, 2}, 0x10));
     const Bytes second23 = ModelFile({{2, 0, 222, 0, 0, 0}, {3, 0, 3, 0, 0, 0}}, "EEEE");
@@ -115,27 +114,26 @@ TEST_F(DriverFolderTest, TheVersionFolderIsSearchedFirstForEachName)
         {"one in each", {{"TQt4537a.bin", first12}, {"3/TQt4537.bin", second23}}, {1, 2, 3}, 222},
         {"first name only", {{"3/TQt4537a.bin", first12}}, {1, 2}, 4},
         {"second name only", {{"TQt4537.bin", second23}}, {2, 3}, 222},
-        {"3/ wins over the folder",
-         {{"3/TQt4537a.bin", first12}, {"TQt4537a.bin", ModelFile(Papers({9}))}}, {1, 2}, 4},
+        {"3/ wins over the folder", {{"3/TQt4537a.bin", first12}, {"TQt4537a.bin", ModelFile(Papers({9}))}}, {1, 2}, 4},
         {"an unusable file in 3/ still counts as found",
-         {{"3/TQt4537a.bin", {0x1B, 0x69, 0x55, 0x78, 0}}, {"TQt4537a.bin", first12}}, {}, 0},
+         {{"3/TQt4537a.bin", {0x1B, 0x69, 0x55, 0x78, 0}}, {"TQt4537a.bin", first12}},
+         {},
+         0},
         {"a folder in 3/ is passed over", {{"TQt4537a.bin", first12}}, {1, 2}, 4, true},
-        {"other builds' files are not read",
-         {{"3/TQt4637a.bin", first12}, {"TQt4637.bin", second23}}, {}, 0},
+        {"other builds' files are not read", {{"3/TQt4637a.bin", first12}, {"TQt4637.bin", second23}}, {}, 0},
         {"no files", {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::error_code ignored;
-        std::filesystem::remove_all(dir.File("drivers"), ignored);   // each case from empty folders
+        std::filesystem::remove_all(dir.File("drivers"), ignored); // each case from empty folders
         ASSERT_NO_FATAL_FAILURE(system_.AddDriverFolder("3"));
         if (c.folderInVersionFolder) {
             ASSERT_EQ(0, ::mkdir(system_.DriverFile("3/TQt4537a.bin").c_str(), 0700));
         }
-        for (const auto& [path, content] : c.files)
-            Put(path, content);
+        for (const auto& [path, content] : c.files) Put(path, content);
 
-        CPaperTbl::AddRecords(lyftest::FileRecords(Papers({77})), 1);   // an earlier load
+        CPaperTbl::AddRecords(lyftest::FileRecords(Papers({77})), 1); // an earlier load
         LoadModelDataFiles();
         EXPECT_EQ(c.ids, TableIds({1, 2, 3, 9, 77}));
         EXPECT_EQ(c.widthOf2, CPaperTbl(2).GetPrintWidth());

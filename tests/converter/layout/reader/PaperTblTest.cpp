@@ -36,14 +36,16 @@ protected:
 TEST_F(PaperTblTest, FieldsAreReadFromTheirOffsets)
 {
     Bytes paper(126, 0);
-    for (size_t at : {4, 9, 19, 22, 113, 116, 120, 123})
-        paper[at] = 0x99;                 // neighbours of the fields
-    paper[5] = 0x10; paper[6] = 0x01;     // offset 272
-    paper[7] = 0x40; paper[8] = 0x02;     // printable width 576
-    paper[20] = 0x07;                     // id 7
-    paper[114] = 0x18;                    // top margin 24
-    paper[121] = 0x2F; paper[122] = 0x01; // bottom margin 303
-    Bytes record(127, 0x55);              // the file's leading byte, then the paper record
+    for (size_t at : {4, 9, 19, 22, 113, 116, 120, 123}) paper[at] = 0x99; // neighbours of the fields
+    paper[5] = 0x10;
+    paper[6] = 0x01; // offset 272
+    paper[7] = 0x40;
+    paper[8] = 0x02;   // printable width 576
+    paper[20] = 0x07;  // id 7
+    paper[114] = 0x18; // top margin 24
+    paper[121] = 0x2F;
+    paper[122] = 0x01;       // bottom margin 303
+    Bytes record(127, 0x55); // the file's leading byte, then the paper record
     std::copy(paper.begin(), paper.end(), record.begin() + 1);
     CPaperTbl::AddRecords(record, 1);
 
@@ -58,21 +60,19 @@ TEST_F(PaperTblTest, FieldsAreReadFromTheirOffsets)
 
 TEST_F(PaperTblTest, LookupComparesTheIdWithTheUnsignedKey)
 {
-    Add({{1, 11, 12, 13, 14, 0x10}, {2, 21, 22, 23, 24, 0x20}, {0xFFFF, 31, 32, 33, 34, 0x30},
+    Add({{1, 11, 12, 13, 14, 0x10},
+         {2, 21, 22, 23, 24, 0x20},
+         {0xFFFF, 31, 32, 33, 34, 0x30},
          {0x1170, 41, 42, 43, 44, 0x40}});
     struct Case {
         int32_t id;
         int32_t index, offset, width, top, bottom;
     };
     const Case cases[] = {
-        {1, 0, 11, 12, 13, 14},
-        {2, 1, 21, 22, 23, 24},
-        {65535, 2, 31, 32, 33, 34},
-        {0x1170, 3, 41, 42, 43, 44},
-        {-1, 0, 0, 0, 0, 0},       // not the key 0xFFFF
-        {70000, 0, 0, 0, 0, 0},    // 70000 = 0x11170: not the key 0x1170
-        {0, 0, 0, 0, 0, 0},
-        {3, 0, 0, 0, 0, 0},
+        {1, 0, 11, 12, 13, 14},      {2, 1, 21, 22, 23, 24}, {65535, 2, 31, 32, 33, 34},
+        {0x1170, 3, 41, 42, 43, 44}, {-1, 0, 0, 0, 0, 0}, // not the key 0xFFFF
+        {70000, 0, 0, 0, 0, 0},                           // 70000 = 0x11170: not the key 0x1170
+        {0, 0, 0, 0, 0, 0},          {3, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -125,8 +125,7 @@ TEST_F(PaperTblTest, MergingReplacesByKeyAndAppendsNewPapers)
 TEST_F(PaperTblTest, AFullTableTakesOneMoreRecordAtMost)
 {
     std::vector<Paper> many;
-    for (uint16_t id = 1; id <= 120; ++id)
-        many.push_back({id, 0, static_cast<uint16_t>(id * 10), 0, 0, 0});
+    for (uint16_t id = 1; id <= 120; ++id) many.push_back({id, 0, static_cast<uint16_t>(id * 10), 0, 0, 0});
     Add(many);
     EXPECT_EQ(99, CPaperTbl::GetEntryCount());
     EXPECT_EQ(990, CPaperTbl(99).GetPrintWidth());
