@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "SystemImageFixture.h"
+#include "QueueImage.h"
 #include "connections/CPort_Printer.h"
 #include "platform/Spooler.h"
 
@@ -29,7 +29,7 @@ std::string Pattern(size_t size)
     return s;
 }
 
-class PrintQueuePortTest : public SystemImageTest {};
+class PrintQueuePortTest : public QueueImageTest {};
 
 TEST_F(PrintQueuePortTest, AnswersAsANonNetworkPort)
 {

@@ -22,7 +22,7 @@
 
 #include "LoopbackAddress.h"
 #include "LoopbackPeer.h"
-#include "SystemImageFixture.h"
+#include "QueueImage.h"
 #include "TestRoot.h"
 #include "connections/CPort_Lan9100.h"
 #include "common/DebugLog.h"
@@ -88,7 +88,7 @@ std::vector<unsigned> Percentages(const std::string& out, int* finals)
     return values;
 }
 
-class RawTcpPortTest : public SystemImageTest {
+class RawTcpPortTest : public QueueImageTest {
 protected:
     const std::string& Address()
     {
@@ -141,7 +141,7 @@ protected:
             ClearDebugFolder();
             close(lockFd_);
         }
-        SystemImageTest::TearDown();
+        QueueImageTest::TearDown();
     }
 
 private:

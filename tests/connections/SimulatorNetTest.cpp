@@ -12,7 +12,7 @@
 #include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
 #include "Simulator.h"
-#include "SystemImageFixture.h"
+#include "QueueImage.h"
 #include "connections/CPort_Lan9100.h"
 #include "connections/Vireon.h"
 #include "common/DebugLog.h"
@@ -32,11 +32,11 @@ std::string Pattern(size_t size)
     return s;
 }
 
-class SimulatorNetTest : public SystemImageTest {
+class SimulatorNetTest : public QueueImageTest {
 protected:
     void SetUp() override
     {
-        SystemImageTest::SetUp();
+        QueueImageTest::SetUp();
         address_ = std::make_unique<harness::LoopbackAddress>();
         StartSimulator("");
     }
@@ -56,7 +56,7 @@ protected:
     {
         sim_.reset();
         address_.reset();
-        SystemImageTest::TearDown();
+        QueueImageTest::TearDown();
     }
 
     harness::Simulator& Sim() { return *sim_; }

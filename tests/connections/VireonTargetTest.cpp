@@ -14,12 +14,12 @@
 
 #include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
-#include "SystemImageFixture.h"
+#include "QueueImage.h"
 #include "connections/Vireon.h"
 
 namespace {
 
-class VireonTargetTest : public SystemImageTest {};
+class VireonTargetTest : public QueueImageTest {};
 
 TEST_F(VireonTargetTest, HostFromAddressOrQueuePort)
 {
