@@ -10,6 +10,7 @@
 #include <iconv.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -107,13 +108,25 @@ public:
     // Converts all of in; the output length, or -1 when iconv refuses any of it.
     long Convert(const void* in, size_t inLen, void* out, size_t outCap)
     {
+        size_t consumed = 0, produced = 0;
+        return ConvertRun(in, inLen, out, outCap, consumed, produced) ? static_cast<long>(produced) : -1;
+    }
+
+    // Converts as much of in as iconv takes: true when it took all of it; the bytes
+    // read and written either way.
+    bool ConvertRun(const void* in, size_t inLen, void* out, size_t outCap, size_t& consumed, size_t& produced)
+    {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* ip = static_cast<char*>(const_cast<void*>(in));
         char* op = static_cast<char*>(out);
         size_t il = inLen, ol = outCap;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return -1;
-        if (iconv(cd_, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return -1;
-        return static_cast<long>(outCap - ol);
+        // A converter that skips what it cannot convert reports the skip as a failure
+        // after taking all of the input.
+        iconv(cd_, &ip, &il, &op, &ol);
+        const bool whole = il == 0 && iconv(cd_, nullptr, nullptr, &op, &ol) != static_cast<size_t>(-1);
+        consumed = inLen - il;
+        produced = outCap - ol;
+        return whole;
     }
 
 private:
@@ -153,11 +166,113 @@ void SetEncoding(Table& t, char16_t unit, uint32_t bytes, uint8_t length)
     t.encLength[unit] = length;
 }
 
+// Tables are built from many short conversions. One iconv call each would cost
+// more than all the rest of a small conversion, so they go through iconv together:
+// every input is followed by NUL, which each of these code pages maps to NUL both
+// ways and which no multi-byte form contains, and the output is cut at NUL again.
+// An input iconv refuses is skipped and the run resumes after it. A refusal costs
+// iconv a second pass over the run it stopped in, so runs are short where refusals
+// are dense (most units in a single-byte page) and grow where they are rare.
+template <class Input, class OnOutput>
+void ConvertSeparated(Iconv& cd, bool skipping, size_t count, size_t stride, size_t inSeparator, size_t outSeparator,
+                      Input&& input, OnOutput&& onOutput)
+{
+    constexpr size_t kShortestRun = 4, kLongestRun = 2048;
+    std::vector<uint8_t> in(kLongestRun * stride);
+    std::vector<uint8_t> out(kLongestRun * stride * 4 + 16);
+    size_t run = kShortestRun;
+    size_t next = 0; // the first input not yet handed on
+    while (next < count) {
+        const size_t inputs = std::min(run, count - next);
+        for (size_t i = 0; i < inputs; ++i) {
+            uint8_t* const at = in.data() + i * stride;
+            input(next + i, at);
+            std::fill(at + stride - inSeparator, at + stride, uint8_t{0});
+        }
+        size_t consumed = 0, produced = 0;
+        const bool whole = cd.ConvertRun(in.data(), inputs * stride, out.data(), out.size(), consumed, produced);
+        const size_t read = consumed / stride; // inputs read up to and with their separator
+        size_t from = 0, done = 0;
+        for (size_t at = 0; done < read && at + outSeparator <= produced; at += outSeparator) {
+            bool separator = true;
+            for (size_t k = 0; k < outSeparator; ++k) separator = separator && out[at + k] == 0;
+            if (!separator) continue;
+            onOutput(next + done, out.data() + from, at - from);
+            from = at + outSeparator;
+            ++done;
+        }
+        // Output that does not split as expected: those inputs one at a time.
+        for (size_t i = done; i < read; ++i) {
+            const long one = cd.Convert(in.data() + i * stride, stride - inSeparator, out.data(), 16);
+            if (one >= 0) onOutput(next + i, out.data(), static_cast<size_t>(one));
+        }
+        next += read;
+        if (whole) {
+            run = std::min(2 * run, kLongestRun);
+            continue;
+        }
+        if (skipping && read == 0) {
+            // Stopped at its first input: that one alone.
+            const long one = cd.Convert(in.data(), stride - inSeparator, out.data(), 16);
+            if (one >= 0) onOutput(next, out.data(), static_cast<size_t>(one));
+        }
+        // A strict converter stopped at the input it refused (or inside it).
+        if (!skipping || read == 0) ++next;
+        run = kShortestRun;
+    }
+}
+
+// Decodes each lead << 8 | trail of `pairs` into the table; the pairs that give no
+// single unit go to `refused`.
+void DecodePairs(Iconv& dec, const std::vector<uint16_t>& pairs, Table& t, std::vector<uint16_t>& refused)
+{
+    std::vector<bool> decoded(pairs.size(), false);
+    ConvertSeparated(
+        dec, false, pairs.size(), 3, 1, 2,
+        [&](size_t i, uint8_t* at) {
+            at[0] = static_cast<uint8_t>(pairs[i] >> 8);
+            at[1] = static_cast<uint8_t>(pairs[i] & 0xFF);
+        },
+        [&](size_t i, const uint8_t* out, size_t n) {
+            char16_t unit = 0;
+            if (!OneUnit(out, static_cast<long>(n), unit)) return;
+            t.pair[pairs[i]] = unit;
+            decoded[i] = true;
+        });
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (!decoded[i]) refused.push_back(pairs[i]);
+}
+
+// Encodes every unit but the surrogates, handing on the bytes of each that iconv takes.
+template <class OnBytes>
+void EncodeUnits(Iconv& enc, Iconv& skipping, OnBytes&& onBytes)
+{
+    // NUL is the separator: it goes alone.
+    uint8_t out[16];
+    const uint8_t nul[2] = {0, 0};
+    const long n = enc.Convert(nul, 2, out, sizeof out);
+    if (n >= 0) onBytes(u'\0', out, static_cast<size_t>(n));
+    // Units 1..0xD7FF, then 0xE000..0xFFFF.
+    constexpr size_t kBelow = 0xD7FF, kAbove = 0x10000 - 0xE000;
+    const auto unitAt = [](size_t i) { return static_cast<char16_t>(i < kBelow ? i + 1 : 0xE000 + (i - kBelow)); };
+    ConvertSeparated(
+        skipping, true, kBelow + kAbove, 4, 2, 1,
+        [&](size_t i, uint8_t* at) {
+            const char16_t u = unitAt(i);
+            at[0] = static_cast<uint8_t>(u & 0xFF);
+            at[1] = static_cast<uint8_t>(u >> 8);
+        },
+        [&](size_t i, const uint8_t* out, size_t n) { onBytes(unitAt(i), out, n); });
+}
+
 std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
 {
     Iconv dec("UTF-16LE", spec.iconvName);
     Iconv enc(spec.iconvName, "UTF-16LE");
-    if (!dec.ok() || !enc.ok()) return nullptr;
+    // The encoder of the table skips what the page lacks instead of stopping at it:
+    // a unit without bytes still ends at its separator.
+    Iconv skippingEnc((std::string(spec.iconvName) + "//IGNORE").c_str(), "UTF-16LE");
+    if (!dec.ok() || !enc.ok() || !skippingEnc.ok()) return nullptr;
     std::unique_ptr<Iconv> fallbackDec;
     if (spec.fallbackName) {
         fallbackDec = std::make_unique<Iconv>("UTF-16LE", spec.fallbackName);
@@ -181,46 +296,46 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
 
     if (spec.kind != Kind::Single) {
         t->pair.assign(65536, 0);
+        std::vector<uint16_t> pairs;
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             if (!LeadByteOf(spec.codePage, static_cast<uint8_t>(lead))) continue;
-            for (unsigned trail = 0x40; trail <= 0xFF; ++trail) {
-                const uint8_t in[2] = {static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)};
-                if (OneUnit(out, dec.Convert(in, 2, out, sizeof out), unit) ||
-                    (fallbackDec && OneUnit(out, fallbackDec->Convert(in, 2, out, sizeof out), unit)))
-                    t->pair[lead << 8 | trail] = unit;
-            }
+            for (unsigned trail = 0x40; trail <= 0xFF; ++trail)
+                pairs.push_back(static_cast<uint16_t>(lead << 8 | trail));
+        }
+        std::vector<uint16_t> refused;
+        DecodePairs(dec, pairs, *t, refused);
+        if (fallbackDec) {
+            std::vector<uint16_t> unused;
+            DecodePairs(*fallbackDec, refused, *t, unused);
         }
     }
 
     t->encBytes.assign(65536, 0);
     t->encLength.assign(65536, 0);
-    for (uint32_t u = 0; u < 65536; ++u) {
-        if (IsSurrogate(u)) continue;
-        const uint8_t in[2] = {static_cast<uint8_t>(u & 0xFF), static_cast<uint8_t>(u >> 8)};
-        const long n = enc.Convert(in, 2, out, sizeof out);
-        if (n < 1 || n > 4) continue;
+    EncodeUnits(enc, skippingEnc, [&](char16_t u, const uint8_t* bytes, size_t n) {
+        if (n < 1 || n > 4) return;
         // Keep only what our own decoding gives back, so that each direction agrees
         // with the other (a refused byte in one table is not produced by the other).
         uint32_t packed = 0;
-        for (long i = 0; i < n; ++i) packed = packed << 8 | out[i];
+        for (size_t i = 0; i < n; ++i) packed = packed << 8 | bytes[i];
         bool roundTrips = false;
         if (n == 1)
-            roundTrips = t->singleValid[out[0]] && t->single[out[0]] == u;
+            roundTrips = t->singleValid[bytes[0]] && t->single[bytes[0]] == u;
         else if (n == 2 && spec.kind != Kind::Single)
             roundTrips = t->pair[packed] == u;
         else if (n == 4 && spec.kind == Kind::Gb18030)
             roundTrips = true;
         // A one-way mapping of glibc (a second form of a character) is kept: it gives
         // a byte sequence that decodes to a character of the same meaning.
-        if (n <= 2 || roundTrips) SetEncoding(*t, static_cast<char16_t>(u), packed, static_cast<uint8_t>(n));
-        if (n == 4 && spec.kind == Kind::Gb18030 && out[0] <= 0x84) {
-            const uint32_t linear = GbLinear(out[0], out[1], out[2], out[3]);
+        if (n <= 2 || roundTrips) SetEncoding(*t, u, packed, static_cast<uint8_t>(n));
+        if (n == 4 && spec.kind == Kind::Gb18030 && bytes[0] <= 0x84) {
+            const uint32_t linear = GbLinear(bytes[0], bytes[1], bytes[2], bytes[3]);
             if (linear < kGbBmpFourCount) {
                 if (t->gbFour.empty()) t->gbFour.assign(kGbBmpFourCount, 0);
-                t->gbFour[linear] = static_cast<char16_t>(u);
+                t->gbFour[linear] = u;
             }
         }
-    }
+    });
 
     // Whatever decodes also encodes: a pair only the fallback table knows, or a
     // byte glibc's encoder leaves out, maps back to its bytes.
