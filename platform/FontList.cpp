@@ -13,45 +13,86 @@
 namespace platform {
 namespace {
 
+// fontconfig is opened on the first listing, not when the library holding this
+// file loads: it brings half a dozen libraries of its own, and most runs (every
+// conversion but a layout's) never look at a font.
+//
+// It is not made to be unloaded: its caches live for the process. A converter build,
+// loaded for one conversion and unloaded after it, would take fontconfig down with
+// it if it were linked in, and every later load would build a fresh set. So it is
+// opened to stay (RTLD_NODELETE) and shared by later loads. Releasing its state
+// (FcFini) is not ours to do: it belongs to the whole process, and a host that
+// lists fonts itself would lose its own.
+struct Fontconfig {
+    decltype(&FcInitLoadConfigAndFonts) initLoadConfigAndFonts = nullptr;
+    decltype(&FcConfigDestroy) configDestroy = nullptr;
+    decltype(&FcPatternCreate) patternCreate = nullptr;
+    decltype(&FcPatternDestroy) patternDestroy = nullptr;
+    decltype(&FcObjectSetBuild) objectSetBuild = nullptr;
+    decltype(&FcObjectSetDestroy) objectSetDestroy = nullptr;
+    decltype(&FcFontList) fontList = nullptr;
+    decltype(&FcFontSetDestroy) fontSetDestroy = nullptr;
+    decltype(&FcPatternGetString) patternGetString = nullptr;
+    decltype(&FcPatternGetInteger) patternGetInteger = nullptr;
+    decltype(&FcPatternGetCharSet) patternGetCharSet = nullptr;
+    decltype(&FcCharSetHasChar) charSetHasChar = nullptr;
+    bool loaded = false;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The process's binding; `loaded` false when the library or a function is missing.
+const Fontconfig& TheFontconfig()
+{
+    static const Fontconfig binding = [] {
+        Fontconfig f;
+        // The handle is never closed: see above.
+        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!library) return f;
+        f.loaded = Bind(library, "FcInitLoadConfigAndFonts", f.initLoadConfigAndFonts) &&
+                   Bind(library, "FcConfigDestroy", f.configDestroy) &&
+                   Bind(library, "FcPatternCreate", f.patternCreate) &&
+                   Bind(library, "FcPatternDestroy", f.patternDestroy) &&
+                   Bind(library, "FcObjectSetBuild", f.objectSetBuild) &&
+                   Bind(library, "FcObjectSetDestroy", f.objectSetDestroy) && Bind(library, "FcFontList", f.fontList) &&
+                   Bind(library, "FcFontSetDestroy", f.fontSetDestroy) &&
+                   Bind(library, "FcPatternGetString", f.patternGetString) &&
+                   Bind(library, "FcPatternGetInteger", f.patternGetInteger) &&
+                   Bind(library, "FcPatternGetCharSet", f.patternGetCharSet) &&
+                   Bind(library, "FcCharSetHasChar", f.charSetHasChar);
+        return f;
+    }();
+    return binding;
+}
+
 struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+    void operator()(FcPattern* p) const { TheFontconfig().patternDestroy(p); }
 };
 struct ObjectSetDeleter {
-    void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+    void operator()(FcObjectSet* o) const { TheFontconfig().objectSetDestroy(o); }
 };
 struct FontSetDeleter {
-    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+    void operator()(FcFontSet* s) const { TheFontconfig().fontSetDestroy(s); }
 };
 struct ConfigDeleter {
-    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+    void operator()(FcConfig* c) const { TheFontconfig().configDestroy(c); }
 };
 
 bool Contains(const std::u16string& text, std::u16string_view word) { return text.find(word) != std::u16string::npos; }
 
 // Faces that can show Latin text: what a list of the ANSI character set holds.
-bool CoversLatin(FcPattern* font)
+bool CoversLatin(const Fontconfig& fc, FcPattern* font)
 {
     FcCharSet* chars = nullptr;
-    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
+    if (fc.patternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) return false;
     for (FcChar32 c : {FcChar32{'A'}, FcChar32{'Z'}, FcChar32{'a'}, FcChar32{'z'}, FcChar32{'0'}})
-        if (!FcCharSetHasChar(chars, c)) return false;
+        if (!fc.charSetHasChar(chars, c)) return false;
     return true;
-}
-
-// fontconfig keeps caches for the life of the process and is not made to be
-// unloaded. A converter build, loaded for one conversion and unloaded after it,
-// would take fontconfig down with it: the caches would be lost as memory of a
-// module that is gone, and every later load would build a fresh set. So fontconfig
-// is pinned once it has been used and stays loaded for the rest of the process; its
-// caches stay reachable and are shared by later loads. Releasing them instead
-// (FcFini) is not ours to do: fontconfig's state belongs to the whole process, and
-// a host that lists fonts itself would lose its own.
-void KeepFontconfigLoaded()
-{
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&FcInitLoadConfigAndFonts), &info) == 0 || info.dli_fname == nullptr) return;
-    // The handle only marks the loaded library; it is never closed.
-    (void)dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 } // namespace
@@ -68,27 +109,29 @@ uint8_t FontList::FamilyBitsFor(const std::u16string& name, int spacing)
 
 void FontList::Enumerate(const std::function<bool(const FontFace&)>& onFace)
 {
-    KeepFontconfigLoaded();
+    const Fontconfig& fc = TheFontconfig();
+    if (!fc.loaded) return; // no fontconfig: no fonts
     // A configuration of our own, so that nothing of it outlives the enumeration.
-    std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
+    std::unique_ptr<FcConfig, ConfigDeleter> config(fc.initLoadConfigAndFonts());
     if (!config) return;
-    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(fc.patternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_SPACING, FC_CHARSET, static_cast<char*>(nullptr)));
+        fc.objectSetBuild(FC_FAMILY, FC_SPACING, FC_CHARSET, static_cast<char*>(nullptr)));
     if (!pattern || !objects) return;
-    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(config.get(), pattern.get(), objects.get()));
+    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(fc.fontList(config.get(), pattern.get(), objects.get()));
     if (!fonts) return;
 
     std::set<std::u16string> seen;
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
         FcChar8* family = nullptr;
-        if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !family || !CoversLatin(font)) continue;
+        if (fc.patternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch || !family || !CoversLatin(fc, font))
+            continue;
         FontFace face;
         face.faceName = Utf8ToUtf16(reinterpret_cast<const char*>(family));
         if (face.faceName.empty() || !seen.insert(face.faceName).second) continue;
         int spacing = FC_PROPORTIONAL;
-        FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+        fc.patternGetInteger(font, FC_SPACING, 0, &spacing);
         face.pitchAndFamily = FamilyBitsFor(face.faceName, spacing);
         if (!onFace(face)) break;
     }

@@ -5,9 +5,9 @@
 // bits are derived: a monospaced face is modern (0x30); otherwise a name that says
 // "Serif" (and not "Sans") is roman (0x10), "Sans" swiss (0x20), "Script" or
 // "Hand" script (0x40), "Decorative" or "Symbol" decorative (0x50), else 0x00.
-// Any program linking this file links fontconfig; once a list has been read,
-// fontconfig stays loaded for the rest of the process, even when the library that
-// read it is unloaded.
+// fontconfig is opened by name on the first listing (a system without it lists no
+// font); once opened it stays loaded for the rest of the process, even when the
+// library that read it is unloaded.
 #include "platform/IFontList.h"
 
 namespace platform {

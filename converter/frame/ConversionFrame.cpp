@@ -299,8 +299,7 @@ int32_t InitializeConverter()
 {
     try {
         CCnvChar::ResetLanguageMode();
-        FontInfo::Reset();
-        FontInfo().Enumerate();
+        FontInfo::StartAfresh();
         if (!ActiveProfile().IsSecondFamily()) LoadModelDataFiles();
     } catch (...) {
         // Initialisation never fails: what could not be loaded stays empty.

@@ -9,12 +9,28 @@ namespace {
 struct FontTable {
     std::array<FontInfo::Entry, FontInfo::kMaxEntries> entries{};
     int32_t count = 0;
+    bool pending = false; // started afresh, not yet enumerated
 };
 
-FontTable& TheTable()
+FontTable& TheTableAsIs()
 {
     static FontTable table;
     return table;
+}
+
+// The table to read: enumerated first when it was started afresh since.
+FontTable& TheTable()
+{
+    FontTable& t = TheTableAsIs();
+    if (t.pending) {
+        t.pending = false;
+        try {
+            FontInfo().Enumerate();
+        } catch (...) {
+            // As at initialisation: what could not be listed stays out.
+        }
+    }
+    return t;
 }
 
 platform::IFontList* g_source = nullptr;
@@ -31,7 +47,7 @@ void FontInfo::Enumerate()
 
 int FontInfo::OnFont(const platform::FontFace& face)
 {
-    FontTable& t = TheTable();
+    FontTable& t = TheTableAsIs();
     if (t.count >= kMaxEntries) return 0;
     Entry& e = t.entries[static_cast<size_t>(t.count)];
     e = Entry{};
@@ -62,6 +78,16 @@ const FontInfo::Entry* FontInfo::Find(std::u16string_view face)
     return nullptr;
 }
 
-void FontInfo::Reset() { TheTable().count = 0; }
+void FontInfo::Reset()
+{
+    TheTableAsIs().count = 0;
+    TheTableAsIs().pending = false;
+}
+
+void FontInfo::StartAfresh()
+{
+    Reset();
+    TheTableAsIs().pending = true;
+}
 
 void FontInfo::SetSource(platform::IFontList* source) { g_source = source; }

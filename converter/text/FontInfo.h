@@ -1,7 +1,9 @@
 #pragma once
 // FontInfo: the process-wide list of the system's fonts that the line/font records
-// classify faces by. InitializeW empties it (Reset) and fills it (Enumerate);
-// it holds at most 200 faces, the first ones enumerated.
+// classify faces by. InitializeW starts it afresh: it is emptied then, and filled
+// from the font source when it is first read (most conversions never read it, and
+// listing the system's fonts costs more than a small conversion). It holds at most
+// 200 faces, the first ones enumerated.
 #include <cstdint>
 #include <string_view>
 
@@ -35,6 +37,8 @@ public:
     // The first entry whose face name equals `face` exactly; null when none.
     static const Entry* Find(std::u16string_view face);
     static void Reset();
+    // Empties the list and has it enumerated when it is next read.
+    static void StartAfresh();
 
     // The source Enumerate reads (borrowed); nullptr: the system's fonts.
     static void SetSource(platform::IFontList* source);
