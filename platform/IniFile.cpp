@@ -4,6 +4,8 @@
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -75,8 +77,13 @@ public:
 
     void Line(std::u16string_view raw)
     {
+        // Before the first section only a section name counts: a CSV database read
+        // for its template section is skipped a line at a time without a closer look.
+        size_t first = 0;
+        while (first < raw.size() && IsBlank(raw[first])) ++first;
+        if (first == raw.size() || (!current_ && raw[first] != u'[')) return;
         const std::u16string_view line = Trim(raw);
-        if (line.empty() || line.front() == u';') return;
+        if (line.front() == u';') return;
         if (line.front() == u'[') {
             const size_t close = line.find(u']');
             const std::u16string_view name =
@@ -98,6 +105,22 @@ private:
     Section* current_ = nullptr;
 };
 
+// The first CR or LF at or after `at`, else the size. Four units are looked at a
+// time: a line of a large file is mostly units above CR.
+size_t LineEnd(std::u16string_view text, size_t at)
+{
+    constexpr uint64_t kLow = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
+    while (at + 4 <= text.size()) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        // Sets the high bit of each lane below 0x0E (and perhaps of lanes above one).
+        if (((word - kLow) & ~word & kHigh) != 0) break;
+        at += 4;
+    }
+    while (at < text.size() && text[at] != u'\r' && text[at] != u'\n') ++at;
+    return at;
+}
+
 // Feeds the lines of `text` (ending at CR LF, LF or CR) to the builder; returns the
 // units used. Unless `last`, a line that may go on in the next piece (no end seen
 // yet, or a CR as the final unit) is left.
@@ -105,8 +128,7 @@ size_t ParseLines(std::u16string_view text, bool last, ProfileBuilder& builder)
 {
     size_t at = 0;
     while (at < text.size()) {
-        size_t end = at;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+        const size_t end = LineEnd(text, at);
         if (!last && (end == text.size() || (text[end] == u'\r' && end + 1 == text.size()))) break;
         builder.Line(text.substr(at, end - at));
         if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
@@ -142,9 +164,13 @@ std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& p
         const size_t pairs = (have - from) / 2;
         const size_t first = pending.size();
         pending.resize(first + pairs);
-        for (size_t i = 0; i < pairs; ++i) {
-            const uint8_t a = piece[from + 2 * i], b = piece[from + 2 * i + 1];
-            pending[first + i] = little ? static_cast<char16_t>(a | b << 8) : static_cast<char16_t>(a << 8 | b);
+        if (little && std::endian::native == std::endian::little) {
+            std::memcpy(pending.data() + first, piece.data() + from, 2 * pairs);
+        } else {
+            for (size_t i = 0; i < pairs; ++i) {
+                const uint8_t a = piece[from + 2 * i], b = piece[from + 2 * i + 1];
+                pending[first + i] = little ? static_cast<char16_t>(a | b << 8) : static_cast<char16_t>(a << 8 | b);
+            }
         }
         // An odd byte waits for its partner in the next piece.
         const size_t odd = (have - from) % 2;
