@@ -13,6 +13,7 @@
 // iconv on first use); a conversion never allocates per character and never opens
 // a converter. Tables are shared read-only and safe to use from several threads.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,25 @@ public:
         const uint32_t packed = packed_[unit];
         for (int k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>(packed >> (8 * (n - 1 - k)));
         return n;
+    }
+
+    // True when Put may be used: the code page has a table.
+    bool HasTable() const { return lengths_ != nullptr; }
+    // Encode for a table's code page, into room for four bytes at `out` (all four may
+    // be written); returns the position after the unit's bytes.
+    uint8_t* Put(char16_t unit, uint8_t* out) const
+    {
+        const uint32_t n = lengths_[unit];
+        if (n == 0) [[unlikely]] {
+            *out = '?';
+            return out + 1;
+        }
+        // The bytes, first byte highest, moved to the top and stored first byte first.
+        const uint32_t top = packed_[unit] << (32 - 8 * n);
+        const uint8_t bytes[4] = {static_cast<uint8_t>(top >> 24), static_cast<uint8_t>(top >> 16),
+                                  static_cast<uint8_t>(top >> 8), static_cast<uint8_t>(top)};
+        std::memcpy(out, bytes, 4);
+        return out + n;
     }
 
 private:

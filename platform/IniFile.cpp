@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/UniqueFd.h"
+#include "platform/UnitRuns.h"
 
 #include <algorithm>
 #include <bit>
@@ -105,22 +106,6 @@ private:
     Section* current_ = nullptr;
 };
 
-// The first CR or LF at or after `at`, else the size. Four units are looked at a
-// time: a line of a large file is mostly units above CR.
-size_t LineEnd(std::u16string_view text, size_t at)
-{
-    constexpr uint64_t kLow = 0x000E000E000E000EULL, kHigh = 0x8000800080008000ULL;
-    while (at + 4 <= text.size()) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        // Sets the high bit of each lane below 0x0E (and perhaps of lanes above one).
-        if (((word - kLow) & ~word & kHigh) != 0) break;
-        at += 4;
-    }
-    while (at < text.size() && text[at] != u'\r' && text[at] != u'\n') ++at;
-    return at;
-}
-
 // Feeds the lines of `text` (ending at CR LF, LF or CR) to the builder; returns the
 // units used. Unless `last`, a line that may go on in the next piece (no end seen
 // yet, or a CR as the final unit) is left.
@@ -128,7 +113,7 @@ size_t ParseLines(std::u16string_view text, bool last, ProfileBuilder& builder)
 {
     size_t at = 0;
     while (at < text.size()) {
-        const size_t end = LineEnd(text, at);
+        const size_t end = FindLineBreak(text, at);
         if (!last && (end == text.size() || (text[end] == u'\r' && end + 1 == text.size()))) break;
         builder.Line(text.substr(at, end - at));
         if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')

@@ -6,6 +6,7 @@
 #include "writers/Tq3File.h"
 
 #include "platform/CodePage.h"
+#include "platform/UnitRuns.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ inline size_t EncodeUnit(const platform::UnitEncoder& encoder, char16_t unit, ui
 }
 
 // Field 0 of a line up to its first carriage return or line feed.
-std::u16string_view Key(std::u16string_view field) { return field.substr(0, field.find_first_of(u"\r\n")); }
+std::u16string_view Key(std::u16string_view field) { return field.substr(0, platform::FindLineBreak(field, 0)); }
 
 // The record of a line as the pieces it is made of: fields 0..F'-1 joined by tabs,
 // each with its first carriage return or line feed a line feed, then the record
@@ -53,8 +54,8 @@ void ForEachRecordPiece(const CCsvFile& csv, int32_t line, Text&& text, Unit&& u
     for (int32_t j = 0; j < fields; ++j) {
         if (j > 0) unit(u'\t');
         const std::u16string_view field = csv.FieldView(line, j);
-        const size_t stop = field.find_first_of(u"\r\n");
-        if (stop != std::u16string_view::npos && field[stop] == u'\r') {
+        const size_t stop = platform::FindLineBreak(field, 0);
+        if (stop < field.size() && field[stop] == u'\r') {
             text(field.substr(0, stop));
             unit(u'\n');
             text(field.substr(stop + 1));
@@ -116,7 +117,17 @@ void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
         const platform::UnitEncoder& encoder = encoder_;
         uint8_t* const start = out_.data() + used_;
         uint8_t* at = start;
-        for (size_t i = 0; i < units; ++i) at += EncodeUnit(encoder, text[i], at);
+        if (encoder.HasTable()) {
+            for (size_t i = 0; i < units; ++i) {
+                const char16_t unit = text[i];
+                if (unit == u'\x0009' || unit == u'\x000E' || unit == u'\xFFF7') [[unlikely]]
+                    at += EncodeUnit(encoder, unit, at);
+                else
+                    at = encoder.Put(unit, at);
+            }
+        } else {
+            for (size_t i = 0; i < units; ++i) at += EncodeUnit(encoder, text[i], at);
+        }
         used_ += static_cast<size_t>(at - start);
         text.remove_prefix(units);
     }

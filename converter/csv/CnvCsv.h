@@ -20,6 +20,7 @@
 // Record offsets are 32-bit; a database whose records would lie beyond 4 GiB is
 // refused (InvalidArgumentError) rather than written with offsets that wrap.
 #include "platform/CodePage.h"
+#include "platform/PopulatedAllocator.h"
 
 #include <cstdint>
 #include <string>
@@ -58,7 +59,7 @@ private:
     platform::UnitEncoder encoder_; // the text code page's, found once
     std::vector<uint8_t> out_;
     size_t used_ = 0;
-    std::vector<uint32_t> offsets_; // of each record, from the first
+    std::vector<uint32_t, platform::PopulatedAllocator<uint32_t>> offsets_; // of each record, from the first
 };
 
 // The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and

@@ -5,10 +5,13 @@
 
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"
+#include "platform/PopulatedBlock.h"
+#include "platform/UnitRuns.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -30,6 +33,14 @@ CCsvFile::CCsvFile(bool tabToComma, const std::u16string& path) : tabToComma_(ta
 }
 
 CCsvFile::~CCsvFile() = default;
+
+platform::PopulatedBlock CCsvFile::AllocateUnits(size_t units)
+{
+    if (units > SIZE_MAX / sizeof(char16_t)) throw std::bad_alloc();
+    platform::PopulatedBlock block(units * sizeof(char16_t));
+    if (block.Empty()) throw std::bad_alloc();
+    return block;
+}
 
 void CCsvFile::ReadAll()
 {
@@ -54,7 +65,7 @@ void CCsvFile::ReadAll()
         if (commas == 0 && line.find(u"[Template]") != std::u16string_view::npos)
             return; // the rest is no database, whether it could be read or not
         Line entry;
-        entry.at = static_cast<size_t>(line.data() - text_.get());
+        entry.at = static_cast<size_t>(line.data() - Text());
         entry.length = line.size();
         if (quoted) {
             entry.firstField = fields_.size();
@@ -86,7 +97,7 @@ bool CCsvFile::ReadText()
     size_t capacity = kChunkBytes / 2;
     if (length > 2 && (length - 2) / 2 < SIZE_MAX / 4)
         capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
-    text_.reset(new char16_t[capacity]);
+    text_ = AllocateUnits(capacity);
     textSize_ = 0;
     size_t have = 0; // bytes read
     size_t next = 0; // the first unit not yet normalised
@@ -96,14 +107,13 @@ bool CCsvFile::ReadText()
         for (;;) {
             if (have == capacity * 2) {
                 // The file grew.
-                std::unique_ptr<char16_t[]> larger(new char16_t[2 * capacity]);
-                std::memcpy(larger.get(), text_.get(), have);
+                platform::PopulatedBlock larger = AllocateUnits(2 * capacity);
+                std::memcpy(larger.Data(), Text(), have);
                 text_ = std::move(larger);
                 capacity *= 2;
             }
             const size_t room = std::min<size_t>(capacity * 2 - have, kChunkBytes);
-            const uint32_t got =
-                file_.Read(reinterpret_cast<uint8_t*>(text_.get()) + have, static_cast<uint32_t>(room));
+            const uint32_t got = file_.Read(reinterpret_cast<uint8_t*>(Text()) + have, static_cast<uint32_t>(room));
             if (got == 0) break;
             DecodeUnits(have / 2, (have + got) / 2);
             have += got;
@@ -123,7 +133,7 @@ bool CCsvFile::ReadText()
 void CCsvFile::DecodeUnits(size_t from, size_t to)
 {
     if (std::endian::native == std::endian::little && !bigEndian_) return; // the bytes already are the units
-    char16_t* const s = text_.get();
+    char16_t* const s = Text();
     const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(s);
     for (size_t i = from; i < to; ++i) {
         const uint8_t first = bytes[2 * i];
@@ -134,13 +144,22 @@ void CCsvFile::DecodeUnits(size_t from, size_t to)
 
 size_t CCsvFile::NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds)
 {
-    char16_t* const s = text_.get();
+    char16_t* const s = Text();
+    const std::u16string_view units(s, to);
     // A carriage return at the end of the piece waits for what follows it.
     const size_t end = !last && to > from && s[to - 1] == u'\r' ? to - 1 : to;
     size_t w = textSize_;
-    for (size_t r = from; r < end; ++r) {
-        char16_t c = s[r];
-        if (c == u'\r' && r + 1 < to && s[r + 1] == u'\n') continue;
+    for (size_t r = from; r < end;) {
+        // Units above CR stay as they are: moved down as a run.
+        const size_t run = std::min(platform::SkipUnitsNotBelow(units, r, u'\r' + 1), end);
+        if (run > r) {
+            if (w != r) std::memmove(s + w, s + r, (run - r) * sizeof(char16_t));
+            w += run - r;
+            r = run;
+            continue;
+        }
+        char16_t c = s[r++];
+        if (c == u'\r' && r < to && s[r] == u'\n') continue;
         if (c == u'\t' && tabToComma_) c = u',';
         feeds += c == u'\n';
         s[w++] = c;
@@ -151,13 +170,18 @@ size_t CCsvFile::NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds
 
 bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, bool& quoted)
 {
-    const char16_t* const s = text_.get();
+    const char16_t* const s = Text();
     const size_t n = textSize_;
     if (at >= n) return false;
     bool inQuotes = false;
     commas = 0;
     quoted = false;
+    const std::u16string_view text(s, n);
     for (size_t i = at; i < n; ++i) {
+        // Nothing below ',' is in most of a line; only quotation marks, commas and
+        // line feeds count.
+        i = platform::SkipUnitsNotBelow(text, i, u',' + 1);
+        if (i == n) break;
         const char16_t c = s[i];
         if (c == u'"') {
             inQuotes = !inQuotes;
@@ -181,7 +205,7 @@ bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, b
 void CCsvFile::ParseLine(size_t lineAt, size_t lineLength)
 {
     // The line is split as if a comma followed it (at position n).
-    char16_t* const s = text_.get() + lineAt;
+    char16_t* const s = Text() + lineAt;
     const size_t n = lineLength;
     size_t pos = 0;
     while (pos <= n) {
@@ -229,11 +253,14 @@ void CCsvFile::SplitLine(const Line& line) const
 {
     // Without quotation marks every comma ends a field; the line feed of the line
     // is not part of its last one.
-    const char16_t* const s = text_.get() + line.at;
+    const char16_t* const s = Text() + line.at;
     const size_t n = line.length;
+    const std::u16string_view text(s, n);
     split_.clear();
     size_t pos = 0;
     for (size_t k = 0; k < n; ++k) {
+        k = platform::SkipUnitsNotBelow(text, k, u',' + 1);
+        if (k == n) break;
         if (s[k] == u',') {
             split_.push_back(Span{line.at + pos, k - pos});
             pos = k + 1;
@@ -262,14 +289,28 @@ std::u16string_view CCsvFile::FieldView(int64_t line, int64_t index) const
     const auto j = static_cast<size_t>(index);
     if (entry.firstField != kSplitOnUse) {
         const Span& field = fields_[entry.firstField + j];
-        return std::u16string_view(text_.get() + field.at, field.length);
+        return std::u16string_view(Text() + field.at, field.length);
     }
+    if (j == 0 && splitLine_ != line) return FirstField(entry); // the index asks for it line after line
     if (splitLine_ != line) {
         SplitLine(entry);
         splitLine_ = line;
     }
     const Span& field = split_[j];
-    return std::u16string_view(text_.get() + field.at, field.length);
+    return std::u16string_view(Text() + field.at, field.length);
+}
+
+std::u16string_view CCsvFile::FirstField(const Line& line) const
+{
+    const char16_t* const s = Text() + line.at;
+    const std::u16string_view text(s, line.length);
+    size_t k = 0;
+    for (; k < text.size(); ++k) {
+        k = platform::SkipUnitsNotBelow(text, k, u',' + 1);
+        if (k == text.size() || s[k] == u',') break;
+    }
+    if (k == text.size() && k > 0 && s[k - 1] == u'\n') --k; // the line feed of the line
+    return std::u16string_view(s, k);
 }
 
 uint64_t CCsvFile::GetConversionTime()

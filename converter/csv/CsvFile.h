@@ -21,6 +21,9 @@
 // record after it.
 #include "core/ConverterFile.h"
 
+#include "platform/PopulatedAllocator.h"
+#include "platform/PopulatedBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,16 +94,23 @@ private:
     void ParseLine(size_t lineAt, size_t lineLength);
     // The fields of a line without quotation marks into split_.
     void SplitLine(const Line& line) const;
+    // Field 0 of a line without quotation marks, found without splitting the line.
+    std::u16string_view FirstField(const Line& line) const;
     void ReadAll();
 
     ConverterFile file_;
     bool tabToComma_ = false;
     bool bigEndian_ = false;
-    bool textComplete_ = false;        // every unit of the file was read
-    bool quoteOpenAtEnd_ = false;      // the last line read ended inside quotes
-    std::unique_ptr<char16_t[]> text_; // the decoded text; every field lies in it
-    size_t textSize_ = 0;              // units of text_ in use
-    std::vector<Line> lines_;
+    bool textComplete_ = false;   // every unit of the file was read
+    bool quoteOpenAtEnd_ = false; // the last line read ended inside quotes
+    // Room for `units` units, every page of it present (the text of a large database
+    // is written into it once, from start to end); std::bad_alloc when none is had.
+    static platform::PopulatedBlock AllocateUnits(size_t units);
+    char16_t* Text() const { return static_cast<char16_t*>(text_.Data()); }
+
+    platform::PopulatedBlock text_; // the decoded text; every field lies in it
+    size_t textSize_ = 0;           // units of text_ in use
+    std::vector<Line, platform::PopulatedAllocator<Line>> lines_;
     std::vector<Span> fields_;       // the fields of lines with quotation marks
     mutable int64_t splitLine_ = -1; // the line split_ holds the fields of
     mutable std::vector<Span> split_;

@@ -1,0 +1,66 @@
+#include "platform/PopulatedBlock.h"
+#include "platform/PopulatedAllocator.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// `bytes` rounded up to whole pages; 0 when that does not fit.
+size_t WholePages(size_t bytes)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    if (bytes > SIZE_MAX - page) return 0;
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
+
+void* AllocatePopulated(size_t bytes)
+{
+    const size_t length = WholePages(bytes);
+    if (length == 0) return nullptr;
+    void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void FreePopulated(void* block, size_t bytes)
+{
+    if (block) ::munmap(block, WholePages(bytes));
+}
+
+PopulatedBlock::PopulatedBlock(size_t bytes)
+{
+    data_ = AllocatePopulated(bytes);
+    if (data_) size_ = WholePages(bytes);
+}
+
+PopulatedBlock::~PopulatedBlock() { Release(); }
+
+PopulatedBlock::PopulatedBlock(PopulatedBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+{
+}
+
+PopulatedBlock& PopulatedBlock::operator=(PopulatedBlock&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void PopulatedBlock::Release()
+{
+    FreePopulated(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+} // namespace platform
