@@ -14,4 +14,16 @@ void SecureClear(void* data, std::size_t size);
 // and leaves it empty.
 void SecureClear(std::string& text);
 
+// Clears a string that may hold a secret when the scope ends, however it ends.
+class ClearedOnExit {
+public:
+    explicit ClearedOnExit(std::string& text) : text_(text) {}
+    ~ClearedOnExit() { SecureClear(text_); }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
+
+private:
+    std::string& text_;
+};
+
 } // namespace platform

@@ -2,6 +2,7 @@
 // A file descriptor owned by one object: closed when the object ends or is given
 // another one, unless released first. Header-only, so that the stand-ins of the
 // outside libraries can use it without linking the platform library.
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -18,6 +19,10 @@ public:
         if (this != &other) Reset(other.Release());
         return *this;
     }
+
+    // A descriptor of its own on the same open file (close-on-exec); not Valid when
+    // none could be made.
+    static UniqueFd Duplicate(int fd) { return UniqueFd(fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1); }
 
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }

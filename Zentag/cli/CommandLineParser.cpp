@@ -233,18 +233,6 @@ const OptionSpec kOptions[] = {
 
 static_assert(sizeof kOptions / sizeof kOptions[0] == 42, "the command line has 42 options");
 
-// An argument may carry a password: its copies are cleared when they go.
-class ClearedOnExit {
-public:
-    explicit ClearedOnExit(std::string& text) : text_(text) {}
-    ~ClearedOnExit() { platform::SecureClear(text_); }
-    ClearedOnExit(const ClearedOnExit&) = delete;
-    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
-
-private:
-    std::string& text_;
-};
-
 bool IsLocalQueue(const std::string& name)
 {
     for (const platform::PrinterInfo& queue : platform::Spooler::EnumLocalPrinters()) {
@@ -272,7 +260,9 @@ std::string MaskSecretArgument(const std::string& argument)
     // The option name runs up to the first ':' or '='; a mistyped password option
     // ("/passwrd:", "/password=") carries a secret as much as the real one does.
     const std::size_t separator = argument.find_first_of(":=", start);
+    // Without a separator the name is the whole argument, a secret perhaps.
     std::string name = argument.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
+    const platform::ClearedOnExit nameCleared(name);
     for (char& c : name) c = LowerAscii(c);
     if (name.find("pass") == std::string::npos) return argument;
     if (separator == std::string::npos) return "***";
@@ -296,8 +286,9 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
     }
 
     for (int i = 1; i < argc; ++i) {
+        // An argument may carry a password: its copies are cleared when they go.
         std::string argument = argv[i] != nullptr ? argv[i] : "";
-        const ClearedOnExit argumentCleared(argument);
+        const platform::ClearedOnExit argumentCleared(argument);
         WriteDebugLogLong(("Parse - " + MaskSecretArgument(argument)).c_str());
 
         const OptionSpec* option = nullptr;
@@ -315,7 +306,7 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
         }
         std::string value =
             option->match == Match::Prefix ? argument.substr(std::char_traits<char>::length(option->text)) : "";
-        const ClearedOnExit valueCleared(value);
+        const platform::ClearedOnExit valueCleared(value);
         const Outcome outcome = option->handle(*args, value);
         if (!outcome.accepted) {
             *badArgument = argument;

@@ -15,6 +15,7 @@
 #include "operations/PrinterOperations.h"
 #include "platform/ConsoleCodePage.h"
 #include "platform/Elevation.h"
+#include "platform/SecureClear.h"
 #include "platform/UiLanguage.h"
 
 namespace {
@@ -30,7 +31,8 @@ void LogStartLines(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "  %02d: ", i);
-        const std::string argument = argv != nullptr && argv[i] != nullptr ? argv[i] : "";
+        std::string argument = argv != nullptr && argv[i] != nullptr ? argv[i] : "";
+        const platform::ClearedOnExit argumentCleared(argument);
         WriteDebugLogLong((number + MaskSecretArgument(argument)).c_str());
     }
 }
@@ -46,6 +48,10 @@ void LogEndLines()
 class Run {
 public:
     Run(int argc, char** argv, RunTrace* trace) : argc_(argc), argv_(argv), trace_(trace) {}
+    // A refused argument may be a mistyped password option.
+    ~Run() { platform::SecureClear(badArgument_); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     ResultCode Execute();
 

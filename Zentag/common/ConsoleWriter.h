@@ -8,13 +8,15 @@
 
 class CConsoleWriter {
 public:
+    virtual ~CConsoleWriter() = default;
+
     // printf-style; the formatted text (at most 17,999 characters, the rest is cut)
     // is written unchanged.
     void Print(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     // `text` when the code is -1 and the text is not empty, else the code's result
-    // line; a line break is appended.
-    void PrintResult(ResultCode code, const std::string& text) const;
+    // line; a line break is appended. Virtual so that a test can act at a given line.
+    virtual void PrintResult(ResultCode code, const std::string& text) const;
 
     // "\rTransfer progress: <percent>%", plus "\n" when done.
     void PrintProgress(unsigned percent, bool done) const;

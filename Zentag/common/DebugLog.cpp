@@ -16,6 +16,7 @@
 
 #include "common/ProgramFolder.h"
 #include "platform/Clock.h"
+#include "platform/FileState.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UniqueFd.h"
@@ -74,8 +75,8 @@ void AppendToLog(const char* text, size_t length)
     platform::UniqueFd fd(
         open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (!fd.Valid()) return;
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    platform::FileState state;
+    if (!platform::ReadFileState(fd.Get(), &state) || !state.regular) return;
     size_t done = 0;
     while (done < length) {
         ssize_t n = write(fd.Get(), text + done, length - done);
@@ -207,18 +208,17 @@ void DumpDebugData(const char* name, const void* data, int size)
     // Keeps the next dump's time-stamped name apart: a wall-clock wait, not scaled.
     platform::SleepRealMs(10);
 
-    int fd =
-        open(platform::JoinPath(folder, fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return; // exists already: the dump is dropped
+    const platform::UniqueFd fd(
+        open(platform::JoinPath(folder, fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.Valid()) return; // exists already: the dump is dropped
     const char* bytes = static_cast<const char*>(data);
     size_t done = 0;
     const size_t total = static_cast<size_t>(size);
     while (done < total) {
-        ssize_t w = write(fd, bytes + done, total - done);
+        ssize_t w = write(fd.Get(), bytes + done, total - done);
         if (w <= 0) break;
         done += static_cast<size_t>(w);
     }
-    close(fd);
 }
 
 void SuppressDumps(bool on) { g_suppressDumps.store(on); }

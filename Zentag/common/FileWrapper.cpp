@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/Clock.h"
+#include "platform/FileState.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -46,23 +46,19 @@ FILE* OpenRegularFileStream(const std::string& path, const std::string& mode)
         return nullptr;
     }
     // Without blocking: opening a named pipe would wait for its other end.
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-        close(fd);
-        errno = error;
+    platform::UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd.Valid()) return nullptr;
+    platform::FileState state;
+    if (!platform::ReadFileState(fd.Get(), &state) || !state.regular) {
+        fd.Reset();
+        errno = state.directory ? EISDIR : ENXIO;
         return nullptr;
     }
     // Reads and writes of a regular file block as a stream's do.
-    const int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* f = fdopen(fd, streamMode.c_str());
-    if (f == nullptr) close(fd);
+    const int status = fcntl(fd.Get(), F_GETFL);
+    if (status < 0 || fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) return nullptr;
+    FILE* f = fdopen(fd.Get(), streamMode.c_str());
+    if (f != nullptr) fd.Release(); // the stream owns it now
     return f;
 }
 

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileState.h"
 #include "platform/ProgramInfo.h"
 #include "platform/TempFile.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -94,25 +96,19 @@ bool CopyFileToProgramFolder(const std::string& path, bool* copied)
     if (copied != nullptr) *copied = true;
     if (name.empty() || name == "." || name == "..") return false;
 
-    int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat inStat {};
-    if (fstat(in, &inStat) != 0 || !S_ISREG(inStat.st_mode)) {
-        close(in);
-        return false;
-    }
+    const platform::UniqueFd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.Valid()) return false;
+    platform::FileState source;
+    if (!platform::ReadFileState(in.Get(), &source) || !source.regular) return false;
     // Written beside the target and renamed over it, so a failed copy never leaves
     // a half-written file under the target's name.
     int out = -1;
     platform::TempFile temp(platform::CreateUniqueFile(folder, ".zentag-copy-", ".part", &out));
-    if (temp.Empty()) {
-        close(in);
-        return false;
-    }
-    bool ok = CopyContent(in, out);
-    ok = fchmod(out, inStat.st_mode & 0777) == 0 && ok;
+    if (temp.Empty()) return false;
+    bool ok = CopyContent(in.Get(), out);
+    ok = fchmod(out, source.permissions & 0777) == 0 && ok;
+    // The close is checked: a write may fail only there.
     ok = close(out) == 0 && ok;
-    close(in);
     if (!ok || rename(temp.Path().c_str(), target.c_str()) != 0) return false;
     temp.Release();
     return true;

@@ -7,9 +7,11 @@
 // old and half new.
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 
+#include "platform/FileMemoryCopy.h"
+#include "platform/FileState.h"
 #include "platform/FileView.h"
+#include "platform/UniqueFd.h"
 
 class CWholeFile {
 public:
@@ -39,7 +41,7 @@ public:
     // handed on may not be the file as loaded. Always true for a copy.
     bool Intact() const;
 
-    const uint8_t* Data() const { return viewFd_ >= 0 ? view_.Data() : data_; }
+    const uint8_t* Data() const { return viewFd_.Valid() ? view_.Data() : copy_.Data(); }
     uint32_t Size() const { return size_; }
     // The length the file reported when the load began (for log lines).
     uint64_t ReportedLength() const { return reported_; }
@@ -50,10 +52,9 @@ private:
     bool Begin(FILE* file, Status* early);
 
     platform::FileView view_;
-    int viewFd_ = -1; // a descriptor of its own on the viewed file
-    struct stat loaded_ {};
-    uint8_t* data_ = nullptr; // a private mapping of mapped_ bytes
-    uint64_t mapped_ = 0;
+    platform::UniqueFd viewFd_; // a descriptor of its own on the viewed file
+    platform::FileMemoryCopy copy_;
+    platform::FileState loaded_;
     uint32_t size_ = 0;
     uint64_t reported_ = 0;
 };

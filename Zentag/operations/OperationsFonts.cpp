@@ -25,9 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
@@ -36,8 +33,10 @@
 #include "operations/FontFile.h"
 #include "operations/PrinterOperations.h"
 #include "platform/Clock.h"
+#include "platform/FileState.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -83,10 +82,10 @@ public:
     void Remove()
     {
         if (path_.empty()) return;
-        std::remove(path_.c_str());
+        platform::RemoveFileOrEmptyFolder(path_);
         const std::string folder = platform::StripTrailingSeparators(GetFileFolder(path_));
         // The folder held only this file; a folder with anything else in it stays.
-        if (!folder.empty()) rmdir(folder.c_str());
+        if (!folder.empty()) platform::RemoveFileOrEmptyFolder(folder);
         path_.clear();
     }
 
@@ -102,14 +101,14 @@ struct FontData {
 
 ResultCode ReadFontData(FILE* file, FontData* out)
 {
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    platform::FileState info;
+    if (!platform::ReadFileState(fileno(file), &info) || !info.regular) {
         // A device or a pipe under a font's name has no length to trust.
-        const unsigned error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        const unsigned error = info.directory ? EISDIR : EINVAL;
         WriteDebugLog("*ERR: Failed to read the file. %x", error);
         return 109;
     }
-    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const uint64_t size = info.size > 0 ? static_cast<uint64_t>(info.size) : 0;
     if (size == 0) return kResultSuccess;
     // The font file carries the size in 32 bits.
     if (size > UINT32_MAX || size > SIZE_MAX) {
@@ -145,14 +144,15 @@ ResultCode ReadFontData(FILE* file, FontData* out)
 ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, FontFile::kHeadSize>& head,
                          const FontData& data)
 {
-    const int fd = platform::CreateFileExclusive(path);
-    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    platform::UniqueFd fd(platform::CreateFileExclusive(path));
+    FILE* out = fd.Valid() ? fdopen(fd.Get(), "wb") : nullptr;
     if (out == nullptr) {
         const unsigned error = LastError();
-        if (fd >= 0) close(fd);
+        fd.Reset();
         WriteDebugLog("*ERR: Failed to open a BIN file. %x", error);
         return 109;
     }
+    fd.Release(); // the stream owns it now
     bool written = std::fwrite(head.data(), 1, head.size(), out) == head.size();
     if (written && data.size > 0) written = std::fwrite(data.bytes.get(), 1, data.size, out) == data.size;
     written = std::fclose(out) == 0 && written;

@@ -234,6 +234,13 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
             }
             PrintLine(line + "    Succeeded");
         }
+        // Every file went before its turn: nothing reached the printer, which is no
+        // success.
+        if (sent == 0) {
+            WriteDebugLog("*ERR - No listed file was left to send.");
+            status->ClearStatusCache();
+            return 108;
+        }
         return kResultSuccess;
     });
 }

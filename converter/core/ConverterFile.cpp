@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,9 +56,9 @@ void ConverterFile::Open(const std::u16string& path, unsigned flags)
         fd = ::open(native.c_str(), oflags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    platform::FileState state;
+    if (!platform::ReadFileState(fd, &state) || !state.regular) {
+        const int error = state.directory ? EISDIR : (errno ? errno : EINVAL);
         ::close(fd);
         Fail(error);
     }
@@ -111,16 +110,16 @@ void ConverterFile::FlushBuffer()
     pending_.clear();
 }
 
-struct stat ConverterFile::FlushedStatus()
+platform::FileState ConverterFile::FlushedStatus()
 {
     if (!IsOpen()) Fail(EBADF);
     FlushBuffer();
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) Fail(errno);
-    return st;
+    platform::FileState state;
+    if (!platform::ReadFileState(fd_, &state)) Fail(errno);
+    return state;
 }
 
-uint64_t ConverterFile::GetLength() { return static_cast<uint64_t>(FlushedStatus().st_size); }
+uint64_t ConverterFile::GetLength() { return static_cast<uint64_t>(FlushedStatus().size); }
 
 uint64_t ConverterFile::Seek(int64_t offset, SeekPosition from)
 {
@@ -183,7 +182,14 @@ void ConverterFile::WriteDword(const uint32_t* value)
     Write(bytes, 4);
 }
 
-uint64_t ConverterFile::GetLastWriteTime() { return platform::FileTimeFromTimespec(FlushedStatus().st_mtim); }
+uint64_t ConverterFile::GetLastWriteTime()
+{
+    const platform::FileState state = FlushedStatus();
+    const struct timespec written {
+        static_cast<time_t>(state.modifiedSeconds), static_cast<long>(state.modifiedNanoseconds)
+    };
+    return platform::FileTimeFromTimespec(written);
+}
 
 void ConverterFile::Remove(const std::u16string& path)
 {

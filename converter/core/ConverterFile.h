@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-struct stat;
+#include "platform/FileState.h"
 
 class ConverterFile {
 public:
@@ -87,7 +87,7 @@ private:
     [[noreturn]] void Fail(int error) const;
     void FlushBuffer();
     // The open file's status once the buffered bytes are written.
-    struct stat FlushedStatus();
+    platform::FileState FlushedStatus();
 
     int fd_ = -1;
     std::u16string path_;

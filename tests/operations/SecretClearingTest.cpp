@@ -16,6 +16,7 @@
 #include "TransferFixture.h"
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
+#include "cli/ProgramRun.h"
 
 namespace {
 
@@ -181,6 +182,51 @@ TEST_F(SecretClearingTest, TheParsedPasswordsAreClearedWithTheParsedArguments)
         EXPECT_FALSE(freed.Held(1)) << "the password";
         EXPECT_FALSE(freed.Held(2)) << "the transfer password";
     }
+}
+
+// An argument without ':' or '=' is masked whole; the copy that was looked at to
+// decide that must not go back to the heap with the password in it.
+TEST_F(SecretClearingTest, MaskingAnArgumentFreesNoBlockHoldingItsSecret)
+{
+    // In lower case: the name is looked at in lower case.
+    const std::string secret = "zentag-masked-secret-0123456789";
+    const std::string arguments[] = {"/password" + secret, "\"/PASSWORD" + secret, "/password:" + secret,
+                                     "/passwrd=" + secret};
+    for (const std::string& argument : arguments) {
+        SCOPED_TRACE(argument);
+        FreedBlocks freed({secret});
+        const std::string masked = MaskSecretArgument(argument);
+        freed.Stop();
+        EXPECT_EQ(masked.find(secret), std::string::npos);
+        EXPECT_FALSE(freed.Held(0));
+    }
+}
+
+// A whole run logs its arguments and keeps the one it refused: neither copy may be
+// freed with a password in it.
+TEST_F(SecretClearingTest, ARunFreesNoBlockHoldingAPasswordOfItsArguments)
+{
+    const std::string given = "Zentag-given-Secret-0123456789";
+    const std::string mistyped = "Zentag-mistyped-Secret-0123456789";
+    const std::vector<std::vector<std::string>> runs = {{"Zentag", "/version", "/password:" + given},
+                                                        {"Zentag", "/version", "/passwrd:" + mistyped}};
+    for (std::vector<std::string> arguments : runs) {
+        SCOPED_TRACE(arguments.back());
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        CaptureConsole();
+        {
+            FreedBlocks freed({given, mistyped});
+            RunProgram(static_cast<int>(arguments.size()), argv.data());
+            freed.Stop();
+            EXPECT_FALSE(freed.Held(0)) << "the password";
+            EXPECT_FALSE(freed.Held(1)) << "the mistyped password option";
+        }
+        Console();
+    }
+    EXPECT_EQ(Log().find(given), std::string::npos);
+    EXPECT_EQ(Log().find(mistyped), std::string::npos);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // to answer between two files, and the first failure ending the list.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -196,6 +197,63 @@ TEST_F(SendFilesTest, FileDeletedBeforeItsTurnIsSkippedAndNotCounted)
                              PackageLines("c.rpk") + Sent(2, 3));
     EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A", "C"}));
 }
+
+// A console that runs an action once it has printed a given line: the one moment
+// between the check pass and the send pass.
+class ActingConsole : public CConsoleWriter {
+public:
+    std::string line;
+    std::function<void()> action;
+
+    void PrintResult(ResultCode code, const std::string& text) const override
+    {
+        CConsoleWriter::PrintResult(code, text);
+        if (text == line && action) action();
+    }
+};
+
+struct VanishedFiles {
+    const char* name;
+    std::vector<size_t> gone; // indexes into the list a.rpk, b.rpk
+    ResultCode expected;
+    std::string sendLines;
+    std::vector<std::string> stored;
+};
+
+void PrintTo(const VanishedFiles& v, std::ostream* os) { *os << v.name; }
+
+class SendFilesVanishedTest : public SendFilesTest, public ::testing::WithParamInterface<VanishedFiles> {};
+
+// Files deleted after the checks are skipped; a list of which none was left sent
+// nothing and must not report success.
+TEST_P(SendFilesVanishedTest, FilesGoneAfterTheChecks)
+{
+    const VanishedFiles& v = GetParam();
+    const std::vector<std::string> paths = {WriteFile("a.rpk", PackageOf(Record("A"))),
+                                            WriteFile("b.rpk", PackageOf(Record("B")))};
+    ActingConsole acting;
+    acting.line = "--- CheckFile    2/2    Succeeded";
+    acting.action = [&] {
+        for (const size_t i : v.gone) std::filesystem::remove(paths[i]);
+    };
+    ops.SetPortInstances(&dataPort, &firmwarePort, &printer, &vireon, &acting);
+
+    CaptureConsole();
+    EXPECT_EQ(ops.SendFiles(paths, true, false), v.expected);
+    EXPECT_EQ(Console(), Checked(1, 2) + Checked(2, 2) + v.sendLines);
+
+    EXPECT_EQ(printer.storedTitles, v.stored);
+    EXPECT_EQ(firmwarePort.writes.empty(), v.stored.empty());
+    EXPECT_EQ(printer.clears > 0, v.expected != kResultSuccess);
+    EXPECT_TRUE(LoggedExactly("End - SendFiles (lResult = " + std::to_string(v.expected) + ")"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SendFilesVanishedTest,
+    ::testing::Values(VanishedFiles{"first gone", {0}, -1, PackageLines("b.rpk") + Sent(1, 2), {"B"}},
+                      VanishedFiles{"last gone", {1}, -1, PackageLines("a.rpk") + Sent(1, 2), {"A"}},
+                      VanishedFiles{"all gone", {0, 1}, 108, "", {}}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(SendFilesTest, FirstFailureEndsTheList)
 {
