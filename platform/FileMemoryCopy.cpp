@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,7 +16,7 @@ FileMemoryCopy::~FileMemoryCopy() { Release(); }
 
 void FileMemoryCopy::Release()
 {
-    if (data_ != nullptr) munmap(data_, static_cast<size_t>(size_));
+    block_ = PopulatedBlock();
     data_ = nullptr;
     size_ = 0;
 }
@@ -30,12 +29,9 @@ FileMemoryCopy::Status FileMemoryCopy::Read(int fd, uint64_t length)
         return Status::Unreadable;
     }
     if (length > SIZE_MAX) return Status::NoMemory;
-    // MAP_POPULATE makes every page before the read. No huge pages: on a busy
-    // system the kernel may spend seconds compacting memory to find them.
-    void* block = mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (block == MAP_FAILED) return Status::NoMemory;
-    data_ = static_cast<uint8_t*>(block);
+    block_ = PopulatedBlock(static_cast<size_t>(length));
+    if (block_.Empty()) return Status::NoMemory;
+    data_ = static_cast<uint8_t*>(block_.Data());
     size_ = length;
 
     uint64_t got = 0;

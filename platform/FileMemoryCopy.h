@@ -1,8 +1,9 @@
 #pragma once
 // A private copy of a file's bytes in memory, for a reader that works on them
-// itself (platform/FileView is the way for a sender that only hands them on). The
-// block's pages are made in one go before the read: a large file would otherwise
-// fault them in one at a time during it.
+// itself (platform/FileView is the way for a sender that only hands them on), in a
+// PopulatedBlock: a large file would otherwise fault its pages in one at a time.
+#include "platform/PopulatedBlock.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -31,6 +32,7 @@ public:
     uint64_t Size() const { return size_; }
 
 private:
+    PopulatedBlock block_;
     uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
 };
