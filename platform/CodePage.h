@@ -78,24 +78,29 @@ public:
         return n;
     }
 
-    // True when Put may be used: the code page has a table.
-    bool HasTable() const { return lengths_ != nullptr; }
-    // Encode for a table's code page, into room for four bytes at `out` (all four may
-    // be written); returns the position after the unit's bytes.
-    uint8_t* Put(char16_t unit, uint8_t* out) const
-    {
-        const uint32_t n = lengths_[unit];
-        if (n == 0) [[unlikely]] {
-            *out = '?';
-            return out + 1;
+    // The table behind Encode, for a loop over many units that keeps it at hand;
+    // empty (null lengths) for a code page without one (UTF-8).
+    struct Lookup {
+        const uint32_t* packed = nullptr; // unit -> bytes, first byte highest
+        const uint8_t* lengths = nullptr; // unit -> byte count; 0: the page lacks it
+        // Encode for a table's code page, into room for four bytes at `out` (all four
+        // may be written); returns the position after the unit's bytes.
+        uint8_t* Put(char16_t unit, uint8_t* out) const
+        {
+            const uint32_t n = lengths[unit];
+            if (n == 0) [[unlikely]] {
+                *out = '?';
+                return out + 1;
+            }
+            // The bytes moved to the top, then stored first byte first.
+            const uint32_t top = packed[unit] << (32 - 8 * n);
+            const uint8_t bytes[4] = {static_cast<uint8_t>(top >> 24), static_cast<uint8_t>(top >> 16),
+                                      static_cast<uint8_t>(top >> 8), static_cast<uint8_t>(top)};
+            std::memcpy(out, bytes, 4);
+            return out + n;
         }
-        // The bytes, first byte highest, moved to the top and stored first byte first.
-        const uint32_t top = packed_[unit] << (32 - 8 * n);
-        const uint8_t bytes[4] = {static_cast<uint8_t>(top >> 24), static_cast<uint8_t>(top >> 16),
-                                  static_cast<uint8_t>(top >> 8), static_cast<uint8_t>(top)};
-        std::memcpy(out, bytes, 4);
-        return out + n;
-    }
+    };
+    Lookup LookupTable() const { return Lookup{packed_, lengths_}; }
 
 private:
     int EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const;

@@ -117,13 +117,13 @@ void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
         const platform::UnitEncoder& encoder = encoder_;
         uint8_t* const start = out_.data() + used_;
         uint8_t* at = start;
-        if (encoder.HasTable()) {
+        if (const platform::UnitEncoder::Lookup table = encoder.LookupTable(); table.lengths) {
             for (size_t i = 0; i < units; ++i) {
                 const char16_t unit = text[i];
-                if (unit == u'\x0009' || unit == u'\x000E' || unit == u'\xFFF7') [[unlikely]]
-                    at += EncodeUnit(encoder, unit, at);
+                if ((unit <= u'\x000E' || unit == u'\xFFF7') && IsSingleByteUnit(unit, *at)) [[unlikely]]
+                    ++at;
                 else
-                    at = encoder.Put(unit, at);
+                    at = table.Put(unit, at);
             }
         } else {
             for (size_t i = 0; i < units; ++i) at += EncodeUnit(encoder, text[i], at);
@@ -133,7 +133,11 @@ void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
     }
 }
 
-void CCnvCsv::PutUnit(char16_t unit, CTq3File& file) { PutText(std::u16string_view(&unit, 1), file); }
+void CCnvCsv::PutUnit(char16_t unit, CTq3File& file)
+{
+    if (out_.size() - used_ < kMaxUnitBytes) Flush(file);
+    used_ += EncodeUnit(encoder_, unit, out_.data() + used_);
+}
 
 void CCnvCsv::PutByte(uint8_t byte, CTq3File& file)
 {
