@@ -10,6 +10,7 @@
 
 #include "Bytes.h"
 #include "ScriptedPort.h"
+#include "StatusBlockBuilder.h"
 #include "UsbFixture.h"
 #include "connections/CStatus_usb.h"
 #include "common/MediaInfo.h"
@@ -26,19 +27,10 @@ const char kDriverKey[] = "SOFTWARE\\Tarvell Industries, Ltd.\\Quilmo\\Driver\\3
 const Bytes kStatusCmd = {0x1B, 0x69, 0x53};
 const Bytes kFileStatusCmd = {0x1B, 0x69, 0x46, 0x53};
 
-// A status reply: 80 20 42, series, model, country, error bytes 8 and 9.
+// A status reply of a printer of country '1'.
 Bytes StatusReply(char series = '7', char model = 'E', uint8_t err1 = 0, uint8_t err2 = 0, uint8_t mark = 0x80)
 {
-    Bytes b(32, 0);
-    b[0] = mark;
-    b[1] = 0x20;
-    b[2] = 0x42;
-    b[3] = static_cast<uint8_t>(series);
-    b[4] = static_cast<uint8_t>(model);
-    b[5] = '1';
-    b[8] = err1;
-    b[9] = err2;
-    return b;
+    return testsupport::StatusReply().HeadMark(mark).Series(series).Model(model).Country('1').Errors(err1, err2);
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }

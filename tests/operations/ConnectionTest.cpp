@@ -86,7 +86,7 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
         Wire w;
         ScriptedPort data(w, "data", r.lan);
         CachedStatus s(w);
-        ScriptedVireon v(w);
+        FakeVireon v(&w);
         s.httpSupportResult = r.supportResult;
         s.httpSupport = r.supported;
         s.loginModeResult = r.modeResult;
@@ -101,7 +101,7 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
         EXPECT_EQ(v.httpTransfer, r.httpsAfter);
         ASSERT_FALSE(v.switches.empty());
         EXPECT_FALSE(v.switches.front());
-        EXPECT_EQ(v.inquiries, r.inquired ? 1 : 0);
+        EXPECT_EQ(v.Count("InquireModelCode"), r.inquired ? 1 : 0);
         EXPECT_EQ(w.Count("status.QueryHttpLoginMode"), r.lan ? 1 : 0);
         EXPECT_EQ(w.Count("status.QueryHttpSupport"), r.lan ? 1 : 0);
         EXPECT_TRUE(v.sends.empty());

@@ -8,7 +8,6 @@
 
 #include "connections/IPort.h"
 #include "connections/IStatus.h"
-#include "connections/IVireon.h"
 #include "common/MediaInfo.h"
 #include "common/Tq3HeaderInfo.h"
 
@@ -127,29 +126,4 @@ public:
 private:
     void Record(const char* name) { calls.emplace_back(name); }
     int32_t Other(const char* name) { return Record(name), otherResult; }
-};
-
-// An HTTPS client that is never used for real: every call is recorded.
-class FakeVireon : public IVireon {
-public:
-    std::vector<std::string> calls;
-    bool httpTransfer = false;
-
-    int GetHttpHead(int, std::string*, std::string*) override { return Record("GetHttpHead"), -1; }
-    uint32_t choose_auth_scheme(uint32_t) override { return Record("choose_auth_scheme"), 0; }
-    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t, uint32_t*,
-                         std::string*) override
-    {
-        return Record("SendHttpRequest"), false;
-    }
-    int32_t Send(int, int, const void*, uint32_t) override { return Record("Send"), 301; }
-    int32_t InquireModelCode() override { return Record("InquireModelCode"), 301; }
-    int32_t GetHttpRequestCode(uint32_t, std::string) override { return Record("GetHttpRequestCode"), 301; }
-    bool GetResponseStatus(std::string, std::string*) override { return Record("GetResponseStatus"), false; }
-    bool IsHttpTransfer() override { return httpTransfer; }
-    bool SetHttpTransfer(bool on) override { return Record("SetHttpTransfer"), httpTransfer = on; }
-    std::string GetPassword() override { return Record("GetPassword"), std::string(); }
-
-private:
-    void Record(const char* name) { calls.emplace_back(name); }
 };

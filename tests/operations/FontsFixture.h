@@ -61,8 +61,7 @@ public:
     {
         wire_.Add("status.QueryFontSupportStatus");
         if (supportResult != -1) return supportResult;
-        StatusBlock b = PrinterStatusBlock();
-        b.bytes[7] = supportByte;
+        const StatusBlock b = StatusReply().HeaderCheck(1).FontSupport(supportByte);
         std::memcpy(block, b.data(), StatusBlock::kSize);
         return -1;
     }

@@ -75,12 +75,12 @@ public:
     }
     int32_t ReadFileStatusInfo(uint8_t* out, uint64_t timeoutMs) override
     {
-        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatus(0)});
+        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatusReply(0)});
         return FontStatus::ReadFileStatusInfo(out, timeoutMs);
     }
     int32_t ReadFileStatusInfoDefault(uint8_t* out) override
     {
-        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatus(0)});
+        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatusReply(0)});
         return FontStatus::ReadFileStatusInfoDefault(out);
     }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeVireon.h"
 #include "Fakes.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
@@ -20,6 +21,9 @@ protected:
     {
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         program_->EnableDebugSwitch();
+        // The client is never used for real: whatever reaches it fails.
+        vireon.sendResult = 301;
+        vireon.inquireResult = 301;
         Connect();
     }
 
@@ -44,7 +48,7 @@ protected:
     FakePort dataPort;
     FakePort firmwarePort;
     FakeStatus status;
-    FakeVireon vireon;
+    testsupport::FakeVireon vireon;
     CConsoleWriter console;
     CPrinterOperations ops;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeVireon.h"
 #include "QueryFakes.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
@@ -21,6 +22,9 @@ class QueriesTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        vireon.onSent = [this](const std::vector<uint8_t>& bytes) {
+            printer.Receive("https", bytes.data(), static_cast<uint32_t>(bytes.size()));
+        };
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         program_->EnableDebugSwitch();
         Connect();
@@ -53,7 +57,7 @@ public:
     std::unique_ptr<FakeDataPort> dataPort = std::make_unique<FakeDataPort>(false);
     std::unique_ptr<FakeFirmwarePort> firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
     FakeStatus status{printer};
-    FakeVireon vireon{printer};
+    testsupport::FakeVireon vireon;
     CConsoleWriter console;
     CPrinterOperations ops;
 

@@ -12,7 +12,6 @@
 
 #include "connections/IPort.h"
 #include "connections/IStatus.h"
-#include "connections/IVireon.h"
 #include "common/MediaInfo.h"
 #include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
@@ -125,46 +124,6 @@ public:
     bool SetTimeout(uint32_t) override { return ++traffic, true; }
     bool IsLanPort() override { return lan; }
     void SetReadUntilTimeout(bool) override { ++traffic; }
-};
-
-struct VireonScript {
-    bool httpTransfer = false;
-    std::string password;
-    int32_t inquireResult = -1;
-    int32_t sendResult = -1;
-    std::vector<std::string> calls;
-    std::vector<std::pair<int, int>> sendKinds; // path kind, head kind of every Send
-};
-
-class FakeVireon : public IVireon, public VireonScript {
-public:
-    explicit FakeVireon(FakePrinter& printer) : printer_(printer) {}
-
-    void Reset() { static_cast<VireonScript&>(*this) = VireonScript(); }
-
-    int GetHttpHead(int, std::string*, std::string*) override { return calls.emplace_back("GetHttpHead"), -1; }
-    uint32_t choose_auth_scheme(uint32_t) override { return 0; }
-    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t, uint32_t*,
-                         std::string*) override
-    {
-        return calls.emplace_back("SendHttpRequest"), false;
-    }
-    int32_t Send(int pathKind, int headKind, const void* data, uint32_t size) override
-    {
-        calls.emplace_back("Send");
-        sendKinds.emplace_back(pathKind, headKind);
-        if (sendResult == -1) printer_.Receive("https", data, size);
-        return sendResult;
-    }
-    int32_t InquireModelCode() override { return calls.emplace_back("InquireModelCode"), inquireResult; }
-    int32_t GetHttpRequestCode(uint32_t, std::string) override { return 301; }
-    bool GetResponseStatus(std::string, std::string*) override { return false; }
-    bool IsHttpTransfer() override { return httpTransfer; }
-    bool SetHttpTransfer(bool on) override { return httpTransfer = on; }
-    std::string GetPassword() override { return calls.emplace_back("GetPassword"), password; }
-
-private:
-    FakePrinter& printer_;
 };
 
 // One answer of a query the test scripts.

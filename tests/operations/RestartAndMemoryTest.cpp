@@ -100,7 +100,9 @@ TEST_F(RestartTest, GoesThroughTheHttpsClientWhenThePrinterWantsIt)
     EXPECT_EQ(ops.Restart(), -1);
     EXPECT_EQ(ReceivedOn("https"), std::vector<Bytes>{kRestartBlock});
     EXPECT_TRUE(ReceivedOn("port").empty());
-    EXPECT_EQ(vireon.sendKinds, (std::vector<std::pair<int, int>>{{0, 1}}));
+    ASSERT_EQ(vireon.sends.size(), 1u);
+    EXPECT_EQ(vireon.sends[0].pathKind, 0);
+    EXPECT_EQ(vireon.sends[0].headKind, 1);
 }
 
 TEST_F(RestartTest, RefusalsAndFailedSendsEndWithoutWaiting)

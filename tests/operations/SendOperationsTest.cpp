@@ -219,7 +219,7 @@ protected:
     {
         status.live.bytes[5] = static_cast<uint8_t>(printerCountry);
         for (const HeaderSpec& h : records) status.stored.push_back(StoredHeader(h));
-        status.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(0)}};
+        status.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(0)}};
         packageBytes = Package("HX-5170K", records);
         return WriteFile("pkg.rpk", packageBytes);
     }
@@ -373,7 +373,7 @@ protected:
     {
         status.live.bytes[5] = '1';
         status.stored.push_back(StoredHeader(h));
-        status.fileReplies = {{-1, FileStatus(0)}};
+        status.fileReplies = {{-1, FileStatusReply(0)}};
         return WriteFile(name, Tq3File(h));
     }
 };

@@ -20,36 +20,19 @@
 #include "connections/CountryCodes.h"
 #include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
+#include "FakeVireon.h"
+#include "StatusBlockBuilder.h"
+#include "Wire.h"
+
+using testsupport::FakeVireon;
+using testsupport::FileStatusReply;
+using testsupport::StatusBlockBuilder;
+using testsupport::StatusReply;
+using testsupport::Wire;
 
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// What reached the printer, in order: "port.Write", "status.QueryTrStatus", ...
-struct Wire {
-    std::vector<std::string> events;
-
-    void Add(const std::string& e) { events.push_back(e); }
-    bool Has(const std::string& e) const
-    {
-        for (const auto& x : events)
-            if (x == e) return true;
-        return false;
-    }
-    int Count(const std::string& e) const
-    {
-        int n = 0;
-        for (const auto& x : events) n += x == e ? 1 : 0;
-        return n;
-    }
-    // True when any event starts with `prefix` ("port." for the port).
-    bool Any(const std::string& prefix) const
-    {
-        for (const auto& x : events)
-            if (x.compare(0, prefix.size(), prefix) == 0) return true;
-        return false;
-    }
-};
 
 class ScriptedPort : public IPort {
 public:
@@ -134,39 +117,6 @@ private:
     std::string name_;
 };
 
-// A status block as the printer sends it: head mark 0x80, size 0x20, series '7',
-// model 'E', country '0', byte 6 set, no error.
-inline StatusBlock PrinterStatusBlock()
-{
-    StatusBlock b;
-    b.bytes[0] = 0x80;
-    b.bytes[1] = 0x20;
-    b.bytes[2] = 0x42;
-    b.bytes[3] = '7';
-    b.bytes[4] = 'E';
-    b.bytes[5] = '0';
-    b.bytes[6] = 1;
-    return b;
-}
-
-// A file-status reply: head mark 0x81, size 0x20, status type 1, expecting
-// `expected` further bytes (bytes 24-27, little-endian).
-inline StatusBlock FileStatus(uint32_t expected, uint8_t headMark = 0x81, uint8_t size = 0x20, uint8_t type = 1,
-                              uint8_t error1 = 0, uint8_t error2 = 0)
-{
-    StatusBlock b;
-    b.bytes[0] = headMark;
-    b.bytes[1] = size;
-    b.bytes[8] = error1;
-    b.bytes[9] = error2;
-    b.bytes[18] = type;
-    b.bytes[24] = static_cast<uint8_t>(expected);
-    b.bytes[25] = static_cast<uint8_t>(expected >> 8);
-    b.bytes[26] = static_cast<uint8_t>(expected >> 16);
-    b.bytes[27] = static_cast<uint8_t>(expected >> 24);
-    return b;
-}
-
 class CachedStatus : public IStatus {
 public:
     explicit CachedStatus(Wire& wire, platform::FakeClock* clock = nullptr) : wire_(wire), clock_(clock) {}
@@ -180,7 +130,7 @@ public:
     int32_t ready = -1;
 
     // The printer's status right now, and the state that its error word gives.
-    StatusBlock live = PrinterStatusBlock();
+    StatusBlock live = testsupport::StatusReply().HeaderCheck(1);
     int32_t state = 0;
     // Results of reading the printer's status block (the cache fill); -1 once empty.
     std::deque<int32_t> blockReads;
@@ -379,57 +329,4 @@ private:
 
     Wire& wire_;
     platform::FakeClock* clock_;
-};
-
-class ScriptedVireon : public IVireon {
-public:
-    explicit ScriptedVireon(Wire& wire) : wire_(wire) {}
-
-    struct Sent {
-        int pathKind;
-        int headKind;
-        Bytes data;
-    };
-
-    bool httpTransfer = false;
-    std::string password;
-    int32_t inquireResult = -1;
-    int32_t sendResult = -1;
-
-    std::vector<Sent> sends;
-    std::vector<bool> switches; // every SetHttpTransfer, in order
-    int inquiries = 0;
-
-    int GetHttpHead(int, std::string*, std::string*) override { return -1; }
-    uint32_t choose_auth_scheme(uint32_t) override { return 0; }
-    bool SendHttpRequest(int, std::string, std::string, std::string, std::string, const void*, uint32_t, uint32_t*,
-                         std::string*) override
-    {
-        return false;
-    }
-    int32_t Send(int pathKind, int headKind, const void* data, uint32_t size) override
-    {
-        wire_.Add("vireon.Send");
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        sends.push_back({pathKind, headKind, Bytes(p, p + size)});
-        return sendResult;
-    }
-    int32_t InquireModelCode() override
-    {
-        wire_.Add("vireon.InquireModelCode");
-        ++inquiries;
-        return inquireResult;
-    }
-    int32_t GetHttpRequestCode(uint32_t, std::string) override { return 301; }
-    bool GetResponseStatus(std::string, std::string*) override { return false; }
-    bool IsHttpTransfer() override { return httpTransfer; }
-    bool SetHttpTransfer(bool on) override
-    {
-        switches.push_back(on);
-        return httpTransfer = on;
-    }
-    std::string GetPassword() override { return password; }
-
-private:
-    Wire& wire_;
 };

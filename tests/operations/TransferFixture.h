@@ -196,7 +196,7 @@ protected:
     ScriptedPort dataPort{wire, "data"};
     ScriptedPort firmwarePort{wire, "port"};
     CachedStatus status{wire, &clock};
-    ScriptedVireon vireon{wire};
+    FakeVireon vireon{&wire};
     CConsoleWriter console;
     CPrinterOperations ops;
 

@@ -79,7 +79,7 @@ TEST_F(VerifyTest, CountryCodeTable)
 // cached from before does not decide.
 TEST_F(VerifyTest, CountryReReadDoesNotAnswerFromTheOldCache)
 {
-    status.cache = PrinterStatusBlock();
+    status.cache = StatusReply().HeaderCheck(1);
     status.cache.bytes[5] = '1';
     status.cacheValid = true;
     status.live.bytes[5] = '2';
