@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeStatus.h"
 #include "Fakes.h"
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
@@ -34,7 +35,10 @@ protected:
     {
         journal_.push_back(what);
         if (failMaking_) return nullptr;
-        return std::make_unique<FakeStatus>(&journal_);
+        auto status = std::make_unique<testsupport::FakeStatus>();
+        status->everyAnswer = 4000;
+        status->journal = &journal_;
+        return status;
     }
 
     Journal journal_;

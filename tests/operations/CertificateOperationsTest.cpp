@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CertificateStatus.h"
+#include "DumpingPort.h"
 #include "TransferFixture.h"
 #include "common/DebugLog.h"
 
@@ -34,6 +34,9 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        // A series 7 model F printer, on which every operation is supported.
+        certStatus.live.bytes[4] = 'F';
+        certStatus.certificates = true;
         ops.SetPortInstances(&dataPort, &port, &certStatus, &vireon, &console);
     }
 
@@ -68,7 +71,7 @@ protected:
     }
 
     DumpingPort port{wire, clock};
-    CertificateStatus certStatus{wire, clock};
+    FakeStatus certStatus{&wire, &clock};
 };
 
 // ---------------------------------------------------------------------------

@@ -35,11 +35,20 @@ inline uint32_t Le32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-class StoringPrinter : public FontStatus {
+class StoringPrinter : public FakeStatus {
 public:
     StoringPrinter(Wire& wire, platform::FakeClock& clock, ScriptedPort& port)
-        : FontStatus(wire, &clock), wire_(wire), clock_(clock), port_(port)
+        : FakeStatus(&wire, &clock), wire_(wire), clock_(clock), port_(port)
     {
+        listResult = -1;
+        supportResult = -1;
+        fileReplyOnceEmpty = testsupport::StatusReplyScript{-1, FileStatusReply(0)};
+        intercept = [this](const std::string& query) -> std::optional<int32_t> {
+            if (query != "QueryTrStatus") return std::nullopt;
+            trQueries.push_back(clock_.NowMs());
+            if (clock_.NowMs() < busyUntil_) return 301;
+            return std::nullopt;
+        };
     }
 
     // How long the printer stays silent to QueryTrStatus after a header listing that
@@ -54,36 +63,16 @@ public:
     {
         const size_t before = stored.size();
         TakeWhatArrived();
-        const int32_t result = FontStatus::QueryTq3Headers(headers);
+        const int32_t result = FakeStatus::QueryTq3Headers(headers);
         if (stored.size() > before) busyUntil_ = clock_.NowMs() + busyAfterListingMs;
         if (afterListing) afterListing();
         return result;
     }
-    int32_t QueryTrStatus(uint8_t* out) override
-    {
-        trQueries.push_back(clock_.NowMs());
-        if (clock_.NowMs() < busyUntil_) {
-            wire_.Add("status.QueryTrStatus");
-            return 301;
-        }
-        return FontStatus::QueryTrStatus(out);
-    }
     int32_t QueryFontList(std::vector<UserFontEntry>* fonts) override
     {
         TakeWhatArrived();
-        return FontStatus::QueryFontList(fonts);
+        return FakeStatus::QueryFontList(fonts);
     }
-    int32_t ReadFileStatusInfo(uint8_t* out, uint64_t timeoutMs) override
-    {
-        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatusReply(0)});
-        return FontStatus::ReadFileStatusInfo(out, timeoutMs);
-    }
-    int32_t ReadFileStatusInfoDefault(uint8_t* out) override
-    {
-        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatusReply(0)});
-        return FontStatus::ReadFileStatusInfoDefault(out);
-    }
-
     // The titles of the templates stored since the start, in order.
     std::vector<std::string> storedTitles;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeStatus.h"
 #include "FakeVireon.h"
 #include "Fakes.h"
 #include "ProgramTestRoot.h"
@@ -21,6 +22,7 @@ protected:
     {
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         program_->EnableDebugSwitch();
+        BlockOnly(status);
         // The client is never used for real: whatever reaches it fails.
         vireon.sendResult = 301;
         vireon.inquireResult = 301;
@@ -28,6 +30,14 @@ protected:
     }
 
     void TearDown() override { program_.reset(); }
+
+    // A status object that answers from its status block alone (series '5', model
+    // '8', idle) and refuses every other query with 300.
+    static void BlockOnly(testsupport::FakeStatus& printer, int32_t refusal = 300)
+    {
+        printer.RefuseAllButTheBlock(refusal);
+        printer.SetCodes('5', '8');
+    }
 
     void Connect() { ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console); }
 
@@ -47,7 +57,7 @@ protected:
 
     FakePort dataPort;
     FakePort firmwarePort;
-    FakeStatus status;
+    testsupport::FakeStatus status;
     testsupport::FakeVireon vireon;
     CConsoleWriter console;
     CPrinterOperations ops;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "FakeStatus.h"
 #include "FakeVireon.h"
 #include "QueryFakes.h"
 #include "ProgramTestRoot.h"
@@ -22,6 +23,12 @@ class QueriesTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        PrinterDefaults();
+        status.blockRead = [this] {
+            const bool reachable = printer.Reachable();
+            clock.Advance(readCostMs);
+            return reachable ? int32_t{-1} : unreachableResult;
+        };
         vireon.onSent = [this](const std::vector<uint8_t>& bytes) {
             printer.Receive("https", bytes.data(), static_cast<uint32_t>(bytes.size()));
         };
@@ -31,6 +38,30 @@ public:
     }
 
     void TearDown() override { program_.reset(); }
+
+    // The status object of an idle series '7' model 'E' printer as at the start of a
+    // test: the text queries answer 0 until the test gives an answer, and so do the
+    // transfer, font and certificate queries.
+    void ResetStatus()
+    {
+        status.Reset();
+        PrinterDefaults();
+        unreachableResult = 300;
+        readCostMs = 0;
+    }
+    void PrinterDefaults()
+    {
+        status.answers.clear();
+        status.countryFromBlock = false;
+        status.trResult = 0;
+        status.fileReplyOnceEmpty = testsupport::StatusReplyScript{0, {}};
+        status.hrResult = 0;
+        status.httpSupportResult = 0;
+        status.loginModeResult = 0;
+        status.mediaResult = -1;
+        status.memoryResult = -1;
+        status.readResult = -1;
+    }
 
     void UseAddressTarget()
     {
@@ -56,7 +87,11 @@ public:
     FakePrinter printer{clock};
     std::unique_ptr<FakeDataPort> dataPort = std::make_unique<FakeDataPort>(false);
     std::unique_ptr<FakeFirmwarePort> firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
-    FakeStatus status{printer};
+    testsupport::FakeStatus status;
+    // A status read while the printer is off the line fails with this, and every
+    // status read costs this long.
+    int32_t unreachableResult = 300;
+    uint32_t readCostMs = 0;
     testsupport::FakeVireon vireon;
     CConsoleWriter console;
     CPrinterOperations ops;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CertificateStatus.h"
+#include "DumpingPort.h"
 #include "TransferFixture.h"
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
@@ -116,11 +116,14 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        // A series 7 model F printer, on which every operation is supported.
+        certStatus.live.bytes[4] = 'F';
+        certStatus.certificates = true;
         ops.SetPortInstances(&dataPort, &port, &certStatus, &vireon, &console);
     }
 
     DumpingPort port{wire, clock};
-    CertificateStatus certStatus{wire, clock};
+    FakeStatus certStatus{&wire, &clock};
 };
 
 // The watch itself: a block freed as it was is caught.

@@ -53,7 +53,7 @@ protected:
         status.live.bytes[3] = static_cast<uint8_t>(r.series);
         status.live.bytes[4] = static_cast<uint8_t>(r.model);
         status.live.bytes[5] = static_cast<uint8_t>(r.country);
-        status.deviceName = r.deviceName;
+        status.answers["QueryDeviceName"] = {-1, r.deviceName};
         for (Tq3HeaderInfo& h : status.stored) {
             h.series = r.series;
             h.model = r.model;
@@ -277,7 +277,7 @@ TEST_F(SendRpkTest, HttpsTargetGetsCommandPackageAndCommandThroughTheClient)
     const std::string path = PackageStoredByPrinter({Record()});
     dataPort.lan = true;
     firmwarePort.lan = true;
-    status.nodeName = "TVW0001";
+    status.answers["QueryNodeName"] = {-1, "TVW0001"};
     status.httpSupport = 1;
     status.loginMode = 0;
     vireon.password = "secret";

@@ -195,7 +195,7 @@ protected:
     Wire wire;
     ScriptedPort dataPort{wire, "data"};
     ScriptedPort firmwarePort{wire, "port"};
-    CachedStatus status{wire, &clock};
+    FakeStatus status{&wire, &clock};
     FakeVireon vireon{&wire};
     CConsoleWriter console;
     CPrinterOperations ops;

@@ -73,7 +73,7 @@ TEST_F(TransferProtocolTest, UsbPackageReadsFurtherRepliesUntilThePrinterExpects
 TEST_F(TransferProtocolTest, NodeNameOtherThanNetworkIsHandledLikeUsb)
 {
     UsePackage();
-    status.nodeName = "PRN1234";
+    status.answers["QueryNodeName"] = {-1, "PRN1234"};
     ReceivedAndWritten();
     EXPECT_EQ(Transfer(0, 0), -1);
     EXPECT_TRUE(wire.Has("status.ReadFileStatusInfoDefault"));
@@ -82,7 +82,7 @@ TEST_F(TransferProtocolTest, NodeNameOtherThanNetworkIsHandledLikeUsb)
 
 TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
 {
-    using Reply = CachedStatus::Reply;
+    using Reply = testsupport::StatusReplyScript;
     const Reply ok{-1, FileStatusReply(0)};
     const struct {
         const char* name;
@@ -250,12 +250,12 @@ TEST_F(TransferProtocolTest, NetworkPrinterWaits)
         Wire w;
         ScriptedPort data(w, "data", true);
         ScriptedPort firmware(w, "port", true);
-        CachedStatus s(w, &own);
+        FakeStatus s(&w, &own);
         FakeVireon v(&w);
         CPrinterOperations o;
         o.SetPortInstances(&data, &firmware, &s, &v, &console);
-        s.nodeName = "TVW0001";
-        s.blockReads = {300};
+        s.answers["QueryNodeName"] = {-1, "TVW0001"};
+        s.blockReadResults = {300};
         UsePackage(c.restart != 0 ? 0x0600 : 0x0100);
         s.stored = status.stored;
 
@@ -291,12 +291,12 @@ TEST_F(TransferProtocolTest, PrinterThatNeverComesBackFromItsRestart)
         platform::ScopedClockOverride use(own);
         Wire w;
         ScriptedPort firmware(w, "port");
-        CachedStatus s(w, &own);
+        FakeStatus s(&w, &own);
         CPrinterOperations o;
         o.SetPortInstances(&dataPort, &firmware, &s, &vireon, &console);
-        s.nodeName = c.nodeName;
+        s.answers["QueryNodeName"] = {-1, c.nodeName};
         s.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(0)}};
-        s.blockReads.assign(100, 300);
+        s.blockReadResults.assign(100, 300);
         UsePackage(0x0600);
 
         EXPECT_EQ(o.SendFirmDataAndVerifyResult(path, 1, 1, &records, false), c.expected);
@@ -314,7 +314,7 @@ TEST_F(TransferProtocolTest, PrinterThatNeverComesBackFromItsRestart)
 TEST_F(TransferProtocolTest, StatusPollingThatNeverSucceeds)
 {
     using HrReply = std::pair<int32_t, int>;
-    using Reply = CachedStatus::Reply;
+    using Reply = testsupport::StatusReplyScript;
     const struct {
         const char* name;
         const char* nodeName;
@@ -333,7 +333,7 @@ TEST_F(TransferProtocolTest, StatusPollingThatNeverSucceeds)
         SCOPED_TRACE(c.name);
         ClearLog();
         wire.events.clear();
-        status.nodeName = c.nodeName;
+        status.answers["QueryNodeName"] = {-1, c.nodeName};
         status.hrReplies.assign(c.hr.begin(), c.hr.end());
         status.trReplies.assign(c.tr.begin(), c.tr.end());
         ReceivedAndWritten();
@@ -363,7 +363,7 @@ TEST_F(TransferProtocolTest, ByteSixDecidesWhetherRestartRecordsAreVerified)
         wire.events.clear();
         UsePackage(c.restart != 0 ? 0x0600 : 0x0100);
         status.stored = FactoryHeaders(); // the record is not among them
-        status.nodeName = "TVW0001";
+        status.answers["QueryNodeName"] = {-1, "TVW0001"};
         status.live.bytes[6] = c.byte6;
         CaptureConsole();
         EXPECT_EQ(Transfer(c.restart, 0), c.expected);
@@ -378,7 +378,7 @@ TEST_F(TransferProtocolTest, ByteSixDecidesWhetherRestartRecordsAreVerified)
 TEST_F(TransferProtocolTest, HttpsTargetGetsThePackageAndTheCommandThroughTheClient)
 {
     UsePackage();
-    status.nodeName = "TVW0001";
+    status.answers["QueryNodeName"] = {-1, "TVW0001"};
     vireon.httpTransfer = true;
     EXPECT_EQ(Transfer(0, 0), -1);
     ASSERT_EQ(vireon.sends.size(), 2u);
@@ -397,14 +397,14 @@ TEST_F(TransferProtocolTest, RefusedBeforeAnythingIsSent)
     EXPECT_EQ(ops.SendFirmDataAndVerifyResult(path, 0, 0, nullptr, false), 0);
     EXPECT_TRUE(Logged("*ERR - The TQ3 header pointer is not initialized or the file path is empty."));
 
-    status.nodeNameResult = 300;
+    status.answers["QueryNodeName"].result = 300;
     EXPECT_EQ(Transfer(0, 0), 300);
     EXPECT_TRUE(Logged("*ERR - Failed to GetCurrentConnection. 12c"));
     EXPECT_EQ(Console(), "");
     EXPECT_FALSE(wire.Any("port."));
     EXPECT_EQ(status.clears, 4); // the connection query drops it once more itself
 
-    status.nodeNameResult = -1;
+    status.answers["QueryNodeName"].result = -1;
     EXPECT_EQ(ops.SendFirmDataAndVerifyResult(FilesFolder() + "gone.rpk", 0, 0, &records, false), 108);
     EXPECT_FALSE(wire.Any("port."));
     EXPECT_FALSE(wire.Any("status.ReadFileStatusInfo"));
