@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FakeStatus.h"
-#include "Fakes.h"
+#include "InnerPort.h"
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
 #include "connections/CStatus_printer.h"
@@ -77,11 +77,11 @@ TEST_F(ForwardingStatusTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoe
         CPort_Firm::PortMakers portMakers;
         portMakers.usb = [&](const std::string& q) -> std::unique_ptr<IPort> {
             firmJournal.push_back("make usb " + q);
-            return std::make_unique<FakePort>("usb", &firmJournal);
+            return InnerPort("usb", &firmJournal);
         };
         portMakers.lan = [&](const std::string& a) -> std::unique_ptr<IPort> {
             firmJournal.push_back("make lan " + a);
-            return std::make_unique<FakePort>("lan", &firmJournal);
+            return InnerPort("lan", &firmJournal);
         };
         CPort_Firm firm(queue, portMakers);
         firm.Open(0);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedPort.h"
+#include "FakePort.h"
 #include "UsbFixture.h"
 #include "connections/CStatus_usb.h"
 
@@ -56,16 +56,27 @@ protected:
 
     std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
     {
-        auto port = std::make_unique<ScriptedPort>(reads_, log_, Clock());
-        port_ = port.get();
-        return std::make_unique<CStatus_usb>(queue, std::move(port));
+        // Each status object gets a port as a fresh one answers.
+        usb_.openResult = true;
+        usb_.dllLoaded = true;
+        usb_.writeResults.clear();
+        usb_.sendFileResult = 0;
+        usb_.onEmptyRead = [this] { Clock().Advance(usb_.readUntilTimeout ? 2000 : 500); };
+        return std::make_unique<CStatus_usb>(queue, usb_.Lend());
     }
-    void Script(std::vector<Bytes> pieces) { reads_.assign(pieces.begin(), pieces.end()); }
+    void Script(std::vector<Bytes> pieces) { usb_.readChunks.assign(pieces.begin(), pieces.end()); }
+    void Forget()
+    {
+        usb_.ClearRecords();
+        usb_.readUntilTimeout = true;
+    }
     bool Logged(const std::string& line) const { return DebugLog().find(" " + line + "\r\n") != std::string::npos; }
 
-    std::deque<Bytes> reads_;
-    PortLog log_;
-    ScriptedPort* port_ = nullptr;
+    // The printer behind the USB port: it follows the script of read chunks, and a
+    // read that brings nothing uses up the port's read window on the fake clock
+    // (2000 ms, or one 500 ms call with read-until-time-out off), as the real port does.
+    testsupport::FakePort usb_;
+    testsupport::FakePort* port_ = &usb_;
 };
 
 // ---------------------------------------------------------------------------
@@ -116,13 +127,13 @@ TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand)
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        log_ = PortLog{};
+        Forget();
         Script(row.replies);
         auto status = MakeStatus();
         EXPECT_EQ(row.call(*status), -1);
-        EXPECT_EQ(log_.writes, row.writes);
-        EXPECT_EQ(log_.opens, 1);
-        EXPECT_GE(log_.closes, 1);
+        EXPECT_EQ(usb_.writes, row.writes);
+        EXPECT_EQ(usb_.opens, 1);
+        EXPECT_GE(usb_.closes, 1);
     }
 }
 
@@ -196,8 +207,8 @@ TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNo
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(validity.empty());
-    EXPECT_EQ(log_.readUntilTimeout, (std::vector<bool>{false, false, false, false}));
-    EXPECT_TRUE(log_.readUntilTimeoutNow) << "reads wait for their time limit again afterwards";
+    EXPECT_EQ(usb_.readUntilTimeoutAtRead, (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(usb_.readUntilTimeout) << "reads wait for their time limit again afterwards";
 }
 
 TEST_F(UsbCertificatesTest, HalfALengthIsNoList)
@@ -218,7 +229,7 @@ TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult)
     int count = -1;
     std::vector<std::string> names, validity;
     EXPECT_EQ(status->QueryCaCertificates(&count, &names, &validity), 302);
-    EXPECT_TRUE(log_.readSizes.empty()) << "nothing is read after a failed command";
+    EXPECT_TRUE(usb_.readSizes.empty()) << "nothing is read after a failed command";
     EXPECT_TRUE(Logged("*ERR: QueryCertificates error: 302."));
 }
 
@@ -247,13 +258,13 @@ TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList)
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.index);
-        log_ = PortLog{};
+        Forget();
         Script({ListReply(Certificates(row.stored))});
         auto status = MakeStatus();
         EXPECT_EQ(status->RemoveClientCertificate(row.index), row.result);
         std::vector<Bytes> expected = {Command(0x10)};
         expected.insert(expected.end(), row.writes.begin(), row.writes.end());
-        EXPECT_EQ(log_.writes, expected);
+        EXPECT_EQ(usb_.writes, expected);
     }
 }
 
@@ -273,12 +284,12 @@ TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands)
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        log_ = PortLog{};
+        Forget();
         Script({ListReply(Certificates(1))});
         auto status = MakeStatus();
         port_->writeResults = row.writeResults;
         EXPECT_EQ(status->RemoveCaCertificate(row.index), row.result);
-        EXPECT_EQ(log_.writes.size(), row.writes);
+        EXPECT_EQ(usb_.writes.size(), row.writes);
     }
 }
 
@@ -329,8 +340,8 @@ TEST_F(UsbCertificatesTest, MissingArgumentsGive101)
     EXPECT_EQ(status->RemoveCaCertificate(""), 101);
     EXPECT_EQ(status->QueryClientCertificateStatus(nullptr), 101);
     EXPECT_EQ(status->QueryCaCertificateStatus(nullptr), 101);
-    EXPECT_EQ(log_.opens, 0);
-    EXPECT_TRUE(log_.writes.empty());
+    EXPECT_EQ(usb_.opens, 0);
+    EXPECT_TRUE(usb_.writes.empty());
 }
 
 TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments)
@@ -383,12 +394,12 @@ TEST_F(UsbCertificatesTest, WithoutThePrinterOrItsPortNothingIsSent)
     for (const Setup& setup : kSetups) {
         for (size_t i = 0; i < std::size(calls); ++i) {
             SCOPED_TRACE(std::string(setup.name) + ", call " + std::to_string(i));
-            log_ = PortLog{};
+            Forget();
             auto status = MakeStatus(setup.queue);
             port_->openResult = setup.opens;
             port_->dllLoaded = setup.dll;
             EXPECT_EQ(calls[i](*status), setup.result);
-            EXPECT_TRUE(log_.writes.empty());
+            EXPECT_TRUE(usb_.writes.empty());
         }
     }
 }

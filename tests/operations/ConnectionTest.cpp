@@ -84,7 +84,7 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Wire w;
-        ScriptedPort data(w, "data", r.lan);
+        FakePort data(&w, "data", r.lan);
         FakeStatus s(&w);
         FakeVireon v(&w);
         s.httpSupportResult = r.supportResult;

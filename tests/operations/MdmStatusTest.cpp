@@ -34,7 +34,7 @@ protected:
 
 TEST_F(MdmStatusTest, PrintQueueTargetIsRefusedBeforeAnyDeviceManagementValue)
 {
-    dataPort = std::make_unique<FakeDataPort>(false);
+    dataPort = MakeDataPort(false);
     Connect();
     std::string text = "old";
     EXPECT_EQ(ops.GetMDMStatus(&text), 107);

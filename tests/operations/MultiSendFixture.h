@@ -37,7 +37,7 @@ inline uint32_t Le32(const uint8_t* p)
 
 class StoringPrinter : public FakeStatus {
 public:
-    StoringPrinter(Wire& wire, platform::FakeClock& clock, ScriptedPort& port)
+    StoringPrinter(Wire& wire, platform::FakeClock& clock, FakePort& port)
         : FakeStatus(&wire, &clock), wire_(wire), clock_(clock), port_(port)
     {
         listResult = -1;
@@ -136,7 +136,7 @@ private:
 
     Wire& wire_;
     platform::FakeClock& clock_;
-    ScriptedPort& port_;
+    FakePort& port_;
     uint64_t busyUntil_ = 0;
     size_t writesSeen_ = 0;
     int sendFilesSeen_ = 0;

@@ -25,7 +25,8 @@ OperationFrameSpec Spec(DeviceCheck check = DeviceCheck::First, bool accept114 =
 
 TEST_F(OperationFrameTest, MissingConnectionObjectsGive200WithoutAnyTraffic)
 {
-    FakePort port;
+    testsupport::FakePort port;
+    port.RefuseTransfers(301);
     testsupport::FakeStatus statusObject;
     BlockOnly(statusObject);
     const struct {

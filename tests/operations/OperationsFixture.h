@@ -10,7 +10,7 @@
 
 #include "FakeStatus.h"
 #include "FakeVireon.h"
-#include "Fakes.h"
+#include "FakePort.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -23,6 +23,8 @@ protected:
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         program_->EnableDebugSwitch();
         BlockOnly(status);
+        dataPort.RefuseTransfers(301);
+        firmwarePort.RefuseTransfers(301);
         // The client is never used for real: whatever reaches it fails.
         vireon.sendResult = 301;
         vireon.inquireResult = 301;
@@ -55,8 +57,8 @@ protected:
     }
     std::string RootPath() const { return program_->Root().Path(); }
 
-    FakePort dataPort;
-    FakePort firmwarePort;
+    testsupport::FakePort dataPort;
+    testsupport::FakePort firmwarePort;
     testsupport::FakeStatus status;
     testsupport::FakeVireon vireon;
     CConsoleWriter console;

@@ -10,7 +10,8 @@
 
 #include "FakeStatus.h"
 #include "FakeVireon.h"
-#include "QueryFakes.h"
+#include "FakePort.h"
+#include "FakePrinter.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -65,8 +66,8 @@ public:
 
     void UseAddressTarget()
     {
-        dataPort = std::make_unique<FakeDataPort>(true);
-        firmwarePort = std::make_unique<FakeFirmwarePort>(printer, true);
+        dataPort = MakeDataPort(true);
+        firmwarePort = MakeFirmwarePort(true);
         Connect();
     }
     void Connect() { ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console); }
@@ -78,15 +79,35 @@ public:
     // True when the operation asked the printer anything or sent it anything.
     bool PrinterTouched() const
     {
-        return !status.calls.empty() || !firmwarePort->calls.empty() || dataPort->traffic != 0 ||
+        return !status.calls.empty() || !firmwarePort->calls.empty() || !dataPort->calls.empty() ||
                !vireon.calls.empty() || !printer.received.empty();
     }
 
     platform::FakeClock clock;
     platform::ScopedClockOverride clockOverride{clock};
     FakePrinter printer{clock};
-    std::unique_ptr<FakeDataPort> dataPort = std::make_unique<FakeDataPort>(false);
-    std::unique_ptr<FakeFirmwarePort> firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
+    // The data port: only ever asked whether the target is a network address.
+    static std::unique_ptr<testsupport::FakePort> MakeDataPort(bool lan)
+    {
+        auto port = std::make_unique<testsupport::FakePort>(lan);
+        port->openResult = false;
+        port->RefuseTransfers(0);
+        return port;
+    }
+    // The firmware port: what it writes reaches the printer; reads bring nothing.
+    std::unique_ptr<testsupport::FakePort> MakeFirmwarePort(bool lan)
+    {
+        auto port = std::make_unique<testsupport::FakePort>(lan);
+        port->emptyReadResult = false;
+        port->sendFileResult = 301;
+        port->afterWrite = [this](const std::vector<uint8_t>& bytes, int32_t result) {
+            if (result == -1) printer.Receive("port", bytes.data(), static_cast<uint32_t>(bytes.size()));
+        };
+        return port;
+    }
+
+    std::unique_ptr<testsupport::FakePort> dataPort = MakeDataPort(false);
+    std::unique_ptr<testsupport::FakePort> firmwarePort = MakeFirmwarePort(false);
     testsupport::FakeStatus status;
     // A status read while the printer is off the line fails with this, and every
     // status read costs this long.

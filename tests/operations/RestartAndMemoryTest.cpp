@@ -131,8 +131,8 @@ TEST_F(RestartTest, RefusalsAndFailedSendsEndWithoutWaiting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dataPort = std::make_unique<FakeDataPort>(false);
-        firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
+        dataPort = MakeDataPort(false);
+        firmwarePort = MakeFirmwarePort(false);
         Connect();
         ResetStatus();
         vireon.Reset();

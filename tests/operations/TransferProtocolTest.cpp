@@ -248,8 +248,8 @@ TEST_F(TransferProtocolTest, NetworkPrinterWaits)
         platform::FakeClock own;
         platform::ScopedClockOverride use(own);
         Wire w;
-        ScriptedPort data(w, "data", true);
-        ScriptedPort firmware(w, "port", true);
+        FakePort data(&w, "data", true);
+        FakePort firmware(&w, "port", true);
         FakeStatus s(&w, &own);
         FakeVireon v(&w);
         CPrinterOperations o;
@@ -290,7 +290,7 @@ TEST_F(TransferProtocolTest, PrinterThatNeverComesBackFromItsRestart)
         platform::FakeClock own;
         platform::ScopedClockOverride use(own);
         Wire w;
-        ScriptedPort firmware(w, "port");
+        FakePort firmware(&w, "port");
         FakeStatus s(&w, &own);
         CPrinterOperations o;
         o.SetPortInstances(&dataPort, &firmware, &s, &vireon, &console);
