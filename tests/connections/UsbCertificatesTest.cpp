@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FakePort.h"
-#include "UsbFixture.h"
+#include "UsbStatusFixture.h"
 #include "connections/CStatus_usb.h"
 
 namespace usbtest {
@@ -45,38 +44,16 @@ std::string Certificates(int n)
     return body;
 }
 
-class UsbCertificatesTest : public UsbFixture {
+class UsbCertificatesTest : public UsbStatusFixture {
 protected:
     void SetUp() override
     {
-        UsbFixture::SetUp();
+        UsbStatusFixture::SetUp();
         AddQueue(kQueue, "USB001");
         EnableDebugLog();
     }
 
-    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
-    {
-        // Each status object gets a port as a fresh one answers.
-        usb_.openResult = true;
-        usb_.dllLoaded = true;
-        usb_.writeResults.clear();
-        usb_.sendFileResult = 0;
-        usb_.onEmptyRead = [this] { Clock().Advance(usb_.readUntilTimeout ? 2000 : 500); };
-        return std::make_unique<CStatus_usb>(queue, usb_.Lend());
-    }
-    void Script(std::vector<Bytes> pieces) { usb_.readChunks.assign(pieces.begin(), pieces.end()); }
-    void Forget()
-    {
-        usb_.ClearRecords();
-        usb_.readUntilTimeout = true;
-    }
     bool Logged(const std::string& line) const { return DebugLog().find(" " + line + "\r\n") != std::string::npos; }
-
-    // The printer behind the USB port: it follows the script of read chunks, and a
-    // read that brings nothing uses up the port's read window on the fake clock
-    // (2000 ms, or one 500 ms call with read-until-time-out off), as the real port does.
-    testsupport::FakePort usb_;
-    testsupport::FakePort* port_ = &usb_;
 };
 
 // ---------------------------------------------------------------------------

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "Bytes.h"
-#include "FakePort.h"
 #include "StatusBlockBuilder.h"
-#include "UsbFixture.h"
+#include "UsbStatusFixture.h"
 #include "connections/CStatus_usb.h"
 #include "common/MediaInfo.h"
 #include "common/Tq3HeaderInfo.h"
@@ -63,37 +62,13 @@ Bytes Tq3Header(uint8_t size, char model, const std::string& title)
     return h;
 }
 
-class UsbStatusTest : public UsbFixture {
+class UsbStatusTest : public UsbStatusFixture {
 protected:
     void SetUp() override
     {
-        UsbFixture::SetUp();
+        UsbStatusFixture::SetUp();
         AddQueue(kQueue, "USB001");
     }
-
-    // The status object with a scripted port (kept as port_ to steer it).
-    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
-    {
-        // Each status object gets a port as a fresh one answers.
-        usb_.openResult = true;
-        usb_.dllLoaded = true;
-        usb_.writeResults.clear();
-        usb_.sendFileResult = 0;
-        usb_.onEmptyRead = [this] { Clock().Advance(usb_.readUntilTimeout ? 2000 : 500); };
-        return std::make_unique<CStatus_usb>(queue, usb_.Lend());
-    }
-    void Script(std::initializer_list<Bytes> pieces) { usb_.readChunks.assign(pieces.begin(), pieces.end()); }
-    void Forget()
-    {
-        usb_.ClearRecords();
-        usb_.readUntilTimeout = true;
-    }
-
-    // The printer behind the USB port: it follows the script of read chunks, and a
-    // read that brings nothing uses up the port's read window on the fake clock
-    // (2000 ms, or one 500 ms call with read-until-time-out off), as the real port does.
-    testsupport::FakePort usb_;
-    testsupport::FakePort* port_ = &usb_;
 };
 
 // ---------------------------------------------------------------------------

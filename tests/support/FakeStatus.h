@@ -138,12 +138,7 @@ struct FakeStatusScript {
 
     // True when the printer was asked anything at all.
     bool Queried() const { return !calls.empty(); }
-    int Count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& c : calls) n += c == name ? 1 : 0;
-        return n;
-    }
+    int Count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
 };
 
 class FakeStatus : public IStatus, public FakeStatusScript {

@@ -3,6 +3,7 @@
 // (IsHttpTransfer, a plain read of a setting, left out), keeps what each Send
 // carried, and answers from the settings the test gives. Given a Wire, it notes
 // there what reaches the printer ("vireon.Send", "vireon.InquireModelCode").
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,12 +31,7 @@ struct FakeVireonScript {
     std::vector<Sent> sends;
     std::vector<bool> switches; // every SetHttpTransfer, in order
 
-    int Count(const std::string& name) const
-    {
-        int n = 0;
-        for (const std::string& c : calls) n += c == name ? 1 : 0;
-        return n;
-    }
+    int Count(const std::string& name) const { return static_cast<int>(std::count(calls.begin(), calls.end(), name)); }
 };
 
 class FakeVireon : public IVireon, public FakeVireonScript {
