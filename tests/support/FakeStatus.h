@@ -5,8 +5,8 @@
 // ClearStatusCache empties it, QueryTrStatus always reads afresh), answers every
 // query from the settings and reply queues the test gives, and records what it was
 // asked:
-// - calls: every query by name, in order (IsSnmpLibReady, ClearStatusCache and
-//   CertificateSupport, which ask the printer nothing, only count);
+// - calls: every query by name, in order (IsSnmpLibReady and ClearStatusCache,
+//   which ask the printer nothing, are only counted, CertificateSupport not even that);
 // - the Wire, when given one: "status.<query>" for each of them, in order with the
 //   other fakes;
 // - the journal, when given one: every call with its plain argument, and "delete".
