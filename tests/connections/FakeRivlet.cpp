@@ -195,20 +195,4 @@ Step WriteStep(int result, int64_t count, uint64_t advanceMs)
     return s;
 }
 
-std::vector<uint8_t> FileStatus(uint32_t expected, uint8_t type)
-{
-    std::vector<uint8_t> b(32, 0);
-    b[0] = 0x81;
-    b[1] = 0x20;
-    b[2] = 0x42;
-    b[3] = '7';
-    b[4] = 'E';
-    b[18] = type;
-    b[24] = static_cast<uint8_t>(expected);
-    b[25] = static_cast<uint8_t>(expected >> 8);
-    b[26] = static_cast<uint8_t>(expected >> 16);
-    b[27] = static_cast<uint8_t>(expected >> 24);
-    return b;
-}
-
 } // namespace usbtest

@@ -92,7 +92,4 @@ Step ReadStep(std::vector<uint8_t> bytes, int result = Step::kAuto, uint64_t adv
 Step NothingRead(uint64_t advanceMs);
 Step WriteStep(int result, int64_t count, uint64_t advanceMs = 0);
 
-// A 32-byte file-status reply: 81 20 42, byte 18 = type, bytes 24-27 = expected.
-std::vector<uint8_t> FileStatus(uint32_t expected, uint8_t type = 1);
-
 } // namespace usbtest

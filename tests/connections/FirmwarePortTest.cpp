@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "Fakes.h"
+#include "InnerPort.h"
 #include "LoopbackAddress.h"
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
@@ -26,13 +26,13 @@ protected:
         CPort_Firm::PortMakers makers;
         makers.usb = [this](const std::string& queue) -> std::unique_ptr<IPort> {
             journal_.push_back("make usb " + queue);
-            auto port = std::make_unique<FakePort>("usb", &journal_);
+            auto port = InnerPort("usb", &journal_);
             port->openResult = openResult_;
             return port;
         };
         makers.lan = [this](const std::string& address) -> std::unique_ptr<IPort> {
             journal_.push_back("make lan " + address);
-            auto port = std::make_unique<FakePort>("lan", &journal_);
+            auto port = InnerPort("lan", &journal_);
             port->openResult = openResult_;
             return port;
         };
@@ -93,7 +93,7 @@ TEST_F(FirmwarePortTest, ForwardsToTheInnerPortButAnswersAsItself)
     firm.SetReadUntilTimeout(false);
     EXPECT_TRUE(firm.Close());
     EXPECT_EQ(journal_, (Journal{"usb: Write abc", "usb: SendFile 1+4", "usb: Read 16", "usb: SetTimeout 600000",
-                                 "usb: ReadUntil off", "usb: Close"}));
+                                 "usb: SetReadUntilTimeout off", "usb: Close"}));
     // The inner fake says true to both; the firmware port keeps the base answers.
     EXPECT_FALSE(firm.IsLanPort());
     EXPECT_FALSE(firm.IsDllLoaded());

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Fakes.h"
+#include "FakeStatus.h"
+#include "InnerPort.h"
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
 #include "connections/CStatus_printer.h"
@@ -34,7 +35,10 @@ protected:
     {
         journal_.push_back(what);
         if (failMaking_) return nullptr;
-        return std::make_unique<FakeStatus>(&journal_);
+        auto status = std::make_unique<testsupport::FakeStatus>();
+        status->everyAnswer = 4000;
+        status->journal = &journal_;
+        return status;
     }
 
     Journal journal_;
@@ -73,11 +77,11 @@ TEST_F(ForwardingStatusTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoe
         CPort_Firm::PortMakers portMakers;
         portMakers.usb = [&](const std::string& q) -> std::unique_ptr<IPort> {
             firmJournal.push_back("make usb " + q);
-            return std::make_unique<FakePort>("usb", &firmJournal);
+            return InnerPort("usb", &firmJournal);
         };
         portMakers.lan = [&](const std::string& a) -> std::unique_ptr<IPort> {
             firmJournal.push_back("make lan " + a);
-            return std::make_unique<FakePort>("lan", &firmJournal);
+            return InnerPort("lan", &firmJournal);
         };
         CPort_Firm firm(queue, portMakers);
         firm.Open(0);

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "Fakes.h"
+#include "InnerPort.h"
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
 #include "connections/CStatus_printer.h"
@@ -42,12 +42,8 @@ TEST_F(LogLinesTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
 
     Journal journal;
     CPort_Firm::PortMakers ports;
-    ports.usb = [&](const std::string&) -> std::unique_ptr<IPort> {
-        return std::make_unique<FakePort>("usb", &journal);
-    };
-    ports.lan = [&](const std::string&) -> std::unique_ptr<IPort> {
-        return std::make_unique<FakePort>("lan", &journal);
-    };
+    ports.usb = [&](const std::string&) -> std::unique_ptr<IPort> { return InnerPort("usb", &journal); };
+    ports.lan = [&](const std::string&) -> std::unique_ptr<IPort> { return InnerPort("lan", &journal); };
     CStatus_printer::StatusMakers none;
     none.usb = [](const std::string&) { return std::unique_ptr<IStatus>(); };
 

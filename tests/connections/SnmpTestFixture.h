@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FakeSnmpAgent.h"
+#include "StatusBlockBuilder.h"
 #include "TestRoot.h"
 #include "connections/CStatus_snmp.h"
 #include "common/Settings.h"
@@ -41,13 +42,11 @@ protected:
     std::unique_ptr<CStatus_snmp> status_;
 };
 
-// The 32-byte status block of a series '7' model 'E' printer, with the bytes a test
-// wants changed.
-inline std::vector<uint8_t> StatusBytes(uint8_t errorLow = 0, uint8_t errorHigh = 0)
+// The status block of a series '7' model 'E' printer that takes user fonts, with a
+// die-cut 62 x 29 mm label, and the error bytes a test wants.
+inline testsupport::StatusBlockBuilder StatusBytes(uint8_t errorLow = 0, uint8_t errorHigh = 0)
 {
-    std::vector<uint8_t> b = {0x80, 0x20, 0x42, '7', 'E', '0', 0x00, 0x01, errorLow, errorHigh, 62, 0x0A, 0, 0, 0, 0,
-                              0,    29,   0,    0,   0,   0,   0,    0,    0,        0,         0,  0,    0, 0, 0, 0};
-    return b;
+    return testsupport::StatusReply().FontSupport(0x01).Errors(errorLow, errorHigh).Media(62, 0x0A, 29);
 }
 
 inline const std::string kStatusOid = Private(".3.3.9.1.6.1.0");

@@ -98,8 +98,7 @@ TEST_F(SnmpStatus, CountryReadFailureIsTwoHundredTwo)
 
 TEST_F(SnmpStatus, MediaOfSeriesSixIsRefusedWithTheRecordReset)
 {
-    std::vector<uint8_t> block = StatusBytes();
-    block[3] = '6';
+    const std::vector<uint8_t> block = StatusBytes().Series('6');
     agent_.Script(kStatusOid, {Bytes(block)});
     CStatus_snmp& status = Make();
     MediaInfo media;
@@ -133,9 +132,7 @@ TEST_F(SnmpStatus, MediaComesFromBytesTenSeventeenAndEleven)
 
 TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache)
 {
-    std::vector<uint8_t> fileStatus = StatusBytes();
-    fileStatus[0] = 0x81;
-    fileStatus[18] = 1;
+    const std::vector<uint8_t> fileStatus = StatusBytes().HeadMark(0x81).StatusType(1);
     agent_.Script(kFileStatusOid, {Bytes(fileStatus), Bytes(std::vector<uint8_t>(32, 0)), Bytes(Resized(20))});
     agent_.Script(kStatusOid, {Bytes(StatusBytes())});
     CStatus_snmp& status = Make(1);
@@ -147,7 +144,7 @@ TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache)
 
     // A file-status block with byte 0 zero falls back to the status block.
     EXPECT_EQ(-1, status.QueryTrStatus(block));
-    EXPECT_EQ(StatusBytes(), std::vector<uint8_t>(block, block + 32));
+    EXPECT_EQ(StatusBytes().Bytes(), std::vector<uint8_t>(block, block + 32));
     EXPECT_EQ(1, agent_.CallsOf(kStatusOid));
 
     // The cache was not filled by either.
@@ -158,8 +155,7 @@ TEST_F(SnmpStatus, TransferStatusPrefersTheFileStatusBlockAndLeavesTheCache)
 
 TEST_F(SnmpStatus, TransferStatusWithBothBlocksWrongIsThreeHundred)
 {
-    std::vector<uint8_t> zeroHead = StatusBytes();
-    zeroHead[0] = 0;
+    const std::vector<uint8_t> zeroHead = StatusBytes().HeadMark(0);
     agent_.Script(kFileStatusOid, {Bytes(Resized(31))});
     agent_.Script(kStatusOid, {Bytes(zeroHead), Fail()});
     CStatus_snmp& status = Make(1);

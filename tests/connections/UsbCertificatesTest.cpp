@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedPort.h"
-#include "UsbFixture.h"
+#include "UsbStatusFixture.h"
 #include "connections/CStatus_usb.h"
 
 namespace usbtest {
@@ -45,27 +44,16 @@ std::string Certificates(int n)
     return body;
 }
 
-class UsbCertificatesTest : public UsbFixture {
+class UsbCertificatesTest : public UsbStatusFixture {
 protected:
     void SetUp() override
     {
-        UsbFixture::SetUp();
+        UsbStatusFixture::SetUp();
         AddQueue(kQueue, "USB001");
         EnableDebugLog();
     }
 
-    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
-    {
-        auto port = std::make_unique<ScriptedPort>(reads_, log_, Clock());
-        port_ = port.get();
-        return std::make_unique<CStatus_usb>(queue, std::move(port));
-    }
-    void Script(std::vector<Bytes> pieces) { reads_.assign(pieces.begin(), pieces.end()); }
     bool Logged(const std::string& line) const { return DebugLog().find(" " + line + "\r\n") != std::string::npos; }
-
-    std::deque<Bytes> reads_;
-    PortLog log_;
-    ScriptedPort* port_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -116,13 +104,13 @@ TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand)
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        log_ = PortLog{};
+        Forget();
         Script(row.replies);
         auto status = MakeStatus();
         EXPECT_EQ(row.call(*status), -1);
-        EXPECT_EQ(log_.writes, row.writes);
-        EXPECT_EQ(log_.opens, 1);
-        EXPECT_GE(log_.closes, 1);
+        EXPECT_EQ(usb_.writes, row.writes);
+        EXPECT_EQ(usb_.opens, 1);
+        EXPECT_GE(usb_.closes, 1);
     }
 }
 
@@ -196,8 +184,8 @@ TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNo
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(names.empty());
     EXPECT_TRUE(validity.empty());
-    EXPECT_EQ(log_.readUntilTimeout, (std::vector<bool>{false, false, false, false}));
-    EXPECT_TRUE(log_.readUntilTimeoutNow) << "reads wait for their time limit again afterwards";
+    EXPECT_EQ(usb_.readUntilTimeoutAtRead, (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(usb_.readUntilTimeout) << "reads wait for their time limit again afterwards";
 }
 
 TEST_F(UsbCertificatesTest, HalfALengthIsNoList)
@@ -218,7 +206,7 @@ TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult)
     int count = -1;
     std::vector<std::string> names, validity;
     EXPECT_EQ(status->QueryCaCertificates(&count, &names, &validity), 302);
-    EXPECT_TRUE(log_.readSizes.empty()) << "nothing is read after a failed command";
+    EXPECT_TRUE(usb_.readSizes.empty()) << "nothing is read after a failed command";
     EXPECT_TRUE(Logged("*ERR: QueryCertificates error: 302."));
 }
 
@@ -247,13 +235,13 @@ TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList)
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.index);
-        log_ = PortLog{};
+        Forget();
         Script({ListReply(Certificates(row.stored))});
         auto status = MakeStatus();
         EXPECT_EQ(status->RemoveClientCertificate(row.index), row.result);
         std::vector<Bytes> expected = {Command(0x10)};
         expected.insert(expected.end(), row.writes.begin(), row.writes.end());
-        EXPECT_EQ(log_.writes, expected);
+        EXPECT_EQ(usb_.writes, expected);
     }
 }
 
@@ -273,12 +261,12 @@ TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands)
     };
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        log_ = PortLog{};
+        Forget();
         Script({ListReply(Certificates(1))});
         auto status = MakeStatus();
         port_->writeResults = row.writeResults;
         EXPECT_EQ(status->RemoveCaCertificate(row.index), row.result);
-        EXPECT_EQ(log_.writes.size(), row.writes);
+        EXPECT_EQ(usb_.writes.size(), row.writes);
     }
 }
 
@@ -329,8 +317,8 @@ TEST_F(UsbCertificatesTest, MissingArgumentsGive101)
     EXPECT_EQ(status->RemoveCaCertificate(""), 101);
     EXPECT_EQ(status->QueryClientCertificateStatus(nullptr), 101);
     EXPECT_EQ(status->QueryCaCertificateStatus(nullptr), 101);
-    EXPECT_EQ(log_.opens, 0);
-    EXPECT_TRUE(log_.writes.empty());
+    EXPECT_EQ(usb_.opens, 0);
+    EXPECT_TRUE(usb_.writes.empty());
 }
 
 TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments)
@@ -383,12 +371,12 @@ TEST_F(UsbCertificatesTest, WithoutThePrinterOrItsPortNothingIsSent)
     for (const Setup& setup : kSetups) {
         for (size_t i = 0; i < std::size(calls); ++i) {
             SCOPED_TRACE(std::string(setup.name) + ", call " + std::to_string(i));
-            log_ = PortLog{};
+            Forget();
             auto status = MakeStatus(setup.queue);
             port_->openResult = setup.opens;
             port_->dllLoaded = setup.dll;
             EXPECT_EQ(calls[i](*status), setup.result);
-            EXPECT_TRUE(log_.writes.empty());
+            EXPECT_TRUE(usb_.writes.empty());
         }
     }
 }

@@ -10,11 +10,14 @@
 
 #include "Bytes.h"
 #include "FakeRivlet.h"
+#include "StatusBlockBuilder.h"
 #include "UsbFixture.h"
 #include "connections/CPort_Usb_Rivlet.h"
 
 namespace usbtest {
 namespace {
+
+using testsupport::FileStatusReply;
 
 using Bytes = std::vector<uint8_t>;
 using cnvtest::Concat;
@@ -410,47 +413,47 @@ TEST_F(UsbPortTest, SendFileScenarios)
         Bytes wire;
         size_t statusReads;
     };
-    Bytes shortStatus = FileStatus(6);
+    Bytes shortStatus = FileStatusReply(6);
     shortStatus.resize(20);
-    const Bytes status4 = FileStatus(4);
+    const Bytes status4 = FileStatusReply(4);
     const Row kRows[] = {
         {"announced size in one batch",
-         {ReadStep(FileStatus(6))},
+         {ReadStep(FileStatusReply(6))},
          {},
          -1,
          6,
          Concat({kTransferMode, kHeader, {0x06, 0x00, 0x00, 0x00}, kData}),
          1},
         {"fewer, then nothing more expected",
-         {ReadStep(FileStatus(4)), ReadStep(FileStatus(0))},
+         {ReadStep(FileStatusReply(4)), ReadStep(FileStatusReply(0))},
          {},
          -1,
          4,
          Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}}),
          2},
         {"fewer, then the rest",
-         {ReadStep(FileStatus(4)), ReadStep(FileStatus(2))},
+         {ReadStep(FileStatusReply(4)), ReadStep(FileStatusReply(2))},
          {},
          -1,
          6,
          Concat({kTransferMode, kHeader, {0x04, 0, 0, 0, 0xD0, 0xD1, 0xD2, 0xD3}, {0x02, 0, 0, 0, 0xD4, 0xD5}}),
          2},
         {"second batch leaves bytes unsent",
-         {ReadStep(FileStatus(2)), ReadStep(FileStatus(2))},
+         {ReadStep(FileStatusReply(2)), ReadStep(FileStatusReply(2))},
          {},
          302,
          4,
          Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x02, 0, 0, 0, 0xD2, 0xD3}}),
          2},
         {"second reply asks more than is left",
-         {ReadStep(FileStatus(2)), ReadStep(FileStatus(100))},
+         {ReadStep(FileStatusReply(2)), ReadStep(FileStatusReply(100))},
          {},
          -1,
          6,
          Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}, {0x04, 0, 0, 0, 0xD2, 0xD3, 0xD4, 0xD5}}),
          2},
         {"header reply announces more than the file",
-         {ReadStep(FileStatus(100)), ReadStep(FileStatus(0))},
+         {ReadStep(FileStatusReply(100)), ReadStep(FileStatusReply(0))},
          {},
          -1,
          6,
@@ -458,28 +461,28 @@ TEST_F(UsbPortTest, SendFileScenarios)
          2},
         {"short header reply", {ReadStep(shortStatus)}, {}, 302, 0, Concat({kTransferMode, kHeader}), 1},
         {"header reply of the wrong type",
-         {ReadStep(FileStatus(6, 0))},
+         {ReadStep(FileStatusReply(6).StatusType(0))},
          {},
          301,
          0,
          Concat({kTransferMode, kHeader}),
          1},
         {"second reply of the wrong type",
-         {ReadStep(FileStatus(2)), ReadStep(FileStatus(4, 2))},
+         {ReadStep(FileStatusReply(2)), ReadStep(FileStatusReply(4).StatusType(2))},
          {},
          301,
          2,
          Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}),
          2},
         {"second reply never comes",
-         {ReadStep(FileStatus(2))},
+         {ReadStep(FileStatusReply(2))},
          {},
          302,
          2,
          Concat({kTransferMode, kHeader, {0x02, 0, 0, 0, 0xD0, 0xD1}}),
          2},
         {"second reply in pieces",
-         {ReadStep(FileStatus(2)), ReadStep(Bytes(status4.begin(), status4.begin() + 10)),
+         {ReadStep(FileStatusReply(2)), ReadStep(Bytes(status4.begin(), status4.begin() + 10)),
           ReadStep(Bytes(status4.begin() + 10, status4.end()))},
          {},
          -1,
@@ -495,21 +498,21 @@ TEST_F(UsbPortTest, SendFileScenarios)
          Concat({kTransferMode, {0x90, 0x80}}),
          0},
         {"length prefix fails",
-         {ReadStep(FileStatus(6))},
+         {ReadStep(FileStatusReply(6))},
          {WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)},
          302,
          0,
          Concat({kTransferMode, kHeader}),
          1},
         {"data write brings nothing",
-         {ReadStep(FileStatus(6))},
+         {ReadStep(FileStatusReply(6))},
          {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(0, 0)},
          302,
          0,
          Concat({kTransferMode, kHeader, {0x06, 0, 0, 0}}),
          1},
         {"deadline passes while the data goes out",
-         {ReadStep(FileStatus(6))},
+         {ReadStep(FileStatusReply(6))},
          {WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1), WriteStep(1, -1, 6000)},
          302,
          6,
@@ -545,7 +548,7 @@ TEST_F(UsbPortTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent)
 {
     auto port = OpenedPort();
     port->SetTimeout(3000);
-    fake_.reads = {ReadStep(FileStatus(2))};
+    fake_.reads = {ReadStep(FileStatusReply(2))};
     const uint64_t start = Clock().NowMs();
     uint32_t written = 0;
     EXPECT_EQ(port->SendFile(kHeader.data(), 4, kData.data(), 6, &written), 302);
@@ -560,7 +563,7 @@ TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
     auto port = OpenedPort();
     Bytes data(0x80001);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 3 + 1);
-    fake_.reads = {ReadStep(FileStatus(0x80001))};
+    fake_.reads = {ReadStep(FileStatusReply(0x80001))};
     uint32_t written = 0;
     testing::internal::CaptureStdout();
     EXPECT_EQ(port->SendFile(kHeader.data(), 4, data.data(), 0x80001, &written), -1);
@@ -584,7 +587,7 @@ TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile)
     const uint32_t size = 10000000;
     Bytes data(size, 0x5A);
     // The printer asks for more than the file holds: all of it goes, then one reply.
-    fake_.reads = {ReadStep(FileStatus(size + 1)), ReadStep(FileStatus(0))};
+    fake_.reads = {ReadStep(FileStatusReply(size + 1)), ReadStep(FileStatusReply(0))};
     uint32_t written = 0;
     testing::internal::CaptureStdout();
     EXPECT_EQ(port->SendFile(kHeader.data(), 4, data.data(), size, &written), -1);

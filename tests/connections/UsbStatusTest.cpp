@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Bytes.h"
-#include "ScriptedPort.h"
-#include "UsbFixture.h"
+#include "StatusBlockBuilder.h"
+#include "UsbStatusFixture.h"
 #include "connections/CStatus_usb.h"
 #include "common/MediaInfo.h"
 #include "common/Tq3HeaderInfo.h"
@@ -26,19 +26,10 @@ const char kDriverKey[] = "SOFTWARE\\Tarvell Industries, Ltd.\\Quilmo\\Driver\\3
 const Bytes kStatusCmd = {0x1B, 0x69, 0x53};
 const Bytes kFileStatusCmd = {0x1B, 0x69, 0x46, 0x53};
 
-// A status reply: 80 20 42, series, model, country, error bytes 8 and 9.
+// A status reply of a printer of country '1'.
 Bytes StatusReply(char series = '7', char model = 'E', uint8_t err1 = 0, uint8_t err2 = 0, uint8_t mark = 0x80)
 {
-    Bytes b(32, 0);
-    b[0] = mark;
-    b[1] = 0x20;
-    b[2] = 0x42;
-    b[3] = static_cast<uint8_t>(series);
-    b[4] = static_cast<uint8_t>(model);
-    b[5] = '1';
-    b[8] = err1;
-    b[9] = err2;
-    return b;
+    return testsupport::StatusReply().HeadMark(mark).Series(series).Model(model).Country('1').Errors(err1, err2);
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -71,27 +62,13 @@ Bytes Tq3Header(uint8_t size, char model, const std::string& title)
     return h;
 }
 
-class UsbStatusTest : public UsbFixture {
+class UsbStatusTest : public UsbStatusFixture {
 protected:
     void SetUp() override
     {
-        UsbFixture::SetUp();
+        UsbStatusFixture::SetUp();
         AddQueue(kQueue, "USB001");
     }
-
-    // The status object with a scripted port (kept as port_ to steer it).
-    std::unique_ptr<CStatus_usb> MakeStatus(const std::string& queue = kQueue)
-    {
-        auto port = std::make_unique<ScriptedPort>(reads_, log_, Clock());
-        port_ = port.get();
-        return std::make_unique<CStatus_usb>(queue, std::move(port));
-    }
-    void Script(std::initializer_list<Bytes> pieces) { reads_.assign(pieces.begin(), pieces.end()); }
-    void Forget() { log_ = PortLog{}; }
-
-    std::deque<Bytes> reads_;
-    PortLog log_;
-    ScriptedPort* port_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -137,8 +114,8 @@ TEST_F(UsbStatusTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSends
     EXPECT_EQ(status->QueryMemory(&number, 0), 300);
     EXPECT_EQ(status->ReadBuffer(block, &count), 300);
     EXPECT_EQ(status->ReadFileStatusInfo(block, 1000), 300);
-    EXPECT_EQ(log_.opens, 0);
-    EXPECT_TRUE(log_.writes.empty());
+    EXPECT_EQ(usb_.opens, 0);
+    EXPECT_TRUE(usb_.writes.empty());
 
     // These do not ask whether the queue is known.
     Script({StatusReply('7', 'F')});
@@ -166,7 +143,7 @@ TEST_F(UsbStatusTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without)
         EXPECT_EQ(status->QueryFontList(&fonts), expected);
         EXPECT_EQ(status->QueryMemory(&bytes, 1), expected);
         EXPECT_EQ(status->QueryFirmwareVersion(&version), expected);
-        EXPECT_TRUE(log_.writes.empty());
+        EXPECT_TRUE(usb_.writes.empty());
     }
     CStatus_usb noPort(kQueue, nullptr);
     int32_t state = 0;
@@ -218,18 +195,18 @@ TEST_F(UsbStatusTest, StatusReplyPasses)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         const uint64_t start = Clock().NowMs();
         uint8_t block[32] = {};
         EXPECT_EQ(status->QueryTrStatus(block), row.result);
-        EXPECT_EQ(log_.writes, std::vector<Bytes>(row.commands, kFileStatusCmd));
+        EXPECT_EQ(usb_.writes, std::vector<Bytes>(row.commands, kFileStatusCmd));
         if (row.model != 0) {
             EXPECT_EQ(block[4], static_cast<uint8_t>(row.model));
         }
         EXPECT_FALSE(status->IsCacheValid()) << "a file-status read leaves the cache alone";
         EXPECT_LE(Clock().NowMs() - start, 2 * 2200u + 15000u);
-        EXPECT_EQ(log_.opens, log_.closes) << "the port is closed again";
+        EXPECT_EQ(usb_.opens, usb_.closes) << "the port is closed again";
     }
 }
 
@@ -241,23 +218,23 @@ TEST_F(UsbStatusTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTh
     ASSERT_EQ(status->QueryStatus(&state), -1);
     EXPECT_EQ(state, 0x3013);
     EXPECT_TRUE(status->IsCacheValid());
-    EXPECT_EQ(log_.writes, std::vector<Bytes>{kStatusCmd});
+    EXPECT_EQ(usb_.writes, std::vector<Bytes>{kStatusCmd});
 
     Forget();
     Script({Bytes(256, 0x11), Bytes(256, 0x22), Bytes(3, 0x33)});
     state = -5;
     ASSERT_EQ(status->QueryStatus(&state), -1);
     EXPECT_EQ(state, 0x3013) << "from the cache";
-    EXPECT_TRUE(log_.writes.empty());
-    EXPECT_EQ(log_.readSizes, (std::vector<uint32_t>{256, 256, 256}));
-    EXPECT_TRUE(reads_.empty());
+    EXPECT_TRUE(usb_.writes.empty());
+    EXPECT_EQ(usb_.readSizes, (std::vector<uint32_t>{256, 256, 256}));
+    EXPECT_TRUE(usb_.readChunks.empty());
 
     status->ClearStatusCache();
     Forget();
     Script({StatusReply('7', 'E', 0x01, 0x00)});
     ASSERT_EQ(status->QueryStatus(&state), -1);
     EXPECT_EQ(state, 0x3001);
-    EXPECT_EQ(log_.writes, std::vector<Bytes>{kStatusCmd});
+    EXPECT_EQ(usb_.writes, std::vector<Bytes>{kStatusCmd});
 }
 
 TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty)
@@ -273,7 +250,7 @@ TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty)
     Script({StatusReply('7', 'E')});
     EXPECT_EQ(status->QueryCountryCode(&country), -1);
     EXPECT_EQ(country, "JPN");
-    EXPECT_EQ(log_.writes.size(), 2u) << "the next query reads again";
+    EXPECT_EQ(usb_.writes.size(), 2u) << "the next query reads again";
 }
 
 TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRecordsIt)
@@ -307,12 +284,12 @@ TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRe
             platform::Registry::DeleteValue(platform::Hive::LocalMachine, dataKey, "Printing Status");
         }
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         int32_t state = -5;
         EXPECT_EQ(status->QueryStatus(&state), row.result);
         EXPECT_EQ(state, row.state);
-        EXPECT_EQ(log_.writes.size(), row.commands);
+        EXPECT_EQ(usb_.writes.size(), row.commands);
     }
 }
 
@@ -333,7 +310,7 @@ TEST_F(UsbStatusTest, MediaOfMostSeriesComesFromTheStatusBlock)
     EXPECT_EQ(media.length, 100);
     EXPECT_EQ(media.mediaType, 0x4A);
     EXPECT_EQ(media.name, "-");
-    EXPECT_EQ(log_.writes, std::vector<Bytes>{kStatusCmd});
+    EXPECT_EQ(usb_.writes, std::vector<Bytes>{kStatusCmd});
 }
 
 TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply)
@@ -367,7 +344,7 @@ TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply)
         EXPECT_EQ(media.formLength, named ? 66 : 0);
         EXPECT_EQ(media.bottomMargin, named ? 3 : 0);
         EXPECT_EQ(media.width, 11) << "left as it was";
-        EXPECT_EQ(log_.writes, (std::vector<Bytes>{kStatusCmd, kPaperCmd}));
+        EXPECT_EQ(usb_.writes, (std::vector<Bytes>{kStatusCmd, kPaperCmd}));
     }
     auto status = MakeStatus();
     Script({StatusReply('6', 'C')});
@@ -414,14 +391,14 @@ TEST_F(UsbStatusTest, FontListReplies)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         std::vector<UserFontEntry> fonts(2); // emptied first
         EXPECT_EQ(status->QueryFontList(&fonts), row.result);
         std::vector<std::string> names;
         for (const UserFontEntry& f : fonts) names.push_back(f.Name());
         EXPECT_EQ(names, row.fonts);
-        EXPECT_EQ(log_.writes, (std::vector<Bytes>{{0x1B, 0x69, 0x46, 0x66, 0x04, 0x00, 0x00}}));
+        EXPECT_EQ(usb_.writes, (std::vector<Bytes>{{0x1B, 0x69, 0x46, 0x66, 0x04, 0x00, 0x00}}));
     }
     auto status = MakeStatus();
     Script({Concat({{0x50, 0x00, 0x00, 0x00}, alpha, beta})});
@@ -473,8 +450,8 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
-        reads_.push_front(StatusReply('7', 'E', 0, 0, 0x81));
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.push_front(StatusReply('7', 'E', 0, 0, 0x81));
         Forget();
         const uint64_t start = Clock().NowMs();
         std::vector<Tq3HeaderInfo> headers(1);
@@ -483,7 +460,7 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies)
         std::vector<std::string> titles;
         for (const Tq3HeaderInfo& h : headers) titles.push_back(h.Title());
         EXPECT_EQ(titles, row.titles);
-        EXPECT_EQ(log_.writes,
+        EXPECT_EQ(usb_.writes,
                   (std::vector<Bytes>{kFileStatusCmd, {0x1B, 0x69, 0x46, 0x49}, {0x1B, 0x69, 0x46, 0x6C, 0x00}}));
         EXPECT_LE(Clock().NowMs() - start, 2200u + 16000u + 22000u + 5000u);
         const auto sleeps = Clock().Sleeps();
@@ -493,7 +470,7 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies)
 
     auto status = MakeStatus();
     Script({Concat({{0x02, 0x00}, h64a, h64b})});
-    reads_.push_front(StatusReply('7', 'E', 0, 0, 0x81));
+    usb_.readChunks.push_front(StatusReply('7', 'E', 0, 0, 0x81));
     std::vector<Tq3HeaderInfo> headers;
     ASSERT_EQ(status->QueryTq3Headers(&headers), -1);
     ASSERT_EQ(headers.size(), 2u);
@@ -558,13 +535,13 @@ TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         const uint64_t start = Clock().NowMs();
         std::string version;
         EXPECT_EQ(status->QueryFirmwareVersion(&version), row.result);
         EXPECT_EQ(version, row.version);
-        EXPECT_EQ(log_.writes, (std::vector<Bytes>{{0x1B, 0x69, 0x58, 0x47}}));
+        EXPECT_EQ(usb_.writes, (std::vector<Bytes>{{0x1B, 0x69, 0x58, 0x47}}));
         EXPECT_LE(Clock().NowMs() - start, 8 * 2200u + 15000u + 2200u);
     }
 }
@@ -572,12 +549,12 @@ TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration)
 TEST_F(UsbStatusTest, ConfigurationTextStopsAtItsLimit)
 {
     auto status = MakeStatus();
-    for (int i = 0; i < 60; ++i) reads_.push_back(Bytes(256, 'x'));
+    for (int i = 0; i < 60; ++i) usb_.readChunks.push_back(Bytes(256, 'x'));
     std::string text;
     std::string key;
     EXPECT_EQ(status->GetDeviceConfiguration(&text, &key), 305);
     EXPECT_EQ(text.size(), 10000u);
-    for (uint32_t size : log_.readSizes) EXPECT_LE(size, 256u);
+    for (uint32_t size : usb_.readSizes) EXPECT_LE(size, 256u);
 }
 
 // ---------------------------------------------------------------------------
@@ -605,12 +582,12 @@ TEST_F(UsbStatusTest, MemorySizes)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         uint32_t bytes = 7;
         EXPECT_EQ(status->QueryMemory(&bytes, row.kind), row.result);
         EXPECT_EQ(bytes, row.bytes);
-        EXPECT_EQ(log_.writes, std::vector<Bytes>{row.command});
+        EXPECT_EQ(usb_.writes, std::vector<Bytes>{row.command});
     }
     auto status = MakeStatus();
     uint32_t bytes = 7;
@@ -646,13 +623,13 @@ TEST_F(UsbStatusTest, PageCount)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         const uint64_t start = Clock().NowMs();
         std::string text = "unchanged";
         EXPECT_EQ(status->QueryTotalPageCount(&text), row.result);
         EXPECT_EQ(text, row.text);
-        EXPECT_EQ(log_.writes, (std::vector<Bytes>{mode, request, revert})) << "command mode is left whatever came";
+        EXPECT_EQ(usb_.writes, (std::vector<Bytes>{mode, request, revert})) << "command mode is left whatever came";
         EXPECT_LE(Clock().NowMs() - start, 5000u + 2200u);
     }
 }
@@ -674,15 +651,15 @@ TEST_F(UsbStatusTest, FontSupportStatusNeedsTheWholeBlock)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         uint8_t block[32] = {};
         EXPECT_EQ(status->QueryFontSupportStatus(block), row.result);
         if (row.result == -1) {
             EXPECT_EQ(Bytes(block, block + 32), reply);
         }
-        EXPECT_EQ(log_.writes, std::vector<Bytes>{kFileStatusCmd});
-        for (uint32_t size : log_.readSizes) EXPECT_LE(size, 32u) << "reads only what is missing";
+        EXPECT_EQ(usb_.writes, std::vector<Bytes>{kFileStatusCmd});
+        for (uint32_t size : usb_.readSizes) EXPECT_LE(size, 32u) << "reads only what is missing";
         EXPECT_FALSE(status->IsCacheValid());
     }
 }
@@ -709,16 +686,16 @@ TEST_F(UsbStatusTest, ReadBufferTakesWhatComesUpToTheWantedCount)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         Bytes buffer(row.wanted + 8, 0xEE);
         uint32_t count = row.wanted;
         EXPECT_EQ(status->ReadBuffer(buffer.data(), &count), -1);
         EXPECT_EQ(count, row.got);
         EXPECT_EQ(buffer[row.got], 0xEE) << "nothing past what came";
-        EXPECT_EQ(log_.readSizes, row.asks);
-        for (bool flag : log_.readUntilTimeout) EXPECT_FALSE(flag);
-        EXPECT_TRUE(log_.readUntilTimeoutNow) << "read-until-time-out is on again";
+        EXPECT_EQ(usb_.readSizes, row.asks);
+        for (bool flag : usb_.readUntilTimeoutAtRead) EXPECT_FALSE(flag);
+        EXPECT_TRUE(usb_.readUntilTimeout) << "read-until-time-out is on again";
     }
 }
 
@@ -742,7 +719,7 @@ TEST_F(UsbStatusTest, FileStatusWaits)
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
         auto status = MakeStatus();
-        reads_.assign(row.reads.begin(), row.reads.end());
+        usb_.readChunks.assign(row.reads.begin(), row.reads.end());
         Forget();
         const uint64_t start = Clock().NowMs();
         uint8_t block[32] = {};
@@ -751,7 +728,7 @@ TEST_F(UsbStatusTest, FileStatusWaits)
             EXPECT_EQ(Bytes(block, block + 32), reply);
         }
         EXPECT_LE(Clock().NowMs() - start, row.maxElapsedMs);
-        EXPECT_TRUE(log_.writes.empty()) << "it only waits";
+        EXPECT_TRUE(usb_.writes.empty()) << "it only waits";
     }
     auto status = MakeStatus();
     Script({});
@@ -781,7 +758,7 @@ TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe)
     EXPECT_EQ(status->QueryHttpLoginMode(&value), 107);
     EXPECT_EQ(status->IsSnmpLibReady(), -1);
     EXPECT_EQ(status->QueryHrPrinterStatus(&value), 0);
-    EXPECT_TRUE(log_.writes.empty());
+    EXPECT_TRUE(usb_.writes.empty());
 }
 
 TEST_F(UsbStatusTest, DeviceNameAnswersFromTheCacheWithoutReading)
@@ -796,7 +773,7 @@ TEST_F(UsbStatusTest, DeviceNameAnswersFromTheCacheWithoutReading)
     Forget();
     EXPECT_EQ(status->QueryDeviceName(&name), -1);
     EXPECT_EQ(name, "Tarvell HX-5170K");
-    EXPECT_EQ(log_.opens, 0);
+    EXPECT_EQ(usb_.opens, 0);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "CertificateStatus.h"
+#include "UsbWriteDump.h"
 #include "TransferFixture.h"
 #include "common/DebugLog.h"
 
@@ -34,6 +34,10 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        // A series 7 model F printer, on which every operation is supported.
+        certStatus.live.bytes[4] = 'F';
+        certStatus.certificates = true;
+        DumpWritesAsTheUsbPort(port, clock, lastWriteAt);
         ops.SetPortInstances(&dataPort, &port, &certStatus, &vireon, &console);
     }
 
@@ -67,8 +71,9 @@ protected:
         certStatus.certificateSupport = -1;
     }
 
-    DumpingPort port{wire, clock};
-    CertificateStatus certStatus{wire, clock};
+    FakePort port{&wire, "port"};
+    uint64_t lastWriteAt = 0;
+    FakeStatus certStatus{&wire, &clock};
 };
 
 // ---------------------------------------------------------------------------
@@ -123,7 +128,7 @@ TEST_F(CertificateOperationsTest, AnUploadIsOneWriteOfItsRecordsThenTheResultHal
         EXPECT_EQ(port.timeouts, (std::vector<uint32_t>{600000}));
         EXPECT_EQ(wire.events, (std::vector<std::string>{"status.QueryStatus", "status.QuerySeriesAndModelCode",
                                                          "port.Open", "port.Write", row.resultQuery}));
-        EXPECT_GE(certStatus.resultAskedAt - port.lastWriteAt, 500u);
+        EXPECT_GE(certStatus.resultAskedAt - lastWriteAt, 500u);
         EXPECT_TRUE(Logged("Got status code(0x00 EAP_RESULT_OK) from device."));
         EXPECT_TRUE(Logged(row.endLine));
     }

@@ -20,7 +20,7 @@ TEST_F(ConnectionTest, ConnectionKindComesFromTheFirstThreeCharactersOfTheNodeNa
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nodeName);
-        status.nodeName = c.nodeName;
+        status.answers["QueryNodeName"] = {-1, c.nodeName};
         int kind = -7;
         EXPECT_EQ(ops.GetCurrentConnection(&kind), -1);
         EXPECT_EQ(kind, c.kind);
@@ -42,7 +42,7 @@ TEST_F(ConnectionTest, ConnectionKindFailuresLeaveTheKindAndDropTheCache)
     EXPECT_EQ(status.clears, 1);
 
     status.ready = -1;
-    status.nodeNameResult = 300;
+    status.answers["QueryNodeName"].result = 300;
     EXPECT_EQ(ops.GetCurrentConnection(&kind), 300);
     EXPECT_EQ(status.clears, 2);
     EXPECT_EQ(kind, -7);
@@ -84,9 +84,9 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Wire w;
-        ScriptedPort data(w, "data", r.lan);
-        CachedStatus s(w);
-        ScriptedVireon v(w);
+        FakePort data(&w, "data", r.lan);
+        FakeStatus s(&w);
+        FakeVireon v(&w);
         s.httpSupportResult = r.supportResult;
         s.httpSupport = r.supported;
         s.loginModeResult = r.modeResult;
@@ -101,7 +101,7 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
         EXPECT_EQ(v.httpTransfer, r.httpsAfter);
         ASSERT_FALSE(v.switches.empty());
         EXPECT_FALSE(v.switches.front());
-        EXPECT_EQ(v.inquiries, r.inquired ? 1 : 0);
+        EXPECT_EQ(v.Count("InquireModelCode"), r.inquired ? 1 : 0);
         EXPECT_EQ(w.Count("status.QueryHttpLoginMode"), r.lan ? 1 : 0);
         EXPECT_EQ(w.Count("status.QueryHttpSupport"), r.lan ? 1 : 0);
         EXPECT_TRUE(v.sends.empty());

@@ -1,6 +1,7 @@
 // The device check, the tables of supported printers and of unsupported operations,
 // the operation groups and the index check of the removals.
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,12 +66,16 @@ TEST_F(DeviceSupportTest, DeviceCheckOutcomes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearLog();
-        FakeStatus printer;
-        printer.statusResult = c.statusResult;
+        testsupport::FakeStatus printer;
+        BlockOnly(printer);
         printer.state = c.state;
-        printer.codesResult = c.codesResult;
-        printer.series = c.series;
-        printer.model = c.model;
+        printer.SetCodes(c.series, c.model);
+        // The status read and the code read fail on their own.
+        printer.intercept = [&c](const std::string& query) -> std::optional<int32_t> {
+            if (query == "QueryStatus" && c.statusResult != -1) return c.statusResult;
+            if (query == "QuerySeriesAndModelCode" && c.codesResult != -1) return c.codesResult;
+            return std::nullopt;
+        };
         ops.SetPortInstances(&dataPort, &firmwarePort, &printer, &vireon, &console);
 
         EXPECT_EQ(ops.CheckStatusAndSupportedDevice(c.operation), c.expected);

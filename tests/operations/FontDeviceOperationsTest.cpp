@@ -205,7 +205,7 @@ TEST_F(FontsTest, GetFontsFailures)
         fonts.supportByte = 0x01;
         fonts.supportResult = -1;
         fonts.listResult = -1;
-        fonts.live = PrinterStatusBlock();
+        fonts.live = StatusReply().HeaderCheck(1);
         fonts.cacheValid = false;
         fonts.clears = 0;
         c.setUp();

@@ -1,7 +1,7 @@
 #pragma once
 // In-process tests of the font operations on the transfer tests' fakes and fixture
 // (TransferFixture.h): the same wire, port, HTTPS client, fake clock and
-// test root, with a status object that also answers the two font queries.
+// test root, with the status fake answering the two font queries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,46 +36,13 @@ inline std::vector<UserFontEntry> FontsAt(std::initializer_list<uint8_t> indexes
     return list;
 }
 
-// The cached status object of the transfer tests, answering the font queries too.
-class FontStatus : public CachedStatus {
-public:
-    FontStatus(Wire& wire, platform::FakeClock* clock) : CachedStatus(wire, clock), wire_(wire) {}
-
-    // Successive font lists, in the printer's order; the last one stays.
-    std::deque<std::vector<UserFontEntry>> lists{{}};
-    int32_t listResult = -1;
-    // Byte 7 of the font-support block, and that query's result.
-    uint8_t supportByte = 0x01;
-    int32_t supportResult = -1;
-
-    int32_t QueryFontList(std::vector<UserFontEntry>* fonts) override
-    {
-        wire_.Add("status.QueryFontList");
-        fonts->clear();
-        if (listResult != -1) return listResult;
-        *fonts = lists.front();
-        if (lists.size() > 1) lists.pop_front();
-        return -1;
-    }
-    int32_t QueryFontSupportStatus(uint8_t* block) override
-    {
-        wire_.Add("status.QueryFontSupportStatus");
-        if (supportResult != -1) return supportResult;
-        StatusBlock b = PrinterStatusBlock();
-        b.bytes[7] = supportByte;
-        std::memcpy(block, b.data(), StatusBlock::kSize);
-        return -1;
-    }
-
-private:
-    Wire& wire_;
-};
-
 class FontsTest : public TransferTest {
 protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        fonts.listResult = -1;
+        fonts.supportResult = -1;
         ops.SetPortInstances(&dataPort, &firmwarePort, &fonts, &vireon, &console);
     }
 
@@ -91,5 +58,5 @@ protected:
         return names;
     }
 
-    FontStatus fonts{wire, &clock};
+    FakeStatus fonts{&wire, &clock};
 };

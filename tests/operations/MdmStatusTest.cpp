@@ -34,7 +34,7 @@ protected:
 
 TEST_F(MdmStatusTest, PrintQueueTargetIsRefusedBeforeAnyDeviceManagementValue)
 {
-    dataPort = std::make_unique<FakeDataPort>(false);
+    dataPort = MakeDataPort(false);
     Connect();
     std::string text = "old";
     EXPECT_EQ(ops.GetMDMStatus(&text), 107);
@@ -128,7 +128,7 @@ TEST_F(MdmStatusTest, EachFailingValueEndsWithItsCodeAndOwnText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        const Answer kept = status.answers[c.query];
+        const testsupport::TextAnswer kept = status.answers[c.query];
         status.answers[c.query] = {c.code, ""};
         const int clearsBefore = status.clears;
         status.calls.clear();
@@ -146,13 +146,11 @@ TEST_F(MdmStatusTest, EachFailingValueEndsWithItsCodeAndOwnText)
 
 TEST_F(MdmStatusTest, ModelWithoutDeviceManagementIsRefusedByTheDeviceCheck)
 {
-    status.series = '5';
-    status.model = 'E'; // refuses "GetCountryCode" only
+    status.SetCodes('5', 'E'); // refuses "GetCountryCode" only
     std::string text;
     EXPECT_EQ(ops.GetMDMStatus(&text), -1);
-    status.series = 'D';
-    status.model = '4'; // refuses "GetMDMStatus"
-    status.cached = false;
+    status.SetCodes('D', '4'); // refuses "GetMDMStatus"
+    status.cacheValid = false;
     EXPECT_EQ(ops.GetMDMStatus(&text), 117);
     EXPECT_EQ(MdmCalls().size(), 6u); // only the first run asked
     EXPECT_EQ(text, "");

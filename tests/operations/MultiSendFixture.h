@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,59 +36,47 @@ inline uint32_t Le32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-class StoringPrinter : public FontStatus {
+// The printer model on the shared status fake, which it sets up and steers.
+class StoringPrinter {
 public:
-    StoringPrinter(Wire& wire, platform::FakeClock& clock, ScriptedPort& port)
-        : FontStatus(wire, &clock), wire_(wire), clock_(clock), port_(port)
+    StoringPrinter(FakeStatus& status, FakePort& port, Wire& wire, platform::FakeClock& clock)
+        : status_(status), port_(port), wire_(wire), clock_(clock)
     {
+        status_.listResult = -1;
+        status_.supportResult = -1;
+        status_.fileReplyOnceEmpty = testsupport::StatusReplyScript{-1, FileStatusReply(0)};
+        status_.intercept = [this](const std::string& query) { return Answer(query); };
     }
 
     // How long the printer stays silent to QueryTrStatus after a header listing that
     // found a template it had just received (the end of a transfer).
     uint64_t busyAfterListingMs = 0;
-    // Runs after each header listing (the end of a transfer).
+    // Runs with each header listing (the end of a transfer).
     std::function<void()> afterListing;
     // Program time of every QueryTrStatus, answered or not.
     std::vector<uint64_t> trQueries;
-
-    int32_t QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) override
-    {
-        const size_t before = stored.size();
-        TakeWhatArrived();
-        const int32_t result = FontStatus::QueryTq3Headers(headers);
-        if (stored.size() > before) busyUntil_ = clock_.NowMs() + busyAfterListingMs;
-        if (afterListing) afterListing();
-        return result;
-    }
-    int32_t QueryTrStatus(uint8_t* out) override
-    {
-        trQueries.push_back(clock_.NowMs());
-        if (clock_.NowMs() < busyUntil_) {
-            wire_.Add("status.QueryTrStatus");
-            return 301;
-        }
-        return FontStatus::QueryTrStatus(out);
-    }
-    int32_t QueryFontList(std::vector<UserFontEntry>* fonts) override
-    {
-        TakeWhatArrived();
-        return FontStatus::QueryFontList(fonts);
-    }
-    int32_t ReadFileStatusInfo(uint8_t* out, uint64_t timeoutMs) override
-    {
-        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatus(0)});
-        return FontStatus::ReadFileStatusInfo(out, timeoutMs);
-    }
-    int32_t ReadFileStatusInfoDefault(uint8_t* out) override
-    {
-        if (fileReplies.empty()) fileReplies.push_back({-1, FileStatus(0)});
-        return FontStatus::ReadFileStatusInfoDefault(out);
-    }
 
     // The titles of the templates stored since the start, in order.
     std::vector<std::string> storedTitles;
 
 private:
+    // What the printer does as a query comes in; a result is its answer.
+    std::optional<int32_t> Answer(const std::string& query)
+    {
+        if (query == "QueryTrStatus") {
+            trQueries.push_back(clock_.NowMs());
+            if (clock_.NowMs() < busyUntil_) return 301;
+        } else if (query == "QueryTq3Headers") {
+            const size_t before = status_.stored.size();
+            TakeWhatArrived();
+            if (status_.stored.size() > before) busyUntil_ = clock_.NowMs() + busyAfterListingMs;
+            if (afterListing) afterListing();
+        } else if (query == "QueryFontList") {
+            TakeWhatArrived();
+        }
+        return std::nullopt;
+    }
+
     void TakeWhatArrived()
     {
         for (; writesSeen_ < port_.writes.size(); ++writesSeen_) TakeWrite(port_.writes[writesSeen_]);
@@ -108,7 +97,7 @@ private:
             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
             std::string name(bytes.data() + 7, 15);
             name = name.substr(0, name.find('\0'));
-            lists.back().push_back(FontEntry(p[6], name, Le16(p + 39), Le32(p + 41)));
+            status_.lists.back().push_back(FontEntry(p[6], name, Le16(p + 39), Le32(p + 41)));
             return;
         }
         if (bytes.compare(0, kUel.size(), kUel) != 0) return;
@@ -140,14 +129,15 @@ private:
         info.lastWriteLow = Le32(header + 20);
         info.lastWriteHigh = Le32(header + 24);
         for (int i = 0; i < 16; ++i) info.title[i] = header[32 + i];
-        stored.push_back(info);
+        status_.stored.push_back(info);
         std::string title(reinterpret_cast<const char*>(header + 32), 16);
         storedTitles.push_back(title.substr(0, title.find('\0')));
     }
 
+    FakeStatus& status_;
+    FakePort& port_;
     Wire& wire_;
     platform::FakeClock& clock_;
-    ScriptedPort& port_;
     uint64_t busyUntil_ = 0;
     size_t writesSeen_ = 0;
     int sendFilesSeen_ = 0;
@@ -222,5 +212,6 @@ protected:
         return found;
     }
 
-    StoringPrinter printer{wire, clock, firmwarePort};
+    FakeStatus printer{&wire, &clock};
+    StoringPrinter storing{printer, firmwarePort, wire, clock};
 };

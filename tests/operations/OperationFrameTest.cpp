@@ -25,8 +25,10 @@ OperationFrameSpec Spec(DeviceCheck check = DeviceCheck::First, bool accept114 =
 
 TEST_F(OperationFrameTest, MissingConnectionObjectsGive200WithoutAnyTraffic)
 {
-    FakePort port;
-    FakeStatus statusObject;
+    testsupport::FakePort port;
+    port.RefuseTransfers(301);
+    testsupport::FakeStatus statusObject;
+    BlockOnly(statusObject);
     const struct {
         const char* name;
         FrameObjects objects;
@@ -241,9 +243,9 @@ TEST_F(OperationFrameTest, Only114AcceptingOperationsGoOnWithoutTheSnmpLibrary)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeStatus withoutLibrary;
+        testsupport::FakeStatus withoutLibrary;
+        BlockOnly(withoutLibrary, 301);
         withoutLibrary.ready = 114;
-        withoutLibrary.otherResult = 301;
         ops.SetPortInstances(&dataPort, &firmwarePort, &withoutLibrary, &vireon, &console);
         dataPort.calls.clear();
         firmwarePort.calls.clear();

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "Fakes.h"
+#include "FakeStatus.h"
+#include "FakeVireon.h"
+#include "FakePort.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -20,10 +22,24 @@ protected:
     {
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         program_->EnableDebugSwitch();
+        BlockOnly(status);
+        dataPort.RefuseTransfers(301);
+        firmwarePort.RefuseTransfers(301);
+        // The client is never used for real: whatever reaches it fails.
+        vireon.sendResult = 301;
+        vireon.inquireResult = 301;
         Connect();
     }
 
     void TearDown() override { program_.reset(); }
+
+    // A status object that answers from its status block alone (series '5', model
+    // '8', idle) and refuses every other query with 300.
+    static void BlockOnly(testsupport::FakeStatus& printer, int32_t refusal = 300)
+    {
+        printer.RefuseAllButTheBlock(refusal);
+        printer.SetCodes('5', '8');
+    }
 
     void Connect() { ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console); }
 
@@ -41,10 +57,10 @@ protected:
     }
     std::string RootPath() const { return program_->Root().Path(); }
 
-    FakePort dataPort;
-    FakePort firmwarePort;
-    FakeStatus status;
-    FakeVireon vireon;
+    testsupport::FakePort dataPort;
+    testsupport::FakePort firmwarePort;
+    testsupport::FakeStatus status;
+    testsupport::FakeVireon vireon;
     CConsoleWriter console;
     CPrinterOperations ops;
 

@@ -4,41 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "FakePort.h"
 #include "TestRoot.h"
 #include "operations/PrinterOperations.h"
 
 namespace {
 
-class FakePort : public IPort {
-public:
-    explicit FakePort(bool lan) : lan_(lan) {}
-    bool Open(int) override { return true; }
-    bool Read(void*, uint32_t, uint32_t* read) override
-    {
-        *read = 0;
-        return false;
-    }
-    int32_t Write(const void*, uint32_t, uint32_t* written) override
-    {
-        *written = 0;
-        return 301;
-    }
-    int32_t SendFile(const void*, uint32_t, const void*, uint32_t, uint32_t* written) override
-    {
-        *written = 0;
-        return 301;
-    }
-    bool Close() override { return true; }
-    bool SetTimeout(uint32_t) override { return true; }
-    bool IsLanPort() override { return lan_; }
-    void SetReadUntilTimeout(bool) override {}
-
-private:
-    bool lan_;
-};
+// A port that opens but moves no byte.
+std::unique_ptr<testsupport::FakePort> RefusingPort(bool lan)
+{
+    auto port = std::make_unique<testsupport::FakePort>(lan);
+    port->RefuseTransfers(301);
+    return port;
+}
 
 TEST(OperationsReadiness, EveryDeviceCommandAnswers200WithoutConnectionObjects)
 {
@@ -84,8 +66,8 @@ TEST(OperationsReadiness, EveryDeviceCommandAnswers200WithoutConnectionObjects)
 
     // A data port alone is not enough: the firmware port and the status object
     // are needed too.
-    FakePort port(false);
-    ops.SetPortInstances(&port, &port, nullptr, nullptr, &console);
+    const auto port = RefusingPort(false);
+    ops.SetPortInstances(port.get(), port.get(), nullptr, nullptr, &console);
     EXPECT_EQ(ops.SendBin("/d/a.bin"), 200);
 }
 
@@ -101,23 +83,26 @@ TEST(OperationsReadiness, UsbConnectionIsAQueueOnAUsbPort)
                    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\OnTcp]\r\n"
                    "\"Port\"=\"IP_127.0.0.9\"\r\n");
     harness::ScopedProcessEnvironment env(root.Environment());
-    FakePort queuePort(false), lanPort(true);
+    const auto queue = RefusingPort(false);
+    const auto lan = RefusingPort(true);
+    IPort* const queuePort = queue.get();
+    IPort* const lanPort = lan.get();
     const struct {
         IPort* dataPort;
         const char* printer;
         const char* ip;
         bool usb;
     } cases[] = {
-        {&queuePort, "OnUsb", "", true},
-        {&queuePort, "OnLowerUsb", "", false}, // the port name's prefix keeps its case
-        {&queuePort, "OnTcp", "", false},
-        {&queuePort, "OnUsb", "127.0.0.9", false},
-        {&queuePort, "", "", false},
-        {&lanPort, "OnUsb", "", false},
+        {queuePort, "OnUsb", "", true},
+        {queuePort, "OnLowerUsb", "", false}, // the port name's prefix keeps its case
+        {queuePort, "OnTcp", "", false},
+        {queuePort, "OnUsb", "127.0.0.9", false},
+        {queuePort, "", "", false},
+        {lanPort, "OnUsb", "", false},
         {nullptr, "OnUsb", "", false},
         // A queue whose port cannot be found: only the data port can tell.
-        {&queuePort, "Missing", "", true},
-        {&lanPort, "Missing", "", false},
+        {queuePort, "Missing", "", true},
+        {lanPort, "Missing", "", false},
     };
     for (const auto& c : cases) {
         CPrinterOperations ops;

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "QueryFakes.h"
+#include "FakeStatus.h"
+#include "FakeVireon.h"
+#include "FakePort.h"
+#include "FakePrinter.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -21,6 +24,15 @@ class QueriesTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        PrinterDefaults();
+        status.blockRead = [this] {
+            const bool reachable = printer.Reachable();
+            clock.Advance(readCostMs);
+            return reachable ? int32_t{-1} : unreachableResult;
+        };
+        vireon.onSent = [this](const std::vector<uint8_t>& bytes) {
+            printer.Receive("https", bytes.data(), static_cast<uint32_t>(bytes.size()));
+        };
         program_ = std::make_unique<testsupport::ProgramTestRoot>();
         program_->EnableDebugSwitch();
         Connect();
@@ -28,10 +40,34 @@ public:
 
     void TearDown() override { program_.reset(); }
 
+    // The status object of an idle series '7' model 'E' printer as at the start of a
+    // test: the text queries answer 0 until the test gives an answer, and so do the
+    // transfer, font and certificate queries.
+    void ResetStatus()
+    {
+        status.Reset();
+        PrinterDefaults();
+        unreachableResult = 300;
+        readCostMs = 0;
+    }
+    void PrinterDefaults()
+    {
+        status.answers.clear();
+        status.countryFromBlock = false;
+        status.trResult = 0;
+        status.fileReplyOnceEmpty = testsupport::StatusReplyScript{0, {}};
+        status.hrResult = 0;
+        status.httpSupportResult = 0;
+        status.loginModeResult = 0;
+        status.mediaResult = -1;
+        status.memoryResult = -1;
+        status.readResult = -1;
+    }
+
     void UseAddressTarget()
     {
-        dataPort = std::make_unique<FakeDataPort>(true);
-        firmwarePort = std::make_unique<FakeFirmwarePort>(printer, true);
+        dataPort = MakeDataPort(true);
+        firmwarePort = MakeFirmwarePort(true);
         Connect();
     }
     void Connect() { ops.SetPortInstances(dataPort.get(), firmwarePort.get(), &status, &vireon, &console); }
@@ -43,17 +79,41 @@ public:
     // True when the operation asked the printer anything or sent it anything.
     bool PrinterTouched() const
     {
-        return !status.calls.empty() || !firmwarePort->calls.empty() || dataPort->traffic != 0 ||
+        return !status.calls.empty() || !firmwarePort->calls.empty() || !dataPort->calls.empty() ||
                !vireon.calls.empty() || !printer.received.empty();
     }
 
     platform::FakeClock clock;
     platform::ScopedClockOverride clockOverride{clock};
     FakePrinter printer{clock};
-    std::unique_ptr<FakeDataPort> dataPort = std::make_unique<FakeDataPort>(false);
-    std::unique_ptr<FakeFirmwarePort> firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
-    FakeStatus status{printer};
-    FakeVireon vireon{printer};
+    // The data port: only ever asked whether the target is a network address.
+    static std::unique_ptr<testsupport::FakePort> MakeDataPort(bool lan)
+    {
+        auto port = std::make_unique<testsupport::FakePort>(lan);
+        port->openResult = false;
+        port->RefuseTransfers(0);
+        return port;
+    }
+    // The firmware port: what it writes reaches the printer; reads bring nothing.
+    std::unique_ptr<testsupport::FakePort> MakeFirmwarePort(bool lan)
+    {
+        auto port = std::make_unique<testsupport::FakePort>(lan);
+        port->emptyReadResult = false;
+        port->sendFileResult = 301;
+        port->afterWrite = [this](const std::vector<uint8_t>& bytes, int32_t result) {
+            if (result == -1) printer.Receive("port", bytes.data(), static_cast<uint32_t>(bytes.size()));
+        };
+        return port;
+    }
+
+    std::unique_ptr<testsupport::FakePort> dataPort = MakeDataPort(false);
+    std::unique_ptr<testsupport::FakePort> firmwarePort = MakeFirmwarePort(false);
+    testsupport::FakeStatus status;
+    // A status read while the printer is off the line fails with this, and every
+    // status read costs this long.
+    int32_t unreachableResult = 300;
+    uint32_t readCostMs = 0;
+    testsupport::FakeVireon vireon;
     CConsoleWriter console;
     CPrinterOperations ops;
 

@@ -54,7 +54,7 @@ TEST_F(ReadBufferTest, ReadinessAndFailures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        status.Reset();
+        ResetStatus();
         status.ready = c.ready;
         status.readResult = c.readResult;
         status.state = c.state;

@@ -26,7 +26,7 @@ public:
     {
         UseAddressTarget();
         status.httpSupportResult = -1;
-        status.httpSupported = 1;
+        status.httpSupport = 1;
         status.loginModeResult = -1;
         status.loginMode = 0;
         vireon.password = "secret";
@@ -70,9 +70,9 @@ TEST_F(RestartTest, WaitsForThePrinterToAnswerAgainWithinAMinuteOfTheCommand)
         SCOPED_TRACE(c.name);
         printer.Reset();
         printer.restartTakesMs = c.backAfterMs;
-        status.cached = false;
+        status.cacheValid = false;
         status.blockReads = 0;
-        status.readCostMs = c.readCostMs;
+        readCostMs = c.readCostMs;
         const uint64_t sleptBefore = clock.TotalSleptMs();
 
         EXPECT_EQ(ops.Restart(), c.result);
@@ -100,7 +100,9 @@ TEST_F(RestartTest, GoesThroughTheHttpsClientWhenThePrinterWantsIt)
     EXPECT_EQ(ops.Restart(), -1);
     EXPECT_EQ(ReceivedOn("https"), std::vector<Bytes>{kRestartBlock});
     EXPECT_TRUE(ReceivedOn("port").empty());
-    EXPECT_EQ(vireon.sendKinds, (std::vector<std::pair<int, int>>{{0, 1}}));
+    ASSERT_EQ(vireon.sends.size(), 1u);
+    EXPECT_EQ(vireon.sends[0].pathKind, 0);
+    EXPECT_EQ(vireon.sends[0].headKind, 1);
 }
 
 TEST_F(RestartTest, RefusalsAndFailedSendsEndWithoutWaiting)
@@ -129,10 +131,10 @@ TEST_F(RestartTest, RefusalsAndFailedSendsEndWithoutWaiting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dataPort = std::make_unique<FakeDataPort>(false);
-        firmwarePort = std::make_unique<FakeFirmwarePort>(printer, false);
+        dataPort = MakeDataPort(false);
+        firmwarePort = MakeFirmwarePort(false);
         Connect();
-        status.Reset();
+        ResetStatus();
         vireon.Reset();
         printer.Reset();
         const uint64_t sleptBefore = clock.TotalSleptMs();
@@ -209,7 +211,7 @@ TEST_F(MemoryTest, NothingIsSentBeforeARefusal)
         ResultCode result;
     } cases[] = {
         {"no byte count", [](MemoryTest&) {}, true, 0},
-        {"model without the query", [](MemoryTest& t) { t.status.series = '4', t.status.model = 'C'; }, false, 117},
+        {"model without the query", [](MemoryTest& t) { t.status.SetCodes('4', 'C'); }, false, 117},
         {"HTTPS support unreadable while the login mode is 0",
          [](MemoryTest& t) {
              t.UseHttpsRoad();
@@ -221,7 +223,7 @@ TEST_F(MemoryTest, NothingIsSentBeforeARefusal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        status.Reset();
+        ResetStatus();
         printer.Reset();
         c.arrange(*this);
         uint32_t bytes = 0;

@@ -112,7 +112,7 @@ private:
 };
 
 // The model codes of the printer in the status fake's block.
-inline void SetPrinterCodes(CachedStatus& status, char series, char model)
+inline void SetPrinterCodes(FakeStatus& status, char series, char model)
 {
     status.live.bytes[3] = static_cast<uint8_t>(series);
     status.live.bytes[4] = static_cast<uint8_t>(model);

@@ -9,34 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "SaveFixture.h"
 
 namespace {
-
-// The status fake with a failing device-name query or a failing code query from a
-// given call on.
-class SaveStatus : public CachedStatus {
-public:
-    using CachedStatus::CachedStatus;
-
-    int32_t deviceNameResult = -1;
-    int codesFailFromCall = -1; // 0-based; -1: never
-    int32_t codesFailure = 300;
-
-    int32_t QueryDeviceName(std::string* name) override
-    {
-        if (deviceNameResult != -1) return deviceNameResult;
-        return CachedStatus::QueryDeviceName(name);
-    }
-    int32_t QuerySeriesAndModelCode(char* series, char* model) override
-    {
-        if (codesFailFromCall >= 0 && codesCalls_++ >= codesFailFromCall) return codesFailure;
-        return CachedStatus::QuerySeriesAndModelCode(series, model);
-    }
-
-private:
-    int codesCalls_ = 0;
-};
 
 class SaveOperationsTest : public SaveTest {
 protected:
@@ -346,7 +323,7 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
         const char* what;
         std::string file; // name under the files folder
         std::string bytes;
-        std::function<void(SaveStatus&)> arrange;
+        std::function<void(FakeStatus&)> arrange;
         ResultCode result;
         std::vector<std::string> lines;
         int clears;
@@ -370,7 +347,9 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
         {"no device name",
          "form.tq3",
          Tq3File(HeaderSpec{}),
-         [](SaveStatus& s) { s.deviceNameResult = 300; },
+         [](FakeStatus& s) {
+             s.answers["QueryDeviceName"] = {300, ""};
+         },
          300,
          {"*ERR - Failed to QueryDeviceName. 12c"},
          0},
@@ -378,7 +357,12 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
         {"no codes",
          "form.tq3",
          Tq3File(HeaderSpec{}),
-         [](SaveStatus& s) { s.codesFailFromCall = 1; },
+         [](FakeStatus& s) {
+             s.intercept = [calls = 0](const std::string& query) mutable -> std::optional<int32_t> {
+                 if (query == "QuerySeriesAndModelCode" && calls++ >= 1) return 300;
+                 return std::nullopt;
+             };
+         },
          300,
          {"*ERR - Failed to QuerySeriesAndModelCode. 12c"},
          0},
@@ -386,7 +370,7 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
-        SaveStatus scripted(wire, &clock);
+        FakeStatus scripted(&wire, &clock);
         if (c.arrange) c.arrange(scripted);
         ops.SetPortInstances(&dataPort, &firmwarePort, &scripted, &vireon, &console);
         const std::string path = c.bytes.empty() ? FilesFolder() + c.file : WriteFile(c.file, c.bytes);
@@ -459,7 +443,7 @@ TEST_F(SaveOperationsTest, TheConversionHandsOutThePackagePathBeforeItConverts)
         {"no build", csv, nullptr, 115, true, 1},
         {"another extension", txt, nullptr, 106, true, 1},
         {"missing source", FilesFolder() + "none.csv", nullptr, 109, false, 1},
-        {"no codes", csv, [&] { status.blockReads = {302}; }, 302, false, 1},
+        {"no codes", csv, [&] { status.blockReadResults = {302}; }, 302, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

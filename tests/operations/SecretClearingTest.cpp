@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CertificateStatus.h"
+#include "UsbWriteDump.h"
 #include "TransferFixture.h"
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
@@ -117,11 +117,16 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
+        // A series 7 model F printer, on which every operation is supported.
+        certStatus.live.bytes[4] = 'F';
+        certStatus.certificates = true;
+        DumpWritesAsTheUsbPort(port, clock, lastWriteAt);
         ops.SetPortInstances(&dataPort, &port, &certStatus, &vireon, &console);
     }
 
-    DumpingPort port{wire, clock};
-    CertificateStatus certStatus{wire, clock};
+    FakePort port{&wire, "port"};
+    uint64_t lastWriteAt = 0;
+    FakeStatus certStatus{&wire, &clock};
 };
 
 // The watch itself: a block freed as it was is caught.

@@ -49,7 +49,7 @@ TEST_F(SendCsvTest, DatabaseIsConvertedAndSentAsOnePackage)
     const std::string package(firmwarePort.writes[1].begin(), firmwarePort.writes[1].end());
     EXPECT_EQ(package.substr(0, 60), kPreamble + "HX-5170K" + std::string(2, '\0') + kLeadIn);
     EXPECT_EQ(package.substr(60, 8), std::string("\x90\x80\x37\x45\x30\x00\x00\x02", 8));
-    EXPECT_EQ(printer.storedTitles.size(), 1u);
+    EXPECT_EQ(storing.storedTitles.size(), 1u);
 
     EXPECT_TRUE(Logged("Enter - SendCsv.(" + path + ")"));
     EXPECT_TRUE(Logged("Exit - SendRpk.(lResult = -1)"));

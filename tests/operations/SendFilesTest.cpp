@@ -142,8 +142,8 @@ TEST_F(SendFilesTest, EveryKindIsSentInListOrderWithItsOwnOperation)
     expected += "Transferring font.ttf\nVerifying font.ttf\n" + Sent(6, 6);
     EXPECT_EQ(Console(), expected);
 
-    ASSERT_EQ(printer.storedTitles.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(printer.storedTitles.begin() + 1, printer.storedTitles.end()),
+    ASSERT_EQ(storing.storedTitles.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(storing.storedTitles.begin() + 1, storing.storedTitles.end()),
               (std::vector<std::string>{"LABEL", "FORM", "ONE"}));
     EXPECT_NE(std::find(firmwarePort.writes.begin(), firmwarePort.writes.end(), ToBytes(raw)),
               firmwarePort.writes.end());
@@ -167,8 +167,8 @@ TEST_F(SendFilesTest, PrinterIsGivenAMinuteToAnswerBetweenTwoFiles)
         SCOPED_TRACE(c.busyMs);
         // Well past any silence left from the case before.
         clock.Advance(100000);
-        printer.busyAfterListingMs = c.busyMs;
-        printer.storedTitles.clear();
+        storing.busyAfterListingMs = c.busyMs;
+        storing.storedTitles.clear();
         wire.events.clear();
         ClearLog();
         const std::vector<std::string> paths = {WriteFile("a.rpk", PackageOf(Record("A"))),
@@ -176,7 +176,7 @@ TEST_F(SendFilesTest, PrinterIsGivenAMinuteToAnswerBetweenTwoFiles)
 
         EXPECT_EQ(ops.SendFiles(paths, true, false), -1);
 
-        EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A", "B"}));
         // Nothing is waited for before the first file.
         const auto firstWrite = std::find(wire.events.begin(), wire.events.end(), "port.Write");
         EXPECT_EQ(std::find(wire.events.begin(), firstWrite, "status.QueryTrStatus"), firstWrite);
@@ -189,13 +189,13 @@ TEST_F(SendFilesTest, FileDeletedBeforeItsTurnIsSkippedAndNotCounted)
     const std::vector<std::string> paths = {WriteFile("a.rpk", PackageOf(Record("A"))),
                                             WriteFile("b.rpk", PackageOf(Record("B"))),
                                             WriteFile("c.rpk", PackageOf(Record("C")))};
-    printer.afterListing = [&] { std::filesystem::remove(paths[1]); };
+    storing.afterListing = [&] { std::filesystem::remove(paths[1]); };
 
     CaptureConsole();
     EXPECT_EQ(ops.SendFiles(paths, true, false), -1);
     EXPECT_EQ(Console(), Checked(1, 3) + Checked(2, 3) + Checked(3, 3) + PackageLines("a.rpk") + Sent(1, 3) +
                              PackageLines("c.rpk") + Sent(2, 3));
-    EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A", "C"}));
 }
 
 // A console that runs an action once it has printed a given line: the one moment
@@ -265,7 +265,7 @@ TEST_F(SendFilesTest, FirstFailureEndsTheList)
     EXPECT_EQ(ops.SendFiles(paths, true, false), 111);
     EXPECT_EQ(Console(), Checked(1, 3) + Checked(2, 3) + Checked(3, 3) + PackageLines("a.rpk") + Sent(1, 3) +
                              "--- End - SendFile    2/3    lResult = 111\n");
-    EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A"}));
     EXPECT_TRUE(Logged("End - SendFiles (lResult = 111)"));
 }
 

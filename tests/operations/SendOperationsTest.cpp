@@ -53,7 +53,7 @@ protected:
         status.live.bytes[3] = static_cast<uint8_t>(r.series);
         status.live.bytes[4] = static_cast<uint8_t>(r.model);
         status.live.bytes[5] = static_cast<uint8_t>(r.country);
-        status.deviceName = r.deviceName;
+        status.answers["QueryDeviceName"] = {-1, r.deviceName};
         for (Tq3HeaderInfo& h : status.stored) {
             h.series = r.series;
             h.model = r.model;
@@ -219,7 +219,7 @@ protected:
     {
         status.live.bytes[5] = static_cast<uint8_t>(printerCountry);
         for (const HeaderSpec& h : records) status.stored.push_back(StoredHeader(h));
-        status.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(0)}};
+        status.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(0)}};
         packageBytes = Package("HX-5170K", records);
         return WriteFile("pkg.rpk", packageBytes);
     }
@@ -277,7 +277,7 @@ TEST_F(SendRpkTest, HttpsTargetGetsCommandPackageAndCommandThroughTheClient)
     const std::string path = PackageStoredByPrinter({Record()});
     dataPort.lan = true;
     firmwarePort.lan = true;
-    status.nodeName = "TVW0001";
+    status.answers["QueryNodeName"] = {-1, "TVW0001"};
     status.httpSupport = 1;
     status.loginMode = 0;
     vireon.password = "secret";
@@ -373,7 +373,7 @@ protected:
     {
         status.live.bytes[5] = '1';
         status.stored.push_back(StoredHeader(h));
-        status.fileReplies = {{-1, FileStatus(0)}};
+        status.fileReplies = {{-1, FileStatusReply(0)}};
         return WriteFile(name, Tq3File(h));
     }
 };

@@ -59,7 +59,7 @@ TEST_F(SendTqzTest, TemplatesAreSentOneByOneInNameOrderWithTheArchivesLabel)
     EXPECT_EQ(ops.SendTqz(path, true), -1);
     EXPECT_EQ(Console(), TemplateLines("labels.tqz  ---  label") + TemplateLines("labels.tqz  ---  price"));
 
-    EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"LABEL", "PRICE"}));
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"LABEL", "PRICE"}));
     EXPECT_EQ(firmwarePort.writes, (std::vector<Bytes>{kRasterMode, kLeaveRasterMode, kRasterMode, kLeaveRasterMode}));
     EXPECT_EQ(firmwarePort.sentHeader, ToBytes(Header(price)));
     EXPECT_EQ(firmwarePort.sentData, ToBytes(RecordData(price)));
@@ -80,7 +80,7 @@ TEST_F(SendTqzTest, FirstFailingTemplateEndsTheSetWithItsResult)
 
     EXPECT_EQ(ops.SendTqz(path, true), 111);
 
-    EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A"}));
     EXPECT_EQ(wire.Count("port.SendFile"), 1);
     EXPECT_EQ(LogLinesStarting("SendTq3 File - "),
               (std::vector<std::string>{"SendTq3 File - 0/3", "SendTq3 File - 1/3"}));
@@ -213,7 +213,7 @@ TEST_F(SendTqzTest, TemporaryFolderNamedWithTmpIsUsedAsItIs)
     ASSERT_EQ(destination.size(), 1u);
     const std::string prefix = "       DstPath = " + temp + "/beb";
     EXPECT_EQ(destination[0].compare(0, prefix.size(), prefix), 0) << destination[0];
-    EXPECT_EQ(printer.storedTitles, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A"}));
     EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 

@@ -64,11 +64,11 @@ TEST_F(TextQueriesTest, FailuresPassTheCodeOnAndDropTheCache)
     for (const TextQuery& q : kTextQueries) {
         SCOPED_TRACE(q.operation);
         status.answers[q.query] = {305, ""};
-        status.cached = true;
+        status.FillCache();
         status.clears = 0;
         std::string text = "left over";
         EXPECT_EQ(q.call(ops, &text), 305);
-        EXPECT_FALSE(status.cached);
+        EXPECT_FALSE(status.cacheValid);
         EXPECT_EQ(status.clears, 1);
 
         // A busy printer: 0 without the query being made.
@@ -77,18 +77,16 @@ TEST_F(TextQueriesTest, FailuresPassTheCodeOnAndDropTheCache)
         EXPECT_EQ(q.call(ops, &text), 0);
         EXPECT_EQ(status.Count(q.query), 0);
         status.state = 0;
-        status.cached = false;
+        status.cacheValid = false;
 
         // Each operation gives its own name to the support rules.
         if (q.refusingSeries != 0) {
-            status.series = q.refusingSeries;
-            status.model = q.refusingModel;
+            status.SetCodes(q.refusingSeries, q.refusingModel);
             status.calls.clear();
             EXPECT_EQ(q.call(ops, &text), 117);
             EXPECT_EQ(status.Count(q.query), 0);
-            status.series = '7';
-            status.model = 'E';
-            status.cached = false;
+            status.SetCodes('7', 'E');
+            status.cacheValid = false;
         }
     }
 }
@@ -139,7 +137,7 @@ TEST_F(TextQueriesTest, MediaIsLookedAtOnlyAfterTheReadinessChecks)
 
     status.mediaResult = 300;
     EXPECT_EQ(ops.GetMedia(&media), 300);
-    EXPECT_FALSE(status.cached);
+    EXPECT_FALSE(status.cacheValid);
 }
 
 Tq3HeaderInfo Stored(char series, char model)
@@ -168,14 +166,14 @@ TEST_F(TextQueriesTest, DeviceCodeIsModelThenSeriesOfTheSecondStoredHeader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        status.headers = c.headers;
+        status.stored = c.headers;
         status.headersResult = c.queryResult;
         status.clears = 0;
         std::string code = "old";
         EXPECT_EQ(ops.GetDeviceCode(&code), c.result);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(status.clears, c.result == -1 ? 0 : 1);
-        status.cached = false;
+        status.cacheValid = false;
     }
     EXPECT_TRUE(Logged("Start - pDeviceCode"));
     EXPECT_TRUE(Logged("*ERR - tq3 header list size < 3."));
@@ -204,14 +202,14 @@ TEST_F(TextQueriesTest, PackageModelNameMatchesTheCodeOrTheNameAfterTheMaker)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.packageName);
-        status.headers = {Stored(0, 0), Stored(c.series, c.model), Stored(0, 0)};
+        status.stored = {Stored(0, 0), Stored(c.series, c.model), Stored(0, 0)};
         status.answers["QueryDeviceName"] = {-1, c.deviceName};
         status.calls.clear();
         status.clears = 0;
         EXPECT_EQ(ops.VerifyDeviceCodeOrName(c.packageName), c.result);
         EXPECT_EQ(status.Count("QueryDeviceName") == 1, c.nameAsked);
         EXPECT_EQ(status.clears > 0, c.result != -1);
-        status.cached = false;
+        status.cacheValid = false;
     }
     EXPECT_TRUE(Logged("Start - VerifyDeviceCodeOrName."));
     EXPECT_TRUE(Logged("*ERR - The device name or code was not match."));
@@ -223,13 +221,13 @@ TEST_F(TextQueriesTest, PackageModelNameMatchesTheCodeOrTheNameAfterTheMaker)
 
 TEST_F(TextQueriesTest, ModelNameCheckStopsAtAFailingQuery)
 {
-    status.headers = {Stored(0, 0), Stored('7', 'E')}; // too few
+    status.stored = {Stored(0, 0), Stored('7', 'E')}; // too few
     status.answers["QueryDeviceName"] = {-1, "Tarvell HX-5170K"};
     EXPECT_EQ(ops.VerifyDeviceCodeOrName("HX-5170K"), 304);
     EXPECT_EQ(status.Count("QueryDeviceName"), 0);
     EXPECT_TRUE(Logged("*ERR - Failed to GetDeviceCode."));
 
-    status.headers = {Stored(0, 0), Stored('7', 'E'), Stored(0, 0)};
+    status.stored = {Stored(0, 0), Stored('7', 'E'), Stored(0, 0)};
     status.answers["QueryDeviceName"] = {0, ""};
     EXPECT_EQ(ops.VerifyDeviceCodeOrName("HX-5170K"), 0);
     EXPECT_TRUE(Logged("*ERR - Failed to GetDeviceName."));

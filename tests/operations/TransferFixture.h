@@ -12,12 +12,28 @@
 #include <vector>
 
 #include "ProgramTestRoot.h"
-#include "TransferFakes.h"
+#include "FakePort.h"
+#include "FakeStatus.h"
+#include "FakeVireon.h"
+#include "StatusBlockBuilder.h"
+#include "Wire.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
 #include "platform/Clock.h"
+
+using testsupport::FakePort;
+using testsupport::FakeStatus;
+using testsupport::FakeVireon;
+using testsupport::FileStatusReply;
+using testsupport::StatusBlockBuilder;
+using testsupport::StatusReply;
+using testsupport::Wire;
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // ---- Bytes of files, written out from the formats -----------------------------
 
@@ -193,10 +209,11 @@ protected:
     static constexpr uint64_t kClockStart = 1000000;
     platform::FakeClock clock{kClockStart};
     Wire wire;
-    ScriptedPort dataPort{wire, "data"};
-    ScriptedPort firmwarePort{wire, "port"};
-    CachedStatus status{wire, &clock};
-    ScriptedVireon vireon{wire};
+    // Both note Open, Read, Write and SendFile on the wire, as "data." and "port.".
+    FakePort dataPort{&wire, "data"};
+    FakePort firmwarePort{&wire, "port"};
+    FakeStatus status{&wire, &clock};
+    FakeVireon vireon{&wire};
     CConsoleWriter console;
     CPrinterOperations ops;
 

@@ -33,7 +33,7 @@ protected:
     }
 
     // USB replies: received, then written completely.
-    void ReceivedAndWritten() { status.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(0)}}; }
+    void ReceivedAndWritten() { status.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(0)}}; }
 
     ResultCode Transfer(int restart, int reconnect, bool templateFile = false)
     {
@@ -49,7 +49,7 @@ protected:
 TEST_F(TransferProtocolTest, UsbPackageReadsFurtherRepliesUntilThePrinterExpectsNothing)
 {
     UsePackage();
-    status.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(4096)}, {-1, FileStatus(0)}};
+    status.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(4096)}, {-1, FileStatusReply(0)}};
     CaptureConsole();
     EXPECT_EQ(Transfer(0, 0), -1);
     EXPECT_EQ(Console(),
@@ -73,7 +73,7 @@ TEST_F(TransferProtocolTest, UsbPackageReadsFurtherRepliesUntilThePrinterExpects
 TEST_F(TransferProtocolTest, NodeNameOtherThanNetworkIsHandledLikeUsb)
 {
     UsePackage();
-    status.nodeName = "PRN1234";
+    status.answers["QueryNodeName"] = {-1, "PRN1234"};
     ReceivedAndWritten();
     EXPECT_EQ(Transfer(0, 0), -1);
     EXPECT_TRUE(wire.Has("status.ReadFileStatusInfoDefault"));
@@ -82,8 +82,8 @@ TEST_F(TransferProtocolTest, NodeNameOtherThanNetworkIsHandledLikeUsb)
 
 TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
 {
-    using Reply = CachedStatus::Reply;
-    const Reply ok{-1, FileStatus(0)};
+    using Reply = testsupport::StatusReplyScript;
+    const Reply ok{-1, FileStatusReply(0)};
     const struct {
         const char* name;
         std::vector<Reply> replies;
@@ -91,50 +91,50 @@ TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
         const char* line;
     } cases[] = {
         {"received: head mark",
-         {{-1, FileStatus(0, 0x80)}},
+         {{-1, FileStatusReply(0).HeadMark(0x80)}},
          304,
          "*ERR - ReadFileStatusInfo data is invalid when receiving. HeadMark(128),Size(32),StatusType(1)"},
         {"received: size",
-         {{-1, FileStatus(0, 0x81, 0x10)}},
+         {{-1, FileStatusReply(0).Size(0x10)}},
          304,
          "*ERR - ReadFileStatusInfo data is invalid when receiving. HeadMark(129),Size(16),StatusType(1)"},
         {"received: status type",
-         {{-1, FileStatus(0, 0x81, 0x20, 2)}},
+         {{-1, FileStatusReply(0).StatusType(2)}},
          304,
          "*ERR - ReadFileStatusInfo data is invalid when receiving. HeadMark(129),Size(32),StatusType(2)"},
         {"received: error byte",
-         {{-1, FileStatus(0, 0x81, 0x20, 1, 1, 0)}},
+         {{-1, FileStatusReply(0).Errors(1, 0)}},
          304,
          "*ERR - ReadFileStatusInfo data has error when receiving. Error1(1),Error2(0)"},
         {"received: no reply", {{300, {}}}, 300, "*ERR - Failed to read file status. Error(300)"},
         {"written: head mark",
-         {ok, {-1, FileStatus(0, 0x80)}},
+         {ok, {-1, FileStatusReply(0).HeadMark(0x80)}},
          304,
          "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(0)"},
         {"written: error byte",
-         {ok, {-1, FileStatus(0, 0x81, 0x20, 1, 0, 4)}},
+         {ok, {-1, FileStatusReply(0).Errors(0, 4)}},
          304,
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(0),Error2(4)"},
         {"written: no reply", {ok, {302, {}}}, 302, "*ERR - Failed to read file status. Error(302)"},
         {"last after 4096: head mark",
-         {ok, {-1, FileStatus(4096)}, {-1, FileStatus(0, 0x80)}},
+         {ok, {-1, FileStatusReply(4096)}, {-1, FileStatusReply(0).HeadMark(0x80)}},
          304,
          "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(0)"},
         {"last after 4096: error byte",
-         {ok, {-1, FileStatus(4096)}, {-1, FileStatus(0, 0x81, 0x20, 1, 2, 0)}},
+         {ok, {-1, FileStatusReply(4096)}, {-1, FileStatusReply(0).Errors(2, 0)}},
          304,
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(2),Error2(0)"},
         {"after 4096: no reply",
-         {ok, {-1, FileStatus(4096)}, {303, {}}},
+         {ok, {-1, FileStatusReply(4096)}, {303, {}}},
          303,
          "*ERR - Failed to read file status. Error(303)"},
         // The first reply after writing is checked before what it says is still expected.
         {"written: error byte, 4096 still expected",
-         {ok, {-1, FileStatus(4096, 0x81, 0x20, 1, 3, 0)}, ok},
+         {ok, {-1, FileStatusReply(4096).Errors(3, 0)}, ok},
          304,
          "*ERR - ReadFileStatusInfo data has error when writing. Error1(3),Error2(0)"},
         {"written: head mark, 4096 still expected",
-         {ok, {-1, FileStatus(4096, 0x80)}, ok},
+         {ok, {-1, FileStatusReply(4096).HeadMark(0x80)}, ok},
          304,
          "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(128),Size(32),StatusType(1),DivByte(4096)"},
     };
@@ -157,8 +157,10 @@ TEST_F(TransferProtocolTest, UsbReplyFaultsEndTheTransferBeforeRasterModeIsLeft)
 TEST_F(TransferProtocolTest, RepliesBetweenTheFirstAndTheLastAreNotChecked)
 {
     UsePackage();
-    status.fileReplies = {
-        {-1, FileStatus(0)}, {-1, FileStatus(4096)}, {-1, FileStatus(2048, 0x00, 0x00, 0, 9, 9)}, {-1, FileStatus(0)}};
+    status.fileReplies = {{-1, FileStatusReply(0)},
+                          {-1, FileStatusReply(4096)},
+                          {-1, StatusBlockBuilder().Errors(9, 9).ExpectedSize(2048)},
+                          {-1, FileStatusReply(0)}};
     EXPECT_EQ(Transfer(0, 0), -1);
     EXPECT_TRUE(status.fileReplies.empty());
 }
@@ -166,8 +168,8 @@ TEST_F(TransferProtocolTest, RepliesBetweenTheFirstAndTheLastAreNotChecked)
 TEST_F(TransferProtocolTest, PrinterThatNeverSaysCompleteIsNotWaitedForWithoutEnd)
 {
     UsePackage();
-    status.fileReplies = {{-1, FileStatus(0)}};
-    for (int i = 0; i < 2000; ++i) status.fileReplies.push_back({-1, FileStatus(4096), 1000});
+    status.fileReplies = {{-1, FileStatusReply(0)}};
+    for (int i = 0; i < 2000; ++i) status.fileReplies.push_back({-1, FileStatusReply(4096), 1000});
     EXPECT_EQ(Transfer(0, 0), 304);
     EXPECT_TRUE(Logged(
         "*ERR - ReadFileStatusInfo data is invalid when writing. HeadMark(129),Size(32),StatusType(1),DivByte(4096)"));
@@ -181,7 +183,7 @@ TEST_F(TransferProtocolTest, TemplateFileThatStillExpectsBytesFails)
     HeaderSpec h;
     path = WriteFile("t.tq3", Tq3File(h));
     records = {StoredHeader(h)};
-    status.fileReplies = {{-1, FileStatus(4096)}, {-1, FileStatus(0)}};
+    status.fileReplies = {{-1, FileStatusReply(4096)}, {-1, FileStatusReply(0)}};
     CaptureConsole();
     EXPECT_EQ(Transfer(0, 0, true), 304);
     EXPECT_EQ(Console(), "Transferring t.tq3\nWaiting for writing completion t.tq3\n");
@@ -198,7 +200,7 @@ TEST_F(TransferProtocolTest, TemplateFileWhoseReplyHasAnErrorIsLoggedAsSuch)
     HeaderSpec h;
     path = WriteFile("t.tq3", Tq3File(h));
     records = {StoredHeader(h)};
-    status.fileReplies = {{-1, FileStatus(4096, 0x81, 0x20, 1, 0, 5)}};
+    status.fileReplies = {{-1, FileStatusReply(4096).Errors(0, 5)}};
     EXPECT_EQ(Transfer(0, 0, true), 304);
     EXPECT_TRUE(Logged("*ERR - ReadFileStatusInfo data has error when writing. Error1(0),Error2(5)"));
     EXPECT_EQ(Log().find("data is invalid when writing"), std::string::npos);
@@ -210,7 +212,7 @@ TEST_F(TransferProtocolTest, TemplateFileWrittenCompletelyIsVerified)
     path = WriteFile("t.tq3", Tq3File(h));
     records = {StoredHeader(h)};
     status.stored.push_back(StoredHeader(h));
-    status.fileReplies = {{-1, FileStatus(0)}};
+    status.fileReplies = {{-1, FileStatusReply(0)}};
     EXPECT_EQ(Transfer(0, 0, true), -1);
     EXPECT_FALSE(wire.Has("status.ReadFileStatusInfoDefault"));
     EXPECT_EQ(firmwarePort.writes, (std::vector<Bytes>{kLeaveRasterMode}));
@@ -246,14 +248,14 @@ TEST_F(TransferProtocolTest, NetworkPrinterWaits)
         platform::FakeClock own;
         platform::ScopedClockOverride use(own);
         Wire w;
-        ScriptedPort data(w, "data", true);
-        ScriptedPort firmware(w, "port", true);
-        CachedStatus s(w, &own);
-        ScriptedVireon v(w);
+        FakePort data(&w, "data", true);
+        FakePort firmware(&w, "port", true);
+        FakeStatus s(&w, &own);
+        FakeVireon v(&w);
         CPrinterOperations o;
         o.SetPortInstances(&data, &firmware, &s, &v, &console);
-        s.nodeName = "TVW0001";
-        s.blockReads = {300};
+        s.answers["QueryNodeName"] = {-1, "TVW0001"};
+        s.blockReadResults = {300};
         UsePackage(c.restart != 0 ? 0x0600 : 0x0100);
         s.stored = status.stored;
 
@@ -288,13 +290,13 @@ TEST_F(TransferProtocolTest, PrinterThatNeverComesBackFromItsRestart)
         platform::FakeClock own;
         platform::ScopedClockOverride use(own);
         Wire w;
-        ScriptedPort firmware(w, "port");
-        CachedStatus s(w, &own);
+        FakePort firmware(&w, "port");
+        FakeStatus s(&w, &own);
         CPrinterOperations o;
         o.SetPortInstances(&dataPort, &firmware, &s, &vireon, &console);
-        s.nodeName = c.nodeName;
-        s.fileReplies = {{-1, FileStatus(0)}, {-1, FileStatus(0)}};
-        s.blockReads.assign(100, 300);
+        s.answers["QueryNodeName"] = {-1, c.nodeName};
+        s.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(0)}};
+        s.blockReadResults.assign(100, 300);
         UsePackage(0x0600);
 
         EXPECT_EQ(o.SendFirmDataAndVerifyResult(path, 1, 1, &records, false), c.expected);
@@ -312,7 +314,7 @@ TEST_F(TransferProtocolTest, PrinterThatNeverComesBackFromItsRestart)
 TEST_F(TransferProtocolTest, StatusPollingThatNeverSucceeds)
 {
     using HrReply = std::pair<int32_t, int>;
-    using Reply = CachedStatus::Reply;
+    using Reply = testsupport::StatusReplyScript;
     const struct {
         const char* name;
         const char* nodeName;
@@ -331,7 +333,7 @@ TEST_F(TransferProtocolTest, StatusPollingThatNeverSucceeds)
         SCOPED_TRACE(c.name);
         ClearLog();
         wire.events.clear();
-        status.nodeName = c.nodeName;
+        status.answers["QueryNodeName"] = {-1, c.nodeName};
         status.hrReplies.assign(c.hr.begin(), c.hr.end());
         status.trReplies.assign(c.tr.begin(), c.tr.end());
         ReceivedAndWritten();
@@ -361,7 +363,7 @@ TEST_F(TransferProtocolTest, ByteSixDecidesWhetherRestartRecordsAreVerified)
         wire.events.clear();
         UsePackage(c.restart != 0 ? 0x0600 : 0x0100);
         status.stored = FactoryHeaders(); // the record is not among them
-        status.nodeName = "TVW0001";
+        status.answers["QueryNodeName"] = {-1, "TVW0001"};
         status.live.bytes[6] = c.byte6;
         CaptureConsole();
         EXPECT_EQ(Transfer(c.restart, 0), c.expected);
@@ -376,7 +378,7 @@ TEST_F(TransferProtocolTest, ByteSixDecidesWhetherRestartRecordsAreVerified)
 TEST_F(TransferProtocolTest, HttpsTargetGetsThePackageAndTheCommandThroughTheClient)
 {
     UsePackage();
-    status.nodeName = "TVW0001";
+    status.answers["QueryNodeName"] = {-1, "TVW0001"};
     vireon.httpTransfer = true;
     EXPECT_EQ(Transfer(0, 0), -1);
     ASSERT_EQ(vireon.sends.size(), 2u);
@@ -395,14 +397,14 @@ TEST_F(TransferProtocolTest, RefusedBeforeAnythingIsSent)
     EXPECT_EQ(ops.SendFirmDataAndVerifyResult(path, 0, 0, nullptr, false), 0);
     EXPECT_TRUE(Logged("*ERR - The TQ3 header pointer is not initialized or the file path is empty."));
 
-    status.nodeNameResult = 300;
+    status.answers["QueryNodeName"].result = 300;
     EXPECT_EQ(Transfer(0, 0), 300);
     EXPECT_TRUE(Logged("*ERR - Failed to GetCurrentConnection. 12c"));
     EXPECT_EQ(Console(), "");
     EXPECT_FALSE(wire.Any("port."));
     EXPECT_EQ(status.clears, 4); // the connection query drops it once more itself
 
-    status.nodeNameResult = -1;
+    status.answers["QueryNodeName"].result = -1;
     EXPECT_EQ(ops.SendFirmDataAndVerifyResult(FilesFolder() + "gone.rpk", 0, 0, &records, false), 108);
     EXPECT_FALSE(wire.Any("port."));
     EXPECT_FALSE(wire.Any("status.ReadFileStatusInfo"));

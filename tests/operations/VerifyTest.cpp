@@ -25,7 +25,7 @@ TEST_F(VerifyTest, SeriesAndModelCodesMustEqualThePrinters)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.series) + c.model + " " + std::to_string(c.readResult));
         status.cacheValid = false;
-        if (c.readResult != -1) status.blockReads = {c.readResult};
+        if (c.readResult != -1) status.blockReadResults = {c.readResult};
         const int clears = status.clears;
         EXPECT_EQ(ops.VerifySeriesAndModelCode(c.series, c.model), c.expected);
         EXPECT_EQ(status.clears - clears, c.expected == -1 ? 0 : 1);
@@ -64,7 +64,7 @@ TEST_F(VerifyTest, CountryCodeTable)
         status.live.bytes[5] = static_cast<uint8_t>(r.printerNow);
         status.trReplies = {{r.freshResult, status.live}};
         status.cacheValid = false;
-        if (r.rereadResult != -1) status.blockReads = {r.rereadResult};
+        if (r.rereadResult != -1) status.blockReadResults = {r.rereadResult};
         EXPECT_EQ(ops.VerifyCountryCode(r.file), r.expected);
         EXPECT_EQ(wire.Has("status.QueryTrStatus"), r.file != '0');
         EXPECT_EQ(wire.Has("status.QueryStatus"), r.reread);
@@ -79,7 +79,7 @@ TEST_F(VerifyTest, CountryCodeTable)
 // cached from before does not decide.
 TEST_F(VerifyTest, CountryReReadDoesNotAnswerFromTheOldCache)
 {
-    status.cache = PrinterStatusBlock();
+    status.cache = StatusReply().HeaderCheck(1);
     status.cache.bytes[5] = '1';
     status.cacheValid = true;
     status.live.bytes[5] = '2';
@@ -184,7 +184,7 @@ TEST_F(VerifyTest, WaitForConnectAsksThePrinterAfreshEveryThreeSeconds)
     // Cached from before the restart: without clearing the cache the first query
     // would answer at once.
     status.cacheValid = true;
-    status.blockReads = {300, 300};
+    status.blockReadResults = {300, 300};
     EXPECT_EQ(ops.WaitForConnect(3), -1);
     EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{3000, 3000}));
     EXPECT_EQ(wire.Count("status.QueryStatus"), 3);
@@ -197,7 +197,7 @@ TEST_F(VerifyTest, WaitForConnectGivesUpAfterAMinute)
         SCOPED_TRACE(kind);
         wire.events.clear();
         const uint64_t start = clock.NowMs();
-        status.blockReads.assign(100, 300);
+        status.blockReadResults.assign(100, 300);
         EXPECT_EQ(ops.WaitForConnect(kind), kind == 2 ? 306 : 305);
         EXPECT_EQ(clock.NowMs() - start, 60000u);
         EXPECT_EQ(wire.Count("status.QueryStatus"), 20);

@@ -3,6 +3,7 @@
 // unlocked read the way the USB port drives them, a port held by someone else, and
 // what unloading leaves behind.
 #include "SeqpacketPeer.h"
+#include "StatusBlockBuilder.h"
 #include "SystemImageTest.h"
 
 #include "rivlet2/rivlet2.h"
@@ -140,12 +141,7 @@ TEST_F(Rivlet2ModuleTest, LockedWriteAndUnlockedReadReachThePrinter)
     EXPECT_EQ(messages[1], std::vector<uint8_t>(data.begin() + 512, data.end()));
 
     // The printer answers after the port was unlocked; the next read still gets it.
-    std::vector<uint8_t> status(32, 0);
-    status[0] = 0x80;
-    status[1] = 0x20;
-    status[2] = 0x42;
-    status[3] = '7';
-    status[4] = 'E';
+    const std::vector<uint8_t> status = testsupport::StatusReply().Country(0);
     ASSERT_TRUE(peer_->Send(status));
     uint8_t reply[32] = {};
     uint32_t read = 0;
