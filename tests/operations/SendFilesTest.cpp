@@ -242,7 +242,7 @@ TEST_P(SendFilesVanishedTest, FilesGoneAfterTheChecks)
     EXPECT_EQ(ops.SendFiles(paths, true, false), v.expected);
     EXPECT_EQ(Console(), Checked(1, 2) + Checked(2, 2) + v.sendLines);
 
-    EXPECT_EQ(printer.storedTitles, v.stored);
+    EXPECT_EQ(storing.storedTitles, v.stored);
     EXPECT_EQ(firmwarePort.writes.empty(), v.stored.empty());
     EXPECT_EQ(printer.clears > 0, v.expected != kResultSuccess);
     EXPECT_TRUE(LoggedExactly("End - SendFiles (lResult = " + std::to_string(v.expected) + ")"));
