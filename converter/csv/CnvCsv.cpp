@@ -71,6 +71,14 @@ void ForEachRecordPiece(const CCsvFile& csv, int32_t line, Text&& text, Unit&& u
 
 CCnvCsv::CCnvCsv(const CCsvFile& csv, CTq3File& file) : encoder_(CCnvChar().TextEncoder()), out_(kBufferBytes)
 {
+    // Most text is ASCII, which nearly every code page keeps as it is: then those
+    // units need no lookup.
+    asciiAsIs_ = encoder_.LookupTable().lengths != nullptr;
+    for (char16_t unit = 0x0F; unit < 0x80 && asciiAsIs_; ++unit) {
+        uint8_t bytes[kMaxUnitBytes];
+        asciiAsIs_ = encoder_.Encode(unit, bytes) == 1 && bytes[0] == unit;
+    }
+
     file.WriteHeader();
     file.WriteWordValue(static_cast<uint16_t>(platform::AnsiCodePage() & 0xFFFF));
     file.WriteWordValue(static_cast<uint16_t>(csv.GetLineCount()));
@@ -120,7 +128,9 @@ void CCnvCsv::PutText(std::u16string_view text, CTq3File& file)
         if (const platform::UnitEncoder::Lookup table = encoder.LookupTable(); table.lengths) {
             for (size_t i = 0; i < units; ++i) {
                 const char16_t unit = text[i];
-                if ((unit <= u'\x000E' || unit == u'\xFFF7') && IsSingleByteUnit(unit, *at)) [[unlikely]]
+                if (asciiAsIs_ && unit >= 0x0F && unit < 0x80)
+                    *at++ = static_cast<uint8_t>(unit);
+                else if ((unit <= u'\x000E' || unit == u'\xFFF7') && IsSingleByteUnit(unit, *at)) [[unlikely]]
                     ++at;
                 else
                     at = table.Put(unit, at);

@@ -57,6 +57,7 @@ private:
     void Flush(CTq3File& file);
 
     platform::UnitEncoder encoder_; // the text code page's, found once
+    bool asciiAsIs_ = false;        // the code page keeps U+000F..U+007F as single bytes
     std::vector<uint8_t> out_;
     size_t used_ = 0;
     std::vector<uint32_t, platform::PopulatedAllocator<uint32_t>> offsets_; // of each record, from the first

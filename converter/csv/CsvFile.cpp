@@ -9,7 +9,6 @@
 #include "platform/UnitRuns.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -178,9 +177,12 @@ bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, b
     quoted = false;
     const std::u16string_view text(s, n);
     for (size_t i = at; i < n; ++i) {
-        // Nothing below ',' is in most of a line; only quotation marks, commas and
-        // line feeds count.
-        i = platform::SkipUnitsNotBelow(text, i, u',' + 1);
+        // Four units at a time while none is a quotation mark or a line feed, the
+        // commas among them counted as a whole.
+        for (uint64_t word = 0; platform::FourUnits(text, i, word); i += 4) {
+            if ((platform::UnitMask(word, u'"') | platform::UnitMask(word, u'\n')) != 0) break;
+            commas += platform::LaneCount(platform::UnitMask(word, u','));
+        }
         if (i == n) break;
         const char16_t c = s[i];
         if (c == u'"') {
@@ -258,13 +260,9 @@ void CCsvFile::SplitLine(const Line& line) const
     const std::u16string_view text(s, n);
     split_.clear();
     size_t pos = 0;
-    for (size_t k = 0; k < n; ++k) {
-        k = platform::SkipUnitsNotBelow(text, k, u',' + 1);
-        if (k == n) break;
-        if (s[k] == u',') {
-            split_.push_back(Span{line.at + pos, k - pos});
-            pos = k + 1;
-        }
+    for (size_t k = platform::FindUnit(text, 0, u','); k < n; k = platform::FindUnit(text, k + 1, u',')) {
+        split_.push_back(Span{line.at + pos, k - pos});
+        pos = k + 1;
     }
     size_t end = n;
     if (end > pos && s[end - 1] == u'\n') --end;
@@ -304,11 +302,7 @@ std::u16string_view CCsvFile::FirstField(const Line& line) const
 {
     const char16_t* const s = Text() + line.at;
     const std::u16string_view text(s, line.length);
-    size_t k = 0;
-    for (; k < text.size(); ++k) {
-        k = platform::SkipUnitsNotBelow(text, k, u',' + 1);
-        if (k == text.size() || s[k] == u',') break;
-    }
+    size_t k = platform::FindUnit(text, 0, u',');
     if (k == text.size() && k > 0 && s[k - 1] == u'\n') --k; // the line feed of the line
     return std::u16string_view(s, k);
 }

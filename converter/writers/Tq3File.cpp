@@ -61,9 +61,23 @@ void CTq3File::SeekFromHeader(uint32_t position)
 
 uint16_t CTq3File::Checksum(const uint8_t* bytes, size_t count)
 {
-    uint16_t sum = 0;
-    for (size_t i = 0; i < count; ++i) sum = static_cast<uint16_t>(sum + bytes[i]);
-    return sum;
+    // Eight bytes at a time into four 16-bit lanes, each taking two bytes a step
+    // (at most 510), gathered before a lane could overflow.
+    constexpr uint64_t kByteLanes = 0x00FF00FF00FF00FFULL;
+    constexpr size_t kStepsPerGather = 128;
+    uint64_t total = 0;
+    size_t i = 0;
+    while (count - i >= 8) {
+        uint64_t lanes = 0;
+        for (size_t step = 0; step < kStepsPerGather && count - i >= 8; ++step, i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            lanes += (word & kByteLanes) + ((word >> 8) & kByteLanes);
+        }
+        total += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    }
+    for (; i < count; ++i) total += bytes[i];
+    return static_cast<uint16_t>(total);
 }
 
 std::u16string CTq3File::CutAtFirstDot(const std::u16string& text)

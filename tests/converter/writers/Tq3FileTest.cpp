@@ -95,6 +95,15 @@ TEST_F(Tq3FileTest, CompletedHeaderHoldsEveryField)
     EXPECT_EQ(0, ConverterLastError());
 }
 
+Bytes AllBytesTimesThousandThen123()
+{
+    Bytes body;
+    for (int n = 0; n < 1000; ++n)
+        for (int b = 0; b < 256; ++b) body.push_back(static_cast<uint8_t>(b));
+    body.insert(body.end(), {1, 2, 3});
+    return body;
+}
+
 TEST_F(Tq3FileTest, ChecksumAndBodySize)
 {
     struct Case {
@@ -108,6 +117,9 @@ TEST_F(Tq3FileTest, ChecksumAndBodySize)
         {Repeat(0xFF, 257), {0xFF, 0xFF}, {0x01, 0x01, 0, 0}}, // exactly 0xFFFF
         {Repeat(0xFF, 258), {0xFE, 0x00}, {0x02, 0x01, 0, 0}}, // wraps past 0xFFFF
         {Repeat(0x00, 70000), {0x00, 0x00}, {0x70, 0x11, 0x01, 0}},
+        // 0..255 a thousand times, then 1 2 3: 1000 * 32640 + 6 = 0x1F20C06, over many
+        // blocks and with a tail that is no whole word
+        {AllBytesTimesThousandThen123(), {0x06, 0x0C}, {0x03, 0xE8, 0x03, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.size());
