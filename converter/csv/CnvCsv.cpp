@@ -202,8 +202,9 @@ void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
     Flush(file);
 }
 
-void ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)
+bool ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)
 {
     const CCsvFile csv(sourceWasUnicode, textPath);
     const CCnvCsv body(csv, file);
+    return csv.MayHoldSection();
 }

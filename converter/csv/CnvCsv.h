@@ -64,5 +64,6 @@ private:
 };
 
 // The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and
-// writes the header and body into `file`.
-void ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file);
+// writes the header and body into `file`. False when the text, read whole, holds no
+// '[': then no profile section can be in it.
+bool ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file);

@@ -86,79 +86,87 @@ bool CCsvFile::ReadText()
     if (file_.Read(mark, 2) == 2) bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
     file_.Seek(2, ConverterFile::begin);
 
-    // The bytes are read straight into the unit buffer, left uninitialised until
-    // then, and each piece is decoded and normalised there while it is fresh. The
-    // normalised text [0, textSize_) only shrinks, so it never reaches the bytes
-    // still to be looked at. The length only sizes the buffer (one unit more, so
-    // that the end is seen without growing it): the file is read to its end,
-    // however long that is by then.
+    // Each piece of the file is read into a small block that stays in the cache,
+    // decoded there and normalised from it into the text, so that the text is
+    // written once, from start to end. The length only sizes the text (normalising
+    // never lengthens it, and one unit more lets the end be seen without growing
+    // it): the file is read to its end, however long that is by then.
     const uint64_t length = file_.GetLength();
     size_t capacity = kChunkBytes / 2;
     if (length > 2 && (length - 2) / 2 < SIZE_MAX / 4)
         capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
     text_ = AllocateUnits(capacity);
     textSize_ = 0;
-    size_t have = 0; // bytes read
-    size_t next = 0; // the first unit not yet normalised
+
+    std::vector<char16_t> piece(kChunkBytes / 2 + 1);
+    size_t held = 0;  // units at the start of the piece still to be normalised: a CR waiting for what follows
+    bool odd = false; // a byte at the end of the last read waits for its partner
+    uint8_t oddByte = 0;
     size_t feeds = 0;
     bool whole = true;
     try {
         for (;;) {
-            if (have == capacity * 2) {
-                // The file grew.
-                platform::PopulatedBlock larger = AllocateUnits(2 * capacity);
-                std::memcpy(larger.Data(), Text(), have);
-                text_ = std::move(larger);
-                capacity *= 2;
-            }
-            const size_t room = std::min<size_t>(capacity * 2 - have, kChunkBytes);
-            const uint32_t got = file_.Read(reinterpret_cast<uint8_t*>(Text()) + have, static_cast<uint32_t>(room));
+            uint8_t* const bytes = reinterpret_cast<uint8_t*>(piece.data() + held);
+            size_t have = 0;
+            if (odd) bytes[have++] = oddByte;
+            const uint32_t got = file_.Read(bytes + have, static_cast<uint32_t>(kChunkBytes - have));
             if (got == 0) break;
-            DecodeUnits(have / 2, (have + got) / 2);
             have += got;
-            next = NormaliseUnits(next, have / 2, false, feeds);
+            odd = have % 2 != 0;
+            if (odd) oddByte = bytes[have - 1];
+            DecodeUnits(piece.data() + held, have / 2);
+            const size_t count = held + have / 2;
+            const size_t used = NormaliseUnits(piece.data(), count, false, feeds);
+            held = count - used;
+            if (held > 0) piece[0] = piece[used];
         }
     } catch (const FileError&) {
         whole = false; // what was read so far stays
     }
     // A single byte at the very end is no unit.
-    NormaliseUnits(next, have / 2, true, feeds);
+    NormaliseUnits(piece.data(), held, true, feeds);
 
     // There are no more lines than line feeds and one.
     lines_.reserve(feeds + 1);
     return whole;
 }
 
-void CCsvFile::DecodeUnits(size_t from, size_t to)
+void CCsvFile::DecodeUnits(char16_t* units, size_t count) const
 {
     if (std::endian::native == std::endian::little && !bigEndian_) return; // the bytes already are the units
-    char16_t* const s = Text();
-    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(s);
-    for (size_t i = from; i < to; ++i) {
+    const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(units);
+    for (size_t i = 0; i < count; ++i) {
         const uint8_t first = bytes[2 * i];
         const uint8_t second = bytes[2 * i + 1];
-        s[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
+        units[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
     }
 }
 
-size_t CCsvFile::NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds)
+size_t CCsvFile::NormaliseUnits(const char16_t* units, size_t count, bool last, size_t& feeds)
 {
-    char16_t* const s = Text();
-    const std::u16string_view units(s, to);
     // A carriage return at the end of the piece waits for what follows it.
-    const size_t end = !last && to > from && s[to - 1] == u'\r' ? to - 1 : to;
+    const size_t end = !last && count > 0 && units[count - 1] == u'\r' ? count - 1 : count;
+    if (textSize_ > TextCapacity() || end > TextCapacity() - textSize_) {
+        // The file grew: room for twice as much.
+        const size_t needed = textSize_ + end;
+        platform::PopulatedBlock larger = AllocateUnits(std::max(needed, 2 * TextCapacity()));
+        std::memcpy(larger.Data(), Text(), textSize_ * sizeof(char16_t));
+        text_ = std::move(larger);
+    }
+    const std::u16string_view source(units, count);
+    char16_t* const s = Text();
     size_t w = textSize_;
-    for (size_t r = from; r < end;) {
-        // Units above CR stay as they are: moved down as a run.
-        const size_t run = std::min(platform::SkipUnitsNotBelow(units, r, u'\r' + 1), end);
+    for (size_t r = 0; r < end;) {
+        // Units above CR stay as they are: copied as a run.
+        const size_t run = std::min(platform::SkipUnitsNotBelow(source, r, u'\r' + 1), end);
         if (run > r) {
-            if (w != r) std::memmove(s + w, s + r, (run - r) * sizeof(char16_t));
+            std::memcpy(s + w, units + r, (run - r) * sizeof(char16_t));
             w += run - r;
             r = run;
             continue;
         }
-        char16_t c = s[r++];
-        if (c == u'\r' && r < to && s[r] == u'\n') continue;
+        char16_t c = units[r++];
+        if (c == u'\r' && r < count && units[r] == u'\n') continue;
         if (c == u'\t' && tabToComma_) c = u',';
         feeds += c == u'\n';
         s[w++] = c;
@@ -305,6 +313,12 @@ std::u16string_view CCsvFile::FirstField(const Line& line) const
     size_t k = platform::FindUnit(text, 0, u',');
     if (k == text.size() && k > 0 && s[k - 1] == u'\n') --k; // the line feed of the line
     return std::u16string_view(s, k);
+}
+
+bool CCsvFile::MayHoldSection() const
+{
+    const std::u16string_view text(Text(), textSize_);
+    return !textComplete_ || platform::FindUnit(text, 0, u'[') < text.size();
 }
 
 uint64_t CCsvFile::GetConversionTime()

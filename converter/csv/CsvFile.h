@@ -57,6 +57,10 @@ public:
     // The number of fields line `line` has.
     int64_t FieldsOfLine(int64_t line) const;
 
+    // False only when the text was read whole and holds no '[' anywhere: then the
+    // file, read as a profile, has no section (whatever its line ends and blanks).
+    bool MayHoldSection() const;
+
     // The current local time, whole seconds, as 100 ns units since 1601.
     static uint64_t GetConversionTime();
 
@@ -77,14 +81,14 @@ private:
     // Reads the text after the byte-order mark into text_, normalised; false when a
     // read failed (what was read before stays).
     bool ReadText();
-    // Turns the bytes of units [from, to) of text_ into units where the byte order
+    // Turns the `count` units at `units`, as read, into units where the byte order
     // asks for it.
-    void DecodeUnits(size_t from, size_t to);
-    // Appends the units [from, to) of text_ to the text at textSize_ without the
+    void DecodeUnits(char16_t* units, size_t count) const;
+    // Appends the `count` units at `units` to the text at textSize_ without the
     // carriage return of each CR LF and, for a UTF-16 source, with tabs as commas,
-    // counting the line feeds. Unless `last`, a carriage return at `to` - 1 is left
-    // for the next piece. Returns the first unit not taken.
-    size_t NormaliseUnits(size_t from, size_t to, bool last, size_t& feeds);
+    // counting the line feeds; the text grows if the file did. Unless `last`, a
+    // carriage return at the end is left for the next piece. Returns the units taken.
+    size_t NormaliseUnits(const char16_t* units, size_t count, bool last, size_t& feeds);
     // The logical line at `at` (with its line feed), the position after it, its
     // commas and whether it holds a quotation mark; false at the end of what can be
     // split. A quoted field may span line feeds.
@@ -107,6 +111,7 @@ private:
     // is written into it once, from start to end); std::bad_alloc when none is had.
     static platform::PopulatedBlock AllocateUnits(size_t units);
     char16_t* Text() const { return static_cast<char16_t*>(text_.Data()); }
+    size_t TextCapacity() const { return text_.Size() / sizeof(char16_t); }
 
     platform::PopulatedBlock text_; // the decoded text; every field lies in it
     size_t textSize_ = 0;           // units of text_ in use

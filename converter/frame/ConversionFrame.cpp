@@ -134,6 +134,9 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
 
         CTq3File file(destination, ConverterFile::modeCreate | ConverterFile::modeReadWrite);
         bool complete = true;
+        // The header names the database of the source's template section, read as a
+        // profile; a CSV database that surely has none is not read again for it.
+        std::u16string sectionsPath = profilePath;
         switch (format) {
         case Format::Bin: {
             // The body comes from the source itself, not from the copy.
@@ -144,7 +147,7 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
             complete = WriteBitmapTemplate(source, file) != 0;
             break;
         case Format::Csv:
-            ConvertCsvDatabase(profilePath, copy->IsUnicodeSource(), file);
+            if (!ConvertCsvDatabase(profilePath, copy->IsUnicodeSource(), file)) sectionsPath.clear();
             WriteCsvTrailer(source, file);
             break;
         case Format::Layout:
@@ -165,7 +168,7 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
                 file.SeekToEnd();
                 file.WriteByteValue(0);
             }
-            file.CompleteHeader(TypeWordOf(format), source, profilePath);
+            file.CompleteHeader(TypeWordOf(format), source, sectionsPath);
         }
         file.Close();
     } catch (const FileError&) {

@@ -348,4 +348,31 @@ TEST_F(CnvCsvTest, BlankLinesAreNotCountedAsRecords)
     EXPECT_EQ(Hex(Concat({index, records})), Hex(Bytes(out_.begin() + kHeader + 18, out_.begin() + kHeader + 18 + 26)));
 }
 
+TEST_F(CnvCsvTest, HeaderNamesTheDatabaseOfATemplateSectionHoweverItIsWritten)
+{
+    // The section is read as a profile: its name in any letter case, after blanks,
+    // behind a tab or a bare carriage return, in a UTF-16 or an 8-bit database.
+    struct Case {
+        const char* what;
+        Bytes source;
+        const char* database; // "" when the header names none
+    };
+    const Case cases[] = {
+        {"no section", Ascii("a,b\r\n1,2\r\n"), ""},
+        {"a bracket but no section", Ascii("a,b\r\n[1],2\r\n"), ""},
+        {"section", Ascii("a,b\r\n1,2\r\n[Template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
+        {"lower case after blanks", Ascii("a,b\r\n  [template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
+        {"after a bare CR", Ascii("a,b\r[Template]\rDatabaseFile=stock.csv\r\n"), "stock"},
+        {"UTF-16 behind a tab", Utf16File(u"a,b\r\n\t[Template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1, Convert("db.csv", c.source));
+        ASSERT_GE(out_.size(), kHeader);
+        Bytes name(16, 0);
+        for (size_t i = 0; c.database[i] != '\0'; ++i) name[i] = static_cast<uint8_t>(c.database[i]);
+        EXPECT_EQ(Hex(name), Hex(Bytes(out_.begin() + 48, out_.begin() + 64)));
+    }
+}
+
 } // namespace
