@@ -52,7 +52,8 @@ int MultiByteToWide(uint32_t codePage, const char* text, int length, char16_t* b
 int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* buffer, int bufferSize);
 
 // The bytes of one UTF-16 unit in the code page (1 to 4 of them); '?' when the code
-// page lacks it. Returns 0 only for an unknown code page.
+// page lacks it; all four bytes of `bytes` may be written. Returns 0 only for an
+// unknown code page.
 int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4]);
 
 // UnitToBytes for many units of one code page: the code page's table is found once,
@@ -63,20 +64,6 @@ public:
     explicit UnitEncoder(uint32_t codePage);
 
     uint32_t CodePage() const { return codePage_; }
-
-    // As UnitToBytes(CodePage(), unit, bytes).
-    int Encode(char16_t unit, uint8_t bytes[4]) const
-    {
-        if (!lengths_) return EncodeWithoutTable(unit, bytes);
-        const int n = lengths_[unit]; // 0 for a surrogate and for what the page lacks
-        if (n == 0) {
-            bytes[0] = '?';
-            return 1;
-        }
-        const uint32_t packed = packed_[unit];
-        for (int k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>(packed >> (8 * (n - 1 - k)));
-        return n;
-    }
 
     // The table behind Encode, for a loop over many units that keeps it at hand;
     // empty (null lengths) for a code page without one (UTF-8).
@@ -101,6 +88,13 @@ public:
         }
     };
     Lookup LookupTable() const { return Lookup{packed_, lengths_}; }
+
+    // As UnitToBytes(CodePage(), unit, bytes); all four bytes may be written.
+    int Encode(char16_t unit, uint8_t bytes[4]) const
+    {
+        if (!lengths_) return EncodeWithoutTable(unit, bytes);
+        return static_cast<int>(LookupTable().Put(unit, bytes) - bytes);
+    }
 
 private:
     int EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const;

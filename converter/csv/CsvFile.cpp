@@ -98,7 +98,8 @@ bool CCsvFile::ReadText()
     text_ = AllocateUnits(capacity);
     textSize_ = 0;
 
-    std::vector<char16_t> piece(kChunkBytes / 2 + 1);
+    const platform::PopulatedBlock pieceBlock = AllocateUnits(kChunkBytes / 2 + 1);
+    char16_t* const piece = static_cast<char16_t*>(pieceBlock.Data());
     size_t held = 0;  // units at the start of the piece still to be normalised: a CR waiting for what follows
     bool odd = false; // a byte at the end of the last read waits for its partner
     uint8_t oddByte = 0;
@@ -106,7 +107,7 @@ bool CCsvFile::ReadText()
     bool whole = true;
     try {
         for (;;) {
-            uint8_t* const bytes = reinterpret_cast<uint8_t*>(piece.data() + held);
+            uint8_t* const bytes = reinterpret_cast<uint8_t*>(piece + held);
             size_t have = 0;
             if (odd) bytes[have++] = oddByte;
             const uint32_t got = file_.Read(bytes + have, static_cast<uint32_t>(kChunkBytes - have));
@@ -114,9 +115,9 @@ bool CCsvFile::ReadText()
             have += got;
             odd = have % 2 != 0;
             if (odd) oddByte = bytes[have - 1];
-            DecodeUnits(piece.data() + held, have / 2);
+            DecodeUnits(piece + held, have / 2);
             const size_t count = held + have / 2;
-            const size_t used = NormaliseUnits(piece.data(), count, false, feeds);
+            const size_t used = NormaliseUnits(piece, count, false, feeds);
             held = count - used;
             if (held > 0) piece[0] = piece[used];
         }
@@ -124,7 +125,7 @@ bool CCsvFile::ReadText()
         whole = false; // what was read so far stays
     }
     // A single byte at the very end is no unit.
-    NormaliseUnits(piece.data(), held, true, feeds);
+    NormaliseUnits(piece, held, true, feeds);
 
     // There are no more lines than line feeds and one.
     lines_.reserve(feeds + 1);
