@@ -243,14 +243,15 @@ void DecodePairs(Iconv& dec, const std::vector<uint16_t>& pairs, Table& t, std::
         if (!decoded[i]) refused.push_back(pairs[i]);
 }
 
-// Encodes every unit but the surrogates, handing on the bytes of each that iconv takes.
+// Encodes every unit but the surrogates with `skipping`, an encoder that skips what
+// the page lacks, handing on the bytes of each (none for a unit the page lacks).
 template <class OnBytes>
-void EncodeUnits(Iconv& enc, Iconv& skipping, OnBytes&& onBytes)
+void EncodeUnits(Iconv& skipping, OnBytes&& onBytes)
 {
     // NUL is the separator: it goes alone.
     uint8_t out[16];
     const uint8_t nul[2] = {0, 0};
-    const long n = enc.Convert(nul, 2, out, sizeof out);
+    const long n = skipping.Convert(nul, 2, out, sizeof out);
     if (n >= 0) onBytes(u'\0', out, static_cast<size_t>(n));
     // Units 1..0xD7FF, then 0xE000..0xFFFF.
     constexpr size_t kBelow = 0xD7FF, kAbove = 0x10000 - 0xE000;
@@ -268,11 +269,10 @@ void EncodeUnits(Iconv& enc, Iconv& skipping, OnBytes&& onBytes)
 std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
 {
     Iconv dec("UTF-16LE", spec.iconvName);
-    Iconv enc(spec.iconvName, "UTF-16LE");
-    // The encoder of the table skips what the page lacks instead of stopping at it:
-    // a unit without bytes still ends at its separator.
-    Iconv skippingEnc((std::string(spec.iconvName) + "//IGNORE").c_str(), "UTF-16LE");
-    if (!dec.ok() || !enc.ok() || !skippingEnc.ok()) return nullptr;
+    // The encoder skips what the page lacks instead of stopping at it: a unit
+    // without bytes still ends at its separator.
+    Iconv enc((std::string(spec.iconvName) + "//IGNORE").c_str(), "UTF-16LE");
+    if (!dec.ok() || !enc.ok()) return nullptr;
     std::unique_ptr<Iconv> fallbackDec;
     if (spec.fallbackName) {
         fallbackDec = std::make_unique<Iconv>("UTF-16LE", spec.fallbackName);
@@ -312,7 +312,7 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
 
     t->encBytes.assign(65536, 0);
     t->encLength.assign(65536, 0);
-    EncodeUnits(enc, skippingEnc, [&](char16_t u, const uint8_t* bytes, size_t n) {
+    EncodeUnits(enc, [&](char16_t u, const uint8_t* bytes, size_t n) {
         if (n < 1 || n > 4) return;
         // Keep only what our own decoding gives back, so that each direction agrees
         // with the other (a refused byte in one table is not produced by the other).

@@ -147,7 +147,7 @@ size_t CCsvFile::NormaliseUnits(const char16_t* units, size_t count, bool last, 
 {
     // A carriage return at the end of the piece waits for what follows it.
     const size_t end = !last && count > 0 && units[count - 1] == u'\r' ? count - 1 : count;
-    if (textSize_ > TextCapacity() || end > TextCapacity() - textSize_) {
+    if (end > TextCapacity() - textSize_) {
         // The file grew: room for twice as much.
         const size_t needed = textSize_ + end;
         platform::PopulatedBlock larger = AllocateUnits(std::max(needed, 2 * TextCapacity()));

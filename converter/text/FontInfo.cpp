@@ -41,6 +41,7 @@ bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 void FontInfo::Enumerate()
 {
+    TheTableAsIs().pending = false; // listed now: not again at the next read
     platform::IFontList& source = g_source ? *g_source : platform::SystemFontList();
     source.Enumerate([this](const platform::FontFace& face) { return OnFont(face) != 0; });
 }
