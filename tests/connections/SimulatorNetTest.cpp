@@ -340,6 +340,7 @@ const HttpsCase kHttpsCases[] = {
     {"Basic only: credentials never sent", R"({"https":{"auth":["Basic"]}})", kPassword, true, false, 301, 1},
     {"Basic and Digest: Digest chosen", R"({"https":{"auth":["Basic","Digest"]}})", kPassword, true, false, -1, 2},
     {"NTLM", R"({"https":{"auth":["NTLM"]}})", kPassword, true, false, -1, 3},
+    {"NTLM with a wrong password", R"({"https":{"auth":["NTLM"]}})", "wrong", true, false, 301, 3},
     {"unknown CA refused", "", kPassword, false, false, 301, 0},
     {"relaxed checks accept the unknown CA", "", kPassword, false, true, -1, 2},
     {"certificate of another host refused", "", kPassword, true, false, 301, 0, kOtherHost},
