@@ -422,6 +422,7 @@ TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing)
 TEST_F(UsbEndToEndTest, APrinterUnpluggedDuringATransfer)
 {
     ASSERT_TRUE(Sim().Set(R"({"usb":{"unplug_after":100000},"printer":{"restart_seconds":30}})"));
+    Sim().AllowProtocolErrors(); // the unplug ends the stream inside the transfer
     Bytes data(300000, 0x41);
     const Bytes header = TemplateHeader("PULLED", 300000, static_cast<uint16_t>((300000u * 0x41u) & 0xFFFF));
     // The library keeps its connection to the printer for the process: count the
