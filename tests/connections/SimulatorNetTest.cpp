@@ -12,6 +12,7 @@
 #include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
 #include "Simulator.h"
+#include "TimeScale.h"
 #include "QueueImage.h"
 #include "connections/CPort_Lan9100.h"
 #include "connections/Vireon.h"
@@ -37,6 +38,10 @@ protected:
     void SetUp() override
     {
         QueueImageTest::SetUp();
+        // The client's waits and the simulator's delays on the end-to-end tests' clock.
+        ::setenv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText, 1);
+        ASSERT_EQ(platform::TimeScale(), harness::kEndToEndTimeScale)
+            << "the clock of this process was started unscaled";
         address_ = std::make_unique<harness::LoopbackAddress>();
         StartSimulator("");
     }
@@ -49,6 +54,7 @@ protected:
         options.stateDir = Root().PathOf("sim");
         options.snmpPort = 0;
         options.tlsSan = tlsSan;
+        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + harness::kEndToEndTimeScaleText};
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <sstream>
 
 #include "TestRoot.h"
+#include "TimeScale.h"
 #include "platform/NamedMutex.h"
 
 namespace e2e {
@@ -74,9 +74,7 @@ std::string ResultLine(int code)
 void TargetE2ETest::SetUp()
 {
     harness::ZentagTest::SetUp();
-    std::ostringstream scale;
-    scale << kTimeScale;
-    Root().SetEnv("ZENTAG_TIME_SCALE", scale.str());
+    Root().SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
     usbSocket_ = Root().PathOf("usb.sock");
     WriteMachineRegistry();
 }

@@ -28,9 +28,6 @@ inline constexpr const char* kPrinterPassword = "zentag-demo";
 
 class TargetE2ETest : public harness::ZentagTest {
 protected:
-    // One program second lasts this long.
-    static constexpr double kTimeScale = 0.1;
-
     void SetUp() override;
     void TearDown() override;
 
