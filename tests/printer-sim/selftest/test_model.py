@@ -225,6 +225,17 @@ class ModelTest(unittest.TestCase):
         self.assertEqual(self.printer.client_certs, [])
         self.assertEqual(self.replies[-1], ("cert_result_client", bytes([0x58, 0x32, 0x01, 0x00])))
 
+    def test_bytes_are_in_the_record_before_the_event_they_cause(self):
+        rec = self.recorder.connection("usb")
+        path = os.path.join(self.folder.name, "record", rec.id + ".in")
+        # A transport reading many messages in a row leaves them buffered...
+        rec.received(b"\x1biS", flush=False)
+        # ...until an event is written: a test that has seen it finds the bytes.
+        self.recorder.event("usb", "command", conn=rec.id, name="status")
+        with open(path, "rb") as handle:
+            self.assertEqual(handle.read(), b"\x1biS")
+        rec.close()
+
     def test_ntlm_hashes_match_the_published_examples(self):
         self.assertEqual(md4(b"").hex(), "31d6cfe0d16ae931b73c59d7e0c089c0")
         self.assertEqual(md4(b"abc").hex(), "a448017aaf21d8525fc10ae87aa6729d")
