@@ -12,6 +12,7 @@
 #include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
 #include "Simulator.h"
+#include "TimeScale.h"
 #include "QueueImage.h"
 #include "connections/CPort_Lan9100.h"
 #include "connections/Vireon.h"
@@ -37,6 +38,10 @@ protected:
     void SetUp() override
     {
         QueueImageTest::SetUp();
+        // The client's waits and the simulator's delays on the end-to-end tests' clock.
+        ::setenv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText, 1);
+        ASSERT_EQ(platform::TimeScale(), harness::kEndToEndTimeScale)
+            << "the clock of this process was started unscaled";
         address_ = std::make_unique<harness::LoopbackAddress>();
         StartSimulator("");
     }
@@ -49,6 +54,7 @@ protected:
         options.stateDir = Root().PathOf("sim");
         options.snmpPort = 0;
         options.tlsSan = tlsSan;
+        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + harness::kEndToEndTimeScaleText};
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }
@@ -340,6 +346,7 @@ const HttpsCase kHttpsCases[] = {
     {"Basic only: credentials never sent", R"({"https":{"auth":["Basic"]}})", kPassword, true, false, 301, 1},
     {"Basic and Digest: Digest chosen", R"({"https":{"auth":["Basic","Digest"]}})", kPassword, true, false, -1, 2},
     {"NTLM", R"({"https":{"auth":["NTLM"]}})", kPassword, true, false, -1, 3},
+    {"NTLM with a wrong password", R"({"https":{"auth":["NTLM"]}})", "wrong", true, false, 301, 3},
     {"unknown CA refused", "", kPassword, false, false, 301, 0},
     {"relaxed checks accept the unknown CA", "", kPassword, false, true, -1, 2},
     {"certificate of another host refused", "", kPassword, true, false, 301, 0, kOtherHost},

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Simulator.h"
+#include "TimeScale.h"
 #include "ZentagTest.h"
 
 namespace {
@@ -26,7 +27,7 @@ protected:
         Copy(SNMP_PROBE_PATH, folder_ + "/snmp-probe");
         Copy(harness::BuildProgramFolder() + "/TvlSNMP.so", folder_ + "/TvlSNMP.so");
         // Waits shrink tenfold; the library's time-out stays generous in real time.
-        Root().SetEnv("ZENTAG_TIME_SCALE", "0.1");
+        Root().SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
         WriteLibrarySettings("public", 161, 5000);
     }
 
