@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace platform {
 
@@ -25,6 +28,20 @@ void ReportCause(std::string_view what, std::string_view cause)
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
     errno = saved;
+}
+
+void ReportCauseOnce(std::string_view what, std::string_view cause)
+{
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    std::string key(what);
+    key += '\0';
+    key.append(cause);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!reported.insert(std::move(key)).second) return;
+    }
+    ReportCause(what, cause);
 }
 
 std::string SystemErrorText(int error)

@@ -12,6 +12,10 @@ namespace platform {
 // with its colon.
 void ReportCause(std::string_view what, std::string_view cause);
 
+// ReportCause for a failure that a run may meet again and again (a printer asked
+// every few seconds): each distinct line goes out once per process.
+void ReportCauseOnce(std::string_view what, std::string_view cause);
+
 // The system's text for an errno value ("Connection refused").
 std::string SystemErrorText(int error);
 
