@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <mutex>
-#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -30,18 +31,40 @@ void ReportCause(std::string_view what, std::string_view cause)
     errno = saved;
 }
 
-void ReportCauseOnce(std::string_view what, std::string_view cause)
+namespace {
+
+struct NotedCauses {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> lines;
+};
+
+NotedCauses& Noted()
 {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> reported;
-    std::string key(what);
-    key += '\0';
-    key.append(cause);
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (!reported.insert(std::move(key)).second) return;
+    static NotedCauses noted;
+    return noted;
+}
+
+} // namespace
+
+void NoteCause(std::string_view what, std::string_view cause)
+{
+    NotedCauses& noted = Noted();
+    const std::lock_guard<std::mutex> lock(noted.mutex);
+    for (const auto& line : noted.lines) {
+        if (line.first == what && line.second == cause) return;
     }
-    ReportCause(what, cause);
+    noted.lines.emplace_back(std::string(what), std::string(cause));
+}
+
+void ReportNotedCauses()
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    {
+        NotedCauses& noted = Noted();
+        const std::lock_guard<std::mutex> lock(noted.mutex);
+        lines.swap(noted.lines);
+    }
+    for (const auto& line : lines) ReportCause(line.first, line.second);
 }
 
 std::string SystemErrorText(int error)

@@ -15,11 +15,13 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 #include "platform/FileView.h"
 #include "platform/SocketSendQueue.h"
 
@@ -128,6 +130,8 @@ bool CPort_Lan9100::ResolveIpv4(uint32_t* address)
     const int error = getaddrinfo(host_.c_str(), "9100", &hints, &answers.head);
     if (error != 0) {
         WriteDebugLog("*ERR: GetAddrInfoEx failed with error: %x", static_cast<unsigned>(error));
+        platform::NoteCause("cannot resolve host name " + host_,
+                            error == EAI_SYSTEM ? platform::SystemErrorText(errno) : gai_strerror(error));
         return false;
     }
     char text[INET6_ADDRSTRLEN] = {};
@@ -157,6 +161,7 @@ bool CPort_Lan9100::ResolveIpv4(uint32_t* address)
         }
     }
     WriteDebugLog("*ERR: Cannot get IP address with node name %s.", host_.c_str());
+    platform::NoteCause("cannot resolve host name " + host_, "no IPv4 address");
     return false;
 }
 
@@ -188,7 +193,12 @@ bool CPort_Lan9100::Open(int /*reserved*/)
         peer.sin_port = htons(kPort);
         peer.sin_addr.s_addr = address;
         if (connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x", static_cast<unsigned>(errno));
+            const int error = errno;
+            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x", static_cast<unsigned>(error));
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            platform::NoteCause("cannot connect to " + std::string(text) + " port " + std::to_string(kPort),
+                                platform::SystemErrorText(error));
             ok = false;
         } else {
             // Connected, the socket never blocks: a write waits only for what is
