@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +29,42 @@ void ReportCause(std::string_view what, std::string_view cause)
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
     errno = saved;
+}
+
+namespace {
+
+struct NotedCauses {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> lines;
+};
+
+NotedCauses& Noted()
+{
+    static NotedCauses noted;
+    return noted;
+}
+
+} // namespace
+
+void NoteCause(std::string_view what, std::string_view cause)
+{
+    NotedCauses& noted = Noted();
+    const std::lock_guard<std::mutex> lock(noted.mutex);
+    for (const auto& line : noted.lines) {
+        if (line.first == what && line.second == cause) return;
+    }
+    noted.lines.emplace_back(std::string(what), std::string(cause));
+}
+
+void ReportNotedCauses()
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    {
+        NotedCauses& noted = Noted();
+        const std::lock_guard<std::mutex> lock(noted.mutex);
+        lines.swap(noted.lines);
+    }
+    for (const auto& line : lines) ReportCause(line.first, line.second);
 }
 
 std::string SystemErrorText(int error)

@@ -12,6 +12,14 @@ namespace platform {
 // with its colon.
 void ReportCause(std::string_view what, std::string_view cause);
 
+// Keeps the cause of a failure that the run may still get over (a printer that
+// does not answer while it restarts, a connection tried again later) for
+// ReportNotedCauses. The same line is kept once.
+void NoteCause(std::string_view what, std::string_view cause);
+// Writes every kept line with ReportCause, in the order they were first kept, and
+// forgets them: a run that failed says what went wrong on its way.
+void ReportNotedCauses();
+
 // The system's text for an errno value ("Connection refused").
 std::string SystemErrorText(int error);
 

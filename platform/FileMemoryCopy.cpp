@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <unistd.h>
 
+#include "platform/SecureClear.h"
+
 namespace platform {
 namespace {
 
@@ -20,6 +22,8 @@ void FileMemoryCopy::Release()
     data_ = nullptr;
     size_ = 0;
 }
+
+void FileMemoryCopy::Wipe() { SecureClear(data_, static_cast<size_t>(size_)); }
 
 FileMemoryCopy::Status FileMemoryCopy::Read(int fd, uint64_t length)
 {
@@ -41,11 +45,13 @@ FileMemoryCopy::Status FileMemoryCopy::Read(int fd, uint64_t length)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const int error = errno;
+            SecureClear(data_, static_cast<size_t>(got));
             Release();
             errno = error;
             return Status::Unreadable;
         }
         if (n == 0) {
+            SecureClear(data_, static_cast<size_t>(got));
             Release();
             return Status::Short;
         }

@@ -27,6 +27,8 @@ public:
     // go first, and nothing is kept unless the whole length was read.
     Status Read(int fd, uint64_t length);
     void Release();
+    // Zeroes the copied bytes (a secret's) so that nothing of them is let go of.
+    void Wipe();
 
     const uint8_t* Data() const { return data_; }
     uint64_t Size() const { return size_; }

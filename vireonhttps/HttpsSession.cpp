@@ -155,6 +155,7 @@ std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& reque
     set(curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent != nullptr ? request.agent : ""));
     set(curl_easy_setopt(h, CURLOPT_PROXY, "")); // no proxy, whatever the environment says
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, s->errorText_));
     set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
     if (set.rc != CURLE_OK) {
         return fail(VIREON_HTTPS_OPEN, set.rc);
@@ -305,7 +306,13 @@ void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* cont
     state_.context = context;
     state_.withCredentials = withCredentials_;
 
+    errorText_[0] = '\0';
     const CURLcode result = Run(capMs);
+    if (result == CURLE_OK) {
+        message_.clear();
+    } else {
+        message_ = errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(result);
+    }
     long code = 0;
     long requestBytes = 0;
     curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &code);
@@ -318,6 +325,7 @@ void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* cont
     response->error = static_cast<int>(result);
     response->challenges = state_.challenges.c_str();
     response->body = state_.body.c_str();
+    response->message = message_.c_str();
     const bool responded = result == CURLE_OK || (state_.headersDone && code != 0);
     if (!responded) {
         const bool requestSent = requestBytes > 0 && state_.uploaded >= static_cast<curl_off_t>(size_);

@@ -71,6 +71,8 @@ private:
     std::chrono::milliseconds limit_{0};
     bool withCredentials_ = false;
     State state_;
+    char errorText_[CURL_ERROR_SIZE] = {}; // curl's text of the last failure
+    std::string message_;
 };
 
 } // namespace vireonhttps

@@ -66,6 +66,9 @@ typedef struct VireonHttpsResponse {
      * zero byte). */
     const char* challenges;
     const char* body;
+    /* The HTTP layer's own text for a failed exchange (a refused connection, a
+     * certificate that was not trusted), empty otherwise; valid as the two above. */
+    const char* message;
 } VireonHttpsResponse;
 
 /* Called when the body has gone out whole, before the response is read. Its time

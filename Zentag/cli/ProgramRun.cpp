@@ -10,10 +10,12 @@
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/NetworkUtils.h"
+#include "cli/PrinterTurn.h"
 #include "cli/TargetConnections.h"
 #include "cli/Texts.h"
 #include "operations/PrinterOperations.h"
 #include "platform/ConsoleCodePage.h"
+#include "platform/Diagnostic.h"
 #include "platform/Elevation.h"
 #include "platform/SecureClear.h"
 #include "platform/UiLanguage.h"
@@ -194,6 +196,15 @@ void Run::RunRow(DispatchRow row)
             return;
         }
     }
+    // Held to the end of the row's printer work.
+    PrinterTurn turn;
+    if (PrinterTurn::Needed(row)) {
+        if (const std::string address = PrinterTurn::AddressOf(args_); !address.empty() && !turn.Take(address)) {
+            result_ = 300;
+            ResultLine();
+            return;
+        }
+    }
     if (entry.warns) Warn();
     Called();
     RowContext context{args_, ops_, console_, output_};
@@ -219,6 +230,8 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
         result = 0;
         CConsoleWriter().PrintResult(result, std::string());
     }
+    // What went wrong on the way to a failure, from the system or the libraries.
+    if (result != kResultSuccess) platform::ReportNotedCauses();
     if (trace != nullptr) trace->result = result;
     return ExitStatusFromResult(result);
 }

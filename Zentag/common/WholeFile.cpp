@@ -1,6 +1,19 @@
 #include "common/WholeFile.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include "platform/Diagnostic.h"
+
+bool RefuseTooLargeToSend(const std::string& path)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size <= CWholeFile::kLargestSendable) return false;
+    platform::ReportCause(path, "the file is larger than the program can send (4294967295 bytes, 4 GiB - 1)");
+    return true;
+}
 
 CWholeFile::~CWholeFile() { Release(); }
 
@@ -9,6 +22,7 @@ void CWholeFile::Release()
     // The view goes before its descriptor.
     view_.Release();
     viewFd_.Reset();
+    if (secret_) copy_.Wipe();
     copy_.Release();
     size_ = 0;
 }
@@ -27,8 +41,11 @@ bool CWholeFile::Begin(FILE* file, Status* early)
     }
     const uint64_t length = static_cast<uint64_t>(before.size);
     reported_ = length;
-    // The ports count bytes in 32 bits: a longer file cannot be sent in one piece.
-    if (length > UINT32_MAX || length > SIZE_MAX) {
+    if (length > kLargestSendable) {
+        *early = Status::BeyondLimit;
+        return false;
+    }
+    if (length > SIZE_MAX) {
         *early = Status::TooLarge;
         return false;
     }
@@ -40,6 +57,7 @@ CWholeFile::Status CWholeFile::LoadInPlace(FILE* file)
 {
     Status early = Status::Unreadable;
     if (!Begin(file, &early)) return early;
+    if (secret_) return Load(file);
     platform::UniqueFd fd = platform::UniqueFd::Duplicate(fileno(file));
     if (fd.Valid()) {
         const platform::FileView::Status viewed = view_.Map(fd.Get(), reported_);

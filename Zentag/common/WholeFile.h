@@ -7,6 +7,7 @@
 // old and half new.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/FileMemoryCopy.h"
 #include "platform/FileState.h"
@@ -15,15 +16,24 @@
 
 class CWholeFile {
 public:
+    // The ports count bytes in 32 bits: no file sent can be longer (4 GiB - 1).
+    static constexpr uint64_t kLargestSendable = UINT32_MAX;
+
     enum class Status {
         Loaded,
-        Empty,      // the file holds no bytes
-        TooLarge,   // no memory for it, or more than a 32-bit count can carry
-        Unreadable, // a read failed
-        Changed,    // the file changed while it was read
+        Empty,       // the file holds no bytes
+        TooLarge,    // no memory for it
+        BeyondLimit, // kLargestSendable bytes are not enough for it
+        Unreadable,  // a read failed
+        Changed,     // the file changed while it was read
     };
 
+    // A file that holds a secret (a private key): its bytes are cleared before the
+    // memory is let go of. Such a file is always copied, never viewed in place.
+    struct Secret {};
+
     CWholeFile() = default;
+    explicit CWholeFile(Secret) : secret_(true) {}
     ~CWholeFile();
     CWholeFile(const CWholeFile&) = delete;
     CWholeFile& operator=(const CWholeFile&) = delete;
@@ -57,4 +67,9 @@ private:
     platform::FileState loaded_;
     uint32_t size_ = 0;
     uint64_t reported_ = 0;
+    bool secret_ = false;
 };
+
+// True, with the line on standard error that says why, when the file at `path` is
+// longer than any send can carry; such a file is refused before anything is sent.
+bool RefuseTooLargeToSend(const std::string& path);

@@ -15,12 +15,15 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 #include "platform/FileView.h"
+#include "platform/SocketSendQueue.h"
 
 namespace {
 
@@ -127,6 +130,8 @@ bool CPort_Lan9100::ResolveIpv4(uint32_t* address)
     const int error = getaddrinfo(host_.c_str(), "9100", &hints, &answers.head);
     if (error != 0) {
         WriteDebugLog("*ERR: GetAddrInfoEx failed with error: %x", static_cast<unsigned>(error));
+        platform::NoteCause("cannot resolve host name " + host_,
+                            error == EAI_SYSTEM ? platform::SystemErrorText(errno) : gai_strerror(error));
         return false;
     }
     char text[INET6_ADDRSTRLEN] = {};
@@ -156,6 +161,7 @@ bool CPort_Lan9100::ResolveIpv4(uint32_t* address)
         }
     }
     WriteDebugLog("*ERR: Cannot get IP address with node name %s.", host_.c_str());
+    platform::NoteCause("cannot resolve host name " + host_, "no IPv4 address");
     return false;
 }
 
@@ -187,7 +193,12 @@ bool CPort_Lan9100::Open(int /*reserved*/)
         peer.sin_port = htons(kPort);
         peer.sin_addr.s_addr = address;
         if (connect(socket_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x", static_cast<unsigned>(errno));
+            const int error = errno;
+            WriteDebugLog("*ERR: Failed to connect socket. -- SOCKET_ERROR %x", static_cast<unsigned>(error));
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            platform::NoteCause("cannot connect to " + std::string(text) + " port " + std::to_string(kPort),
+                                platform::SystemErrorText(error));
             ok = false;
         } else {
             // Connected, the socket never blocks: a write waits only for what is
@@ -292,7 +303,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         progress.Finish(Percent(sent, size));
     }
     if (sent == size) {
-        return PortResult::Success;
+        return ConfirmDelivery(startMs);
     }
     WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
     return PortResult::TimedOut;
@@ -342,6 +353,80 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
         }
     }
     return PieceResult::Sent;
+}
+
+int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
+{
+    if (socket_ < 0) {
+        return PortResult::NothingWritten;
+    }
+    // The printer acknowledges what it took; a reset shows as an error on the socket.
+    for (;;) {
+        uint64_t queued = 0;
+        if (!platform::UnacknowledgedBytes(socket_, &queued)) {
+            WriteDebugLog("*ERR: Failed to read the send queue. %x", static_cast<unsigned>(errno));
+            return PortResult::NothingWritten;
+        }
+        if (queued == 0) {
+            break;
+        }
+        const uint64_t elapsed = platform::TickCountMs() - startMs;
+        if (elapsed >= timeLimitMs_) {
+            WriteDebugLog("*ERR: The printer did not take all data. Unacknowledged = %llu",
+                          static_cast<unsigned long long>(queued));
+            return PortResult::TimedOut;
+        }
+        pollfd p{};
+        p.fd = socket_;
+        p.events = 0; // only an error or a hang-up ends the wait early
+        const uint64_t wait = std::min<uint64_t>(timeLimitMs_ - elapsed, kAcknowledgePollMs);
+        const int rc = poll(&p, 1, platform::RealWaitMs(static_cast<int64_t>(wait)));
+        if (rc < 0 && errno != EINTR) {
+            WriteDebugLog("*ERR: Failed to select.");
+            return PortResult::NothingWritten;
+        }
+        if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            WriteDebugLog("*ERR: The printer dropped the connection before it took all data.");
+            return PortResult::NothingWritten;
+        }
+    }
+
+    // Every byte is the printer's; what it does with the end of the stream tells
+    // whether it kept them.
+    if (shutdown(socket_, SHUT_WR) != 0) {
+        WriteDebugLog("*ERR: Failed to end the stream. %x", static_cast<unsigned>(errno));
+        return PortResult::NothingWritten;
+    }
+    const uint64_t endStart = platform::TickCountMs();
+    for (;;) {
+        const uint64_t elapsed = platform::TickCountMs() - endStart;
+        if (elapsed >= kPrinterEndWaitMs) {
+            return PortResult::Success; // it keeps the connection open
+        }
+        pollfd p{};
+        p.fd = socket_;
+        p.events = POLLIN;
+        const int rc = poll(&p, 1, platform::RealWaitMs(static_cast<int64_t>(kPrinterEndWaitMs - elapsed)));
+        if (rc == 0) {
+            return PortResult::Success;
+        }
+        if (rc < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            WriteDebugLog("*ERR: Failed to select.");
+            return PortResult::NothingWritten;
+        }
+        uint8_t discard[512];
+        const ssize_t n = recv(socket_, discard, sizeof discard, MSG_DONTWAIT);
+        if (n == 0) {
+            return PortResult::Success; // the printer closed its end
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(errno));
+            return PortResult::NothingWritten;
+        }
+    }
 }
 
 int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/, const void* /*data*/,

@@ -5,6 +5,13 @@
 // On this platform a write never blocks past its time limit: the sends never
 // block, and each wait for writability is bounded by what is left of the limit,
 // so a printer that stops reading ends the write with 303 when the limit runs out.
+//
+// A send the system took is not yet a send the printer took. After the last byte a
+// write waits, within its limit, until the printer has acknowledged every byte
+// (bytes still unacknowledged at the limit: 303), then ends its own side of the
+// connection and waits briefly for the printer's end: a reset or an error then is
+// 301; the printer closing, or keeping the connection open past the brief wait,
+// is success.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +28,10 @@ public:
     static constexpr uint32_t kSendStep = 400 * kPieceSize;
     // The longest single wait for the socket to become writable.
     static constexpr uint32_t kWritableWaitMs = 1000u * 1000u;
+    // How often a write looks whether the printer has acknowledged its bytes.
+    static constexpr uint32_t kAcknowledgePollMs = 20;
+    // How long a write that the printer took waits for the printer's end.
+    static constexpr uint32_t kPrinterEndWaitMs = 2000;
 
     explicit CPort_Lan9100(std::string host);
     ~CPort_Lan9100() override;
@@ -51,6 +62,10 @@ private:
     // file, from `fileOffset` on.
     PieceResult SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole, int fileFd,
                           uint64_t fileOffset, uint32_t* done);
+
+    // After the last byte of a write begun at `startMs`: -1 once the printer took
+    // every byte, else 301 (reset) or 303 (not acknowledged within the limit).
+    int32_t ConfirmDelivery(uint64_t startMs);
 
     // The host's IPv4 address in network order; false (logged) when none.
     bool ResolveIpv4(uint32_t* address);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "common/Bytes.h"
 #include "connections/ModelNames.h"
@@ -11,10 +12,14 @@
 #include "connections/SnmpValueParsers.h"
 #include "common/DebugLog.h"
 #include "common/MediaInfo.h"
+#include "common/NetworkUtils.h"
 #include "connections/CountryCodes.h"
 #include "common/Settings.h"
 #include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
+#include "platform/snmp/TvlSnmpRecords.h"
+#include "platform/snmp/TvlSnmpSettings.h"
 
 namespace {
 
@@ -51,6 +56,23 @@ void LogWrongStatusSize(uint16_t read)
 {
     WriteDebugLog("*ERR: status data size is not enough. read out=%u, size=%u", static_cast<unsigned>(read),
                   static_cast<unsigned>(StatusBlock::kSize));
+}
+
+// Keeps what a request that never succeeded met, for the line on standard error of
+// a run that fails.
+void NoteFailedRequest(const char* address, int answer)
+{
+    if (answer == kTvlSnmpNoResponse) {
+        const tvlsnmp::Settings settings = tvlsnmp::ReadSettings();
+        platform::NoteCause("SNMP request to " + std::string(address) + " port " + std::to_string(settings.port),
+                            "no answer within " + std::to_string(settings.timeoutMs) + " ms");
+    } else if (answer == kTvlSnmpSessionFailed) {
+        // An address that the library cannot open is mostly a name that does not resolve.
+        std::string resolved;
+        if (!ResolveHostName(address, resolved)) {
+            platform::NoteCause("cannot resolve host name " + std::string(address), "no IPv4 address for it");
+        }
+    }
 }
 
 } // namespace
@@ -140,11 +162,14 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
     WriteDebugLog("MibTryCount - %s", std::to_string(g_mibTryCount).c_str());
 
     int failed = 0;
-    while (binding_->GMain2(&context, &request, 1, address) != 0) {
+    for (;;) {
+        const int answer = binding_->GMain2(&context, &request, 1, address);
+        if (answer == 0) break;
         ++failed;
         // At least one attempt, even for a try count of 0 or less.
         if (failed >= g_mibTryCount) {
             WriteDebugLog("*ERR: Failed to m_pfgMain2 - %x", static_cast<unsigned>(IsSnmpLibReady()));
+            NoteFailedRequest(address, answer);
             return kAllAttemptsFailed;
         }
     }

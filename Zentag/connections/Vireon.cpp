@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "connections/VireonLibrary.h"
@@ -11,6 +12,7 @@
 #include "common/PrinterQueueUtils.h"
 #include "common/StringUtils.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -83,6 +85,15 @@ std::vector<std::string> Lines(const char* text)
         lines.push_back(line);
     }
     return lines;
+}
+
+// Keeps the HTTP layer's own text of an exchange that failed (a connection refused,
+// a certificate not trusted) for the line on standard error of a run that fails.
+void NoteExchangeFailure(const std::string& host, const VireonHttpsResponse& response)
+{
+    if (response.message != nullptr && *response.message != '\0') {
+        platform::NoteCause("HTTPS request to " + host + " port 443", response.message);
+    }
 }
 
 } // namespace
@@ -347,12 +358,14 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
                 WriteDebugLog(response.step == VIREON_HTTPS_SEND ? "*ERR -  WinHttpSendRequest %d (%s)\n"
                                                                  : "*ERR -  WinHttpQueryHeaders %d (%s)\n",
                               response.error, hostText);
+                NoteExchangeFailure(host, response);
                 return false;
             }
             continue;
         }
         if (response.step != VIREON_HTTPS_OK && response.step != VIREON_HTTPS_READ_DATA) {
             WriteDebugLog("*ERR -  WinHttpReceiveResponse %d (%s)\n", response.error, hostText);
+            NoteExchangeFailure(host, response);
             return false;
         }
 

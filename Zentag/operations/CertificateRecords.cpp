@@ -1,60 +1,51 @@
 #include "operations/CertificateRecords.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <new>
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
-#include "platform/SecureClear.h"
+#include "common/WholeFile.h"
+#include "platform/FileState.h"
 
 namespace {
 
 constexpr uint8_t kRecordLead[] = {0x1B, 0x69, 0x58, 0x39, 0x31}; // ESC i X 9 1
 
-// A PKCS#12 file holds the private key: its bytes are cleared before they are freed.
-struct FileData {
-    FileData() = default;
-    ~FileData() { platform::SecureClear(bytes.get(), capacity); }
-    FileData(const FileData&) = delete;
-    FileData& operator=(const FileData&) = delete;
-
-    std::unique_ptr<uint8_t[]> bytes;
-    uint32_t capacity = 0;
-    uint32_t size = 0;
-};
-
-// Reads the open file whole; a result code as GetCertificateFileData gives it.
-ResultCode ReadCertificateFile(FILE* file, FileData* out)
+// Reads the open file whole; a result code as GetCertificateFileData gives it. A
+// PKCS#12 file holds the private key: `out` clears its bytes before it frees them.
+ResultCode ReadCertificateFile(FILE* file, CWholeFile* out)
 {
-    errno = 0;
-    const long long end = fseeko(file, 0, SEEK_END) == 0 ? static_cast<long long>(ftello(file)) : -1;
-    const uint64_t size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    if (size > CertificateRecord::kMaxPayload) {
+    platform::FileState state;
+    if (platform::ReadFileState(fileno(file), &state) && state.regular && state.size > 0 &&
+        static_cast<uint64_t>(state.size) > CertificateRecord::kMaxPayload) {
         WriteDebugLog("*ERR - The certificate file is too large.(FileSize=%llu, Limit=%u)",
-                      static_cast<unsigned long long>(size), CertificateRecord::kMaxPayload);
+                      static_cast<unsigned long long>(state.size), CertificateRecord::kMaxPayload);
         return 109;
     }
-    if (size > 0) {
-        out->bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-        if (!out->bytes) {
-            WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%d)", static_cast<int>(size));
-            return 0;
-        }
-        out->capacity = static_cast<uint32_t>(size);
-        if (fseeko(file, 0, SEEK_SET) == 0) {
-            while (out->size < size) {
-                const size_t n =
-                    std::fread(out->bytes.get() + out->size, 1, static_cast<size_t>(size - out->size), file);
-                if (n == 0) break;
-                out->size += static_cast<uint32_t>(n);
-            }
-        }
-    }
-    if (out->size == 0) {
+    errno = 0;
+    switch (out->Load(file)) {
+    case CWholeFile::Status::Loaded:
+        break;
+    case CWholeFile::Status::TooLarge:
+        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%d)",
+                      static_cast<int>(out->ReportedLength()));
+        return 0;
+    case CWholeFile::Status::Changed:
+        WriteDebugLog("*ERR - The file changed while it was read.");
+        return 301;
+    case CWholeFile::Status::BeyondLimit:
+    case CWholeFile::Status::Empty:
+    case CWholeFile::Status::Unreadable:
         WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
+        return 109;
+    }
+    // It may have grown past the limit after the first look.
+    if (out->Size() > CertificateRecord::kMaxPayload) {
+        WriteDebugLog("*ERR - The certificate file is too large.(FileSize=%u, Limit=%u)", out->Size(),
+                      CertificateRecord::kMaxPayload);
         return 109;
     }
     return kResultSuccess;
@@ -96,7 +87,7 @@ ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, con
             WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
             return 108;
         }
-        FileData data;
+        CWholeFile data{CWholeFile::Secret{}};
         {
             CFileWrapper file;
             if (!file.Open(path, 0, "rb")) {
@@ -111,10 +102,10 @@ ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, con
                 WriteDebugLog("*ERR - The certificate password is too long.(Limit=%u)", CertificateRecord::kMaxPayload);
                 return 101;
             }
-            return AppendClientCertificateRecords(password, out, data.bytes.get(), data.size) ? kResultSuccess : 0;
+            return AppendClientCertificateRecords(password, out, data.Data(), data.Size()) ? kResultSuccess : 0;
         }
         CDataBuffer record{CDataBuffer::Secret{}};
-        if (!AppendCertificateRecord(CertificateRecord::kCaPart, data.bytes.get(), data.size, &record)) return 0;
+        if (!AppendCertificateRecord(CertificateRecord::kCaPart, data.Data(), data.Size(), &record)) return 0;
         return out->Append(record.Data(), record.Size()) ? kResultSuccess : 0;
     };
     const ResultCode result = build();

@@ -29,6 +29,7 @@
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/ProgramFolder.h"
+#include "common/WholeFile.h"
 #include "operations/DeviceSupport.h"
 #include "operations/FontFile.h"
 #include "operations/PrinterOperations.h"
@@ -93,13 +94,8 @@ private:
     std::string path_;
 };
 
-// The bytes of the font, read whole from the open file.
-struct FontData {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-};
-
-ResultCode ReadFontData(FILE* file, FontData* out)
+// Reads the font whole from the open file: -1 (an empty file too), 109 or 0.
+ResultCode ReadFontData(FILE* file, CWholeFile* out)
 {
     platform::FileState info;
     if (!platform::ReadFileState(fileno(file), &info) || !info.regular) {
@@ -108,41 +104,29 @@ ResultCode ReadFontData(FILE* file, FontData* out)
         WriteDebugLog("*ERR: Failed to read the file. %x", error);
         return 109;
     }
-    const uint64_t size = info.size > 0 ? static_cast<uint64_t>(info.size) : 0;
-    if (size == 0) return kResultSuccess;
-    // The font file carries the size in 32 bits.
-    if (size > UINT32_MAX || size > SIZE_MAX) {
-        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
-                      static_cast<long long>(size));
-        return 0;
-    }
-    out->bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-    if (!out->bytes) {
-        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
-                      static_cast<long long>(size));
-        return 0;
-    }
     errno = 0;
-    uint64_t got = 0;
-    if (fseeko(file, 0, SEEK_SET) == 0) {
-        while (got < size) {
-            const size_t n = std::fread(out->bytes.get() + got, 1, static_cast<size_t>(size - got), file);
-            if (n == 0) break;
-            got += n;
-        }
+    switch (out->Load(file)) {
+    case CWholeFile::Status::Loaded:
+    case CWholeFile::Status::Empty:
+        return kResultSuccess;
+    case CWholeFile::Status::TooLarge:
+    case CWholeFile::Status::BeyondLimit:
+        // The font file carries the size in 32 bits.
+        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                      static_cast<long long>(out->ReportedLength()));
+        return 0;
+    case CWholeFile::Status::Changed:
+    case CWholeFile::Status::Unreadable:
+        break;
     }
-    if (got != size) {
-        // A read error, or a file that shrank while it was read.
-        WriteDebugLog("*ERR: Failed to read the file. %x", LastError());
-        return 109;
-    }
-    out->size = static_cast<size_t>(size);
-    return kResultSuccess;
+    // A read error, or a file that changed while it was read.
+    WriteDebugLog("*ERR: Failed to read the file. %x", LastError());
+    return 109;
 }
 
 // Writes the head and the data into a new file. -1, 109 (not created) or 0.
 ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, FontFile::kHeadSize>& head,
-                         const FontData& data)
+                         const CWholeFile& data)
 {
     platform::UniqueFd fd(platform::CreateFileExclusive(path));
     FILE* out = fd.Valid() ? fdopen(fd.Get(), "wb") : nullptr;
@@ -154,7 +138,7 @@ ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, Font
     }
     fd.Release(); // the stream owns it now
     bool written = std::fwrite(head.data(), 1, head.size(), out) == head.size();
-    if (written && data.size > 0) written = std::fwrite(data.bytes.get(), 1, data.size, out) == data.size;
+    if (written && data.Size() > 0) written = std::fwrite(data.Data(), 1, data.Size(), out) == data.Size();
     written = std::fclose(out) == 0 && written;
     return written ? kResultSuccess : 0;
 }
@@ -190,9 +174,9 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
             return 205;
         }
 
-        FontData data;
+        CWholeFile data;
         if (const ResultCode r = ReadFontData(font.GetFile(), &data); r != kResultSuccess) return r;
-        const uint16_t sum = FontFile::Checksum(data.bytes.get(), data.size);
+        const uint16_t sum = FontFile::Checksum(data.Data(), data.Size());
 
         uint8_t slot = static_cast<uint8_t>(index & 0xFF);
         if (index == -1) {
@@ -212,8 +196,7 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
         *built.PathOut() = platform::JoinPath(folder, GetFileBaseName(fontPath) + ".bin");
         if (fontFilePath != nullptr) *fontFilePath = built.Path();
 
-        const ResultCode written =
-            WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, static_cast<uint32_t>(data.size)), data);
+        const ResultCode written = WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, data.Size()), data);
         if (written != kResultSuccess) {
             // `built` removes what there is of the file, and its folder.
             if (written == 0) WriteDebugLog("*ERR: Failed to write a BIN file. %x", LastError());

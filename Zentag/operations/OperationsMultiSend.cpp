@@ -17,6 +17,7 @@
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "operations/DeviceSupport.h"
+#include "common/WholeFile.h"
 #include "operations/PrinterOperations.h"
 #include "operations/UnzipBridge.h"
 #include "platform/Clock.h"
@@ -193,6 +194,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
                 } else if (!HasAnyExtension(path, {".csv", ".bin", ".rpk"})) {
                     refusal = 106;
                 }
+                if (refusal == kResultSuccess && RefuseTooLargeToSend(path)) refusal = 109;
             }
             if (refusal != kResultSuccess) {
                 PrintLine(line + "    lResult = " + std::to_string(refusal));

@@ -55,6 +55,7 @@ ResultCode CPrinterOperations::SendBin(const std::string& path)
             WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(), 106u);
             return 106;
         }
+        if (RefuseTooLargeToSend(path)) return 109;
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
         PrintLine("Transferring " + GetFileBaseName(path) + GetFileExtension(path));

@@ -82,14 +82,19 @@ void Sleep(uint32_t ms) { platform::GetClock().SleepMs(ms); }
 long long Wide(uint64_t v) { return static_cast<long long>(v); }
 
 // Loads the open file whole for one of the whole-file senders, with their log
-// lines: -1, else 0 (no memory), 109 (nothing read) or 301 (the file changed while
+// lines: -1, else 0 (no memory), 109 (nothing read, or more than a send can
+// carry) or 301 (the file changed while
 // it was read: what was read is no file the user had). These senders only hand
 // the bytes on, so the file is viewed in place; they ask SentIntact afterwards.
-ResultCode LoadForSending(FILE* file, CWholeFile* out)
+ResultCode LoadForSending(const std::string& path, FILE* file, CWholeFile* out)
 {
     switch (out->LoadInPlace(file)) {
     case CWholeFile::Status::Loaded:
         return kResultSuccess;
+    case CWholeFile::Status::BeyondLimit:
+        WriteDebugLog("*ERR - The file is larger than a send can carry.(FileSize=%lld)", Wide(out->ReportedLength()));
+        RefuseTooLargeToSend(path);
+        return 109;
     case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       Wide(out->ReportedLength()));
@@ -131,7 +136,7 @@ ResultCode OpenForSending(const std::string& path, CFileWrapper& file, CWholeFil
         WriteDebugLog("*ERR - Failed to open the file.");
         return 109;
     }
-    return LoadForSending(file.GetFile(), out);
+    return LoadForSending(path, file.GetFile(), out);
 }
 
 int KindFromNodeName(const std::string& name)
@@ -263,6 +268,10 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
                 if (loaded == CWholeFile::Status::Changed) {
                     WriteDebugLog("*ERR - The file changed while it was read.");
                     return 301;
+                }
+                if (loaded == CWholeFile::Status::BeyondLimit) {
+                    RefuseTooLargeToSend(path);
+                    return 109;
                 }
             }
         }

@@ -20,6 +20,7 @@
 #include "common/FileWrapper.h"
 #include "operations/RpkReader.h"
 #include "common/Tq3HeaderInfo.h"
+#include "common/WholeFile.h"
 #include "operations/Tq3Reader.h"
 
 namespace {
@@ -48,45 +49,46 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     }
 
     WriteDebugLog("Start to read TQ3 file. %s", tq3Path.c_str());
-    std::vector<uint8_t> tq3;
+    CWholeFile tq3;
     {
         CFileWrapper file;
         if (!file.Open(tq3Path, 0, "rb")) {
             WriteDebugLog("*ERR: Failed to open TQ3 file. %x", LastError());
             return 109;
         }
-        FILE* stream = file.GetFile();
-        off_t end = -1;
-        if (fseeko(stream, 0, SEEK_END) == 0) end = ftello(stream);
-        const uint64_t length = end > 0 ? static_cast<uint64_t>(end) : 0;
-        if (length < kTq3MinimumHeaderBytes) {
-            WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(length));
+        errno = 0;
+        const CWholeFile::Status loaded = tq3.Load(file.GetFile());
+        if (loaded == CWholeFile::Status::Empty ||
+            (loaded == CWholeFile::Status::Loaded && tq3.Size() < kTq3MinimumHeaderBytes)) {
+            WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(tq3.Size()));
             return 110;
         }
-        try {
-            if (length > SIZE_MAX) throw std::bad_alloc();
-            tq3.resize(static_cast<size_t>(length));
-        } catch (const std::bad_alloc&) {
+        switch (loaded) {
+        case CWholeFile::Status::Loaded:
+        case CWholeFile::Status::Empty:
+            break;
+        case CWholeFile::Status::TooLarge:
+        case CWholeFile::Status::BeyondLimit:
             WriteDebugLog("*ERR: Failed to allocate memory for loading TQ3 file. %x", static_cast<unsigned>(ENOMEM));
             return 0;
-        }
-        size_t read = 0;
-        if (fseeko(stream, 0, SEEK_SET) == 0) read = std::fread(tq3.data(), 1, tq3.size(), stream);
-        if (read == 0) {
+        case CWholeFile::Status::Changed:
+            WriteDebugLog("*ERR: The TQ3 file changed while it was read.");
+            return 109;
+        case CWholeFile::Status::Unreadable:
             WriteDebugLog("*ERR: Failed to read TQ3 file. %x", LastError());
             return 109;
         }
-        tq3.resize(read);
     }
     WriteDebugLog("Completed reading TQ3 - %s", tq3Path.c_str());
-    Dump("OriginalTQ3.bin", tq3);
+    if (tq3.Size() <= INT_MAX) DumpDebugData("OriginalTQ3.bin", tq3.Data(), static_cast<int>(tq3.Size()));
 
-    const uint64_t size = tq3.size();
-    const uint64_t at = size >= kRpkLeadIn.size() && std::memcmp(tq3.data(), kRpkLeadIn.data(), kRpkLeadIn.size()) == 0
+    const uint8_t* bytes = tq3.Data();
+    const uint64_t size = tq3.Size();
+    const uint64_t at = size >= kRpkLeadIn.size() && std::memcmp(bytes, kRpkLeadIn.data(), kRpkLeadIn.size()) == 0
                             ? kRpkLeadIn.size()
                             : 0;
-    const uint8_t top = at < size ? tq3[at] : 0;
-    const uint8_t headSize = at + 1 < size ? tq3[at + 1] : 0;
+    const uint8_t top = at < size ? bytes[at] : 0;
+    const uint8_t headSize = at + 1 < size ? bytes[at + 1] : 0;
     if (top != kTq3HeadMark || (headSize != kTq3HeadSize128 && headSize != kTq3HeadSize64)) {
         WriteDebugLog("*ERR: Failed to compare TQ3 Header. Top is not 0x90 or Size is not expected.(Top=%x, Size=%x)",
                       static_cast<unsigned>(top), static_cast<unsigned>(headSize));
@@ -96,7 +98,7 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
         WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(size));
         return 110;
     }
-    const uint8_t* header = tq3.data() + at;
+    const uint8_t* header = bytes + at;
     const uint64_t bodySize = ReadLe32(header + 16);
     if (size - at - headSize < bodySize) {
         WriteDebugLog("*ERR: TQ3 data is shorter than its header says.(Size=%llu, Data=%llu)",

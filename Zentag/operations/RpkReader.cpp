@@ -86,6 +86,9 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
         case CWholeFile::Status::Changed:
             WriteDebugLog("*ERR - The file changed while it was read.");
             return 301;
+        case CWholeFile::Status::BeyondLimit:
+            RefuseTooLargeToSend(path);
+            return 109;
         case CWholeFile::Status::Empty:
         case CWholeFile::Status::Unreadable:
             WriteDebugLog("*ERR: Failed to read RPK file. %x", static_cast<unsigned>(errno));

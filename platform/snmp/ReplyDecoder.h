@@ -22,6 +22,9 @@ enum class Outcome : int {
     Internal = 8,      // anything else (out of memory)
 };
 
+static_assert(static_cast<int>(Outcome::SessionFailed) == kTvlSnmpSessionFailed);
+static_assert(static_cast<int>(Outcome::NoResponse) == kTvlSnmpNoResponse);
+
 // Writes the records only on Ok; on any other outcome they are left as they were.
 Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& context, TvlSnmpRequest& request);
 

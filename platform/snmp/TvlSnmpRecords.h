@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// gmain2's answers other than 0 that its caller tells apart.
+inline constexpr int kTvlSnmpSessionFailed = 2; // the address cannot be opened as an SNMP peer
+inline constexpr int kTvlSnmpNoResponse = 3;    // nothing came within the time-out
+
 // The value buffer of one request and the number the context carries at byte 48.
 inline constexpr uint16_t kTvlSnmpValueCapacity = 256;
 // The value type the caller puts in every request record.

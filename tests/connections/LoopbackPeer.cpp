@@ -103,6 +103,10 @@ void LoopbackPeer::Run()
         }
         received_.append(buffer.data(), static_cast<size_t>(n));
     }
+    if (mode_ == Mode::ReadAllKeepOpen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+    }
     // Closing with unread data resets the connection, as a printer that drops it.
     close(c);
 }

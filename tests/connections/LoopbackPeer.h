@@ -1,7 +1,8 @@
 #pragma once
 // A raw TCP 9100 peer on a loopback address for the port tests: it accepts one
-// connection and reads everything, stops reading after a number of bytes and
-// closes, or stalls until released. Its thread never outlives the object and
+// connection and reads everything (and closes, or keeps its end open until
+// released), stops reading after a number of bytes and closes, or stalls until
+// released. Its thread never outlives the object and
 // gives up after a bounded wait for a connection.
 #include <atomic>
 #include <condition_variable>
@@ -12,7 +13,7 @@
 
 class LoopbackPeer {
 public:
-    enum class Mode { ReadAll, CloseAfter, Stall };
+    enum class Mode { ReadAll, ReadAllKeepOpen, CloseAfter, Stall };
 
     LoopbackPeer(const std::string& address, Mode mode, size_t closeAfter = 0, uint16_t port = 9100);
     ~LoopbackPeer();

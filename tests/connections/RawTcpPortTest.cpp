@@ -446,6 +446,44 @@ TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit)
     EXPECT_TRUE(peer.Received() == data.substr(0, written));
 }
 
+TEST_F(RawTcpPortTest, AWriteSucceedsOnlyWhenThePeerTookEveryByte)
+{
+    // 2 MB fit into the socket buffers of both ends: the sends alone all succeed.
+    const size_t size = 2u << 20;
+    const std::string data = Pattern(size);
+    struct Case {
+        const char* name;
+        LoopbackPeer::Mode mode;
+        size_t closeAfter;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"reads all and closes", LoopbackPeer::Mode::ReadAll, 0, -1},
+        {"reads all and keeps its end open", LoopbackPeer::Mode::ReadAllKeepOpen, 0, -1},
+        {"resets after 10000 bytes", LoopbackPeer::Mode::CloseAfter, 10000, 301},
+        {"never reads", LoopbackPeer::Mode::Stall, 0, 303},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackPeer peer(Address(), c.mode, c.closeAfter);
+        ASSERT_TRUE(peer.Listening());
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0));
+        port.SetTimeout(3000);
+        uint32_t written = 0;
+        testing::internal::CaptureStdout();
+        const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.result);
+        port.Close();
+        peer.Release();
+        if (c.result == -1) {
+            EXPECT_EQ(written, size);
+            EXPECT_TRUE(peer.Received() == data);
+        }
+    }
+}
+
 TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing)
 {
     LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);

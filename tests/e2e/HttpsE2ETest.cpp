@@ -117,8 +117,13 @@ TEST_F(HttpsE2ETest, PrinterTricklingItsAnswersCannotHoldTheRun)
     // Every answer goes out 2 bytes a second; the run ends with the channel's
     // failure (the harness gives up on a run held far longer).
     StartPrinter(R"({"printer":{"https_support":true,"login_mode":1},"https":{"trickle":2}})");
-    Expect(Channel::Address, {"/get_free_memory", std::string("/secure_transfer_password:") + kPrinterPassword},
-           301 & 0xFF, ResultLine(301));
+    const harness::RunResult r =
+        RunOn(Channel::Address, {"/get_free_memory", std::string("/secure_transfer_password:") + kPrinterPassword});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 301 & 0xFF) << harness::Describe(r);
+    EXPECT_EQ(r.out, ResultLine(301));
+    // The cause in the HTTP layer's words.
+    EXPECT_EQ(r.err.rfind("Zentag: HTTPS request to " + Loopback().Text() + " port 443: ", 0), 0u) << r.err;
     EXPECT_TRUE(FirmwareBodies().empty());
 }
 

@@ -53,8 +53,12 @@ TEST_F(ProgramE2ETest, DeviceCommandWithAnUnreachableTargetGives300)
     const std::string unreachable =
         "0300\tCannot get printer information, please check whether printer screen is home.\n";
     Expect({"/printer:Q", "/get_devicename"}, 300 & 0xFF, unreachable);
-    Expect({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"}, 300 & 0xFF,
-           std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") + unreachable);
+    const RunResult r = RunZentag({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"});
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.exitStatus, 300 & 0xFF) << Describe(r);
+    EXPECT_EQ(r.out, std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") + unreachable);
+    // The SNMP library's settings are its defaults here.
+    EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port 161: no answer within 1000 ms\n");
 }
 
 TEST_F(ProgramE2ETest, TargetAloneDoesNothing)
@@ -176,8 +180,11 @@ TEST_F(ProgramE2ETest, ProgramNameGivesTheTarget)
     harness::ZentagRunOptions asAddress;
     asAddress.programName = addressName;
     // The address in the name is the target: nothing answers there.
-    Expect({"/get_devicename"}, 300 & 0xFF,
-           "0300\tCannot get printer information, please check whether printer screen is home.\n", asAddress);
+    const RunResult unanswered = RunZentag({"/get_devicename"}, asAddress);
+    ASSERT_TRUE(unanswered.exited) << Describe(unanswered);
+    EXPECT_EQ(unanswered.exitStatus, 300 & 0xFF) << Describe(unanswered);
+    EXPECT_EQ(unanswered.out, "0300\tCannot get printer information, please check whether printer screen is home.\n");
+    EXPECT_EQ(unanswered.err, "Zentag: SNMP request to " + Loopback().Text() + " port 161: no answer within 1000 ms\n");
 
     // Under another letter case of its own name and without arguments it neither
     // shows the usage text nor finds a target.

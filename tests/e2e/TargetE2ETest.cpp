@@ -37,6 +37,7 @@ const CodeText kTexts[] = {
     {300, "Cannot get printer information, please check whether printer screen is home."},
     {301, "Send file/command is failed."},
     {302, "Send file/command is failed. Please try to use /usb_timeout command."},
+    {303, "Send file/command is failed. Please try to use /mib_try_count command."},
     {304, "Send file/command is succeeded but verify is failed."},
     {305, "Send file/command is succeeded but verify is failed. Please try to use /usb_timeout command."},
     {306, "Send file/command is succeeded but verify is failed. Please try to use /mib_try_count command."},

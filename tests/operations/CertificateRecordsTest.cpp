@@ -2,6 +2,8 @@
 // of the 16-bit length field and the file failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,20 @@ TEST_F(CertificateRecordsTest, FilesThatCannotBeSent)
     EXPECT_EQ(GetCertificateFileData(p12, nullptr, "", true), 101);
     CDataBuffer out;
     EXPECT_EQ(GetCertificateFileData(p12, &out, std::string(65534, 'p'), true), 101);
+    EXPECT_EQ(out.Size(), 0u);
+}
+
+TEST_F(CertificateRecordsTest, AFileThatReadsShorterThanItsLengthIsNotSentInPart)
+{
+    // A kernel attribute file says 4096 bytes and reads a few: what was read is only
+    // part of what the file claimed to hold.
+    const std::string path = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 64) {
+        GTEST_SKIP() << path << " is not a file that reads shorter than its length here";
+    }
+    CDataBuffer out;
+    EXPECT_EQ(GetCertificateFileData(path, &out, "", false), 301);
     EXPECT_EQ(out.Size(), 0u);
 }
 

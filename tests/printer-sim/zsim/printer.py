@@ -258,6 +258,7 @@ SECTION_FIELDS = {
         "stall_after": _optional(_int_range(0, 1 << 62)),
         "delay": _number,
         "refuse": _boolean,
+        "keep_open": _optional(_number),
     },
     "https": {
         "auth": _list_of(_choice("Digest", "NTLM", "Basic")),
@@ -295,7 +296,7 @@ SECTION_FIELDS = {
 MAKER_ENTERPRISE = 99999
 
 SECTION_DEFAULTS = {
-    "tcp": {"close_after": None, "stall_after": None, "delay": 0.0, "refuse": False},
+    "tcp": {"close_after": None, "stall_after": None, "delay": 0.0, "refuse": False, "keep_open": None},
     "https": {"auth": ["Digest"], "user": "admin", "password": "zentag-demo",
               "initial_password": False, "status": None, "statuses": [], "body": None,
               "json_status": None, "delay": 0.0, "close_after": None, "drop": False,

@@ -3,7 +3,8 @@
 The program never reads this channel (its replies come over SNMP), so the printer
 carries out what arrives and keeps its replies to itself. A test can make it reset
 the connection after N bytes, stop reading after N bytes (the sender's buffers fill
-up and it stalls), read slowly, or refuse connections.
+up and it stalls), read slowly, keep its end open after the sender's end, or refuse
+connections.
 """
 import socket
 import time
@@ -64,6 +65,12 @@ class Tcp9100:
                     how = "error: %s" % error
                     break
                 if not data:
+                    if script["keep_open"] is not None:
+                        # Everything read; the printer keeps its end open a while.
+                        how = "kept open"
+                        until = time.monotonic() + timescale.real_seconds(script["keep_open"])
+                        while alive() and time.monotonic() < until:
+                            time.sleep(0.02)
                     break
                 limit = None
                 for key in ("close_after", "stall_after"):
