@@ -422,4 +422,36 @@ TEST(MaskSecretArgument, HidesTheValueOfEveryOptionNamedLikeAPassword)
     for (const auto& c : cases) EXPECT_EQ(MaskSecretArgument(c.argument), c.logged) << c.argument;
 }
 
+TEST(ClearSecretArguments, OverwritesTheSecretsInArgvItself)
+{
+    const struct {
+        const char* argument;
+        const char* left;
+    } cases[] = {
+        {"/password:s3cret", "/password:******"},
+        {"/secure_transfer_password:pw", "/secure_transfer_password:**"},
+        {"/password:", "/password:"},
+        {"/passwrd:s3cret", "/passwrd:******"},
+        {"/pass", "*****"},
+        {"/send_rpk:password.rpk", "/send_rpk:password.rpk"},
+        {"/ip:127.0.0.1", "/ip:127.0.0.1"},
+    };
+    std::vector<std::string> storage{"Zentag"};
+    for (const auto& c : cases) storage.push_back(c.argument);
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    EXPECT_TRUE(ClearSecretArguments(static_cast<int>(storage.size()), argv.data()));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_STREQ(argv[i + 1], cases[i].left);
+    EXPECT_STREQ(argv[0], "Zentag");
+
+    // Nothing to clear: the caller learns that no password was given.
+    char name[] = "Zentag";
+    char version[] = "/version";
+    char* plain[] = {name, version, nullptr};
+    EXPECT_FALSE(ClearSecretArguments(2, plain));
+    EXPECT_STREQ(version, "/version");
+}
+
 } // namespace
