@@ -234,6 +234,22 @@ const OptionSpec kOptions[] = {
 
 static_assert(sizeof kOptions / sizeof kOptions[0] == 42, "the command line has 42 options");
 
+// The spellings a Linux user tries first stand for the program's own options; they
+// are taken only as written here.
+struct OptionAlias {
+    const char* alias;
+    const char* option;
+};
+constexpr OptionAlias kAliases[] = {{"--help", "/help"}, {"-h", "/help"}, {"--version", "/version"}};
+
+const char* OptionOfAlias(const std::string& argument)
+{
+    for (const OptionAlias& alias : kAliases) {
+        if (argument == alias.alias) return alias.option;
+    }
+    return nullptr;
+}
+
 bool IsLocalQueue(const std::string& name)
 {
     for (const platform::PrinterInfo& queue : platform::Spooler::EnumLocalPrinters()) {
@@ -320,6 +336,7 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
         std::string argument = argv[i] != nullptr ? argv[i] : "";
         const platform::ClearedOnExit argumentCleared(argument);
         WriteDebugLogLong(("Parse - " + MaskSecretArgument(argument)).c_str());
+        if (const char* aliased = OptionOfAlias(argument)) argument = aliased;
 
         const OptionSpec* option = nullptr;
         for (const OptionSpec& spec : kOptions) {

@@ -240,6 +240,31 @@ TEST_F(ParserTest, WordOptionsSetTheirFlagInAnyLetterCase)
     }
 }
 
+// The spellings of a Linux program's help and version, exactly as written; others
+// that resemble them are refused as any unknown argument is.
+TEST_F(ParserTest, LinuxHelpAndVersionSpellingsActAsTheOptions)
+{
+    const WordCase cases[] = {
+        {"--help", &CommandArgs::help},
+        {"-h", &CommandArgs::help},
+        {"--version", &CommandArgs::version},
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        Parsed p = Parse({"/get_fonts", c.option});
+        ASSERT_TRUE(p.ok);
+        EXPECT_TRUE(p.args.*c.field);
+        EXPECT_TRUE(p.args.get_fonts);
+        EXPECT_NE(p.args.help, p.args.version);
+    }
+    for (const char* other : {"--HELP", "-H", "--Version", "-help", "--help=all", "-v", "--versions"}) {
+        SCOPED_TRACE(other);
+        Parsed p = Parse({other});
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.bad, other);
+    }
+}
+
 TEST_F(ParserTest, DebugSwitchOptions)
 {
     EXPECT_EQ(Parse({"/ENABLE_DEBUG"}).args.debug_mode, "Enable");

@@ -2,6 +2,8 @@
 // test's own loopback address.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +55,7 @@ protected:
         options.address = address_->Text();
         options.stateDir = Root().PathOf("sim");
         options.snmpPort = 0;
+        options.httpsPort = HttpsAvailable() ? 443 : 0;
         options.tlsSan = tlsSan;
         options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + harness::kEndToEndTimeScaleText};
         sim_ = std::make_unique<harness::Simulator>(options);
@@ -65,6 +68,8 @@ protected:
         QueueImageTest::TearDown();
     }
 
+    // The HTTPS client always asks port 443, which only root may serve.
+    static bool HttpsAvailable() { return ::geteuid() == 0; }
     harness::Simulator& Sim() { return *sim_; }
     const std::string& Address() const { return address_->Text(); }
 
@@ -153,7 +158,17 @@ TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit)
     port.Close();
 }
 
-TEST_F(SimulatorNetTest, InquiryWithDigestLogin)
+// The HTTPS client against the simulator's HTTPS port.
+class SimulatorHttpsTest : public SimulatorNetTest {
+protected:
+    void SetUp() override
+    {
+        if (!HttpsAvailable()) GTEST_SKIP() << "the simulator's HTTPS port 443 needs a root test run";
+        SimulatorNetTest::SetUp();
+    }
+};
+
+TEST_F(SimulatorHttpsTest, InquiryWithDigestLogin)
 {
     TrustSimulatorCa();
     Vireon client(Address(), kPassword, true, BuiltHttpsLibrary());
@@ -182,7 +197,7 @@ TEST_F(SimulatorNetTest, InquiryWithDigestLogin)
     EXPECT_EQ(received.find(kPassword), std::string::npos); // never in the clear
 }
 
-TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause)
+TEST_F(SimulatorHttpsTest, LargeFileAfterA401IsSentTwiceWithAPause)
 {
     TrustSimulatorCa();
     platform::FakeClock clock;
@@ -213,7 +228,7 @@ TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause)
     EXPECT_EQ(out.rfind("\rTransfer progress: 0%", 0), 0u);
 }
 
-TEST_F(SimulatorNetTest, NoPauseWithoutA401)
+TEST_F(SimulatorHttpsTest, NoPauseWithoutA401)
 {
     TrustSimulatorCa();
     ASSERT_TRUE(Sim().Set(R"({"https":{"auth":[]}})"));
@@ -242,7 +257,7 @@ std::vector<long long> BodySizes(const std::vector<std::string>& requests)
     return sizes;
 }
 
-TEST_F(SimulatorNetTest, WrongPasswordSendsALargeBodyTwiceAtMost)
+TEST_F(SimulatorHttpsTest, WrongPasswordSendsALargeBodyTwiceAtMost)
 {
     TrustSimulatorCa();
     platform::FakeClock clock;
@@ -274,7 +289,7 @@ struct TrickleCase {
 
 // A peer that trickles its answer cannot hold a request: receiving ends within
 // the limit of the end of the send, and the request fails.
-TEST_F(SimulatorNetTest, TrickledAnswersEndTheRequest)
+TEST_F(SimulatorHttpsTest, TrickledAnswersEndTheRequest)
 {
     TrustSimulatorCa();
     const TrickleCase cases[] = {
@@ -358,7 +373,7 @@ const HttpsCase kHttpsCases[] = {
     {"server error", R"({"https":{"auth":[],"status":500}})", kPassword, true, false, 301, 1},
 };
 
-class SimulatorHttpsCaseTest : public SimulatorNetTest, public ::testing::WithParamInterface<HttpsCase> {};
+class SimulatorHttpsCaseTest : public SimulatorHttpsTest, public ::testing::WithParamInterface<HttpsCase> {};
 
 TEST_P(SimulatorHttpsCaseTest, ResultAndRequests)
 {
