@@ -109,6 +109,9 @@ uint64_t CCnvCsv::IndexSize(const CCsvFile& csv) const
     uint64_t size = 0;
     uint8_t bytes[kMaxUnitBytes];
     for (int32_t i = 0; i < lines; ++i) {
+        // A record that does not fit the first line's columns would be stored under
+        // the wrong ones, padded or cut.
+        if (csv.FieldsOfLine(i) != csv.RawFieldCount()) throw InvalidArgumentError();
         for (char16_t unit : Key(csv.FieldView(i, 0))) size += EncodeUnit(encoder_, unit, bytes);
         size += 7; // 09, the record offset, 0E F7
     }

@@ -9,9 +9,9 @@
 // starts with FE FF is read big-endian. A physical line is read whole whatever its
 // length, so a long record is never split into two.
 //
-// Each line keeps its own fields: a line with fewer fields than the first reads the
-// missing ones as empty, one with more has the extra ones ignored by the body
-// writer, and no line borrows the fields of its neighbours.
+// Each line keeps its own fields (FieldsOfLine): a field a line lacks reads as
+// empty, and no line borrows the fields of its neighbours. The body writer refuses
+// a line whose count differs from the first line's.
 //
 // A line with no character but its line feed holds no record and is skipped.
 //
