@@ -205,9 +205,9 @@ void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
     Flush(file);
 }
 
-bool ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)
+bool ConvertCsvDatabase(const std::u16string& sourcePath, CTq3File& file)
 {
-    const CCsvFile csv(sourceWasUnicode, textPath);
+    const CCsvFile csv(sourcePath);
     const CCnvCsv body(csv, file);
     return csv.MayHoldSection();
 }

@@ -66,7 +66,8 @@ private:
     std::vector<uint32_t, platform::PopulatedAllocator<uint32_t>> offsets_; // of each record, from the first
 };
 
-// The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and
-// writes the header and body into `file`. False when the text, read whole, holds no
-// '[': then no profile section can be in it.
-bool ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file);
+// The CSV step of the conversion frame: reads the source at `sourcePath` as its
+// UTF-16 copy would read (empty: no copy, no text) and writes the header and body
+// into `file`. False when the text, read whole, holds no '[': then no profile
+// section can be in it.
+bool ConvertCsvDatabase(const std::u16string& sourcePath, CTq3File& file);
