@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -546,6 +547,20 @@ size_t DecodeUntil(const Table& t, const uint8_t* s, size_t n, size_t stop, Out&
 {
     size_t i = 0;
     while (i < n && i < stop) {
+        // Runs of ASCII, which most text is made of, eight bytes at a time.
+        if (t.keepsAscii) {
+            const size_t end = std::min(n, stop);
+            while (i + 8 <= end) {
+                uint64_t word;
+                std::memcpy(&word, s + i, sizeof word);
+                const uint64_t high = word & 0x8080808080808080ULL;
+                const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                for (size_t k = 0; k < ascii; ++k) sink.Put(static_cast<char16_t>(s[i + k]));
+                i += ascii;
+                if (ascii < 8) break;
+            }
+            if (i >= end) break;
+        }
         const uint8_t b = s[i];
         if (t.kind == Kind::Single || !t.lead[b]) {
             sink.Put(t.singleValid[b] ? t.single[b] : kDefaultUnit);
@@ -878,16 +893,20 @@ size_t EightBitTextDecoder::DecodeUtf8(const uint8_t* bytes, size_t count, bool 
     size_t w = 0;
     size_t i = 0;
     while (i < count) {
-        // Eight ASCII bytes at a time.
-        while (i + 8 <= count) {
+        // The ASCII bytes among the next eight at once (the units never outrun the
+        // bytes, so all eight fit).
+        if (i + 8 <= count) {
             uint64_t word;
             std::memcpy(&word, bytes + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) != 0) break;
-            for (size_t k = 0; k < 8; ++k) out[w + k] = bytes[i + k];
-            w += 8;
-            i += 8;
+            const uint64_t high = word & 0x8080808080808080ULL;
+            const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+            if (ascii > 0) {
+                for (size_t k = 0; k < 8; ++k) out[w + k] = bytes[i + k];
+                w += ascii;
+                i += ascii;
+                continue;
+            }
         }
-        if (i >= count) break;
         const uint8_t b = bytes[i];
         if (b < 0x80) {
             out[w++] = b;
