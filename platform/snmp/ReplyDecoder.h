@@ -25,6 +25,7 @@ enum class Outcome : int {
 
 static_assert(static_cast<int>(Outcome::SessionFailed) == kTvlSnmpSessionFailed);
 static_assert(static_cast<int>(Outcome::NoResponse) == kTvlSnmpNoResponse);
+static_assert(static_cast<int>(Outcome::Refused) == kTvlSnmpRefused);
 
 // Writes the records only on Ok; on any other outcome they are left as they were.
 Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& context, TvlSnmpRequest& request);
