@@ -91,7 +91,6 @@ Outcome Accept() { return Outcome{}; }
 
 // The parser's own refusal code for a bad number: 0, "Internal system error.".
 constexpr ResultCode kBadNumber = 0;
-constexpr ResultCode kBadIndex = 118;
 
 #define PATH_OPTION(option, field)                                        \
     {                                                                     \
@@ -141,7 +140,7 @@ const OptionSpec kOptions[] = {
      [](CommandArgs& a, const std::string& v) {
          if (v.size() < 2 || v[0] != ':') return Accept();
          int32_t index = 0;
-         if (!ParseDigits(v.substr(1), &index)) return Refuse(kBadIndex);
+         if (!ParseDigits(v.substr(1), &index)) return Refuse(kResultBadIndex);
          a.font_index = index;
          return Accept();
      }},

@@ -32,23 +32,23 @@ ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>*
     } else {
         // The name is checked as typed; the program folder put in front of it may be
         // of any length.
-        if (value.size() > kMaxPathLength) return 103;
+        if (value.size() > kMaxPathLength) return kResultPathTooLong;
         const std::string path = MakeProgramRelativePath(value);
         if (!IsCsvExtension(path)) {
             WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
-        if (!FileExists(path)) return 108;
+        if (!FileExists(path)) return kResultFileNotFound;
         CFileWrapper file;
         if (!file.Open(path, 0, "rb")) {
             WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
+            return kResultFileNotOpened;
         }
         for (const std::string& line : ReadTextLines(path)) Append(list, SplitFileList(line));
     }
     for (const std::string& entry : *list) {
         WriteDebugLogLong(("File:" + entry).c_str());
-        if (entry.size() > kMaxPathLength) return 103;
+        if (entry.size() > kMaxPathLength) return kResultPathTooLong;
     }
     return kResultSuccess;
 }

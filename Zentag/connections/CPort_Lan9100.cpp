@@ -232,7 +232,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     WriteDebugLog("CPort_Lan9100::Write Called.");
     if (data == nullptr || size == 0 || written == nullptr) {
         WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     WriteDebugLog("send.");
     *written = 0;
@@ -288,11 +288,11 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         }
         if (result == PieceResult::WaitFailed) {
             WriteDebugLog("*ERR: Failed to select.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (result == PieceResult::SendFailed) {
             WriteDebugLog("*ERR: Failed to send.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (result == PieceResult::TimedOut) {
             break;
@@ -306,7 +306,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         return ConfirmDelivery(startMs);
     }
     WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
-    return PortResult::TimedOut;
+    return kResultSendFailedMibTryCount;
 }
 
 CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole,
@@ -358,14 +358,14 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
 int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
 {
     if (socket_ < 0) {
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     // The printer acknowledges what it took; a reset shows as an error on the socket.
     for (;;) {
         uint64_t queued = 0;
         if (!platform::UnacknowledgedBytes(socket_, &queued)) {
             WriteDebugLog("*ERR: Failed to read the send queue. %x", static_cast<unsigned>(errno));
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (queued == 0) {
             break;
@@ -374,7 +374,7 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         if (elapsed >= timeLimitMs_) {
             WriteDebugLog("*ERR: The printer did not take all data. Unacknowledged = %llu",
                           static_cast<unsigned long long>(queued));
-            return PortResult::TimedOut;
+            return kResultSendFailedMibTryCount;
         }
         pollfd p{};
         p.fd = socket_;
@@ -383,11 +383,11 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         const int rc = poll(&p, 1, platform::RealWaitMs(static_cast<int64_t>(wait)));
         if (rc < 0 && errno != EINTR) {
             WriteDebugLog("*ERR: Failed to select.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             WriteDebugLog("*ERR: The printer dropped the connection before it took all data.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
     }
 
@@ -395,36 +395,36 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
     // whether it kept them.
     if (shutdown(socket_, SHUT_WR) != 0) {
         WriteDebugLog("*ERR: Failed to end the stream. %x", static_cast<unsigned>(errno));
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     const uint64_t endStart = platform::TickCountMs();
     for (;;) {
         const uint64_t elapsed = platform::TickCountMs() - endStart;
         if (elapsed >= kPrinterEndWaitMs) {
-            return PortResult::Success; // it keeps the connection open
+            return kResultSuccess; // it keeps the connection open
         }
         pollfd p{};
         p.fd = socket_;
         p.events = POLLIN;
         const int rc = poll(&p, 1, platform::RealWaitMs(static_cast<int64_t>(kPrinterEndWaitMs - elapsed)));
         if (rc == 0) {
-            return PortResult::Success;
+            return kResultSuccess;
         }
         if (rc < 0) {
             if (errno == EINTR) {
                 continue;
             }
             WriteDebugLog("*ERR: Failed to select.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         uint8_t discard[512];
         const ssize_t n = recv(socket_, discard, sizeof discard, MSG_DONTWAIT);
         if (n == 0) {
-            return PortResult::Success; // the printer closed its end
+            return kResultSuccess; // the printer closed its end
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(errno));
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
     }
 }
@@ -433,7 +433,7 @@ int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/,
                                 uint32_t /*size*/, uint32_t* /*written*/)
 {
     WriteDebugLog("CPort_Lan9100::SendFile Called.");
-    return PortResult::BadArguments;
+    return kResultInternalError;
 }
 
 bool CPort_Lan9100::Close()

@@ -103,6 +103,6 @@ private:
 
     std::string address_;
     std::unique_ptr<ISnmpBinding> binding_;
-    int32_t readyCode_ = -1;
+    int32_t readyCode_ = kResultSuccess;
     StatusCache cache_;
 };

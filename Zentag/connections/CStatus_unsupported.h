@@ -6,9 +6,6 @@
 
 class CStatus_unsupported final : public IStatus {
 public:
-    static constexpr int32_t kNotServed = 107;
-    static constexpr int32_t kNotSupported = 105;
-
     int32_t QueryStatus(int32_t* state) override;
     int32_t QueryTrStatus(uint8_t* status) override;
     int32_t QueryMediaInfo(MediaInfo* info) override;
@@ -43,7 +40,7 @@ public:
     int32_t QueryHttpSupport(int* supported) override;
     int32_t QueryHttpLoginMode(int* mode) override;
     void ClearStatusCache() override {}
-    int32_t IsSnmpLibReady() override { return kNotSupported; }
+    int32_t IsSnmpLibReady() override { return kResultPrinterNotSupported; }
     // QueryHrPrinterStatus keeps the interface's answer: not served (0).
     int32_t CertificateSupport() override;
 };

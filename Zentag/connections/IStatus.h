@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ResultTable.h"
 #include "connections/StatusBlock.h"
 #include "connections/UserFontEntry.h"
 
@@ -74,11 +75,11 @@ public:
     virtual int32_t QueryHrPrinterStatus(int* value)
     {
         (void)value;
-        return 0;
+        return kResultInternalError;
     }
 
     // -1 when this object carries the certificate commands, else the result each of
     // them gives; known without asking the printer, so that an upload can be refused
     // before any of it is written. The USB object carries them.
-    virtual int32_t CertificateSupport() { return -1; }
+    virtual int32_t CertificateSupport() { return kResultSuccess; }
 };

@@ -40,13 +40,13 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
 {
     if (!HasFileExtension(source, kind.extension)) {
         WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(), 106u);
-        return 106;
+        return kResultExtensionNotSupported;
     }
 
     ScopedConverterDll converter;
     if (!converter.Load(series, model)) {
         WriteDebugLog("Error: Failed to load conversion DLL, error code:%u.", LastError());
-        return 115;
+        return kResultConverterMissing;
     }
     if (const ResultCode r = InitConversionDll(series, converter.Get(), model, language); r != kResultSuccess) {
         WriteDebugLog("*ERR - Failed to Initialize conversion DLL.");
@@ -59,36 +59,36 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
     platform::TempFile tq3(GetTempFilePath());
     if (tq3.Empty()) {
         WriteDebugLog("*ERR - Failed to create a temporary file.Error code:%u", LastError());
-        return 0;
+        return kResultInternalError;
     }
 
     const PfnConvert convert = (*converter).*kind.convert;
     if (convert == nullptr) {
         WriteDebugLog("Error: %s isn't found in the conversion DLL", kind.exportName);
-        return 115;
+        return kResultConverterMissing;
     }
     if (convert(source.c_str(), tq3.Path().c_str()) == 0) {
         WriteDebugLog("Error: Failed to run %s, error code:%u.", kind.exportName, LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
 
     uint64_t written = 0;
     if (!platform::GetFileLastWriteTime(source, written)) {
         WriteDebugLog("Error: Failed to get file updated time.Error code:%u", LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
     if (!UpdateTq3Header(tq3.Path(), series, model, platform::SplitFileTime(written))) {
         WriteDebugLog("Error: Failed to update the tq3 header.Error code:%u", LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
 
     if (converter->CnvTq3ToRpk == nullptr) {
         WriteDebugLog("Error: CnvTq3ToRpk isn't found in the conversion DLL");
-        return 115;
+        return kResultConverterMissing;
     }
     if (converter->CnvTq3ToRpk(tq3.Path().c_str(), package.c_str()) == 0) {
         WriteDebugLog("Error: Failed to run CnvTq3ToRpk, error code:%u.", LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
     return kResultSuccess;
 }
@@ -135,14 +135,14 @@ bool StreamLength(FILE* file, uint64_t* length)
 ResultCode CSV_to_RPK_By_Conversion_DLL(const std::string& source, std::string* package, char series, char model,
                                         int language)
 {
-    if (package == nullptr) return 0;
+    if (package == nullptr) return kResultInternalError;
     return ConvertToPackage(kCsv, source, *package, series, model, language);
 }
 
 ResultCode BIN_to_RPK_By_Conversion_DLL(const std::string& source, std::string* package, char series, char model,
                                         int language)
 {
-    if (package == nullptr) return 0;
+    if (package == nullptr) return kResultInternalError;
     return ConvertToPackage(kBin, source, *package, series, model, language);
 }
 
@@ -170,7 +170,7 @@ ResultCode TQ3_to_RPK_By_Conversion_DLL(const std::string& tq3Path, const std::s
         } else {
             WriteDebugLog("*ERR - Failed to CnvTq3ToRpk.");
             LogTq3Paths(series, model, tq3Path, package);
-            result = 206;
+            result = kResultRpkConversionFailed;
         }
     }
     WriteDebugLog("Exit - TQ3_to_RPK.(lResult = %d)", static_cast<int>(result));

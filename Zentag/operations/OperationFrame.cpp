@@ -21,10 +21,10 @@ ResultCode CheckOperationReadiness(const FrameObjects& objects, bool accept114)
 {
     if (objects.port == nullptr || objects.firmwarePort == nullptr || objects.status == nullptr) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
-        return 200;
+        return kResultPortNotOpened;
     }
     const ResultCode ready = objects.status->IsSnmpLibReady();
-    if (ready == kResultSuccess || (accept114 && ready == 114)) return kResultSuccess;
+    if (ready == kResultSuccess || (accept114 && ready == kResultSnmpLibraryMissing)) return kResultSuccess;
     WriteDebugLog("*ERR - SetPortInstances is not called.");
     return ready;
 }

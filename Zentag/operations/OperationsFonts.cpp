@@ -102,7 +102,7 @@ ResultCode ReadFontData(FILE* file, CWholeFile* out)
         // A device or a pipe under a font's name has no length to trust.
         const unsigned error = info.directory ? EISDIR : EINVAL;
         WriteDebugLog("*ERR: Failed to read the file. %x", error);
-        return 109;
+        return kResultFileNotOpened;
     }
     errno = 0;
     switch (out->Load(file)) {
@@ -114,14 +114,14 @@ ResultCode ReadFontData(FILE* file, CWholeFile* out)
         // The font file carries the size in 32 bits.
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       static_cast<long long>(out->ReportedLength()));
-        return 0;
+        return kResultInternalError;
     case CWholeFile::Status::Changed:
     case CWholeFile::Status::Unreadable:
         break;
     }
     // A read error, or a file that changed while it was read.
     WriteDebugLog("*ERR: Failed to read the file. %x", LastError());
-    return 109;
+    return kResultFileNotOpened;
 }
 
 // Writes the head and the data into a new file. -1, 109 (not created) or 0.
@@ -134,13 +134,13 @@ ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, Font
         const unsigned error = LastError();
         fd.Reset();
         WriteDebugLog("*ERR: Failed to open a BIN file. %x", error);
-        return 109;
+        return kResultFileNotOpened;
     }
     fd.Release(); // the stream owns it now
     bool written = std::fwrite(head.data(), 1, head.size(), out) == head.size();
     if (written && data.Size() > 0) written = std::fwrite(data.Data(), 1, data.Size(), out) == data.Size();
     written = std::fclose(out) == 0 && written;
-    return written ? kResultSuccess : 0;
+    return written ? kResultSuccess : kResultInternalError;
 }
 
 bool HasFontExtension(const std::string& path)
@@ -158,20 +158,20 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
     const auto build = [&]() -> ResultCode {
         if (!FileExists(fontPath)) {
             WriteDebugLog("*ERR - Specified file was not found.(%s)", fontPath.c_str());
-            return 108;
+            return kResultFileNotFound;
         }
         CFileWrapper font;
         if (!font.Open(fontPath, 0, "rb")) {
             WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
+            return kResultFileNotOpened;
         }
         if (!HasFontExtension(fontPath)) {
             WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
         if (!FontFile::IsValidName(name)) {
             WriteDebugLog("*ERR - Font name contain invalid character.");
-            return 205;
+            return kResultBinConversionFailed;
         }
 
         CWholeFile data;
@@ -184,14 +184,14 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
             if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) return r;
             if (!FontFile::FirstFreeIndex(fonts, &slot)) {
                 WriteDebugLog("*ERR - Font list size >= 256.");
-                return 205;
+                return kResultBinConversionFailed;
             }
         }
 
         const std::string folder = platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-font-");
         if (folder.empty()) {
             WriteDebugLog("*ERR - Failed to get the system template folder path. %x", LastError());
-            return 108;
+            return kResultFileNotFound;
         }
         *built.PathOut() = platform::JoinPath(folder, GetFileBaseName(fontPath) + ".bin");
         if (fontFilePath != nullptr) *fontFilePath = built.Path();
@@ -223,7 +223,7 @@ ResultCode CPrinterOperations::checkIfFontSupported()
         if (const ResultCode r = status->QueryFontSupportStatus(block); r != kResultSuccess) return r;
         if ((block[kFontSupportByte] & 0x01) == 0) {
             WriteDebugLog("*ERR - The printer don't support functions for user setting fonts.");
-            return 117;
+            return kResultModelNotSupported;
         }
         return kResultSuccess;
     });
@@ -236,11 +236,11 @@ ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>* fonts)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (fonts == nullptr) {
             WriteDebugLog("*ERR: Invalid arguments.");
-            return 0;
+            return kResultInternalError;
         }
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support GetFonts by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
@@ -259,12 +259,12 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
     const ResultCode result = RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support SendFont by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         if (index < -1 || index > FontFile::kMaxIndex) {
             WriteDebugLog("*ERR - The font index %d >%d or <-1.", index, FontFile::kMaxIndex);
-            return 118;
+            return kResultBadIndex;
         }
         int indexUsed = 0;
         int16_t checksum = 0;
@@ -284,17 +284,17 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
         std::vector<UserFontEntry> fonts;
         if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to GetFonts. %ld", static_cast<long>(r));
-            return 304;
+            return kResultVerifyFailed;
         }
         if (fonts.empty()) {
             WriteDebugLog("*ERR - Failed to Verify font, font list is empty.");
-            return 304;
+            return kResultVerifyFailed;
         }
         for (const UserFontEntry& font : fonts) {
             if (font.Index() == indexUsed && font.Checksum() == static_cast<uint16_t>(checksum)) return kResultSuccess;
         }
         WriteDebugLog("*ERR - Failed to Verify font, font %s not found.", name.c_str());
-        return 304;
+        return kResultVerifyFailed;
     });
     fontFile.Remove();
     return result;
@@ -307,13 +307,13 @@ ResultCode CPrinterOperations::SaveBin(const std::string& path, unsigned index, 
     TemporaryFontFile fontFile;
     if (index > static_cast<unsigned>(FontFile::kMaxIndex)) {
         WriteDebugLog("*ERR - The font index %d >%d or <0.", static_cast<int>(index), FontFile::kMaxIndex);
-        result = 118;
+        result = kResultBadIndex;
     } else {
         result = createFontBinaryFile(fontFile.PathOut(), path, static_cast<int>(index), name, nullptr, nullptr);
     }
     if (result == kResultSuccess) {
         bool copied = true;
-        if (!CopyFileToProgramFolder(fontFile.Path(), &copied)) result = 0;
+        if (!CopyFileToProgramFolder(fontFile.Path(), &copied)) result = kResultInternalError;
         // The file already in the program folder is the one to keep.
         if (!copied) fontFile.Keep();
     }
@@ -329,7 +329,7 @@ ResultCode CPrinterOperations::RemoveFont(const std::string& index)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support RemoveFont by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
@@ -345,13 +345,13 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
     CDataBuffer command;
     if (!IsValidIndexText(index)) {
         WriteDebugLog("*ERR - Invalid font index %-.50s", index.c_str());
-        result = 118;
+        result = kResultBadIndex;
     } else if (!command.Append(kRasterModeCommand, sizeof kRasterModeCommand) ||
                !GenerateRemoveFontCommand(&command, index)) {
-        result = 0;
+        result = kResultInternalError;
     } else if (firmwarePort == nullptr || !firmwarePort->Open(0)) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = 200;
+        result = kResultPortNotOpened;
     } else {
         portOpened = true;
         WriteDebugLog("Start to write data to the port.");
@@ -378,9 +378,9 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
                 // Without its outcome byte nobody knows whether the font is gone.
                 WriteDebugLog("*ERR - No reply to the font removal. (Read=%u, Expected=%u)", static_cast<unsigned>(got),
                               static_cast<unsigned>(kRemoveReplySize));
-                result = 300;
+                result = kResultPrinterInfoFailed;
             } else if (reply[4] == kRemoveFailed) {
-                result = 307;
+                result = kResultItemNotFound;
             }
         }
     }

@@ -94,20 +94,20 @@ ResultCode LoadForSending(const std::string& path, FILE* file, CWholeFile* out)
     case CWholeFile::Status::BeyondLimit:
         WriteDebugLog("*ERR - The file is larger than a send can carry.(FileSize=%lld)", Wide(out->ReportedLength()));
         RefuseTooLargeToSend(path);
-        return 109;
+        return kResultFileNotOpened;
     case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       Wide(out->ReportedLength()));
-        return 0;
+        return kResultInternalError;
     case CWholeFile::Status::Changed:
         WriteDebugLog("*ERR - The file changed while it was read.");
-        return 301;
+        return kResultSendFailed;
     case CWholeFile::Status::Empty:
     case CWholeFile::Status::Unreadable:
         break;
     }
     WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
-    return 109;
+    return kResultFileNotOpened;
 }
 
 // A sent file viewed in place must still be the file it was when loaded: -1, else
@@ -117,7 +117,7 @@ ResultCode SentIntact(const CWholeFile& bytes, ResultCode sent)
 {
     if (sent != kResultSuccess || bytes.Intact()) return sent;
     WriteDebugLog("*ERR - The file changed while it was read.");
-    return 301;
+    return kResultSendFailed;
 }
 
 // False, logged, when the file to send is not there.
@@ -134,7 +134,7 @@ ResultCode OpenForSending(const std::string& path, CFileWrapper& file, CWholeFil
 {
     if (!file.Open(path, 0, "rb")) {
         WriteDebugLog("*ERR - Failed to open the file.");
-        return 109;
+        return kResultFileNotOpened;
     }
     return LoadForSending(path, file.GetFile(), out);
 }
@@ -172,7 +172,7 @@ ResultCode CompareCountry(char fileCode, char deviceCode)
     WriteDebugLog("*ERR - Failed to compare country code.");
     WriteDebugLog("       Arg = %x, Device = %x.", static_cast<unsigned>(static_cast<unsigned char>(fileCode)),
                   static_cast<unsigned>(static_cast<unsigned char>(deviceCode)));
-    return 112;
+    return kResultCountryMismatch;
 }
 
 bool SameStoredHeader(const Tq3HeaderInfo& file, const Tq3HeaderInfo& stored)
@@ -189,7 +189,7 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
     ResultCode result = kResultSuccess;
     if (target == nullptr || !target->Open(0)) {
         WriteDebugLog("*ERR - Port is not ready.");
-        result = 200;
+        result = kResultPortNotOpened;
     } else {
         WriteDebugLog("Start to write data to the port.");
         target->SetTimeout(transferTimeout);
@@ -215,7 +215,7 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
                 }
                 if (reply[4] != 0) {
                     WriteDebugLog("*ERR - Reply error byte %02x", static_cast<unsigned>(reply[4]));
-                    result = 304;
+                    result = kResultVerifyFailed;
                 }
             }
         }
@@ -231,10 +231,10 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
 {
     WriteDebugLog("Start - SendFileCommon.");
     const auto send = [&]() -> ResultCode {
-        if (loaded == nullptr && !FileFound(path)) return 108;
+        if (loaded == nullptr && !FileFound(path)) return kResultFileNotFound;
         if (target == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
-            return 200;
+            return kResultPortNotOpened;
         }
         if (loaded != nullptr) return SendDataCommon(loaded->Data(), loaded->Size(), target, readReply);
         CFileWrapper file;
@@ -253,7 +253,7 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
 {
     WriteDebugLog("Start - SendFileCommon_TQ3.");
     const auto send = [&]() -> ResultCode {
-        if (!FileFound(path)) return 108;
+        if (!FileFound(path)) return kResultFileNotFound;
         CWholeFile bytes;
         {
             CFileWrapper file;
@@ -263,21 +263,21 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
                 if (loaded == CWholeFile::Status::TooLarge) {
                     WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                                   Wide(bytes.ReportedLength()));
-                    return 0;
+                    return kResultInternalError;
                 }
                 if (loaded == CWholeFile::Status::Changed) {
                     WriteDebugLog("*ERR - The file changed while it was read.");
-                    return 301;
+                    return kResultSendFailed;
                 }
                 if (loaded == CWholeFile::Status::BeyondLimit) {
                     RefuseTooLargeToSend(path);
-                    return 109;
+                    return kResultFileNotOpened;
                 }
             }
         }
         if (bytes.Size() < kTq3MinimumBytes) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()), 0u);
-            return 110;
+            return kResultBadFileHeader;
         }
         const uint8_t* data = bytes.Data();
         const uint64_t headSize = data[1];
@@ -285,11 +285,11 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
         if (headSize + dataSize > bytes.Size()) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()),
                           static_cast<unsigned>(dataSize));
-            return 110;
+            return kResultBadFileHeader;
         }
         if (target == nullptr || !target->Open(0)) {
             WriteDebugLog("*ERR - Port is not ready.");
-            return 200;
+            return kResultPortNotOpened;
         }
         WriteDebugLog("Start to write tq3 data to the port.");
         target->SetTimeout(transferTimeout);
@@ -315,17 +315,17 @@ ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile
         if (loaded != nullptr) {
             if (vireon == nullptr) {
                 WriteDebugLog("*ERR - SetPortInstances is not called.");
-                return 200;
+                return kResultPortNotOpened;
             }
             return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, loaded->Data(), loaded->Size());
         }
-        if (!FileFound(path)) return 108;
+        if (!FileFound(path)) return kResultFileNotFound;
         CFileWrapper file;
         CWholeFile bytes;
         if (const ResultCode read = OpenForSending(path, file, &bytes); read != kResultSuccess) return read;
         if (vireon == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
-            return 200;
+            return kResultPortNotOpened;
         }
         return SentIntact(bytes, vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size()));
     };
@@ -341,7 +341,7 @@ ResultCode CPrinterOperations::CheckVireonCommunication()
     if (port == nullptr || !port->IsLanPort()) return kResultSuccess;
     if (status == nullptr || vireon == nullptr) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
-        return 200;
+        return kResultPortNotOpened;
     }
 
     int mode = -1;
@@ -351,16 +351,16 @@ ResultCode CPrinterOperations::CheckVireonCommunication()
     const bool modeRead = modeResult == kResultSuccess;
 
     if (supportResult == kResultSuccess && supported != 0) {
-        if (!modeRead) return 311;
+        if (!modeRead) return kResultFirmwareUpdateNeeded;
         if (mode != 0) return kResultSuccess;
         // The printer wants its login password for every transfer.
-        if (vireon->GetPassword().empty()) return 308;
+        if (vireon->GetPassword().empty()) return kResultPasswordNeeded;
         const int32_t inquired = vireon->InquireModelCode();
         if (inquired != kResultSuccess) return inquired;
         vireon->SetHttpTransfer(true);
         return kResultSuccess;
     }
-    return modeRead && mode == 0 ? 301 : kResultSuccess;
+    return modeRead && mode == 0 ? kResultSendFailed : kResultSuccess;
 }
 
 ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
@@ -371,7 +371,7 @@ ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
     char deviceModel = 0;
     if (status == nullptr) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = 200;
+        result = kResultPortNotOpened;
     } else if (const int32_t queried = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel);
                queried != kResultSuccess) {
         WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode.");
@@ -381,7 +381,7 @@ ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
         WriteDebugLog("*ERR - Failed to compare model/series code.");
         WriteDebugLog("       Rpk Series = %x, Model = %x", hex(series), hex(model));
         WriteDebugLog("       Dev Series = %x, Model = %x", hex(deviceSeries), hex(deviceModel));
-        result = 111;
+        result = kResultModelMismatch;
     }
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
     WriteDebugLog("Exit - VerifySeriesAndModelCode.(lResult = %d)", static_cast<int>(result));
@@ -398,14 +398,14 @@ ResultCode CPrinterOperations::VerifyCountryCode(char country)
         }
         if (status == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
-            return 200;
+            return kResultPortNotOpened;
         }
         StatusBlock block;
         const int32_t fresh = status->QueryTrStatus(block.data());
         if (fresh == kResultSuccess) return CompareCountry(country, block.CountryCode());
 
         WriteDebugLog("*ERR - Failed to QueryTrStatus.(%d)", static_cast<int>(fresh));
-        if (fresh != 301 && fresh != 304) return fresh;
+        if (fresh != kResultSendFailed && fresh != kResultVerifyFailed) return fresh;
         // The printer did not give a fresh block: read its status anew and take
         // the country code from that block.
         status->ClearStatusCache();
@@ -416,7 +416,7 @@ ResultCode CPrinterOperations::VerifyCountryCode(char country)
         char deviceCode = 0;
         if (!CountryByteFromText(text, &deviceCode)) {
             WriteDebugLog("*ERR - Failed to compare country code.");
-            return 112;
+            return kResultCountryMismatch;
         }
         return CompareCountry(country, deviceCode);
     };
@@ -430,7 +430,7 @@ ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
 {
     if (kind == nullptr) {
         WriteDebugLog("*ERR - The pointer is not initialized.");
-        return 0;
+        return kResultInternalError;
     }
     ResultCode result = CheckReadiness(false);
     if (result == kResultSuccess) {
@@ -445,10 +445,10 @@ ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
 ResultCode CPrinterOperations::WaitForConnect(int kind)
 {
     WriteDebugLog("Start - WaitForConnect.");
-    ResultCode result = kind == kConnectionNetwork ? 306 : 305;
+    ResultCode result = kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
     if (status == nullptr) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = 200;
+        result = kResultPortNotOpened;
     } else {
         // Forget the block of before the restart, so that each query asks the printer.
         status->ClearStatusCache();
@@ -485,7 +485,7 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         WriteDebugLog("Start - SendFirmDataAndVerifyResult.");
         if (path.empty() || records == nullptr) {
             WriteDebugLog("*ERR - The TQ3 header pointer is not initialized or the file path is empty.");
-            return 0;
+            return kResultInternalError;
         }
 
         // Sending.
@@ -538,7 +538,7 @@ ResultCode InvalidWhenWriting(const StatusBlock& reply)
         "*ERR - ReadFileStatusInfo data is invalid when writing. "
         "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
         reply.HeadMark(), reply.BlockSize(), reply.StatusType(), static_cast<int>(reply.ExpectedSize()));
-    return 304;
+    return kResultVerifyFailed;
 }
 
 // The first reply and the one that ends the wait must be sound replies without an
@@ -549,7 +549,7 @@ ResultCode CheckWriting(const StatusBlock& reply)
     if (reply.HasError()) {
         WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
                       reply.ErrorByte1(), reply.ErrorByte2());
-        return 304;
+        return kResultVerifyFailed;
     }
     return kResultSuccess;
 }
@@ -587,12 +587,12 @@ ResultCode CPrinterOperations::CheckReceived()
             "*ERR - ReadFileStatusInfo data is invalid when receiving. "
             "HeadMark(%d),Size(%d),StatusType(%d)",
             reply.HeadMark(), reply.BlockSize(), reply.StatusType());
-        return 304;
+        return kResultVerifyFailed;
     }
     if (reply.HasError()) {
         WriteDebugLog("*ERR - ReadFileStatusInfo data has error when receiving. Error1(%d),Error2(%d)",
                       reply.ErrorByte1(), reply.ErrorByte2());
-        return 304;
+        return kResultVerifyFailed;
     }
     return kResultSuccess;
 }
@@ -649,7 +649,7 @@ ResultCode CPrinterOperations::ReturnToCommands(int kind, int reconnect)
 ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
 {
     const uint64_t pollStart = Now();
-    ResultCode r = 0;
+    ResultCode r = kResultInternalError;
     while (Now() - pollStart < kStatusPollWaitMs) {
         *block = StatusBlock();
         if (kind == kConnectionNetwork) {
@@ -657,7 +657,7 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
             if (status->QueryHrPrinterStatus(&printerStatus) == kResultSuccess && printerStatus == kHrPrinterIdle) {
                 r = status->QueryTrStatus(block->data());
             } else {
-                r = 0;
+                r = kResultInternalError;
             }
         } else {
             r = status->QueryTrStatus(block->data());
@@ -677,14 +677,14 @@ ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>
     const auto verify = [&]() -> ResultCode {
         if (records == nullptr || status == nullptr) {
             WriteDebugLog("*ERR - The pointer is not initialized.");
-            return 0;
+            return kResultInternalError;
         }
         std::vector<Tq3HeaderInfo> stored;
         const uint64_t start = Now();
         bool answered = false;
         while (Now() - start < kHeaderQueryWaitMs) {
             const int32_t r = status->QueryTq3Headers(&stored);
-            if (r == kResultSuccess || r == 105) {
+            if (r == kResultSuccess || r == kResultPrinterNotSupported) {
                 answered = true;
                 break;
             }
@@ -692,7 +692,7 @@ ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>
         }
         if (!answered) {
             WriteDebugLog("*Failed to query TQ3 headers due to timeout.");
-            return kind == kConnectionNetwork ? 306 : 305;
+            return kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
         }
         WriteDebugLog("Succeeded to query TQ3 headers.(Count=%d)", static_cast<int>(stored.size()));
 
@@ -708,7 +708,7 @@ ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>
             }
             if (!found) {
                 WriteDebugLog("*Failed to validate TQ3 headers.(Record No.=%d)", static_cast<int>(i));
-                return 304;
+                return kResultVerifyFailed;
             }
         }
         return kResultSuccess;
