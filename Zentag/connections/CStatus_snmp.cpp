@@ -660,49 +660,7 @@ int32_t CStatus_snmp::ReadFileStatusInfoDefault(uint8_t* status)
     return ReadFileStatusInfo(status, kFileStatusTimeoutMs);
 }
 
-int32_t CStatus_snmp::QueryClientCertificates(int* count, std::vector<std::string>* names,
-                                              std::vector<std::string>* validity)
-{
-    (void)count;
-    (void)names;
-    (void)validity;
-    return kResultModelNotSupported;
-}
-
-int32_t CStatus_snmp::QueryCaCertificates(int* count, std::vector<std::string>* names,
-                                          std::vector<std::string>* validity)
-{
-    (void)count;
-    (void)names;
-    (void)validity;
-    return kResultModelNotSupported;
-}
-
-int32_t CStatus_snmp::RemoveClientCertificate(std::string index)
-{
-    (void)index;
-    return kResultModelNotSupported;
-}
-
-int32_t CStatus_snmp::RemoveCaCertificate(std::string index)
-{
-    (void)index;
-    return kResultModelNotSupported;
-}
-
 int32_t CStatus_snmp::CertificateSupport() { return kResultModelNotSupported; }
-
-int32_t CStatus_snmp::QueryClientCertificateStatus(int* result)
-{
-    (void)result;
-    return kResultModelNotSupported;
-}
-
-int32_t CStatus_snmp::QueryCaCertificateStatus(int* result)
-{
-    (void)result;
-    return kResultModelNotSupported;
-}
 
 int32_t CStatus_snmp::QueryHttpSupport(int* supported)
 {

@@ -504,8 +504,6 @@ int32_t CStatus_usb::QueryFirmwareVersion(std::string* version)
     return kResultSuccess;
 }
 
-int32_t CStatus_usb::QueryFirmwareVersionFromTq3(std::string*) { return kResultInternalError; }
-
 int32_t CStatus_usb::QueryCountryCode(std::string* country)
 {
     if (country == nullptr) return kResultInternalError;
@@ -514,13 +512,6 @@ int32_t CStatus_usb::QueryCountryCode(std::string* country)
     *country = GetCountryCodeString(cache_.Block().CountryCode());
     return kResultSuccess;
 }
-
-int32_t CStatus_usb::QueryMDMDirectMode(std::string*) { return kResultInternalError; }
-int32_t CStatus_usb::QueryMDMServerName(std::string*) { return kResultInternalError; }
-int32_t CStatus_usb::QueryMDMServerPort(std::string*) { return kResultInternalError; }
-int32_t CStatus_usb::QuerySntpServerState(std::string*) { return kResultInternalError; }
-int32_t CStatus_usb::QueryMDMModeState(std::string*) { return kResultInternalError; }
-int32_t CStatus_usb::QueryMDMCommunicationState(std::string*) { return kResultInternalError; }
 
 int32_t CStatus_usb::QueryTotalPageCount(std::string* value)
 {
@@ -657,9 +648,6 @@ int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
 }
 
 int32_t CStatus_usb::ReadFileStatusInfoDefault(uint8_t* status) { return ReadFileStatusInfo(status, 60000); }
-
-int32_t CStatus_usb::QueryHttpSupport(int*) { return kResultInterfaceNotSupported; }
-int32_t CStatus_usb::QueryHttpLoginMode(int*) { return kResultInterfaceNotSupported; }
 
 void CStatus_usb::ClearStatusCache() { cache_.Clear(); }
 
