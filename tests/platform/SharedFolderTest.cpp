@@ -294,7 +294,7 @@ TEST_F(SharedFolderTest, FifosAreNeitherSpoolFilesNorLockFiles)
     ASSERT_TRUE(run.ended) << "the spool file hung";
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.err, HasSubstr("Zentag: " + spool + ": it is not a regular file"));
-    EXPECT_THAT(run.err, HasSubstr("Zentag: " + lock + ": "));
+    EXPECT_THAT(run.err, HasSubstr("Zentag: " + lock + ": it is not a regular file"));
 }
 
 } // namespace
