@@ -59,14 +59,36 @@ bool KeepAttributes(int fd, const struct stat& old)
     return true;
 }
 
+// The file a chain of links at `path` ends in (that file may not exist yet);
+// `path` itself when it is no link. A chain too long, a loop above all, is given up.
+bool FollowLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<size_t>(n));
+        target = link.front() == '/' ? link : JoinPath(ParentFolder(target), link);
+    }
+    errno = ELOOP;
+    return false;
+}
+
 } // namespace
 
-bool ReplaceFileContent(const std::string& path, std::string_view content, mode_t mode)
+bool ReplaceFileContent(const std::string& givenPath, std::string_view content, mode_t mode)
 {
-    if (path.empty()) {
+    if (givenPath.empty()) {
         errno = ENOENT;
         return false;
     }
+    // A file that the user keeps as a link stays one: the link's target is replaced.
+    std::string target;
+    if (!FollowLinks(givenPath, target)) return false;
+    const std::string& path = target;
     struct stat old {};
     const bool existed = stat(path.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -230,15 +231,16 @@ TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
 // The process other than this one that has `path` open; 0 when none has it yet.
 pid_t ProcessWithFileOpen(const std::string& path)
 {
+    namespace fs = std::filesystem;
+    // Processes come and go while they are looked at: every step takes its error.
     std::error_code ec;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = process.path().filename().string();
+    for (fs::directory_iterator process("/proc", ec), end; !ec && process != end; process.increment(ec)) {
+        const std::string pid = process->path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == ::getpid()) continue;
         std::error_code fdError;
-        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+        for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
             std::error_code linkError;
-            if (std::filesystem::read_symlink(fd.path(), linkError).string() == path)
-                return static_cast<pid_t>(std::stol(pid));
+            if (fs::read_symlink(fd->path(), linkError).string() == path) return static_cast<pid_t>(std::stol(pid));
         }
     }
     return 0;
@@ -281,10 +283,26 @@ TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)
     Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag", "in the way");
     Expect({"/usb_timeout:3000"}, 204, line);
     EXPECT_EQ(Root().ReadFile(Root().DataDir() + "/Tarvell/Zentag"), "in the way");
-    // The settings file itself is a folder.
-    harness::RemoveTree(Root().DataDir() + "/Tarvell");
-    harness::MakeDirectories(SettingsFile());
-    Expect({"/mib_try_count:3"}, 204, line);
+    // The settings file itself is a folder, or a FIFO: read as no settings (and said
+    // so), never replaced.
+    for (const bool fifo : {false, true}) {
+        harness::RemoveTree(Root().DataDir() + "/Tarvell");
+        harness::MakeDirectories(Root().DataDir() + "/Tarvell/Zentag");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+        else
+            harness::MakeDirectories(SettingsFile());
+        harness::ZentagRunOptions options;
+        options.timeout = std::chrono::milliseconds(20000);
+        const RunResult r = RunZentag({"/mib_try_count:3"}, options);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, 204);
+        EXPECT_EQ(r.out, line);
+        EXPECT_EQ(r.err, "Zentag: " + SettingsFile() + ": it is not a regular file\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(SettingsFile().c_str(), &st), 0);
+        EXPECT_EQ(fifo, S_ISFIFO(st.st_mode));
+    }
 }
 
 TEST_F(UtilitiesE2ETest, HelpVersionAndLicensePrintTheirTexts)
