@@ -14,6 +14,7 @@
 #include "cli/Texts.h"
 #include "operations/PrinterOperations.h"
 #include "platform/ConsoleCodePage.h"
+#include "platform/Diagnostic.h"
 #include "platform/Elevation.h"
 #include "platform/SecureClear.h"
 #include "platform/UiLanguage.h"
@@ -220,5 +221,11 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
         CConsoleWriter().PrintResult(result, std::string());
     }
     if (trace != nullptr) trace->result = result;
+    int error = 0;
+    if (StandardOutputFailed(&error)) {
+        // What the run printed was lost: a run whose answer nobody got did not succeed.
+        platform::ReportCause("writing to standard output", platform::SystemErrorText(error));
+        return result == kResultSuccess ? 1 : ExitStatusFromResult(result);
+    }
     return ExitStatusFromResult(result);
 }
