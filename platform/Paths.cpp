@@ -78,6 +78,10 @@ bool CreateFolders(const std::string& path, unsigned mode)
 {
     if (path.empty()) return false;
     struct stat st {};
+    // Mostly the folder is there already, or only its last part is missing.
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+    if (errno == EEXIST) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (errno != ENOENT) return false;
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/') continue;
         std::string part = path.substr(0, pos);
