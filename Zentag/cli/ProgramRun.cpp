@@ -238,5 +238,11 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
     // What went wrong on the way to a failure, from the system or the libraries.
     if (result != kResultSuccess) platform::ReportNotedCauses();
     if (trace != nullptr) trace->result = result;
+    int error = 0;
+    if (StandardOutputFailed(&error)) {
+        // What the run printed was lost: a run whose answer nobody got did not succeed.
+        platform::ReportCause("writing to standard output", platform::SystemErrorText(error));
+        return result == kResultSuccess ? 1 : ExitStatusFromResult(result);
+    }
     return ExitStatusFromResult(result);
 }

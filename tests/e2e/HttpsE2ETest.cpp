@@ -70,9 +70,9 @@ TEST_F(HttpsE2ETest, PackageGoesOverHttpsWithThePrintersPassword)
         RunOn(Channel::Address, {"/send_rpk:" + path, std::string("/secure_transfer_password:") + kPrinterPassword});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
     EXPECT_EQ(r.exitStatus, 0) << harness::Describe(r);
-    // The progress line of the long request ends at 100 %.
+    // Into a pipe the long request's progress records stay out.
     EXPECT_EQ(r.out.rfind(kWarning + "Transferring label.rpk\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("Transfer progress: 100%\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Transfer progress"), std::string::npos) << r.out;
     const std::string end = "\nVerifying label.rpk\nSucceeded.\n";
     EXPECT_TRUE(r.out.size() > end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0) << r.out;
 

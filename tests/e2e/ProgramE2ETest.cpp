@@ -148,7 +148,7 @@ TEST_F(ProgramE2ETest, ProgramFolderOfAnyLengthWorks)
         EXPECT_EQ(result.exitStatus, r.status) << Describe(result);
         EXPECT_EQ(result.out, r.out);
     }
-    const std::string log = Root().ReadFile(deep + "/Zentag_debug/log.txt");
+    const std::string log = Root().ReadFile(Root().DebugDir() + "/log.txt");
     EXPECT_NE(log.find("Parse - /send_rpk:a.rpk\r\n"), std::string::npos) << log;
 }
 
@@ -216,7 +216,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
 
 TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
 {
-    const std::string& folder = CopyProgramFolder();
     // The switch beats every other local command.
     Expect({"/enable_debug", "/help"}, 0, "Succeeded.\n");
 
@@ -236,7 +235,7 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
     Expect({"/disable_debug"}, 0, "Succeeded.\n");
     RunZentag({"/password:Sekr1t-f", "/error"}); // logged nowhere: the switch is off
 
-    const std::string log = Root().ReadFile(folder + "/Zentag_debug/log.txt");
+    const std::string log = Root().ReadFile(Root().DebugDir() + "/log.txt");
     ASSERT_FALSE(log.empty());
     for (const char* expected :
          {"Command Args count = 4", "  03: /password:***", "Parse - /password:***",
@@ -248,8 +247,8 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
         EXPECT_NE(log.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(log.find("Sekr1t"), std::string::npos) << log;
-    for (const std::string& name : FilesIn(folder + "/Zentag_debug")) {
-        EXPECT_EQ(Root().ReadFile(folder + "/Zentag_debug/" + name).find("Sekr1t"), std::string::npos) << name;
+    for (const std::string& name : FilesIn(Root().DebugDir())) {
+        EXPECT_EQ(Root().ReadFile(Root().DebugDir() + "/" + name).find("Sekr1t"), std::string::npos) << name;
     }
 }
 

@@ -141,6 +141,7 @@ TestRoot::TestRoot()
     env_["HOME"] = HomeDir();
     env_["XDG_CONFIG_HOME"] = ConfigDir();
     env_["XDG_DATA_HOME"] = DataDir();
+    env_["XDG_STATE_HOME"] = StateDir();
     env_["TMPDIR"] = TempDir();
     env_["ZENTAG_SYSTEM"] = SystemDir();
     env_["LANG"] = "C.UTF-8";

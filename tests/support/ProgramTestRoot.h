@@ -1,8 +1,9 @@
 #pragma once
 // In-process tests of the program's code: a fresh test root whose environment
 // (system image, user folders, TMPDIR) is applied to the test process, a program
-// folder of its own inside it ("<root>/program/", where the debug log and dumps go),
-// and the debug switch written into the system image when a test wants the log.
+// folder of its own inside it ("<root>/program/"; the debug log and dumps go to the
+// user's state folder), and the debug switch written into the system image when a
+// test wants the log.
 // Made in a fixture's SetUp and ended in its TearDown.
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ public:
     const harness::TestRoot& Root() const { return *root_; }
     // Ends with '/'.
     const std::string& ProgramFolder() const { return programFolder_; }
-    std::string DebugFolder() const { return programFolder_ + "Zentag_debug"; }
+    std::string DebugFolder() const { return root_->DebugDir(); }
     std::string LogPath() const { return DebugFolder() + "/log.txt"; }
 
     // The user's and the machine's registry hives of the system image, written as text.
