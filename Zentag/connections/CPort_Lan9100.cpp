@@ -230,7 +230,25 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 {
     const uint64_t startMs = platform::TickCountMs();
     WriteDebugLog("CPort_Lan9100::Write Called.");
-    if (data == nullptr || size == 0 || written == nullptr) {
+    if (data == nullptr) {
+        WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
+        return PortResult::BadArguments;
+    }
+    CMemorySource source(data, size);
+    return WriteFrom(source, data, startMs, written);
+}
+
+int32_t CPort_Lan9100::WriteSource(IByteSource& source, uint32_t* written)
+{
+    const uint64_t startMs = platform::TickCountMs();
+    WriteDebugLog("CPort_Lan9100::Write Called.");
+    return WriteFrom(source, nullptr, startMs, written);
+}
+
+int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t startMs, uint32_t* written)
+{
+    const uint32_t size = source.Size();
+    if (size == 0 || written == nullptr) {
         WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
         return PortResult::BadArguments;
     }
@@ -243,7 +261,6 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     const bool debug = IsDebugEnabled();
     const CConsoleWriter console;
     CProgressLine progress(console);
-    const auto* bytes = static_cast<const uint8_t*>(data);
     uint32_t sent = 0;
 
     // The sends never block; only when the socket takes no more does the write wait
@@ -253,11 +270,12 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     // socket as many pieces as it takes, which puts the same bytes on the stream,
     // and the pieces are only counted for the progress line.
     const uint32_t step = debug ? kPieceSize : kSendStep;
-    // Bytes that are a file's, viewed in place, are copied by the system from the
-    // file itself: the same bytes, without passing them through this process.
+    // Bytes in memory that are a file's, viewed in place, are copied by the system
+    // from the file itself: the same bytes, without passing them through this
+    // process.
     int fileFd = -1;
     uint64_t fileOffset = 0;
-    const bool fromFile = !debug && platform::FileView::Locate(data, size, &fileFd, &fileOffset);
+    const bool fromFile = !debug && data != nullptr && platform::FileView::Locate(data, size, &fileFd, &fileOffset);
     std::optional<BrokenPipeHeld> pipeHeld;
     if (fromFile) {
         pipeHeld.emplace();
@@ -266,10 +284,18 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         if (platform::TickCountMs() - startMs >= timeLimitMs_) {
             break;
         }
-        const uint32_t piece = std::min<uint32_t>(size - sent, step);
+        const uint8_t* bytes = nullptr;
+        const uint32_t piece = source.Piece(sent, std::min<uint32_t>(size - sent, step), &bytes);
+        if (piece == 0) {
+            WriteDebugLog("*ERR: Failed to read the data to send.");
+            if (progress_) {
+                progress.Finish(Percent(sent, size));
+            }
+            return PortResult::NothingWritten;
+        }
         uint32_t done = 0;
         const PieceResult result =
-            SendPiece(bytes + sent, piece, startMs, debug, fromFile ? fileFd : -1, fileOffset + sent, &done);
+            SendPiece(bytes, piece, startMs, debug, fromFile ? fileFd : -1, fileOffset + sent, &done);
         if (done > 0) {
             if (progress_) {
                 // The percentage before each piece that began to go out.
@@ -281,7 +307,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
             }
             if (debug) {
                 WriteDebugLog("Written - %d byte.", static_cast<int>(done));
-                DumpDebugData("To9100Printer.bin", bytes + sent, static_cast<int>(done));
+                DumpDebugData("To9100Printer.bin", bytes, static_cast<int>(done));
             }
             sent += done;
             *written = sent;
