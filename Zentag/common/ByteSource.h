@@ -17,6 +17,10 @@ public:
     // had (a read failed, the file shrank): the send then fails. They stay valid
     // until the next call.
     virtual uint32_t Piece(uint64_t offset, uint32_t most, const uint8_t** bytes) = 0;
+    // When the bytes are a file's from its start: its open descriptor, so that a
+    // sender may have the system copy them from the file itself, without reading
+    // them into memory. -1 otherwise.
+    virtual int FileDescriptor() const { return -1; }
 };
 
 // Bytes that are in memory already: pieces point into them.

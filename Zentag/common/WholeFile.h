@@ -67,6 +67,8 @@ public:
     const uint8_t* Data() const { return viewFd_.Valid() ? view_.Data() : copy_.Data(); }
     uint32_t Size() const override { return size_; }
     uint32_t Piece(uint64_t offset, uint32_t most, const uint8_t** bytes) override;
+    // Streamed: the file's own descriptor.
+    int FileDescriptor() const override { return streamFd_.Valid() ? streamFd_.Get() : -1; }
     // The length the file reported when the load began (for log lines).
     uint64_t ReportedLength() const { return reported_; }
 

@@ -273,9 +273,11 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
     // Bytes in memory that are a file's, viewed in place, are copied by the system
     // from the file itself: the same bytes, without passing them through this
     // process.
-    int fileFd = -1;
+    // A source that is a file is sent the same way, from its descriptor.
+    int fileFd = debug ? -1 : source.FileDescriptor();
     uint64_t fileOffset = 0;
-    const bool fromFile = !debug && data != nullptr && platform::FileView::Locate(data, size, &fileFd, &fileOffset);
+    const bool fromFile =
+        !debug && (fileFd >= 0 || (data != nullptr && platform::FileView::Locate(data, size, &fileFd, &fileOffset)));
     std::optional<BrokenPipeHeld> pipeHeld;
     if (fromFile) {
         pipeHeld.emplace();
@@ -285,7 +287,8 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
             break;
         }
         const uint8_t* bytes = nullptr;
-        const uint32_t piece = source.Piece(sent, std::min<uint32_t>(size - sent, step), &bytes);
+        const uint32_t piece = fromFile ? std::min<uint32_t>(size - sent, step)
+                                        : source.Piece(sent, std::min<uint32_t>(size - sent, step), &bytes);
         if (piece == 0) {
             WriteDebugLog("*ERR: Failed to read the data to send.");
             if (progress_) {
