@@ -254,6 +254,7 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
     }
     WriteDebugLog("send.");
     *written = 0;
+    sendError_ = 0;
     progress_ = size > kPieceSize;
 
     // The switch is read once per write, not once per piece: a large write has
@@ -321,6 +322,9 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
         }
         if (result == PieceResult::SendFailed) {
             WriteDebugLog("*ERR: Failed to send.");
+            if (sendError_ != 0) {
+                NoteLostConnection(platform::SystemErrorText(sendError_));
+            }
             return PortResult::NothingWritten;
         }
         if (result == PieceResult::TimedOut) {
@@ -335,6 +339,7 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
         return ConfirmDelivery(startMs);
     }
     WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
+    NoteLostConnection("the printer took no more data within the time limit");
     return PortResult::TimedOut;
 }
 
@@ -366,6 +371,7 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            sendError_ = errno;
             return PieceResult::SendFailed;
         }
         const uint64_t elapsed = platform::TickCountMs() - startMs;
@@ -382,6 +388,11 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
         }
     }
     return PieceResult::Sent;
+}
+
+void CPort_Lan9100::NoteLostConnection(const std::string& cause) const
+{
+    platform::NoteCause("connection to " + host_ + " port " + std::to_string(kPort), cause);
 }
 
 int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
@@ -403,6 +414,7 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         if (elapsed >= timeLimitMs_) {
             WriteDebugLog("*ERR: The printer did not take all data. Unacknowledged = %llu",
                           static_cast<unsigned long long>(queued));
+            NoteLostConnection("the printer took no more data within the time limit");
             return PortResult::TimedOut;
         }
         pollfd p{};
@@ -416,6 +428,10 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         }
         if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             WriteDebugLog("*ERR: The printer dropped the connection before it took all data.");
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
+            NoteLostConnection(error != 0 ? platform::SystemErrorText(error) : "closed by the printer");
             return PortResult::NothingWritten;
         }
     }
@@ -452,7 +468,9 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
             return PortResult::Success; // the printer closed its end
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(errno));
+            const int error = errno;
+            WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(error));
+            NoteLostConnection(platform::SystemErrorText(error));
             return PortResult::NothingWritten;
         }
     }

@@ -73,6 +73,9 @@ private:
     // every byte, else 301 (reset) or 303 (not acknowledged within the limit).
     int32_t ConfirmDelivery(uint64_t startMs);
 
+    // Keeps why the connection failed for the run's cause line.
+    void NoteLostConnection(const std::string& cause) const;
+
     // The host's IPv4 address in network order; false (logged) when none.
     bool ResolveIpv4(uint32_t* address);
 
@@ -80,4 +83,5 @@ private:
     int socket_ = -1;
     uint32_t timeLimitMs_ = kDefaultTimeLimitMs;
     bool progress_ = false;
+    int sendError_ = 0; // of the send that failed, 0 when none did
 };
