@@ -28,6 +28,7 @@
 #include "common/Tq3HeaderInfo.h"
 
 class CWholeFile;
+class IByteSource;
 
 class CPrinterOperations {
 public:
@@ -115,6 +116,7 @@ public:
     // ---- Transfer and verification steps ----------------------------------------
     // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
     ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* port, bool readReply);
+    ResultCode SendDataCommon(IByteSource& bytes, IPort* port, bool readReply);
     // With `loaded`, its bytes are sent instead of the file's at `path`.
     ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply, const CWholeFile* loaded = nullptr);
     ResultCode SendFileCommon_TQ3(const std::string& path, IPort* port);
