@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/StopSignals.h"
+
 namespace {
 
 constexpr std::size_t kPrintBufferSize = 18000;
@@ -62,6 +64,7 @@ void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
     int n = std::snprintf(line, sizeof line, "\rTransfer progress: %u%%%s", percent, done ? "\n" : "");
     if (n > 0)
         WriteOut(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
+    platform::StopSignals::SetLineOpen(!done);
 }
 
 void CProgressLine::Show(unsigned percent)
