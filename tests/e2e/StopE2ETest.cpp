@@ -41,8 +41,10 @@ using StopE2ETest = TargetE2ETest;
 TEST_F(StopE2ETest, AStoppedSendRemovesItsTemporaryFilesPrintsTheDueResultAndExitsWith128PlusTheSignal)
 {
     StartPrinter(R"({"tcp":{"stall_after":20000}})");
+    const std::string& program = CopyProgramFolder();
     const std::string database = WriteData("items.csv", LargeDatabase());
     const std::vector<std::string> rootBefore = Entries(Root().Path());
+    const std::vector<std::string> programBefore = Entries(program);
     const struct {
         int number;
         const char* name;
@@ -75,8 +77,40 @@ TEST_F(StopE2ETest, AStoppedSendRemovesItsTemporaryFilesPrintsTheDueResultAndExi
         EXPECT_EQ(r.err, std::string("Zentag: stopped by ") + s.name + "\n");
         EXPECT_TRUE(Entries(Root().TempDir()).empty());
         EXPECT_EQ(Entries(Root().Path()), rootBefore);
+        EXPECT_EQ(Entries(program), programBefore);
     }
     AllowProtocolErrors();
+}
+
+TEST_F(StopE2ETest, AStopDuringAConversionRemovesTheConvertersFoldersToo)
+{
+    StartPrinter();
+    const std::string& program = CopyProgramFolder();
+    const std::string database = WriteData("items.csv", LargeDatabase());
+    const std::vector<std::string> rootBefore = Entries(Root().Path());
+    const std::vector<std::string> programBefore = Entries(program);
+    bool sent = false;
+    harness::ZentagRunOptions options;
+    options.whileRunning = [&](pid_t pid, const std::string&, const std::string&) {
+        if (sent) return;
+        // The converter build has made its own folder in the temporary folder.
+        for (const std::string& name : Entries(Root().TempDir())) {
+            if (name.rfind("zentag-cnv-", 0) == 0) {
+                ::kill(pid, SIGINT);
+                sent = true;
+                return;
+            }
+        }
+    };
+    const harness::RunResult r = RunZentag({Target(Channel::Address), "/save_rpk:" + database}, options);
+    ASSERT_TRUE(sent) << harness::Describe(r);
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 128 + SIGINT);
+    EXPECT_EQ(r.out, ResultLine(0));
+    EXPECT_EQ(r.err, "Zentag: stopped by SIGINT\n");
+    EXPECT_TRUE(Entries(Root().TempDir()).empty());
+    EXPECT_EQ(Entries(Root().Path()), rootBefore);
+    EXPECT_EQ(Entries(program), programBefore);
 }
 
 void Age(const std::string& path, time_t seconds)
