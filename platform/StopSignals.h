@@ -22,8 +22,8 @@ public:
     static void SetDueLine(std::string_view line);
     static void ClearDueLine() { SetDueLine({}); }
 
-    // Whether the console's cursor stands at the end of a progress record that
-    // has no line end yet.
+    // Whether the console's cursor stands after text that has no line end yet (a
+    // progress record, for one).
     static void SetLineOpen(bool open);
 };
 

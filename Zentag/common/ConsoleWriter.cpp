@@ -14,6 +14,8 @@ void WriteOut(const char* data, std::size_t size)
 {
     if (size > 0) std::fwrite(data, 1, size, stdout);
     std::fflush(stdout);
+    // A run stopped now ends the line the cursor stands on before its last words.
+    if (size > 0) platform::StopSignals::SetLineOpen(data[size - 1] != '\n');
 }
 
 void AppendUtf8(std::string* out, char32_t cp)
@@ -64,7 +66,6 @@ void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
     int n = std::snprintf(line, sizeof line, "\rTransfer progress: %u%%%s", percent, done ? "\n" : "");
     if (n > 0)
         WriteOut(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1);
-    platform::StopSignals::SetLineOpen(!done);
 }
 
 void CProgressLine::Show(unsigned percent)

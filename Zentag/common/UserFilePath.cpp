@@ -52,7 +52,9 @@ UserFilePath ResolveUserFile(const std::string& typed)
     const std::string program = GetProgramFolderString();
     // Without a program folder the name stays relative: the working directory's.
     result.path = program.empty() ? typed : program + typed;
-    if (result.tried.empty() || !program.empty()) result.tried.push_back(result.path);
+    // Run from the program folder, the two places are one.
+    if (result.tried.empty() || (!program.empty() && result.tried.back() != result.path))
+        result.tried.push_back(result.path);
     return result;
 }
 
