@@ -124,6 +124,7 @@ TEST_F(StopE2ETest, WhatAKilledRunLeftBesideStoredFilesIsRemovedByTheNextWriter)
 {
     // A settings store, a switch of the debug log and a save, each killed while it
     // wrote its temporary file, left these; the one from a minute ago stays.
+    CopyProgramFolder(); // the debug log goes there while the switch is on
     const std::string settings = Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json";
     const std::string hive = Root().SystemDir() + "/HKCU.reg";
     const struct {
