@@ -27,11 +27,12 @@ std::vector<std::string> Entries(const std::string& folder)
 }
 
 // A database large enough that its package cannot pass a printer that stopped
-// reading: the run is still sending it when the signal comes.
-std::string LargeDatabase()
+// reading (the run is still sending it when the signal comes), and that keeps the
+// converter busy for a while.
+std::string LargeDatabase(size_t size = 12'000'000)
 {
     std::string text = "code,name\n";
-    for (int i = 0; text.size() < 12'000'000; ++i)
+    for (int i = 0; text.size() < size; ++i)
         text += std::to_string(100000 + i) + ",item number " + std::to_string(i) + "\n";
     return text;
 }
@@ -86,7 +87,7 @@ TEST_F(StopE2ETest, AStopDuringAConversionRemovesTheConvertersFoldersToo)
 {
     StartPrinter();
     const std::string& program = CopyProgramFolder();
-    const std::string database = WriteData("items.csv", LargeDatabase());
+    const std::string database = WriteData("items.csv", LargeDatabase(40'000'000));
     const std::vector<std::string> rootBefore = Entries(Root().Path());
     const std::vector<std::string> programBefore = Entries(program);
     bool sent = false;
