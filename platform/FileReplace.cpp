@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "platform/StaleTemp.h"
+#include "platform/TempRegistry.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -77,6 +79,14 @@ bool FollowLinks(const std::string& path, std::string& target)
     return false;
 }
 
+// What a killed writer of this file left beside it.
+void RemoveStaleTempFiles(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    RemoveStaleWriterFiles(ParentFolder(path), name + ".", "");
+}
+
 } // namespace
 
 bool ReplaceFileContent(const std::string& givenPath, std::string_view content, mode_t mode)
@@ -95,9 +105,14 @@ bool ReplaceFileContent(const std::string& givenPath, std::string_view content, 
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    RemoveStaleTempFiles(path);
     std::string temp;
     UniqueFd out = CreateBeside(path, existed ? 0600 : mode, temp);
     if (!out.Valid()) return false;
+    // Held while it is written: the next writer leaves it alone while this one lives.
+    LockWriterFile(out.Get());
+    // A run stopped while it writes removes it.
+    const int slot = RegisterTempPath(temp, TempKind::File);
     bool ok = WriteAll(out.Get(), content) && (!existed || KeepAttributes(out.Get(), old)) && fsync(out.Get()) == 0;
     int error = errno;
     if (close(out.Release()) != 0 && ok) {
@@ -108,8 +123,9 @@ bool ReplaceFileContent(const std::string& givenPath, std::string_view content, 
         ok = false;
         error = errno;
     }
+    if (!ok) unlink(temp.c_str());
+    UnregisterTempPath(slot);
     if (!ok) {
-        unlink(temp.c_str());
         errno = error;
         return false;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Terminal.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ void WriteOut(const char* data, std::size_t size)
         int expected = 0;
         g_outputError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
     }
+    // A run stopped now ends the line the cursor stands on before its last words.
+    if (size > 0) platform::StopSignals::SetLineOpen(data[size - 1] != '\n');
 }
 
 void AppendUtf8(std::string* out, char32_t cp)

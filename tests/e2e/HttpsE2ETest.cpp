@@ -133,9 +133,15 @@ TEST_F(HttpsE2ETest, WithoutTheHttpsLibraryNothingIsSent)
     const std::string folder = CopyProgramFolder();
     ASSERT_EQ(std::remove((folder + "/VireonHttps.so").c_str()), 0);
     const std::string data = "\x1b@HELLO\r\n";
-    Expect(Channel::Address,
-           {"/send_bin:" + WriteData("hello.bin", data), std::string("/secure_transfer_password:") + kPrinterPassword},
-           301 & 0xFF, "Transferring hello.bin\n" + ResultLine(301));
+    const harness::RunResult r = RunOn(
+        Channel::Address,
+        {"/send_bin:" + WriteData("hello.bin", data), std::string("/secure_transfer_password:") + kPrinterPassword});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 301 & 0xFF);
+    EXPECT_EQ(r.out, "Transferring hello.bin\n" + ResultLine(301));
+    // The missing library, named with the loader's reason.
+    EXPECT_EQ(r.err, "Zentag: cannot load " + folder +
+                         "/VireonHttps.so: cannot open shared object file: No such file or directory\n");
     EXPECT_EQ(Requests(), 0u);
     EXPECT_EQ(ReceivedOverTcp(0), "");
 }

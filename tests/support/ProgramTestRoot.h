@@ -2,8 +2,9 @@
 // In-process tests of the program's code: a fresh test root whose environment
 // (system image, user folders, TMPDIR) is applied to the test process, a program
 // folder of its own inside it ("<root>/program/"; the debug log and dumps go to the
-// user's state folder), and the debug switch written into the system image when a
-// test wants the log.
+// user's state folder), a working directory of its own ("<root>/work/", where saved
+// files go and bare file names are looked for first), and the debug switch written
+// into the system image when a test wants the log.
 // Made in a fixture's SetUp and ended in its TearDown.
 #include <memory>
 #include <string>
@@ -35,6 +36,8 @@ public:
     const harness::TestRoot& Root() const { return *root_; }
     // Ends with '/'.
     const std::string& ProgramFolder() const { return programFolder_; }
+    // Ends with '/'.
+    const std::string& WorkingFolder() const { return workingFolder_; }
     std::string DebugFolder() const { return root_->DebugDir(); }
     std::string LogPath() const { return DebugFolder() + "/log.txt"; }
 
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<harness::TestRoot> root_;
     std::unique_ptr<harness::ScopedProcessEnvironment> env_;
     std::string programFolder_;
+    std::string workingFolder_;
 };
 
 // The names in a folder, sorted ("." and ".." left out).
