@@ -1,6 +1,7 @@
 #include "platform/CupsQueues.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,6 +17,76 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libcups is opened by name on the first lookup and kept for the process: a run
+// that never asks for a print queue loads neither it nor the TLS stack it brings.
+struct Cups {
+    decltype(&cupsSetServer) setServer = nullptr;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&httpConnect2) connect = nullptr;
+    decltype(&httpClose) close = nullptr;
+    decltype(&httpSetTimeout) setTimeout = nullptr;
+    decltype(&httpClearFields) clearFields = nullptr;
+    decltype(&httpSetField) setField = nullptr;
+    decltype(&httpSetLength) setLength = nullptr;
+    decltype(&httpPost) post = nullptr;
+    decltype(&httpGetFd) getFd = nullptr;
+    decltype(&httpUpdate) update = nullptr;
+    decltype(&ippNewRequest) newRequest = nullptr;
+    decltype(&ippNew) newMessage = nullptr;
+    decltype(&ippDelete) deleteMessage = nullptr;
+    decltype(&ippAddStrings) addStrings = nullptr;
+    decltype(&ippAddInteger) addInteger = nullptr;
+    decltype(&ippLength) length = nullptr;
+    decltype(&ippSetState) setState = nullptr;
+    decltype(&ippWrite) write = nullptr;
+    decltype(&ippRead) read = nullptr;
+    decltype(&ippGetStatusCode) statusCode = nullptr;
+    decltype(&ippFirstAttribute) firstAttribute = nullptr;
+    decltype(&ippNextAttribute) nextAttribute = nullptr;
+    decltype(&ippGetName) name = nullptr;
+    decltype(&ippGetGroupTag) groupTag = nullptr;
+    decltype(&ippGetString) string = nullptr;
+    decltype(&ippGetInteger) integer = nullptr;
+    bool loaded = false;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& function)
+{
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The process's binding; `loaded` false when the library or a function is missing.
+const Cups& TheCups()
+{
+    static const Cups binding = [] {
+        Cups c;
+        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (library == nullptr) return c;
+        c.loaded = Bind(library, "cupsSetServer", c.setServer) && Bind(library, "cupsServer", c.server) &&
+                   Bind(library, "ippPort", c.port) && Bind(library, "cupsEncryption", c.encryption) &&
+                   Bind(library, "httpConnect2", c.connect) && Bind(library, "httpClose", c.close) &&
+                   Bind(library, "httpSetTimeout", c.setTimeout) && Bind(library, "httpClearFields", c.clearFields) &&
+                   Bind(library, "httpSetField", c.setField) && Bind(library, "httpSetLength", c.setLength) &&
+                   Bind(library, "httpPost", c.post) && Bind(library, "httpGetFd", c.getFd) &&
+                   Bind(library, "httpUpdate", c.update) && Bind(library, "ippNewRequest", c.newRequest) &&
+                   Bind(library, "ippNew", c.newMessage) && Bind(library, "ippDelete", c.deleteMessage) &&
+                   Bind(library, "ippAddStrings", c.addStrings) && Bind(library, "ippAddInteger", c.addInteger) &&
+                   Bind(library, "ippLength", c.length) && Bind(library, "ippSetState", c.setState) &&
+                   Bind(library, "ippWrite", c.write) && Bind(library, "ippRead", c.read) &&
+                   Bind(library, "ippGetStatusCode", c.statusCode) &&
+                   Bind(library, "ippFirstAttribute", c.firstAttribute) &&
+                   Bind(library, "ippNextAttribute", c.nextAttribute) && Bind(library, "ippGetName", c.name) &&
+                   Bind(library, "ippGetGroupTag", c.groupTag) && Bind(library, "ippGetString", c.string) &&
+                   Bind(library, "ippGetInteger", c.integer);
+        return c;
+    }();
+    return binding;
+}
 
 constexpr auto kAnswerBudget = std::chrono::milliseconds(1000);
 // How often a stalled read asks whether the budget is spent.
@@ -52,10 +123,10 @@ private:
 };
 
 struct HttpClose {
-    void operator()(http_t* http) const { httpClose(http); }
+    void operator()(http_t* http) const { TheCups().close(http); }
 };
 struct IppDelete {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    void operator()(ipp_t* ipp) const { TheCups().deleteMessage(ipp); }
 };
 using Http = std::unique_ptr<http_t, HttpClose>;
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
@@ -71,35 +142,35 @@ int MsLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-Ipp GetPrintersRequest()
+Ipp GetPrintersRequest(const Cups& cups)
 {
     static const char* const kAttributes[] = {"printer-name", "printer-make-and-model", "device-uri", "printer-state"};
-    Ipp request(ippNewRequest(IPP_OP_CUPS_GET_PRINTERS));
+    Ipp request(cups.newRequest(IPP_OP_CUPS_GET_PRINTERS));
     if (!request) return request;
-    ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
+    cups.addStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                    sizeof kAttributes / sizeof kAttributes[0], nullptr, kAttributes);
     // The server's own queues: neither a remote one nor one found on the network.
-    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type", 0);
-    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask",
-                  CUPS_PRINTER_REMOTE | CUPS_PRINTER_DISCOVERED);
+    cups.addInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type", 0);
+    cups.addInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_ENUM, "printer-type-mask",
+                    CUPS_PRINTER_REMOTE | CUPS_PRINTER_DISCOVERED);
     return request;
 }
 
 // The request sent and its answer read by hand: the library's own round trip waits
 // a whole second for the answer before anyone may give up.
-Ipp RoundTrip(http_t* http, ipp_t* request, Clock::time_point deadline)
+Ipp RoundTrip(const Cups& cups, http_t* http, ipp_t* request, Clock::time_point deadline)
 {
-    httpClearFields(http);
-    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
-    httpSetLength(http, ippLength(request));
-    if (httpPost(http, "/") != 0) return nullptr;
-    ippSetState(request, IPP_STATE_IDLE);
+    cups.clearFields(http);
+    cups.setField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    cups.setLength(http, cups.length(request));
+    if (cups.post(http, "/") != 0) return nullptr;
+    cups.setState(request, IPP_STATE_IDLE);
     for (ipp_state_t state = IPP_STATE_IDLE; state != IPP_STATE_DATA;) {
-        state = ippWrite(http, request);
+        state = cups.write(http, request);
         if (state == IPP_STATE_ERROR) return nullptr;
     }
     struct pollfd answer {
-        httpGetFd(http), POLLIN, 0
+        cups.getFd(http), POLLIN, 0
     };
     int ready;
     do {
@@ -109,25 +180,25 @@ Ipp RoundTrip(http_t* http, ipp_t* request, Clock::time_point deadline)
 
     http_status_t status;
     do {
-        status = httpUpdate(http);
+        status = cups.update(http);
     } while (status == HTTP_STATUS_CONTINUE);
     if (status != HTTP_STATUS_OK) return nullptr;
-    Ipp response(ippNew());
+    Ipp response(cups.newMessage());
     for (ipp_state_t state = IPP_STATE_IDLE; state != IPP_STATE_DATA;) {
-        state = ippRead(http, response.get());
+        state = cups.read(http, response.get());
         if (state == IPP_STATE_ERROR) return nullptr;
     }
-    if (ippGetStatusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) return nullptr;
+    if (cups.statusCode(response.get()) > IPP_STATUS_OK_CONFLICTING) return nullptr;
     return response;
 }
 
-std::string Text(ipp_attribute_t* attribute)
+std::string Text(const Cups& cups, ipp_attribute_t* attribute)
 {
-    const char* text = ippGetString(attribute, 0, nullptr);
+    const char* text = cups.string(attribute, 0, nullptr);
     return text != nullptr ? text : "";
 }
 
-std::vector<CupsQueue> ReadQueues(ipp_t* response)
+std::vector<CupsQueue> ReadQueues(const Cups& cups, ipp_t* response)
 {
     std::vector<CupsQueue> queues;
     CupsQueue queue;
@@ -135,22 +206,22 @@ std::vector<CupsQueue> ReadQueues(ipp_t* response)
         if (!queue.name.empty()) queues.push_back(queue);
         queue = CupsQueue();
     };
-    for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr; a = ippNextAttribute(response)) {
-        const char* name = ippGetName(a);
+    for (ipp_attribute_t* a = cups.firstAttribute(response); a != nullptr; a = cups.nextAttribute(response)) {
+        const char* name = cups.name(a);
         if (name == nullptr) { // a separator: the next printer begins
             finish();
             continue;
         }
-        if (ippGetGroupTag(a) != IPP_TAG_PRINTER) continue;
+        if (cups.groupTag(a) != IPP_TAG_PRINTER) continue;
         const std::string attribute = name;
         if (attribute == "printer-name") {
-            queue.name = Text(a);
+            queue.name = Text(cups, a);
         } else if (attribute == "printer-make-and-model") {
-            queue.makeAndModel = Text(a);
+            queue.makeAndModel = Text(cups, a);
         } else if (attribute == "device-uri") {
-            queue.deviceUri = Text(a);
+            queue.deviceUri = Text(cups, a);
         } else if (attribute == "printer-state") {
-            queue.printing = ippGetInteger(a, 0) == IPP_PSTATE_PROCESSING;
+            queue.printing = cups.integer(a, 0) == IPP_PSTATE_PROCESSING;
         }
     }
     finish();
@@ -180,19 +251,21 @@ std::string ServerSetting()
 
 bool FetchCupsQueues(std::vector<CupsQueue>& queues)
 {
+    const Cups& cups = TheCups();
+    if (!cups.loaded) return false;
     PipeSignalBlocked blocked;
     Clock::time_point deadline = Clock::now() + kAnswerBudget;
     // The library keeps the server it found first; the environment may name
     // another one since.
-    cupsSetServer(nullptr);
-    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr));
+    cups.setServer(nullptr);
+    Http http(cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, kConnectMs, nullptr));
     if (!http) return false;
-    httpSetTimeout(http.get(), kStallCheckSeconds, StillWaiting, &deadline);
-    Ipp request = GetPrintersRequest();
+    cups.setTimeout(http.get(), kStallCheckSeconds, StillWaiting, &deadline);
+    Ipp request = GetPrintersRequest(cups);
     if (!request) return false;
-    Ipp response = RoundTrip(http.get(), request.get(), deadline);
+    Ipp response = RoundTrip(cups, http.get(), request.get(), deadline);
     if (!response) return false;
-    queues = ReadQueues(response.get());
+    queues = ReadQueues(cups, response.get());
     return true;
 }
 

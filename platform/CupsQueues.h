@@ -3,7 +3,8 @@
 // (CUPS_SERVER, else the user's and the machine's client.conf, else the local
 // default), asked once with CUPS-Get-Printers. A server that is not there fails at
 // once; one that accepts but does not answer is given about a second. Part of the
-// spooler view (platform/Spooler.h), the only user of libcups.
+// spooler view (platform/Spooler.h), the only user of libcups, which it opens by
+// name (libcups.so.2) on its first lookup; without it there are no CUPS queues.
 #include <string>
 #include <vector>
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -29,6 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartTimeout = std::chrono::seconds(20);
+constexpr const char* kServerBin = "/usr/lib/cups";
 constexpr auto kStopGrace = std::chrono::seconds(5);
 
 // The tool's path: on the search path or in the system folders, which an
@@ -84,6 +86,31 @@ std::vector<std::string> EnvironmentWith(const std::string& server)
     return env;
 }
 
+// The server's programs: the installed ones, except that a back end the user may
+// not run (some are root's only) is a stand-in that accepts its URIs and keeps a
+// job waiting, as a back end does for a printer that is not there.
+void MakeServerBin(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(folder + "/backend", error);
+    for (const char* sub : {"daemon", "filter", "driver", "monitor", "notifier", "cgi-bin"}) {
+        fs::create_directory_symlink(std::string(kServerBin) + "/" + sub, folder + "/" + sub, error);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(std::string(kServerBin) + "/backend", error)) {
+        const std::string target = folder + "/backend/" + entry.path().filename().string();
+        if (::access(entry.path().c_str(), X_OK) == 0) {
+            fs::create_symlink(entry.path(), target, error);
+        } else {
+            WriteWholeFile(target, "#!/bin/sh\n[ $# -eq 0 ] && exit 0\nexec sleep 60\n");
+            fs::permissions(target,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                            error);
+        }
+    }
+}
+
 } // namespace
 
 bool Cupsd::Installed() { return !FindTool("cupsd").empty() && !FindTool("lpadmin").empty(); }
@@ -107,11 +134,12 @@ bool Cupsd::Start()
     for (const char* sub : {"conf/ppd", "conf/ssl", "state", "cache", "spool", "log", "tmp"}) {
         MakeDirectories(folder_ + "/" + sub);
     }
+    MakeServerBin(folder_ + "/bin");
     // As root the server runs its helpers as lp; as anyone else, as that user.
-    std::string files = "ServerRoot " + folder_ + "/conf\nStateDir " + folder_ + "/state\nCacheDir " + folder_ +
-                        "/cache\nRequestRoot " + folder_ + "/spool\nTempDir " + folder_ + "/tmp\nErrorLog " + folder_ +
-                        "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " + folder_ +
-                        "/log/page_log\n";
+    std::string files = "ServerRoot " + folder_ + "/conf\nServerBin " + folder_ + "/bin\nStateDir " + folder_ +
+                        "/state\nCacheDir " + folder_ + "/cache\nRequestRoot " + folder_ + "/spool\nTempDir " +
+                        folder_ + "/tmp\nErrorLog " + folder_ + "/log/error_log\nAccessLog " + folder_ +
+                        "/log/access_log\nPageLog " + folder_ + "/log/page_log\n";
     if (::geteuid() == 0) files += "User lp\nGroup lp\nSystemGroup root\n";
     WriteWholeFile(folder_ + "/conf/cups-files.conf", files);
     WriteWholeFile(folder_ + "/conf/cupsd.conf",

@@ -1,7 +1,9 @@
 #pragma once
 // A private CUPS server for one test (Debian's cups package): its configuration,
 // state and spool in a folder of its own under /tmp, listening on a Unix socket
-// only (no network, no browsing, no authentication), started when the object is
+// only (no network, no browsing, no authentication), with the installed back ends
+// (a stand-in where one may be run by root only and the test is not root),
+// started when the object is
 // made and stopped when it ends (SIGTERM; SIGKILL after 5 s), its folder removed.
 // A test points CUPS_SERVER at Socket() and adds queues with lpadmin. A server
 // that does not start fails the test; Installed() lets a test skip where the
