@@ -29,7 +29,8 @@ public:
 
     // The environment of a run: PATH and the sanitizer options of the test process,
     // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, TMPDIR, ZENTAG_SYSTEM,
-    // LANG=C.UTF-8;
+    // LANG=C.UTF-8; CUPS_SERVER naming a socket nobody serves, ZENTAG_SYSFS and
+    // ZENTAG_DEVFS the folders "sys" and "dev" of the root (made by a test that needs them);
     // SUDO_UID, PKEXEC_UID, DOAS_USER and the other locale variables are absent.
     // SetEnv/UnsetEnv change it for the following runs.
     std::vector<std::string> Environment() const;
