@@ -230,31 +230,37 @@ ResultCode CPrinterOperations::RemoveCaCertificate(std::string index)
 
 ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer& block, IPort* target)
 {
-    WriteDebugLog("Start - SendCertificateFile");
-    ResultCode result = kResultSuccess;
-    if (target == nullptr) {
-        WriteDebugLog("*ERR - Port is not ready.");
-        result = kResultPortNotOpened;
-    } else {
-        if (!target->Open(0)) {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendCertificateFile", nullptr);
+        s.endLine = "End - SendCertificateFile";
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
+        ResultCode result = kResultSuccess;
+        if (target == nullptr) {
             WriteDebugLog("*ERR - Port is not ready.");
             result = kResultPortNotOpened;
         } else {
-            WriteDebugLog("Start to write data to the port.");
-            target->SetTimeout(transferTimeout);
-            uint32_t written = 0;
-            const int32_t writeResult = target->Write(block.Data(), block.Size(), &written);
-            if (writeResult == kResultSuccess && written == block.Size()) {
-                WriteDebugLog("Finished to write data to the port.");
+            if (!target->Open(0)) {
+                WriteDebugLog("*ERR - Port is not ready.");
+                result = kResultPortNotOpened;
             } else {
-                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                              static_cast<int>(block.Size()));
-                // A write that claims success for part of the block did not deliver it.
-                result = writeResult == kResultSuccess ? kResultSendFailedUsbTimeout : writeResult;
+                WriteDebugLog("Start to write data to the port.");
+                target->SetTimeout(transferTimeout);
+                uint32_t written = 0;
+                const int32_t writeResult = target->Write(block.Data(), block.Size(), &written);
+                if (writeResult == kResultSuccess && written == block.Size()) {
+                    WriteDebugLog("Finished to write data to the port.");
+                } else {
+                    WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)",
+                                  static_cast<int>(written), static_cast<int>(block.Size()));
+                    // A write that claims success for part of the block did not deliver it.
+                    result = writeResult == kResultSuccess ? kResultSendFailedUsbTimeout : writeResult;
+                }
             }
         }
-        target->Close();
-    }
-    WriteDebugLog("End - SendCertificateFile");
-    return result;
+        return result;
+    });
 }

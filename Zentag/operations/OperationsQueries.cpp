@@ -299,31 +299,32 @@ ResultCode CPrinterOperations::ReadBuffer(uint8_t* buffer, uint32_t* count)
 
 ResultCode CPrinterOperations::VerifyDeviceCodeOrName(std::string modelName)
 {
-    WriteDebugLog("Start - VerifyDeviceCodeOrName.");
-    const ResultCode result = [&]() -> ResultCode {
-        std::string code;
-        if (const ResultCode r = GetDeviceCode(&code); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to GetDeviceCode.");
-            return r;
-        }
-        if (LowerAscii(modelName) == code) return kResultSuccess;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - VerifyDeviceCodeOrName.", "Exit - VerifyDeviceCodeOrName.(lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        const ResultCode result = [&]() -> ResultCode {
+            std::string code;
+            if (const ResultCode r = GetDeviceCode(&code); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to GetDeviceCode.");
+                return r;
+            }
+            if (LowerAscii(modelName) == code) return kResultSuccess;
 
-        std::string name;
-        if (const ResultCode r = GetDeviceName(&name); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to GetDeviceName.");
-            return r;
-        }
-        // "Tarvell HX-5170K" is named HX-5170K in a package.
-        if (const std::size_t blank = name.find(' '); blank != std::string::npos) name.erase(0, blank + 1);
-        if (modelName == name) return kResultSuccess;
+            std::string name;
+            if (const ResultCode r = GetDeviceName(&name); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to GetDeviceName.");
+                return r;
+            }
+            // "Tarvell HX-5170K" is named HX-5170K in a package.
+            if (const std::size_t blank = name.find(' '); blank != std::string::npos) name.erase(0, blank + 1);
+            if (modelName == name) return kResultSuccess;
 
-        WriteDebugLog("*ERR - The device name or code was not match.");
-        WriteDebugLog("       RpkDev = %s", modelName.c_str());
-        WriteDebugLog("       DevName = %s", name.c_str());
-        WriteDebugLog("       DevCode = %s", code.c_str());
-        return kResultModelMismatch;
-    }();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("Exit - VerifyDeviceCodeOrName.(lResult = %d)", static_cast<int>(result));
-    return result;
+            WriteDebugLog("*ERR - The device name or code was not match.");
+            WriteDebugLog("       RpkDev = %s", modelName.c_str());
+            WriteDebugLog("       DevName = %s", name.c_str());
+            WriteDebugLog("       DevCode = %s", code.c_str());
+            return kResultModelMismatch;
+        }();
+        return result;
+    });
 }

@@ -227,53 +227,62 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
 
 ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target, bool readReply)
 {
-    WriteDebugLog("Start - SendDataCommon");
-    const uint32_t count = bytes.Size();
-    ResultCode result = kResultSuccess;
-    if (target == nullptr || !target->Open(0)) {
-        WriteDebugLog("*ERR - Port is not ready.");
-        result = kResultPortNotOpened;
-    } else {
-        WriteDebugLog("Start to write data to the port.");
-        target->SetTimeout(transferTimeout);
-        uint32_t written = 0;
-        const int32_t writeResult = target->WriteSource(bytes, &written);
-        if (writeResult != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                          static_cast<int>(count));
-            result = writeResult;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendDataCommon", nullptr);
+        s.endLine = "End - SendDataCommon";
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
+        const uint32_t count = bytes.Size();
+        ResultCode result = kResultSuccess;
+        if (target == nullptr || !target->Open(0)) {
+            WriteDebugLog("*ERR - Port is not ready.");
+            result = kResultPortNotOpened;
         } else {
-            WriteDebugLog("Finished to write data to the port.");
-            if (readReply) {
-                // The printer's answer is the fifth byte; a reply that never comes
-                // leaves it 0 (the callers verify what was stored afterwards).
-                uint8_t reply[kReplySize] = {};
-                uint32_t got = 0;
-                const uint64_t start = Now();
-                while (got < kReplySize && Now() - start < kReplyWaitMs) {
-                    const uint32_t missing = kReplySize - got;
-                    uint32_t n = 0;
-                    if (target->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
-                    if (got < kReplySize) Sleep(kReplyReadPauseMs);
-                }
-                if (reply[4] != 0) {
-                    WriteDebugLog("*ERR - Reply error byte %02x", static_cast<unsigned>(reply[4]));
-                    result = kResultVerifyFailed;
+            WriteDebugLog("Start to write data to the port.");
+            target->SetTimeout(transferTimeout);
+            uint32_t written = 0;
+            const int32_t writeResult = target->WriteSource(bytes, &written);
+            if (writeResult != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                              static_cast<int>(count));
+                result = writeResult;
+            } else {
+                WriteDebugLog("Finished to write data to the port.");
+                if (readReply) {
+                    // The printer's answer is the fifth byte; a reply that never comes
+                    // leaves it 0 (the callers verify what was stored afterwards).
+                    uint8_t reply[kReplySize] = {};
+                    uint32_t got = 0;
+                    const uint64_t start = Now();
+                    while (got < kReplySize && Now() - start < kReplyWaitMs) {
+                        const uint32_t missing = kReplySize - got;
+                        uint32_t n = 0;
+                        if (target->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
+                        if (got < kReplySize) Sleep(kReplyReadPauseMs);
+                    }
+                    if (reply[4] != 0) {
+                        WriteDebugLog("*ERR - Reply error byte %02x", static_cast<unsigned>(reply[4]));
+                        result = kResultVerifyFailed;
+                    }
                 }
             }
         }
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (target != nullptr) target->Close();
-    WriteDebugLog("End - SendDataCommon");
-    return result;
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply,
                                               const CWholeFile* loaded)
 {
-    WriteDebugLog("Start - SendFileCommon.");
-    const auto send = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendFileCommon.", nullptr);
+        s.endLine = "End - SendFileCommon.";
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
         if (loaded == nullptr && !FileFound(path)) return kResultFileNotFound;
         if (target == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
@@ -285,18 +294,18 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
         CWholeFile bytes;
         if (const ResultCode opened = OpenForStreaming(path, file, &bytes); opened != kResultSuccess) return opened;
         return SentIntact(bytes, SendDataCommon(bytes, target, readReply));
-    };
-    const ResultCode result = send();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (target != nullptr) target->Close();
-    WriteDebugLog("End - SendFileCommon.");
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort* target)
 {
-    WriteDebugLog("Start - SendFileCommon_TQ3.");
-    const auto send = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendFileCommon_TQ3.", nullptr);
+        s.endLine = "End - SendFileCommon_TQ3.";
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
         if (!FileFound(path)) return kResultFileNotFound;
         CWholeFile bytes;
         {
@@ -345,12 +354,7 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
                           static_cast<int>(dataSize));
         }
         return sent;
-    };
-    const ResultCode result = send();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (target != nullptr) target->Close();
-    WriteDebugLog("End - SendFileCommon_TQ3.");
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile* loaded)
@@ -409,33 +413,35 @@ ResultCode CPrinterOperations::CheckVireonCommunication()
 
 ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
 {
-    WriteDebugLog("Start - VerifySeriesAndModelCode.");
-    ResultCode result = kResultSuccess;
-    char deviceSeries = 0;
-    char deviceModel = 0;
-    if (status == nullptr) {
-        WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = kResultPortNotOpened;
-    } else if (const int32_t queried = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel);
-               queried != kResultSuccess) {
-        WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode.");
-        result = queried;
-    } else if (deviceSeries != series || deviceModel != model) {
-        const auto hex = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
-        WriteDebugLog("*ERR - Failed to compare model/series code.");
-        WriteDebugLog("       Rpk Series = %x, Model = %x", hex(series), hex(model));
-        WriteDebugLog("       Dev Series = %x, Model = %x", hex(deviceSeries), hex(deviceModel));
-        result = kResultModelMismatch;
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("Exit - VerifySeriesAndModelCode.(lResult = %d)", static_cast<int>(result));
-    return result;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - VerifySeriesAndModelCode.", "Exit - VerifySeriesAndModelCode.(lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        ResultCode result = kResultSuccess;
+        char deviceSeries = 0;
+        char deviceModel = 0;
+        if (status == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            result = kResultPortNotOpened;
+        } else if (const int32_t queried = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel);
+                   queried != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode.");
+            result = queried;
+        } else if (deviceSeries != series || deviceModel != model) {
+            const auto hex = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
+            WriteDebugLog("*ERR - Failed to compare model/series code.");
+            WriteDebugLog("       Rpk Series = %x, Model = %x", hex(series), hex(model));
+            WriteDebugLog("       Dev Series = %x, Model = %x", hex(deviceSeries), hex(deviceModel));
+            result = kResultModelMismatch;
+        }
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::VerifyCountryCode(char country)
 {
-    WriteDebugLog("Start - VerifyCountryCode.");
-    const auto verify = [&]() -> ResultCode {
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - VerifyCountryCode.", "Exit - VerifyCountryCode.(lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (country == '0') {
             WriteDebugLog("CountryCode verification was skipped because the file's countryCode is zero.");
             return kResultSuccess;
@@ -463,11 +469,7 @@ ResultCode CPrinterOperations::VerifyCountryCode(char country)
             return kResultCountryMismatch;
         }
         return CompareCountry(country, deviceCode);
-    };
-    const ResultCode result = verify();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("Exit - VerifyCountryCode.(lResult = %d)", static_cast<int>(result));
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
@@ -476,49 +478,58 @@ ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
         WriteDebugLog("*ERR - The pointer is not initialized.");
         return kResultInternalError;
     }
-    ResultCode result = CheckReadiness(false);
-    if (result == kResultSuccess) {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec(nullptr, nullptr);
+        s.checkReadiness = true;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         std::string name;
-        result = status->QueryNodeName(&name);
+        const ResultCode result = status->QueryNodeName(&name);
         if (result == kResultSuccess) *kind = KindFromNodeName(name);
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::WaitForConnect(int kind)
 {
-    WriteDebugLog("Start - WaitForConnect.");
-    ResultCode result = kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
-    if (status == nullptr) {
-        WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = kResultPortNotOpened;
-    } else {
-        // Forget the block of before the restart, so that each query asks the printer.
-        status->ClearStatusCache();
-        WriteDebugLog("Start to check status response from the device.");
-        const uint64_t start = Now();
-        while (Now() - start < kConnectWaitMs) {
-            int32_t state = 0;
-            if (status->QueryStatus(&state) == kResultSuccess) {
-                WriteDebugLog("Device responded.");
-                result = kResultSuccess;
-                break;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - WaitForConnect.", "End - WaitForConnect (lResult = ");
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        ResultCode result = kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
+        if (status == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            result = kResultPortNotOpened;
+        } else {
+            // Forget the block of before the restart, so that each query asks the printer.
+            status->ClearStatusCache();
+            WriteDebugLog("Start to check status response from the device.");
+            const uint64_t start = Now();
+            while (Now() - start < kConnectWaitMs) {
+                int32_t state = 0;
+                if (status->QueryStatus(&state) == kResultSuccess) {
+                    WriteDebugLog("Device responded.");
+                    result = kResultSuccess;
+                    break;
+                }
+                WriteDebugLog("Not responded. Try again after 3 sec.");
+                Sleep(kConnectPollMs);
             }
-            WriteDebugLog("Not responded. Try again after 3 sec.");
-            Sleep(kConnectPollMs);
+            if (result != kResultSuccess) WriteDebugLog("*ERR - Device didn't response within timeout.");
         }
-        if (result != kResultSuccess) WriteDebugLog("*ERR - Device didn't response within timeout.");
-    }
-    WriteDebugLog("End - WaitForConnect (lResult = %d)", static_cast<int>(result));
-    return result;
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
                                                            const std::vector<Tq3HeaderInfo>* records, bool templateFile,
                                                            const CWholeFile* loaded)
 {
-    const auto transfer = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, "End - SendFirmDataAndVerifyResult.(");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         int kind = kConnectionOther;
         if (const ResultCode r = GetCurrentConnection(&kind); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to GetCurrentConnection. %x", static_cast<unsigned>(r));
@@ -559,12 +570,7 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         }
         WriteDebugLog("Not responded. (%d)", static_cast<int>(kResultSuccess));
         return kResultSuccess;
-    };
-
-    const ResultCode result = transfer();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("End - SendFirmDataAndVerifyResult.(%d)", static_cast<int>(result));
-    return result;
+    });
 }
 
 namespace {
@@ -716,51 +722,51 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
 
 ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind)
 {
-    WriteDebugLog("Start - VerifyTQ3Headers.");
-    WriteDebugLog("Start to query TQ3 headers.");
-    const auto verify = [&]() -> ResultCode {
-        if (records == nullptr || status == nullptr) {
-            WriteDebugLog("*ERR - The pointer is not initialized.");
-            return kResultInternalError;
-        }
-        std::vector<Tq3HeaderInfo> stored;
-        const uint64_t start = Now();
-        bool answered = false;
-        while (Now() - start < kHeaderQueryWaitMs) {
-            const int32_t r = status->QueryTq3Headers(&stored);
-            if (r == kResultSuccess || r == kResultPrinterNotSupported) {
-                answered = true;
-                break;
+    static const OperationFrameSpec spec = StepFrameSpec("Start - VerifyTQ3Headers.", "End - VerifyTQ3Headers.(");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        WriteDebugLog("Start to query TQ3 headers.");
+        const auto verify = [&]() -> ResultCode {
+            if (records == nullptr || status == nullptr) {
+                WriteDebugLog("*ERR - The pointer is not initialized.");
+                return kResultInternalError;
             }
-            Sleep(kHeaderQueryPollMs);
-        }
-        if (!answered) {
-            WriteDebugLog("*Failed to query TQ3 headers due to timeout.");
-            return kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
-        }
-        WriteDebugLog("Succeeded to query TQ3 headers.(Count=%d)", static_cast<int>(stored.size()));
-
-        for (size_t i = 0; i < records->size(); ++i) {
-            const Tq3HeaderInfo& record = (*records)[i];
-            if (!IsVerifiedRecordType(record.type)) continue;
-            bool found = false;
-            for (const Tq3HeaderInfo& entry : stored) {
-                if (SameStoredHeader(record, entry)) {
-                    found = true;
+            std::vector<Tq3HeaderInfo> stored;
+            const uint64_t start = Now();
+            bool answered = false;
+            while (Now() - start < kHeaderQueryWaitMs) {
+                const int32_t r = status->QueryTq3Headers(&stored);
+                if (r == kResultSuccess || r == kResultPrinterNotSupported) {
+                    answered = true;
                     break;
                 }
+                Sleep(kHeaderQueryPollMs);
             }
-            if (!found) {
-                WriteDebugLog("*Failed to validate TQ3 headers.(Record No.=%d)", static_cast<int>(i));
-                return kResultVerifyFailed;
+            if (!answered) {
+                WriteDebugLog("*Failed to query TQ3 headers due to timeout.");
+                return kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
             }
-        }
-        return kResultSuccess;
-    };
-    const ResultCode result = verify();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("End - VerifyTQ3Headers.(%d)", static_cast<int>(result));
-    return result;
+            WriteDebugLog("Succeeded to query TQ3 headers.(Count=%d)", static_cast<int>(stored.size()));
+
+            for (size_t i = 0; i < records->size(); ++i) {
+                const Tq3HeaderInfo& record = (*records)[i];
+                if (!IsVerifiedRecordType(record.type)) continue;
+                bool found = false;
+                for (const Tq3HeaderInfo& entry : stored) {
+                    if (SameStoredHeader(record, entry)) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    WriteDebugLog("*Failed to validate TQ3 headers.(Record No.=%d)", static_cast<int>(i));
+                    return kResultVerifyFailed;
+                }
+            }
+            return kResultSuccess;
+        };
+        const ResultCode result = verify();
+        return result;
+    });
 }
 
 bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::string& ip)

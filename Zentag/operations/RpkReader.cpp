@@ -47,7 +47,8 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
                                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
                                            char* series, char* model, char* country)
 {
-    const auto read = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, nullptr);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (path.empty() || package == nullptr || modelName == nullptr || records == nullptr || restart == nullptr ||
             reconnect == nullptr) {
             WriteDebugLog("*ERR - The pointers are not initialized or the file path is empty.");
@@ -122,17 +123,14 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
 
         const uint64_t first = leadIn + kRpkLeadIn.size();
         return ParseRpkRecords(bytes + first, got - first, records, restart, reconnect, series, model, country);
-    };
-
-    const ResultCode result = read();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records,
                                                int* restart, int* reconnect, char* series, char* model, char* country)
 {
-    const auto walk = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, nullptr);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (records == nullptr || restart == nullptr || reconnect == nullptr || series == nullptr || model == nullptr ||
             country == nullptr || (data == nullptr && size != 0)) {
             WriteDebugLog("*ERR - One of the pointer is not initialized.");
@@ -197,9 +195,5 @@ ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t siz
         WriteDebugLog("       Actual TQ3 Size = %llu", Wide(size));
         WriteDebugLog("       Analized Result = %llu", Wide(p));
         return kResultBadFileHeader;
-    };
-
-    const ResultCode result = walk();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+    });
 }

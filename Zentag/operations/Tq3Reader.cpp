@@ -9,7 +9,8 @@
 ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,
                                                  int* restart, int* reconnect, char* series, char* model, char* country)
 {
-    const auto read = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, nullptr);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (path.empty()) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", 0u, 0u);
             return kResultBadFileHeader;
@@ -46,11 +47,7 @@ ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::v
         // from the start, which is all the verification after a transfer compares.
         records->push_back(Tq3HeaderInfo::FromHeader64(header, got));
         return kResultSuccess;
-    };
-
-    const ResultCode result = read();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
