@@ -359,7 +359,13 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
 
 ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile* loaded)
 {
-    const auto send = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec(nullptr, nullptr);
+        s.endLine = "End - VireonSendFile.";
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (loaded != nullptr) {
             if (vireon == nullptr) {
                 WriteDebugLog("*ERR - SetPortInstances is not called.");
@@ -376,10 +382,7 @@ ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile
             return kResultPortNotOpened;
         }
         return SentIntact(bytes, vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size()));
-    };
-    const ResultCode result = send();
-    WriteDebugLog("End - VireonSendFile.");
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::CheckVireonCommunication()
