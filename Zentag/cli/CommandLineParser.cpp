@@ -92,8 +92,8 @@ Outcome Refuse(ResultCode code) { return Outcome{false, code}; }
 
 Outcome Accept() { return Outcome{}; }
 
-// The parser's own refusal code for a bad number: 0, "Internal system error.".
-constexpr ResultCode kBadNumber = 0;
+// The parser refuses a bad number as an internal error.
+constexpr ResultCode kBadNumber = kResultInternalError;
 
 #define PATH_OPTION(option, field)                                        \
     {                                                                     \

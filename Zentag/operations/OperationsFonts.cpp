@@ -225,7 +225,7 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
                 WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, data.Size()), data);
             if (written != kResultSuccess) {
                 // `built` removes what there is of the file, and its folder.
-                if (written == 0) WriteDebugLog("*ERR: Failed to write a BIN file. %x", LastError());
+                if (written == kResultInternalError) WriteDebugLog("*ERR: Failed to write a BIN file. %x", LastError());
                 return written;
             }
             if (indexUsed != nullptr) *indexUsed = slot;
