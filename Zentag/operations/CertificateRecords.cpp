@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/DebugLog.h"
+#include "operations/OperationFrame.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
@@ -81,8 +82,12 @@ bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* ou
 
 ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, const std::string& password, bool client)
 {
-    WriteDebugLog("Start - GetCertificateFileData.");
-    const auto build = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - GetCertificateFileData.", nullptr);
+        s.endLine = "End - GetCertificateFileData.";
+        return s;
+    }();
+    return RunOperationFrame(FrameObjects{}, spec, [&](OperationScope&) -> ResultCode {
         if (!FileExists(path)) {
             WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
             return kResultFileNotFound;
@@ -109,8 +114,5 @@ ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, con
         if (!AppendCertificateRecord(CertificateRecord::kCaPart, data.Data(), data.Size(), &record))
             return kResultInternalError;
         return out->Append(record.Data(), record.Size()) ? kResultSuccess : kResultInternalError;
-    };
-    const ResultCode result = build();
-    WriteDebugLog("End - GetCertificateFileData.");
-    return result;
+    });
 }

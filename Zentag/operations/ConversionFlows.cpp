@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "operations/OperationFrame.h"
 #include "common/LibraryLoader.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
@@ -152,32 +153,34 @@ ResultCode BIN_to_RPK_By_Conversion_DLL(const std::string& source, std::string* 
 ResultCode TQ3_to_RPK_By_Conversion_DLL(const std::string& tq3Path, const std::string& package,
                                         const std::string& deviceName, char series, char model)
 {
-    WriteDebugLog("Enter - TQ3_to_RPK_By_Conversion_DLL.");
-    ResultCode result = kResultSuccess;
-    {
-        ScopedConverterDll converter;
-        if (!converter.Load(series, model)) {
-            WriteDebugLog("*ERR - Failed to load conversion DLL. Instead, add a RPK header internally.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = TQ3_to_RPK(tq3Path, package, deviceName);
-        } else if (HeadSizeByte(tq3Path) == kTq3HeadSize64) {
-            WriteDebugLog("The conversion DLL packs 128-byte headers only. Instead, add a RPK header internally.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = TQ3_to_RPK(tq3Path, package, deviceName);
-        } else if (const ResultCode r = InitConversionDll(series, converter.Get(), model, 0); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to Initialize conversion DLL.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = r;
-        } else if (converter->CnvTq3ToRpk(tq3Path.c_str(), package.c_str()) != 0) {
-            WriteDebugLog("TQ3_to_RPK Succeeded.");
-        } else {
-            WriteDebugLog("*ERR - Failed to CnvTq3ToRpk.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = kResultRpkConversionFailed;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Enter - TQ3_to_RPK_By_Conversion_DLL.", "Exit - TQ3_to_RPK.(lResult = ");
+    return RunOperationFrame(FrameObjects{}, spec, [&](OperationScope&) -> ResultCode {
+        ResultCode result = kResultSuccess;
+        {
+            ScopedConverterDll converter;
+            if (!converter.Load(series, model)) {
+                WriteDebugLog("*ERR - Failed to load conversion DLL. Instead, add a RPK header internally.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = TQ3_to_RPK(tq3Path, package, deviceName);
+            } else if (HeadSizeByte(tq3Path) == kTq3HeadSize64) {
+                WriteDebugLog("The conversion DLL packs 128-byte headers only. Instead, add a RPK header internally.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = TQ3_to_RPK(tq3Path, package, deviceName);
+            } else if (const ResultCode r = InitConversionDll(series, converter.Get(), model, 0); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to Initialize conversion DLL.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = r;
+            } else if (converter->CnvTq3ToRpk(tq3Path.c_str(), package.c_str()) != 0) {
+                WriteDebugLog("TQ3_to_RPK Succeeded.");
+            } else {
+                WriteDebugLog("*ERR - Failed to CnvTq3ToRpk.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = kResultRpkConversionFailed;
+            }
         }
-    }
-    WriteDebugLog("Exit - TQ3_to_RPK.(lResult = %d)", static_cast<int>(result));
-    return result;
+        return result;
+    });
 }
 
 bool UpdateTq3Header(const std::string& tq3Path, char series, char model, platform::FileTime lastWrite)

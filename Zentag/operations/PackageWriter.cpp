@@ -17,6 +17,7 @@
 
 #include "common/Bytes.h"
 #include "common/DebugLog.h"
+#include "operations/OperationFrame.h"
 #include "common/FileWrapper.h"
 #include "operations/RpkReader.h"
 #include "common/Tq3HeaderInfo.h"
@@ -149,8 +150,8 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
 
 ResultCode TQ3_to_RPK(const std::string& tq3Path, const std::string& package, const std::string& deviceName)
 {
-    WriteDebugLog("Enter - TQ3_to_RPK.  (Manually)");
-    const ResultCode result = WritePackage(tq3Path, package, deviceName);
-    WriteDebugLog("Exit - TQ3_to_RPK (Manually add header) (lResult = %d)", static_cast<int>(result));
-    return result;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Enter - TQ3_to_RPK.  (Manually)", "Exit - TQ3_to_RPK (Manually add header) (lResult = ");
+    return RunOperationFrame(FrameObjects{}, spec,
+                             [&](OperationScope&) { return WritePackage(tq3Path, package, deviceName); });
 }
