@@ -13,7 +13,11 @@ interleaved (the order swaps from pair to pair); each row prints both figures
 Rows: csv (bench/csv-convert.sh, when present, prints its own row), send (a raw
 /send_bin: by address against nc to the same sink), version (/version against
 /bin/true), usb (peak memory of a /send_bin: over USB), memory (peak memory of a
-/send_bin: of a 2 GB file by address, the bytes checked at the sink).
+/send_bin: of a 2 GB file by address, the bytes checked at the sink), convert (the
+converter through its export, as the program loads it: CSV databases in UTF-8 and
+in CP932 against iconv, with their peak memory against the same text in UTF-16; a
+raw-data file and a 24-bit bitmap against cat; layouts of 5,000 against 2,500 and
+of 255 against 100 objects).
 """
 import hashlib
 import argparse
@@ -23,6 +27,7 @@ import os
 import shutil
 import socket
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -44,19 +49,21 @@ class Run:
         self.peak_kb = peak_kb
 
 
-def run(argv, env, stdin=subprocess.DEVNULL):
-    """Runs argv with standard output and error to pipes (read as they come) and
-    returns its wall time from start to exit and its own peak memory."""
+def run(argv, env, stdin=subprocess.DEVNULL, stdout=None):
+    """Runs argv with standard output (unless `stdout`, a file, takes it) and error to
+    pipes (read as they come) and returns its wall time from start to exit and its
+    own peak memory."""
     chunks = {"out": [], "err": []}
     start = time.perf_counter()
-    child = subprocess.Popen(argv, env=env, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    child = subprocess.Popen(argv, env=env, stdin=stdin, stdout=stdout or subprocess.PIPE, stderr=subprocess.PIPE)
 
     def drain(stream, key):
         for block in iter(lambda: stream.read(65536), b""):
             chunks[key].append(block)
 
-    readers = [threading.Thread(target=drain, args=(child.stdout, "out")),
-               threading.Thread(target=drain, args=(child.stderr, "err"))]
+    readers = [threading.Thread(target=drain, args=(child.stderr, "err"))]
+    if stdout is None:
+        readers.append(threading.Thread(target=drain, args=(child.stdout, "out")))
     for r in readers:
         r.start()
     _, status, usage = os.wait4(child.pid, 0)
@@ -257,7 +264,7 @@ def bench_version(args, work, address):
     mine, theirs = paired(rounds, lambda: one(zentag), lambda: one(["/bin/true"]))
     ratios = [m / t for m, t in zip(mine, theirs)]
     print_row("Zentag /version", "%.2f ms" % (statistics.median(mine) * 1000),
-              "%.2f ms (/bin/true)" % (statistics.median(theirs) * 1000), ratios, "<= 3.0 x /bin/true")
+              "%.2f ms (/bin/true)" % (statistics.median(theirs) * 1000), ratios, "<= 2.0 x /bin/true")
 
 
 def bench_usb(args, work, address):
@@ -338,16 +345,172 @@ def bench_csv(args, work, address):
         sys.exit("bench: bench/csv-convert.sh exited %d\n%s" % (r.status, r.err.decode(errors="replace")))
 
 
-ROWS = {"csv": bench_csv, "send": bench_send, "version": bench_version, "usb": bench_usb, "memory": bench_memory}
+def make_csv_text(size):
+    """About `size` bytes (in UTF-8) of a database of mixed ASCII and Japanese."""
+    lines = ["code,name,price,stock,note\r\n"]
+    total, i = 0, 1
+    while total < size:
+        line = "A%06d,緑茶「特上」%d号 tea,%d,%d,ｶﾅ テスト label %d\r\n" % (i, i % 100, i * 37 % 10000, i % 500, i)
+        lines.append(line)
+        total += len(line.encode("utf-8"))
+        i += 1
+    return "".join(lines)
+
+
+def make_bitmap(path, side):
+    """A 24-bit bitmap of side x side pixels with a pattern that is not all one run."""
+    stride = (side * 3 + 3) // 4 * 4
+    rows = []
+    for y in range(side):
+        row = bytearray(stride)
+        for x in range(side):
+            v = ((x * 7 + y * 13) ^ (x * y >> 5)) & 0xFF
+            row[3 * x:3 * x + 3] = bytes((v, (v * 3) & 0xFF, (x + y) & 0xFF))
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    header = b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    header += struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + data)
+
+
+def make_layout(path, objects):
+    """A layout of `objects` text objects for build 4736 (which needs no model data)."""
+    text = "[Template]\r\nPrinterID=4736\r\nPaperID=1\r\nUnit=203\r\nSize=576,0\r\nTitle=Hi\r\n"
+    text += "TextNum=%d\r\n" % objects
+    for i in range(1, objects + 1):
+        text += ("[Text%d]\r\nRect=%d,50,%d,150\r\nObjectName=Price%d\r\nAlignment=2\r\nVerticalAlignment=1\r\n"
+                 "Text=abc%d\r\nFont=Sans,10,0,0\r\n" % (i, 100 + i % 50, 400 + i % 50, i, i))
+    with open(path, "w") as f:
+        f.write(text)
+
+
+class Converter:
+    """Whole runs of the converter driver (tests-bin/csv_convert_bench beside the
+    program folder), each into a fresh output file of the benchmark's machine."""
+
+    def __init__(self, args, machine):
+        self.bin = args.bin
+        self.driver = os.path.join(os.path.dirname(args.bin), "tests-bin", "csv_convert_bench")
+        if not os.path.exists(self.driver):
+            sys.exit("bench: build %s first (target csv_convert_bench)" % self.driver)
+        self.machine = machine
+        self.out = os.path.join(machine.work, "out.tq3")
+
+    def convert(self, code, language, source, export, locale="C.UTF-8", fails=False):
+        env = dict(self.machine.env, LC_ALL=locale)
+        r = run([self.driver, self.bin, code, language, source, self.out, export], env)
+        if (r.status != 0) != fails:
+            sys.exit("bench: %s of %s exited %d\n%s" % (export, source, r.status, r.err.decode(errors="replace")))
+        os.remove(self.out)
+        return r
+
+    def reference(self, argv, locale="C.UTF-8"):
+        env = dict(self.machine.env, LC_ALL=locale)
+        with open(self.out, "wb") as out:
+            r = run(argv, env, stdout=out)
+        if r.status != 0:
+            sys.exit("bench: %s exited %d" % (" ".join(argv), r.status))
+        os.remove(self.out)
+        return r
+
+
+def time_row(name, pairs, program, reference, goal):
+    ratios = [m.seconds / t.seconds for m, t in pairs]
+    print_row(name, "%.1f ms" % (statistics.median(m.seconds for m, _ in pairs) * 1000),
+              "%.1f ms (%s)" % (statistics.median(t.seconds for _, t in pairs) * 1000, reference), ratios, goal)
+
+
+def bench_convert(args, work, address):
+    machine = Machine(os.path.join(work, "convert"), address, None)
+    cnv = Converter(args, machine)
+    rounds = args.rounds
+    japanese = "ja_JP.UTF-8"
+
+    # CSV databases: the same text in UTF-8, CP932 and UTF-16, made by a child
+    # process (a child forked from a large parent would count the parent's pages
+    # in its own peak).
+    sources = {kind: os.path.join(machine.work, "db-%s.csv" % kind) for kind in ("utf8", "cp932", "utf16")}
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make-csv", str(args.csv_size_mb * 1000 * 1000),
+                    sources["utf8"], sources["cp932"], sources["utf16"]], check=True)
+
+    def csv(kind):
+        return cnv.convert("4537", "1", sources[kind], "CnvCsvToTq3", japanese)
+
+    csv("utf16")  # warm-up: the files in the page cache
+    unicode_peaks = [csv("utf16").peak_kb for _ in range(max(1, rounds // 2))]
+    unicode_peak = statistics.median(unicode_peaks)
+    for kind, iconv in (("utf8", ["iconv", "-f", "UTF-8", "-t", "CP932", sources["utf8"]]),
+                        ("cp932", ["iconv", "-f", "CP932", "-t", "UTF-16LE", sources["cp932"]])):
+        pairs = list(zip(*paired(rounds, lambda: csv(kind), lambda: cnv.reference(iconv, japanese))))
+        size_mb = os.path.getsize(sources[kind]) / 1e6
+        time_row("CSV %s %.0f MB -> template" % ("UTF-8" if kind == "utf8" else "CP932", size_mb), pairs,
+                 "converter", "iconv", "<= 1.00 x iconv")
+        peaks = [m.peak_kb / unicode_peak for m, _ in pairs]
+        print_row("  its peak memory", "%.0f MB" % (statistics.median(m.peak_kb for m, _ in pairs) / 1000),
+                  "%.0f MB (UTF-16 text)" % (unicode_peak / 1000), peaks, "<= 1.10 x UTF-16")
+    for path in sources.values():
+        os.remove(path)
+
+    # A raw-data file and a bitmap, against cat of the same file into a file.
+    for name, export, path, make in (
+            ("BIN %d MB -> template" % args.bin_size_mb, "CnvBinToTq3", os.path.join(machine.work, "raw.bin"),
+             lambda p: make_file(p, args.bin_size_mb * 1000 * 1000)),
+            ("BMP 2560x2560 24-bit -> template", "CnvBmpToTq3", os.path.join(machine.work, "image.bmp"),
+             lambda p: make_bitmap(p, 2560))):
+        make(path)
+        cat = ["cat", path]
+        cnv.convert("4537", "0", path, export)
+        cnv.reference(cat)
+        pairs = list(zip(*paired(rounds, lambda: cnv.convert("4537", "0", path, export), lambda: cnv.reference(cat))))
+        time_row(name, pairs, "converter", "cat", "<= 2.00 x cat" if export == "CnvBinToTq3" else "<= 3.00 x cat")
+        if export == "CnvBinToTq3":
+            size = os.path.getsize(path)
+            peaks = [(m.peak_kb * 1024 - size) / 1e6 for m, _ in pairs]
+            print_row("  its peak memory beyond the file",
+                      "%.0f MB" % (statistics.median(m.peak_kb for m, _ in pairs) * 1024 / 1e6),
+                      "%.0f MB (file size)" % (size / 1e6), peaks, "<= 16 MB")
+        os.remove(path)
+
+    # Layouts: the time grows with the objects, not with their square. The larger
+    # ones fail on the 255-object limit after all the work.
+    layouts = {}
+    for objects in (100, 255, 2500, 5000):
+        layouts[objects] = os.path.join(machine.work, "layout%d.lyf" % objects)
+        make_layout(layouts[objects], objects)
+    for big, small, goal in ((5000, 2500, "<= 2.20 x"), (255, 100, "<= 2.00 x")):
+        def one(objects):
+            return cnv.convert("4736", "0", layouts[objects], "CnvLyfToTq3", fails=objects > 255)
+        one(big)
+        one(small)
+        pairs = list(zip(*paired(rounds, lambda: one(big), lambda: one(small))))
+        time_row("layout %d objects" % big, pairs, "converter", "%d objects" % small, goal + " %d" % small)
+
+
+ROWS = {"csv": bench_csv, "send": bench_send, "version": bench_version, "usb": bench_usb, "convert": bench_convert,
+        "memory": bench_memory}
+
+
+def make_csv_files(size, utf8, cp932, utf16):
+    text = make_csv_text(size)
+    for path, data in ((utf8, text.encode("utf-8")), (cp932, text.encode("cp932")),
+                       (utf16, b"\xff\xfe" + text.encode("utf-16-le"))):
+        with open(path, "wb") as f:
+            f.write(data)
 
 
 def main():
+    if len(sys.argv) == 6 and sys.argv[1] == "--make-csv":
+        make_csv_files(int(sys.argv[2]), *sys.argv[3:])
+        return
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", required=True, help="the program folder (build/bin)")
     parser.add_argument("--rounds", type=int, default=5, help="pairs per row (the start-up row runs 10 times as many)")
     parser.add_argument("--size-mb", type=int, default=200, help="size of the file sent")
     parser.add_argument("--usb-size-mb", type=int, default=200, help="size of the file sent over USB")
     parser.add_argument("--memory-size-mb", type=int, default=2000, help="size of the large file sent by address")
+    parser.add_argument("--csv-size-mb", type=int, default=100, help="size of the converted CSV databases")
+    parser.add_argument("--bin-size-mb", type=int, default=50, help="size of the converted raw-data file")
     parser.add_argument("--only", nargs="*", choices=sorted(ROWS), help="run only these rows")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
@@ -358,7 +521,7 @@ def main():
     work = tempfile.mkdtemp(prefix="zentag-bench.")
     try:
         print("%-34s %-20s %-24s %-18s %s" % ("benchmark", "Zentag", "reference", "ratio min/med/max", "goal"))
-        for name in ("csv", "send", "version", "usb", "memory"):
+        for name in ("csv", "convert", "send", "version", "usb", "memory"):
             if args.only and name not in args.only:
                 continue
             ROWS[name](args, work, address)

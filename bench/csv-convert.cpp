@@ -1,13 +1,17 @@
-// Converts one CSV database into a template-data file through a converter build
-// loaded as the program loads one: the library of the program folder opened with
-// dlopen, its exports bound by name, Initialize and QueryInfo type 6 called as the
-// program calls them, then CnvCsvToTq3. bench/csv-convert.sh times whole runs of
-// it against iconv; it is not a test.
+// Converts one source into a template-data file through a converter build loaded
+// as the program loads one: the library of the program folder opened with dlopen,
+// its exports bound by name, Initialize and QueryInfo type 6 called as the program
+// calls them, then the conversion export (CnvCsvToTq3 unless another is named).
+// bench/csv-convert.sh and bench/bench.py time whole runs of it against what a user
+// would run instead; it is not a test.
 //
-//   csv_convert_bench PROGRAM_FOLDER CODE LANGUAGE SOURCE DESTINATION
+//   csv_convert_bench PROGRAM_FOLDER CODE LANGUAGE SOURCE DESTINATION [EXPORT]
 //
 // CODE is the build ("4537"), LANGUAGE the QueryInfo character ('0' Latin, '1'
-// Japanese, '2' Chinese). Exits 0 when the conversion succeeded.
+// Japanese, '2' Chinese), EXPORT one of the narrow conversion exports
+// (CnvBinToTq3, CnvBmpToTq3, CnvLyfToTq3 ...). Exits 0 when the conversion
+// succeeded, 1 when it failed (its last error on standard error), 2 on a usage or
+// loading fault.
 #include "platform/ConverterExports.h"
 
 #include <dlfcn.h>
@@ -17,8 +21,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 6 || argv[3][0] == '\0') {
-        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER CODE LANGUAGE SOURCE DESTINATION\n", argv[0]);
+    if ((argc != 6 && argc != 7) || argv[3][0] == '\0') {
+        std::fprintf(stderr, "usage: %s PROGRAM_FOLDER CODE LANGUAGE SOURCE DESTINATION [EXPORT]\n", argv[0]);
         return 2;
     }
     const std::string library = std::string(argv[1]) + "/ConvertDlls/qtrn" + argv[2] + ".so";
@@ -29,7 +33,7 @@ int main(int argc, char** argv)
     }
     const auto initialize = reinterpret_cast<PfnInitialize>(::dlsym(build, "Initialize"));
     const auto queryInfo = reinterpret_cast<PfnQueryInfo>(::dlsym(build, "QueryInfo"));
-    const auto convert = reinterpret_cast<PfnConvert>(::dlsym(build, "CnvCsvToTq3"));
+    const auto convert = reinterpret_cast<PfnConvert>(::dlsym(build, argc == 7 ? argv[6] : "CnvCsvToTq3"));
     const auto lastError = reinterpret_cast<PfnMvGetLastError>(::dlsym(build, "MvGetLastError"));
     if (!initialize || !queryInfo || !convert || !lastError) {
         std::fprintf(stderr, "%s lacks an export\n", library.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -142,7 +143,27 @@ struct Table {
     std::vector<char16_t> gbFour;   // GB18030 four-byte BMP index -> unit; 0 = none
     std::vector<uint32_t> encBytes; // unit -> bytes, first byte highest
     std::vector<uint8_t> encLength; // unit -> byte count; 0 = none
+    bool keepsAscii = false;        // see KeepsAsciiStructure
+    std::array<bool, 256> lead{};   // LeadByteOf, looked up
 };
+
+// The bytes below 0x80 decode alone as themselves, and nothing else decodes to a
+// unit below 0x80 but the default character. (The trail bytes of pairs start at
+// 0x40; the four-byte forms add only the digits 0x30-0x39.)
+bool ComputeKeepsAscii(const Table& t)
+{
+    const auto foreign = [](char16_t unit) { return unit < 0x80 && unit != kDefaultUnit; };
+    for (unsigned b = 0; b < 256; ++b) {
+        if (b < 0x80 && (LeadByteOf(t.codePage, static_cast<uint8_t>(b)) || !t.singleValid[b] || t.single[b] != b))
+            return false;
+        if (b >= 0x80 && t.singleValid[b] && foreign(t.single[b])) return false;
+    }
+    for (const char16_t unit : t.pair)
+        if (unit != 0 && foreign(unit)) return false;
+    for (const char16_t unit : t.gbFour)
+        if (unit != 0 && foreign(unit)) return false;
+    return true;
+}
 
 // One UTF-16LE unit from iconv output; false unless exactly one non-surrogate unit.
 bool OneUnit(const uint8_t* out, long n, char16_t& unit)
@@ -354,6 +375,8 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
         }
         SetEncoding(*t, p.unit, p.bytes, p.length);
     }
+    t->keepsAscii = ComputeKeepsAscii(*t);
+    for (unsigned b = 0; b < 256; ++b) t->lead[b] = LeadByteOf(spec.codePage, static_cast<uint8_t>(b));
     return t;
 }
 
@@ -408,7 +431,20 @@ private:
     bool overflow_ = false;
 };
 
-void PutCodePoint(Sink<char16_t>& sink, uint32_t cp)
+// Units straight into a buffer known to be large enough.
+class UnitWriter {
+public:
+    explicit UnitWriter(char16_t* out) : out_(out) {}
+    void Put(char16_t unit) { out_[count_++] = unit; }
+    size_t Count() const { return count_; }
+
+private:
+    char16_t* out_;
+    size_t count_ = 0;
+};
+
+template <class Out>
+void PutCodePoint(Out& sink, uint32_t cp)
 {
     if (cp < 0x10000) {
         sink.Put(static_cast<char16_t>(cp));
@@ -503,11 +539,30 @@ void EncodeUtf8(const char16_t* s, size_t n, Sink<char>& sink)
     }
 }
 
-void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink)
+// Decodes the characters of the n bytes at s that start before `stop`; returns
+// where the next character starts. Every byte up to n is looked at as part of the
+// text, so a character that starts before n - 3 decodes as it does in a longer text.
+template <class Out>
+size_t DecodeUntil(const Table& t, const uint8_t* s, size_t n, size_t stop, Out& sink)
 {
-    for (size_t i = 0; i < n;) {
+    size_t i = 0;
+    while (i < n && i < stop) {
+        // Runs of ASCII, which most text is made of, eight bytes at a time.
+        if (t.keepsAscii) {
+            const size_t end = std::min(n, stop);
+            while (i + 8 <= end) {
+                uint64_t word;
+                std::memcpy(&word, s + i, sizeof word);
+                const uint64_t high = word & 0x8080808080808080ULL;
+                const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                for (size_t k = 0; k < ascii; ++k) sink.Put(static_cast<char16_t>(s[i + k]));
+                i += ascii;
+                if (ascii < 8) break;
+            }
+            if (i >= end) break;
+        }
         const uint8_t b = s[i];
-        if (t.kind == Kind::Single || !LeadByteOf(t.codePage, b)) {
+        if (t.kind == Kind::Single || !t.lead[b]) {
             sink.Put(t.singleValid[b] ? t.single[b] : kDefaultUnit);
             ++i;
             continue;
@@ -548,7 +603,10 @@ void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink)
             ++i;
         }
     }
+    return i;
 }
+
+void Decode(const Table& t, const uint8_t* s, size_t n, Sink<char16_t>& sink) { DecodeUntil(t, s, n, n, sink); }
 
 void PutPacked(Sink<char>& sink, uint32_t bytes, int length)
 {
@@ -714,6 +772,13 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* b
     return sink.Result();
 }
 
+bool KeepsAsciiStructure(uint32_t codePage)
+{
+    if (codePage == kCodePageUtf8) return true;
+    const Table* t = GetTable(codePage);
+    return t && t->keepsAscii;
+}
+
 int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4])
 {
     return UnitEncoder(codePage).Encode(unit, bytes);
@@ -773,6 +838,121 @@ std::u16string EightBitTextToWide(uint32_t ansiCodePage, std::string_view bytes)
     const bool beyondAscii =
         std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) > 0x7F; });
     return ToWide(beyondAscii && IsWellFormedUtf8(bytes) ? kCodePageUtf8 : ansiCodePage, bytes);
+}
+
+EightBitTextDecoder::EightBitTextDecoder(uint32_t ansiCodePage) : ansiCodePage_(ansiCodePage) {}
+
+void EightBitTextDecoder::Restart()
+{
+    mode_ = Mode::Ansi;
+    restart_ = false;
+}
+
+size_t EightBitTextDecoder::Decode(const uint8_t* bytes, size_t count, bool last, char16_t* out, size_t& used)
+{
+    used = 0;
+    if (restart_) return 0;
+    if (mode_ == Mode::Start) {
+        // The mark needs its three bytes to be told.
+        if (count < 3 && !last) return 0;
+        if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            mode_ = Mode::Utf8Marked;
+            const size_t units = DecodeUtf8(bytes + 3, count - 3, last, false, out, used);
+            used += 3;
+            return units;
+        }
+        mode_ = Mode::Utf8Checked;
+    }
+    if (mode_ == Mode::Utf8Marked) return DecodeUtf8(bytes, count, last, false, out, used);
+    if (mode_ == Mode::Utf8Checked) {
+        const size_t units = DecodeUtf8(bytes, count, last, true, out, used);
+        // Plain ASCII is read in the ANSI code page, which may differ from it.
+        if (!restart_ && last && !beyondAscii_ && !KeepsAsciiStructure(ansiCodePage_)) restart_ = true;
+        if (restart_) {
+            used = 0;
+            return 0;
+        }
+        return units;
+    }
+    const Table* t = GetTable(ansiCodePage_);
+    if (!t) { // as ToWide: an unknown code page gives no text
+        used = count;
+        return 0;
+    }
+    // A character takes at most four bytes: one that starts among the last three
+    // waits for the bytes after it.
+    const size_t stop = last ? count : (count > 3 ? count - 3 : 0);
+    UnitWriter writer(out);
+    used = DecodeUntil(*t, bytes, count, stop, writer);
+    return writer.Count();
+}
+
+size_t EightBitTextDecoder::DecodeUtf8(const uint8_t* bytes, size_t count, bool last, bool strict, char16_t* out,
+                                       size_t& used)
+{
+    size_t w = 0;
+    size_t i = 0;
+    while (i < count) {
+        // The ASCII bytes among the next eight at once (the units never outrun the
+        // bytes, so all eight fit).
+        if (i + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            const uint64_t high = word & 0x8080808080808080ULL;
+            const size_t ascii = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+            if (ascii > 0) {
+                for (size_t k = 0; k < 8; ++k) out[w + k] = bytes[i + k];
+                w += ascii;
+                i += ascii;
+                continue;
+            }
+        }
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            out[w++] = b;
+            ++i;
+            continue;
+        }
+        // A sequence that may go on in the next piece waits for it.
+        if (!last && count - i < 4) break;
+        beyondAscii_ = true;
+        // The two- and three-byte forms of most text, checked here as
+        // Utf8SequenceAt checks them (no overlong form, no surrogate).
+        if (count - i >= 3 && (bytes[i + 1] & 0xC0) == 0x80) {
+            if (b >= 0xC2 && b <= 0xDF) {
+                out[w++] = static_cast<char16_t>((b & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+                i += 2;
+                continue;
+            }
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED && (bytes[i + 2] & 0xC0) == 0x80) {
+                out[w++] = static_cast<char16_t>((b & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
+                i += 3;
+                continue;
+            }
+        }
+        uint32_t cp = 0;
+        const size_t length = Utf8SequenceAt(bytes, count, i, cp);
+        if (length == 0) {
+            if (strict) {
+                restart_ = true;
+                used = 0;
+                return 0;
+            }
+            out[w++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        if (cp < 0x10000) {
+            out[w++] = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            out[w++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[w++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
+        i += length;
+    }
+    used = i;
+    return w;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) { return ToWide(kCodePageUtf8, text); }

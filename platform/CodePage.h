@@ -40,6 +40,13 @@ bool IsCodePageAvailable(uint32_t codePage);
 // 54936: 0x81-0xFE). False for every other code page.
 bool IsLeadByte(uint32_t codePage, uint8_t byte);
 
+// True when text in the code page (UTF-8 included) can be searched for ASCII
+// structure without decoding it: a byte below 0x80 that starts a character decodes
+// as itself, a byte below 0x30 or one of 0x3A-0x3F is never part of another
+// character, and no other byte sequence decodes to a character below 0x80 but the
+// default '?'.
+bool KeepsAsciiStructure(uint32_t codePage);
+
 // MultiByteToWideChar without flags: `length` bytes of `text` (-1: up to and with
 // the terminating NUL) into `buffer`. bufferSize 0 asks for the number of units
 // needed. Returns the units written; 0 when the text is empty, the code page is
@@ -113,6 +120,35 @@ std::string ToMultiByte(uint32_t codePage, std::u16string_view text);
 // otherwise the bytes in `ansiCodePage`. People write UTF-8 here, while files made
 // on Windows come in the ANSI code page; plain ASCII reads the same either way.
 std::u16string EightBitTextToWide(uint32_t ansiCodePage, std::string_view bytes);
+
+// EightBitTextToWide a piece at a time, for a text too large to hold twice: the
+// pieces decode to the units the whole text decodes to. The text is first taken for
+// UTF-8 (the mark tells it for sure); when it proves not to be well-formed UTF-8
+// holding a byte above 0x7F, MustRestart says so once, and the caller decodes it
+// again from its first byte, this time in the ANSI code page.
+class EightBitTextDecoder {
+public:
+    explicit EightBitTextDecoder(uint32_t ansiCodePage);
+
+    // Decodes the text's next bytes (`count` of them, all that follow when `last`)
+    // into `out`, room for `count` units; returns the units written. `used` is what
+    // was taken: the bytes after it (at most 3) begin the next piece. Nothing is
+    // written when MustRestart becomes true.
+    size_t Decode(const uint8_t* bytes, size_t count, bool last, char16_t* out, size_t& used);
+    bool MustRestart() const { return restart_; }
+    // Starts again from the first byte, in the ANSI code page.
+    void Restart();
+
+private:
+    enum class Mode { Start, Utf8Marked, Utf8Checked, Ansi };
+
+    size_t DecodeUtf8(const uint8_t* bytes, size_t count, bool last, bool strict, char16_t* out, size_t& used);
+
+    uint32_t ansiCodePage_;
+    Mode mode_ = Mode::Start;
+    bool beyondAscii_ = false;
+    bool restart_ = false;
+};
 
 // True when the bytes are well-formed UTF-8 (no overlong form, surrogate or code
 // point past U+10FFFF; an empty text is well-formed).

@@ -1,8 +1,11 @@
 #include "platform/FileLock.h"
 
+#include "platform/Diagnostic.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace platform {
@@ -19,8 +22,15 @@ bool LockExclusiveWithin(int fd, std::chrono::milliseconds wait)
 }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait)
-    : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666))
+    : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666))
 {
+    // A FIFO or a device in the lock file's place is no lock: it could be shared
+    // with anyone, or not lockable at all.
+    struct stat st {};
+    if (fd_.Valid() && (fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        ReportCause(path, "the lock file is not a regular file");
+        fd_.Reset();
+    }
     held_ = fd_.Valid() && LockExclusiveWithin(fd_.Get(), wait);
 }
 

@@ -19,7 +19,9 @@ bool LockExclusiveWithin(int fd, std::chrono::milliseconds wait);
 class FileLock {
 public:
     // Opens `path` (created when missing, mode 0666 less the umask, never through a
-    // link) and waits at most `wait` for its lock; Held() tells whether it is ours.
+    // link, never blocking in open) and waits at most `wait` for its lock; Held()
+    // tells whether it is ours. What is not a regular file is never held, and is
+    // named on standard error.
     FileLock(const std::string& path, std::chrono::milliseconds wait);
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -25,9 +26,18 @@ struct Section {
     std::vector<std::pair<std::u16string, std::u16string>> entries;
 };
 
-struct Profile {
+} // namespace
+
+struct ParsedProfile {
     std::vector<Section> sections;
+    // The folded name of each section to the first section of that name: a layout
+    // of thousands of objects has as many sections, each looked up many times.
+    std::unordered_map<std::u16string, size_t> firstOfName;
 };
+
+namespace {
+
+using Profile = ParsedProfile;
 
 char16_t Fold(char16_t c)
 {
@@ -45,6 +55,13 @@ char16_t Fold(char16_t c)
     if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 0x20);
     if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
     return c;
+}
+
+std::u16string Folded(std::u16string_view name)
+{
+    std::u16string folded(name);
+    for (char16_t& c : folded) c = Fold(c);
+    return folded;
 }
 
 bool SameName(std::u16string_view a, std::u16string_view b)
@@ -99,7 +116,12 @@ public:
                                        std::u16string(StripQuotes(Trim(line.substr(eq + 1)))));
     }
 
-    std::unique_ptr<Profile> Take() { return std::move(profile_); }
+    std::unique_ptr<Profile> Take()
+    {
+        auto& sections = profile_->sections;
+        for (size_t i = 0; i < sections.size(); ++i) profile_->firstOfName.emplace(Folded(sections[i].name), i);
+        return std::move(profile_);
+    }
 
 private:
     std::unique_ptr<Profile> profile_;
@@ -251,21 +273,271 @@ std::shared_ptr<const Profile> Load(const std::u16string& fileName)
 
 const std::u16string* Find(const Profile& profile, std::u16string_view section, std::u16string_view key)
 {
-    for (const Section& s : profile.sections) {
-        if (!SameName(s.name, section)) continue;
-        for (const auto& [k, v] : s.entries)
-            if (SameName(k, key)) return &v;
-        return nullptr; // only the first section of a name counts
-    }
+    // Only the first section of a name counts.
+    const auto found = profile.firstOfName.find(Folded(section));
+    if (found == profile.firstOfName.end()) return nullptr;
+    for (const auto& [k, v] : profile.sections[found->second].entries)
+        if (SameName(k, key)) return &v;
     return nullptr;
 }
 
+// The default as it is given back: without its trailing blanks.
+std::u16string_view Fallback(const char16_t* defaultValue)
+{
+    std::u16string_view fallback = defaultValue ? std::u16string_view(defaultValue) : std::u16string_view();
+    while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+    return fallback;
+}
+
+// What a buffer of `size` units (at least 1) receives of `value`, without its terminator.
+std::u16string_view CutToBuffer(std::u16string_view value, uint32_t size) { return value.substr(0, size - 1); }
+
 uint32_t CopyOut(std::u16string_view value, char16_t* buffer, uint32_t size)
 {
-    const size_t n = value.size() < size - 1 ? value.size() : size - 1;
-    value.copy(buffer, n);
-    buffer[n] = u'\0';
-    return static_cast<uint32_t>(n);
+    const std::u16string_view cut = CutToBuffer(value, size);
+    cut.copy(buffer, cut.size());
+    buffer[cut.size()] = u'\0';
+    return static_cast<uint32_t>(cut.size());
+}
+
+std::shared_ptr<const Profile> LoadQuietly(const char16_t* fileName)
+{
+    if (!fileName || !*fileName) return nullptr;
+    try {
+        return Load(fileName);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// One key of an 8-bit profile file, found in its bytes. The text is decoded only
+// where the answer lies: the lines that can matter are told by ASCII bytes that
+// every code page here keeps as they are (KeepsAsciiStructure), so a bitmap or a
+// large database is only searched for a '[' at the start of a line.
+class OneKeyScan {
+public:
+    // Both names ASCII, neither with blanks at its ends nor a '?' (the default
+    // character an undecodable byte turns into); otherwise the scan cannot tell.
+    static bool Suits(std::u16string_view section, std::u16string_view key)
+    {
+        for (const std::u16string_view name : {section, key}) {
+            if (!name.empty() && (IsBlank(name.front()) || IsBlank(name.back()))) return false;
+            for (const char16_t c : name)
+                if (c >= 0x80 || c == u'?' || c == u'\r' || c == u'\n' || c == u'[' || c == u']' || c == u'=' ||
+                    c == u';')
+                    return false;
+        }
+        return true;
+    }
+
+    OneKeyScan(std::u16string_view section, std::u16string_view key) : section_(section), key_(key) {}
+
+    // Takes the next bytes of the text; false once the answer is known.
+    bool Feed(const uint8_t* bytes, size_t count)
+    {
+        size_t at = 0;
+        while (at < count && state_ != State::Done) at = Step(bytes, count, at);
+        // Whether the blanks at the end of these bytes follow a line's start.
+        size_t back = count;
+        while (back > 0 && IsBlankByte(bytes[back - 1])) --back;
+        if (back > 0) lineStart_ = IsBreak(bytes[back - 1]);
+        return state_ != State::Done;
+    }
+
+    // The end of the text: the line in hand is the last.
+    void Finish()
+    {
+        if (state_ == State::InSection) EndOfSectionLine();
+        state_ = State::Done;
+    }
+
+    bool Found() const { return found_; }
+    // The bytes after the key's '=' up to the end of its line.
+    const std::vector<uint8_t>& ValueBytes() const { return value_; }
+
+private:
+    enum class State { Seek, SectionName, SkipLine, InSection, Done };
+
+    static bool IsBlankByte(uint8_t b) { return b == ' ' || b == '\t'; }
+    static bool IsBreak(uint8_t b) { return b == '\r' || b == '\n'; }
+    static uint8_t FoldByte(uint8_t b) { return b >= 'A' && b <= 'Z' ? static_cast<uint8_t>(b + 0x20) : b; }
+    static bool SameByte(uint8_t b, char16_t c) { return FoldByte(b) == FoldByte(static_cast<uint8_t>(c)); }
+
+    // One step from bytes[at]; the position to go on from.
+    size_t Step(const uint8_t* bytes, size_t count, size_t at)
+    {
+        switch (state_) {
+        case State::Seek: {
+            const void* hit = std::memchr(bytes + at, '[', count - at);
+            if (!hit) return count;
+            const size_t p = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
+            size_t back = p;
+            while (back > 0 && IsBlankByte(bytes[back - 1])) --back;
+            if (back == 0 ? lineStart_ : IsBreak(bytes[back - 1])) {
+                state_ = State::SectionName;
+                blanksBefore_ = true;
+                matched_ = 0;
+            }
+            return p + 1;
+        }
+        case State::SectionName:
+            return MatchSectionName(bytes[at]) ? at + 1 : at;
+        case State::SkipLine:
+            if (IsBreak(bytes[at])) state_ = State::InSection;
+            return at + 1;
+        case State::InSection:
+            if (IsBreak(bytes[at])) {
+                EndOfSectionLine();
+                return at + 1;
+            }
+            line_.push_back(bytes[at]);
+            return at + 1;
+        case State::Done:
+            break;
+        }
+        return count;
+    }
+
+    // One byte of "[ name ]": true when it was taken; false when the line proved no
+    // match (the byte is then looked at again for the next '[').
+    bool MatchSectionName(uint8_t b)
+    {
+        if (blanksBefore_ && IsBlankByte(b)) return true;
+        blanksBefore_ = false;
+        if (matched_ < section_.size()) {
+            if (SameByte(b, section_[matched_])) {
+                ++matched_;
+                return true;
+            }
+            state_ = State::Seek;
+            return false;
+        }
+        if (IsBlankByte(b)) return true;
+        if (b == ']') {
+            state_ = State::SkipLine;
+            return true;
+        }
+        if (IsBreak(b)) {
+            state_ = State::InSection;
+            return true;
+        }
+        state_ = State::Seek;
+        return false;
+    }
+
+    // A whole line of the section: a key line, or the next section's start.
+    void EndOfSectionLine()
+    {
+        size_t first = 0;
+        while (first < line_.size() && IsBlankByte(line_[first])) ++first;
+        if (first < line_.size() && line_[first] == '[') {
+            state_ = State::Done; // only the first section of a name counts
+        } else if (first < line_.size() && line_[first] != ';') {
+            const auto eq = std::find(line_.begin(), line_.end(), uint8_t{'='});
+            size_t end = static_cast<size_t>(eq - line_.begin());
+            if (eq != line_.end()) {
+                while (end > first && IsBlankByte(line_[end - 1])) --end;
+                bool same = end - first == key_.size();
+                for (size_t i = 0; same && i < key_.size(); ++i) same = SameByte(line_[first + i], key_[i]);
+                if (same) {
+                    value_.assign(eq + 1, line_.end());
+                    found_ = true;
+                    state_ = State::Done;
+                }
+            }
+        }
+        line_.clear();
+    }
+
+    std::u16string_view section_;
+    std::u16string_view key_;
+    State state_ = State::Seek;
+    bool lineStart_ = true; // the blanks ending the last bytes fed follow a line's start
+    bool blanksBefore_ = false;
+    size_t matched_ = 0;
+    std::vector<uint8_t> line_;
+    std::vector<uint8_t> value_;
+    bool found_ = false;
+};
+
+enum class ScanResult { Found, Absent, NotScanned };
+
+// Whether the whole file is well-formed UTF-8 (read again, a piece at a time).
+bool FileIsWellFormedUtf8(int fd)
+{
+    std::vector<uint8_t> piece(kPieceBytes + 4);
+    size_t carried = 0;
+    for (off_t at = 0;;) {
+        ssize_t n;
+        do {
+            n = ::pread(fd, piece.data() + carried, kPieceBytes, at);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return false;
+        at += n;
+        const size_t have = carried + static_cast<size_t>(n);
+        // A sequence that may go on in the next piece waits for it.
+        size_t cut = have;
+        if (n > 0)
+            for (size_t back = 0; back < 3 && cut > 0 && (piece[cut - 1] & 0xC0) == 0x80; ++back) --cut;
+        if (n > 0 && cut > 0 && piece[cut - 1] >= 0xC0) --cut;
+        if (!IsWellFormedUtf8(std::string_view(reinterpret_cast<const char*>(piece.data()), cut))) return false;
+        if (n == 0) return cut == have;
+        std::memmove(piece.data(), piece.data() + cut, have - cut);
+        carried = have - cut;
+    }
+}
+
+// The value of one key of an 8-bit file, decoded; NotScanned when the file is not
+// 8-bit text or cannot be read (the whole reader then answers).
+ScanResult ScanEightBitFile(const std::u16string& fileName, std::u16string_view section, std::u16string_view key,
+                            std::u16string& value)
+{
+    const uint32_t codePage = AnsiCodePage();
+    if (!OneKeyScan::Suits(section, key) || !KeepsAsciiStructure(codePage)) return ScanResult::NotScanned;
+    const std::string path = Utf16ToUtf8(fileName);
+    if (path.empty()) return ScanResult::NotScanned;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ScanResult::NotScanned;
+
+    constexpr size_t kScanPiece = 256 * 1024;
+    std::vector<uint8_t> piece(kScanPiece);
+    OneKeyScan scan(section, key);
+    bool first = true;
+    bool utf8Mark = false;
+    size_t have = 0;
+    for (;;) {
+        size_t got = 0;
+        if (!ReadSome(fd.Get(), piece.data() + have, kScanPiece - have, got)) return ScanResult::NotScanned;
+        have += got;
+        // The first bytes tell a UTF-16 file and the UTF-8 mark (which is no text).
+        if (first && got > 0 && have < 3) continue;
+        size_t from = 0;
+        if (first) {
+            first = false;
+            if (have >= 2 && ((piece[0] == 0xFF && piece[1] == 0xFE) || (piece[0] == 0xFE && piece[1] == 0xFF)))
+                return ScanResult::NotScanned;
+            utf8Mark = have >= 3 && piece[0] == 0xEF && piece[1] == 0xBB && piece[2] == 0xBF;
+            if (utf8Mark) from = 3;
+        }
+        if (!scan.Feed(piece.data() + from, have - from) || got == 0) break;
+        have = 0;
+    }
+    scan.Finish();
+    if (!scan.Found()) return ScanResult::Absent;
+
+    const std::vector<uint8_t>& bytes = scan.ValueBytes();
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; });
+    std::u16string units;
+    if (ascii)
+        units.assign(bytes.begin(), bytes.end());
+    else if (utf8Mark || FileIsWellFormedUtf8(fd.Get()))
+        units = Utf8ToUtf16(raw);
+    else
+        units = ToWide(codePage, raw);
+    value = std::u16string(StripQuotes(Trim(units)));
+    return ScanResult::Found;
 }
 
 } // namespace
@@ -278,20 +550,50 @@ uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key, 
         buffer[0] = u'\0';
         return 0;
     }
-    std::u16string_view fallback = defaultValue ? std::u16string_view(defaultValue) : std::u16string_view();
-    while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
-
-    std::shared_ptr<const Profile> profile;
-    if (fileName && *fileName) {
-        try {
-            profile = Load(fileName);
-        } catch (const std::bad_alloc&) {
-            profile = nullptr;
-        }
-    }
+    const std::shared_ptr<const Profile> profile = LoadQuietly(fileName);
     if (profile)
         if (const std::u16string* value = Find(*profile, section, key)) return CopyOut(*value, buffer, size);
-    return CopyOut(fallback, buffer, size);
+    return CopyOut(Fallback(defaultValue), buffer, size);
+}
+
+uint32_t GetOneProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                              char16_t* buffer, uint32_t size, const char16_t* fileName)
+{
+    if (!buffer || size == 0 || !section || !key || !fileName || !*fileName)
+        return GetPrivateProfileStringW(section, key, defaultValue, buffer, size, fileName);
+    std::u16string value;
+    ScanResult result = ScanResult::NotScanned;
+    try {
+        result = ScanEightBitFile(fileName, section, key, value);
+    } catch (const std::bad_alloc&) {
+        result = ScanResult::NotScanned;
+    }
+    switch (result) {
+    case ScanResult::Found:
+        return CopyOut(value, buffer, size);
+    case ScanResult::Absent:
+        return CopyOut(Fallback(defaultValue), buffer, size);
+    case ScanResult::NotScanned:
+        break;
+    }
+    return GetPrivateProfileStringW(section, key, defaultValue, buffer, size, fileName);
+}
+
+ProfileSnapshot::ProfileSnapshot(const std::u16string& fileName) : profile_(LoadQuietly(fileName.c_str())) {}
+
+uint32_t ProfileSnapshot::Get(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                              uint32_t size, std::u16string& value) const
+{
+    std::u16string_view found;
+    const std::u16string* entry = profile_ ? Find(*profile_, section, key) : nullptr;
+    if (entry) {
+        found = *entry;
+    } else {
+        found = defaultValue;
+        while (!found.empty() && IsBlank(found.back())) found.remove_suffix(1);
+    }
+    value.assign(CutToBuffer(found, size));
+    return static_cast<uint32_t>(value.size());
 }
 
 void ForgetProfileCache()

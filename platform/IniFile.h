@@ -17,14 +17,41 @@
 // not supported: the buffer receives the empty string and the result is 0.
 //
 // A parsed file is kept until its size, modification time or identity changes, so
-// reading many keys of one file parses it once.
+// reading many keys of one file parses it once; its sections are indexed by name.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
                                   char16_t* buffer, uint32_t size, const char16_t* fileName);
+
+// GetPrivateProfileStringW for a single key of a file that is read for it alone:
+// an 8-bit file (a bitmap, a raw-data file, a large database) is scanned for the
+// section's lines without being decoded or kept. The answer is the same.
+uint32_t GetOneProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                              char16_t* buffer, uint32_t size, const char16_t* fileName);
+
+struct ParsedProfile;
+
+// A profile file as it was read once: lookups answer from that reading without
+// looking at the file again (one conversion reads many keys of a file it does not
+// change). A file that cannot be read answers every lookup with its default.
+class ProfileSnapshot {
+public:
+    ProfileSnapshot() = default;
+    explicit ProfileSnapshot(const std::u16string& fileName);
+
+    // GetPrivateProfileStringW's answer for a buffer of `size` units (at least 1):
+    // the units it would copy go to `value`; returns their count.
+    uint32_t Get(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue, uint32_t size,
+                 std::u16string& value) const;
+
+private:
+    std::shared_ptr<const ParsedProfile> profile_;
+};
 
 // Drops the cached file (tests that rewrite a file within one clock tick).
 void ForgetProfileCache();

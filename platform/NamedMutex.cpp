@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SharedFolder.h"
 #include "platform/SystemImage.h"
 
 #include <algorithm>
@@ -42,36 +43,39 @@ uint64_t Fnv1a64(std::string_view bytes)
     return hash;
 }
 
-std::string NamedMutex::LockFilePathFor(std::string_view name)
+namespace {
+
+std::string LockFileNameFor(std::string_view name)
 {
     char file[32];
     std::snprintf(file, sizeof file, "%016llx.lock", static_cast<unsigned long long>(Fnv1a64(name)));
-    return JoinPath(SystemImage::LockFolder(), file);
+    return file;
+}
+
+} // namespace
+
+std::string NamedMutex::LockFilePathFor(std::string_view name)
+{
+    return JoinPath(SystemImage::LockFolder(), LockFileNameFor(name));
 }
 
 std::unique_ptr<NamedMutex> NamedMutex::Open(std::string_view name)
 {
-    if (!SystemImage::EnsureLockFolder()) return nullptr;
+    const UniqueFd folder = SystemImage::OpenLockFolder();
+    if (!folder.Valid()) return nullptr;
     std::string path = LockFilePathFor(name);
 
-    // The folder is shared by every user: never follow a planted link, and let the
-    // file be lockable and markable by everyone when we are the ones creating it.
-    bool writable = true;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EACCES) {
-        writable = false;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    }
-    if (fd < 0) return nullptr;
-
+    // Let the file be lockable and markable by everyone when we are the ones
+    // creating it; one that another user made and keeps from writing is locked
+    // read-only (flock needs no write access), without the holder's mark.
+    bool readOnly = false;
+    UniqueFd fd = OpenSharedFile(folder.Get(), SystemImage::LockFolder(), LockFileNameFor(name), O_RDWR | O_CREAT, 0666,
+                                 true, &readOnly);
+    if (!fd.Valid()) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    if (st.st_uid == geteuid() && (st.st_mode & 0666) != 0666) fchmod(fd, 0666);
+    if (fstat(fd.Get(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0666) != 0666) fchmod(fd.Get(), 0666);
 
-    return std::unique_ptr<NamedMutex>(new NamedMutex(std::string(name), path, fd, writable));
+    return std::unique_ptr<NamedMutex>(new NamedMutex(std::string(name), path, fd.Release(), !readOnly));
 }
 
 NamedMutex::NamedMutex(std::string name, std::string path, int fd, bool writable)

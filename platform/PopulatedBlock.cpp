@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -37,12 +38,36 @@ PopulatedBlock::PopulatedBlock(size_t bytes)
 {
     data_ = AllocatePopulated(bytes);
     if (data_) size_ = WholePages(bytes);
+    populated_ = size_;
+}
+
+PopulatedBlock PopulatedBlock::Reserved(size_t bytes)
+{
+    PopulatedBlock block;
+    const size_t length = WholePages(bytes);
+    if (length == 0) return block;
+    void* data = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return block;
+    block.data_ = data;
+    block.size_ = length;
+    return block;
+}
+
+void PopulatedBlock::Populate(size_t bytes)
+{
+    if (bytes <= populated_ || !data_) return;
+    const size_t upTo = std::min(WholePages(bytes), size_);
+    // Where the system cannot do it at once, the pages come one by one as they are written.
+    ::madvise(static_cast<char*>(data_) + populated_, upTo - populated_, MADV_POPULATE_WRITE);
+    populated_ = upTo;
 }
 
 PopulatedBlock::~PopulatedBlock() { Release(); }
 
 PopulatedBlock::PopulatedBlock(PopulatedBlock&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      populated_(std::exchange(other.populated_, 0))
 {
 }
 
@@ -52,6 +77,7 @@ PopulatedBlock& PopulatedBlock::operator=(PopulatedBlock&& other) noexcept
         Release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        populated_ = std::exchange(other.populated_, 0);
     }
     return *this;
 }
@@ -61,6 +87,7 @@ void PopulatedBlock::Release()
     FreePopulated(data_, size_);
     data_ = nullptr;
     size_ = 0;
+    populated_ = 0;
 }
 
 } // namespace platform

@@ -18,6 +18,14 @@ public:
     PopulatedBlock(const PopulatedBlock&) = delete;
     PopulatedBlock& operator=(const PopulatedBlock&) = delete;
 
+    // A block of `bytes` of which no page is present yet: Populate makes them present
+    // as the block fills. For a block whose final use is not known when it is made
+    // (decoded text may take fewer units than its bytes), so that the pages never
+    // used take no memory.
+    static PopulatedBlock Reserved(size_t bytes);
+    // Makes the pages of the first `bytes` present (all of them, in one call).
+    void Populate(size_t bytes);
+
     void* Data() const { return data_; }
     size_t Size() const { return size_; }
     bool Empty() const { return data_ == nullptr; }
@@ -27,6 +35,7 @@ private:
 
     void* data_ = nullptr;
     size_t size_ = 0;
+    size_t populated_ = 0;
 };
 
 } // namespace platform

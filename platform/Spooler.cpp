@@ -1,6 +1,7 @@
 #include "platform/Spooler.h"
 
 #include "platform/Registry.h"
+#include "platform/SharedFolder.h"
 #include "platform/SystemImage.h"
 
 #include <cerrno>
@@ -130,16 +131,13 @@ bool SpoolJob::Start(std::string_view queue)
     std::string stored;
     if (!FindQueue(RegistryView(Hive::LocalMachine), queue, stored)) return false;
     const std::string path = Spooler::SpoolFilePath(stored);
-    if (path.empty() || !SystemImage::EnsureSpoolFolder()) return false;
-
-    // The spool folder is shared: never follow a link someone planted there.
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
+    if (path.empty()) return false;
+    const UniqueFd folder = SystemImage::OpenSpoolFolder();
+    if (!folder.Valid()) return false;
+    UniqueFd file = OpenSharedFile(folder.Get(), SystemImage::SpoolFolder(), path.substr(path.rfind('/') + 1),
+                                   O_WRONLY | O_APPEND | O_CREAT, 0644, false);
+    if (!file.Valid()) return false;
+    const int fd = file.Release();
     const auto deadline = std::chrono::steady_clock::now() + kJobLockWait;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {

@@ -1,6 +1,7 @@
 #include "platform/SystemImage.h"
 
 #include "platform/Paths.h"
+#include "platform/SharedFolder.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -14,20 +15,6 @@ std::string MachinePath(const char* name)
 {
     std::string root = SystemImage::Root();
     return JoinPath(root.empty() ? "/etc/zentag" : root, name);
-}
-
-// Makes a folder that every user writes into: sticky and world-writable, as /tmp.
-bool EnsureSharedFolder(const std::string& folder)
-{
-    struct stat st {};
-    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::string parent = folder.substr(0, folder.rfind('/'));
-    if (!parent.empty() && !CreateFolders(parent)) return false;
-    if (mkdir(folder.c_str(), 0700) == 0) {
-        // mkdir's mode passes through the umask; the sticky bit is set explicitly.
-        chmod(folder.c_str(), 01777);
-    }
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
@@ -74,8 +61,12 @@ std::string SystemImage::LockFolder()
     return root.empty() ? "/run/lock/zentag" : JoinPath(root, "locks");
 }
 
-bool SystemImage::EnsureLockFolder() { return EnsureSharedFolder(LockFolder()); }
+UniqueFd SystemImage::OpenLockFolder() { return OpenSharedFolder(LockFolder()); }
 
-bool SystemImage::EnsureSpoolFolder() { return EnsureSharedFolder(SpoolFolder()); }
+UniqueFd SystemImage::OpenSpoolFolder() { return OpenSharedFolder(SpoolFolder()); }
+
+bool SystemImage::EnsureLockFolder() { return OpenLockFolder().Valid(); }
+
+bool SystemImage::EnsureSpoolFolder() { return OpenSpoolFolder().Valid(); }
 
 } // namespace platform

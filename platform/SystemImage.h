@@ -11,6 +11,8 @@
 // call, so a test may change it between calls.
 #include <string>
 
+#include "platform/UniqueFd.h"
+
 namespace platform {
 
 class SystemImage {
@@ -26,9 +28,13 @@ public:
     static std::string SpoolFolder();
     static std::string LockFolder();
 
-    // Create the folder (and its parents) when missing. The lock and spool folders
-    // are shared by every user: a folder made here gets mode 1777. An existing
-    // folder is left as it is. False when it does not exist afterwards.
+    // The lock and spool folders are shared by every user: opened without following
+    // a link and used only when trusted (platform/SharedFolder.h); a folder made
+    // here, parents as needed, gets mode 1777, an existing one is left as it is.
+    // Not Valid, with a line on standard error, when the folder cannot be used.
+    static UniqueFd OpenLockFolder();
+    static UniqueFd OpenSpoolFolder();
+    // Whether the folder can be opened so.
     static bool EnsureLockFolder();
     static bool EnsureSpoolFolder();
 };

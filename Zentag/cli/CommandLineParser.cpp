@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
@@ -233,6 +234,22 @@ const OptionSpec kOptions[] = {
 
 static_assert(sizeof kOptions / sizeof kOptions[0] == 42, "the command line has 42 options");
 
+// The spellings a Linux user tries first stand for the program's own options; they
+// are taken only as written here.
+struct OptionAlias {
+    const char* alias;
+    const char* option;
+};
+constexpr OptionAlias kAliases[] = {{"--help", "/help"}, {"-h", "/help"}, {"--version", "/version"}};
+
+const char* OptionOfAlias(const std::string& argument)
+{
+    for (const OptionAlias& alias : kAliases) {
+        if (argument == alias.alias) return alias.option;
+    }
+    return nullptr;
+}
+
 bool IsLocalQueue(const std::string& name)
 {
     for (const platform::PrinterInfo& queue : platform::Spooler::EnumLocalPrinters()) {
@@ -253,7 +270,11 @@ void ApplyProgramName(const std::string& name, CommandArgs& args)
 
 } // namespace
 
-std::string MaskSecretArgument(const std::string& argument)
+namespace {
+
+// Where the secret of an argument starts: behind the separator of an option whose
+// name holds "pass", at 0 when it has no separator; npos for any other argument.
+std::size_t SecretStart(std::string_view argument)
 {
     // Quotes or blanks left in front by a script are no reason to log the secret.
     const std::size_t start = std::min(argument.find_first_not_of(kTrimChars), argument.size());
@@ -261,12 +282,37 @@ std::string MaskSecretArgument(const std::string& argument)
     // ("/passwrd:", "/password=") carries a secret as much as the real one does.
     const std::size_t separator = argument.find_first_of(":=", start);
     // Without a separator the name is the whole argument, a secret perhaps.
-    std::string name = argument.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
+    std::string name(argument.substr(start, separator == std::string::npos ? std::string::npos : separator - start));
     const platform::ClearedOnExit nameCleared(name);
     for (char& c : name) c = LowerAscii(c);
-    if (name.find("pass") == std::string::npos) return argument;
-    if (separator == std::string::npos) return "***";
-    return argument.substr(0, separator + 1) + "***";
+    if (name.find("pass") == std::string::npos) return std::string::npos;
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+} // namespace
+
+std::string MaskSecretArgument(const std::string& argument)
+{
+    const std::size_t secret = SecretStart(argument);
+    if (secret == std::string::npos) return argument;
+    return argument.substr(0, secret) + "***";
+}
+
+bool ClearSecretArguments(int argc, char** argv)
+{
+    if (argv == nullptr) return false;
+    bool cleared = false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        const std::string_view argument(argv[i]);
+        const std::size_t secret = SecretStart(argument);
+        if (secret == std::string::npos) continue;
+        // The bytes of argv are what /proc/<pid>/cmdline shows: they are
+        // overwritten where they lie, keeping each argument's length.
+        std::fill(argv[i] + secret, argv[i] + argument.size(), '*');
+        cleared = true;
+    }
+    return cleared;
 }
 
 bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* badArgument, ResultCode* result)
@@ -290,6 +336,7 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
         std::string argument = argv[i] != nullptr ? argv[i] : "";
         const platform::ClearedOnExit argumentCleared(argument);
         WriteDebugLogLong(("Parse - " + MaskSecretArgument(argument)).c_str());
+        if (const char* aliased = OptionOfAlias(argument)) argument = aliased;
 
         const OptionSpec* option = nullptr;
         for (const OptionSpec& spec : kOptions) {

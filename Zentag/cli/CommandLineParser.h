@@ -17,3 +17,8 @@ bool ParseCommandLine(int argc, char** argv, CommandArgs* args, std::string* bad
 // whole. So the value of /password: and /secure_transfer_password: is never
 // logged, nor that of a mistyped form of them that the parser refuses.
 std::string MaskSecretArgument(const std::string& argument);
+
+// Overwrites, in argv itself, the part of each argument that MaskSecretArgument
+// masks, so that other processes reading the command line do not see it. True when
+// an argument held a secret.
+bool ClearSecretArguments(int argc, char** argv);

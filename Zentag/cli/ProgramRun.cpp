@@ -19,6 +19,7 @@
 #include "platform/Elevation.h"
 #include "platform/SecureClear.h"
 #include "platform/UiLanguage.h"
+#include "platform/Undumpable.h"
 
 namespace {
 
@@ -89,7 +90,11 @@ ResultCode Run::Execute()
     if (!platform::UiLanguage::IsJapaneseUi()) platform::ConsoleCodePage::SwitchOutputToUtf8();
     LogStartLines(argc_, argv_);
 
-    if (!ParseCommandLine(argc_, argv_, &args_, &badArgument_, &result_)) {
+    const bool parsed = ParseCommandLine(argc_, argv_, &args_, &badArgument_, &result_);
+    // The parser has its own copies now; the command line and a core dump must not
+    // show a password for the rest of the run.
+    if (ClearSecretArguments(argc_, argv_)) platform::MakeProcessUndumpable();
+    if (!parsed) {
         if (!badArgument_.empty()) {
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
             if (result_ == kResultSuccess) result_ = 101;

@@ -62,10 +62,12 @@ void LogWrongStatusSize(uint16_t read)
 // a run that fails.
 void NoteFailedRequest(const char* address, int answer)
 {
-    if (answer == kTvlSnmpNoResponse) {
+    if (answer == kTvlSnmpNoResponse || answer == kTvlSnmpRefused) {
         const tvlsnmp::Settings settings = tvlsnmp::ReadSettings();
         platform::NoteCause("SNMP request to " + std::string(address) + " port " + std::to_string(settings.port),
-                            "no answer within " + std::to_string(settings.timeoutMs) + " ms");
+                            answer == kTvlSnmpRefused
+                                ? std::string("port unreachable (nothing listens there)")
+                                : "no answer within " + std::to_string(settings.timeoutMs) + " ms");
     } else if (answer == kTvlSnmpSessionFailed) {
         // An address that the library cannot open is mostly a name that does not resolve.
         std::string resolved;

@@ -87,25 +87,29 @@ void ConverterFile::Abort() noexcept
     pending_.clear();
 }
 
+void ConverterFile::WriteAt(const uint8_t* bytes, size_t count, uint64_t at)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(at + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        if (n == 0) Fail(ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+}
+
 void ConverterFile::FlushBuffer()
 {
     if (pending_.empty()) return;
     if (!IsOpen()) Fail(EBADF);
-    size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n =
-            ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(pendingAt_ + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            pending_.clear();
-            Fail(error);
-        }
-        if (n == 0) {
-            pending_.clear();
-            Fail(ENOSPC);
-        }
-        done += static_cast<size_t>(n);
+    try {
+        WriteAt(pending_.data(), pending_.size(), pendingAt_);
+    } catch (...) {
+        pending_.clear();
+        throw;
     }
     pending_.clear();
 }
@@ -159,11 +163,18 @@ void ConverterFile::Write(const void* buffer, uint32_t count)
     if (!IsOpen()) Fail(EBADF);
     if (count == 0) return;
     if (!pending_.empty() && pendingAt_ + pending_.size() != pos_) FlushBuffer();
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    if (count >= kFlushThreshold) {
+        // A large block goes out as it is, not through the buffer.
+        FlushBuffer();
+        WriteAt(in, count, pos_);
+        pos_ += count;
+        return;
+    }
     if (pending_.empty()) {
         pendingAt_ = pos_;
         if (pending_.capacity() < kFlushThreshold) pending_.reserve(kFlushThreshold);
     }
-    const auto* in = static_cast<const uint8_t*>(buffer);
     pending_.insert(pending_.end(), in, in + count);
     pos_ += count;
     if (pending_.size() >= kFlushThreshold) FlushBuffer();

@@ -85,6 +85,8 @@ public:
 
 private:
     [[noreturn]] void Fail(int error) const;
+    // Writes all `count` bytes at offset `at` of the file.
+    void WriteAt(const uint8_t* bytes, size_t count, uint64_t at);
     void FlushBuffer();
     // The open file's status once the buffered bytes are written.
     platform::FileState FlushedStatus();

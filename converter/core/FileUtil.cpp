@@ -59,22 +59,42 @@ uint8_t* CFileUtil::ReadFileInto(std::u16string_view path, uint8_t* buffer, uint
     }
 }
 
-uint32_t CFileUtil::ReadWholeFile(std::u16string_view path, uint8_t** buffer)
+namespace {
+
+// The length of a file ReadWholeFile can read, or 0 once its message is shown;
+// `opened` tells which of the two messages it was.
+uint32_t WholeFileLength(int64_t length, std::u16string_view path, bool& opened)
 {
-    if (!buffer) return 0;
-    const int64_t length = FullLength(path);
+    opened = length > 0;
     if (length <= 0) {
         ShowMessage(CannotOpenFileMessage(path));
         return 0;
     }
-    std::free(*buffer);
-    *buffer = nullptr;
     // A length + 1 that does not fit 32 bits asks for a block no reader here can use.
     if (length >= static_cast<int64_t>(UINT32_MAX)) {
         ShowMessage(kNoMemoryMessage);
         return 0;
     }
-    const uint32_t n = static_cast<uint32_t>(length);
+    return static_cast<uint32_t>(length);
+}
+
+} // namespace
+
+uint32_t CFileUtil::CheckWholeFile(std::u16string_view path)
+{
+    bool opened = false;
+    return WholeFileLength(FullLength(path), path, opened);
+}
+
+uint32_t CFileUtil::ReadWholeFile(std::u16string_view path, uint8_t** buffer)
+{
+    if (!buffer) return 0;
+    bool opened = false;
+    const uint32_t n = WholeFileLength(FullLength(path), path, opened);
+    if (!opened) return 0;
+    std::free(*buffer);
+    *buffer = nullptr;
+    if (n == 0) return 0;
     auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n) + 1));
     if (!block) {
         ShowMessage(kNoMemoryMessage);

@@ -22,6 +22,10 @@ public:
     // the file cannot be opened or is empty, no memory (also for a file of 4 GiB or
     // more), or a read error (then *buffer is null).
     static uint32_t ReadWholeFile(std::u16string_view path, uint8_t** buffer);
+    // What ReadWholeFile would return and show, without reading the file or taking
+    // memory for it: the length, or 0 with the message of a file that cannot be
+    // opened, is empty or is too large.
+    static uint32_t CheckWholeFile(std::u16string_view path);
     // Reads exactly `size` bytes of the file into buffer; buffer, or null when the
     // file cannot be opened, a read fails, or the file holds fewer bytes.
     static uint8_t* ReadFileInto(std::u16string_view path, uint8_t* buffer, uint32_t size);

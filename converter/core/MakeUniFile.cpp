@@ -35,6 +35,14 @@ void WriteAll(ConverterFile& file, const std::vector<uint8_t>& block)
 
 } // namespace
 
+CMakeUniFile::Source CMakeUniFile::Probe(std::u16string_view sourcePath)
+{
+    uint8_t head[3] = {0, 0, 0};
+    if (CFileUtil::ReadFileInto(sourcePath, head, sizeof head) && IsUtf16Mark(head)) return Source::Unicode;
+    const uint32_t size = CFileUtil::CheckWholeFile(sourcePath);
+    return size <= 2 ? Source::None : Source::EightBit;
+}
+
 CMakeUniFile::CMakeUniFile(std::u16string_view sourcePath) { MakeUnicodeCopy(sourcePath); }
 
 CMakeUniFile::~CMakeUniFile()

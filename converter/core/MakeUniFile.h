@@ -17,6 +17,15 @@
 
 class CMakeUniFile {
 public:
+    // What a copy of the source would be made from, told without making it, for a
+    // reader that reads the source itself: nothing (no copy: a source that cannot
+    // be read or holds 2 bytes or fewer), a UTF-16 source, or 8-bit text. The
+    // messages of the copy's whole-file read are shown as the copy would show them
+    // (a file that cannot be opened or is empty, one too large to hold); the source
+    // is not read, so a read error is left to the reader.
+    enum class Source { None, Unicode, EightBit };
+    static Source Probe(std::u16string_view sourcePath);
+
     explicit CMakeUniFile(std::u16string_view sourcePath);
     virtual ~CMakeUniFile();
     CMakeUniFile(const CMakeUniFile&) = delete;

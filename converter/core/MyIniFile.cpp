@@ -4,13 +4,12 @@
 
 #include "platform/IniFile.h"
 
-#include <vector>
-
 namespace {
 
 struct Paths {
     std::u16string profile;
     std::u16string source;
+    platform::ProfileSnapshot read; // the profile as read when its path was set
 };
 
 Paths& ThePaths()
@@ -23,13 +22,7 @@ Paths& ThePaths()
 uint32_t ReadProfile(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
                      uint32_t size, std::u16string& value)
 {
-    const std::u16string s(section), k(key), d(defaultValue);
-    std::vector<char16_t> buffer(size, u'\0');
-    const std::u16string& file = CMyIniFile::ProfilePath();
-    const uint32_t n =
-        platform::GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(), buffer.data(), size, file.c_str());
-    value.assign(buffer.data(), n);
-    return n;
+    return ThePaths().read.Get(section, key, defaultValue, size, value);
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -41,6 +34,7 @@ CMyIniFile::CMyIniFile(std::u16string_view profilePath, std::u16string_view sour
     Paths& p = ThePaths();
     p.profile = profilePath;
     p.source = sourcePath;
+    p.read = platform::ProfileSnapshot(p.profile);
 }
 
 const std::u16string& CMyIniFile::ProfilePath() { return ThePaths().profile; }

@@ -2,7 +2,8 @@
 // CMyIniFile: the typed profile reader under the layout and message readers. Both
 // paths are process-wide: the profile path (the file read) and the source path
 // (whose folder resolves relative names). A reader made with the empty constructor
-// reads what the last constructor with paths set.
+// reads what the last constructor with paths set. The profile is read when its path
+// is set: every later lookup answers from that reading.
 #include <cstdint>
 #include <string>
 #include <string_view>

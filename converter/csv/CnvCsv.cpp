@@ -109,6 +109,9 @@ uint64_t CCnvCsv::IndexSize(const CCsvFile& csv) const
     uint64_t size = 0;
     uint8_t bytes[kMaxUnitBytes];
     for (int32_t i = 0; i < lines; ++i) {
+        // A record that does not fit the first line's columns would be stored under
+        // the wrong ones, padded or cut.
+        if (csv.FieldsOfLine(i) != csv.RawFieldCount()) throw InvalidArgumentError();
         for (char16_t unit : Key(csv.FieldView(i, 0))) size += EncodeUnit(encoder_, unit, bytes);
         size += 7; // 09, the record offset, 0E F7
     }
@@ -202,9 +205,9 @@ void CCnvCsv::WriteIndex(const CCsvFile& csv, CTq3File& file)
     Flush(file);
 }
 
-bool ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file)
+bool ConvertCsvDatabase(const std::u16string& sourcePath, CTq3File& file)
 {
-    const CCsvFile csv(sourceWasUnicode, textPath);
+    const CCsvFile csv(sourcePath);
     const CCnvCsv body(csv, file);
     return csv.MayHoldSection();
 }

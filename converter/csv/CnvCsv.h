@@ -16,7 +16,9 @@
 // the language mode. The export appends the title trailer.
 //
 // Lines without a single field among them (only an unclosed quotation mark can do
-// that) are refused with InvalidArgumentError: there is no key to index them by.
+// that) are refused with InvalidArgumentError: there is no key to index them by. So
+// is a body line with more or fewer fields than the first line (F, before its cap
+// of F').
 // Record offsets are 32-bit; a database whose records would lie beyond 4 GiB is
 // refused (InvalidArgumentError) rather than written with offsets that wrap.
 #include "platform/CodePage.h"
@@ -39,7 +41,8 @@ public:
     CCnvCsv& operator=(const CCnvCsv&) = delete;
 
     // The byte length of the index; InvalidArgumentError when it does not fit
-    // its 32-bit size or the lines hold no field.
+    // its 32-bit size, the lines hold no field or a line's fields differ in number
+    // from the first line's.
     uint64_t IndexSize(const CCsvFile& csv) const;
     // Writes the records at the file's position, noting where each starts.
     void WriteRecords(const CCsvFile& csv, CTq3File& file);
@@ -63,7 +66,8 @@ private:
     std::vector<uint32_t, platform::PopulatedAllocator<uint32_t>> offsets_; // of each record, from the first
 };
 
-// The CSV step of the conversion frame: reads the UTF-16 text at `textPath` and
-// writes the header and body into `file`. False when the text, read whole, holds no
-// '[': then no profile section can be in it.
-bool ConvertCsvDatabase(const std::u16string& textPath, bool sourceWasUnicode, CTq3File& file);
+// The CSV step of the conversion frame: reads the source at `sourcePath` as its
+// UTF-16 copy would read (empty: no copy, no text) and writes the header and body
+// into `file`. False when the text, read whole, holds no '[': then no profile
+// section can be in it.
+bool ConvertCsvDatabase(const std::u16string& sourcePath, CTq3File& file);

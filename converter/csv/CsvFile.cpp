@@ -3,6 +3,7 @@
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
 
+#include "platform/CodePage.h"
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"
 #include "platform/PopulatedBlock.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr uint32_t kChunkBytes = 256 * 1024; // a piece is normalised while still in the cache
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000;
+constexpr size_t kPopulateAhead = 4 * 1024 * 1024; // pages of a reserved text made present at a time
 
 } // namespace
 
@@ -28,6 +30,17 @@ CCsvFile::CCsvFile(bool tabToComma, const std::u16string& path) : tabToComma_(ta
         SetConverterLastError(kCnvErrCsvRead);
     }
     // Everything the body needs is in memory now.
+    file_.Abort();
+}
+
+CCsvFile::CCsvFile(const std::u16string& sourcePath) : fromSource_(true)
+{
+    try {
+        file_.Open(sourcePath, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+        ReadAll();
+    } catch (const FileError&) {
+        SetConverterLastError(kCnvErrCsvRead);
+    }
     file_.Abort();
 }
 
@@ -80,23 +93,38 @@ void CCsvFile::ReadAll()
     if (!readWhole) SetConverterLastError(kCnvErrCsvRead);
 }
 
+void CCsvFile::AllocateText(uint64_t length, size_t units, bool reserved)
+{
+    // The length only sizes the text (normalising never lengthens it, and one unit
+    // more lets the end be seen without growing it): the file is read to its end,
+    // however long that is by then.
+    size_t capacity = kChunkBytes / 2;
+    if (length > 2 && units < SIZE_MAX / 4) capacity = std::max(capacity, units + 1);
+    if (!reserved) {
+        text_ = AllocateUnits(capacity);
+    } else {
+        text_ = platform::PopulatedBlock::Reserved(capacity * sizeof(char16_t));
+        if (text_.Empty()) throw std::bad_alloc();
+    }
+    textSize_ = 0;
+}
+
 bool CCsvFile::ReadText()
 {
     uint8_t mark[2] = {0, 0};
-    if (file_.Read(mark, 2) == 2) bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
+    const bool marked = file_.Read(mark, 2) == 2;
+    if (marked) bigEndian_ = mark[0] == 0xFE && mark[1] == 0xFF;
+    const uint64_t length = file_.GetLength();
+    if (fromSource_) {
+        tabToComma_ = marked && ((mark[0] == 0xFF && mark[1] == 0xFE) || bigEndian_);
+        if (!tabToComma_) return ReadEightBitText(length);
+    }
     file_.Seek(2, ConverterFile::begin);
 
     // Each piece of the file is read into a small block that stays in the cache,
     // decoded there and normalised from it into the text, so that the text is
-    // written once, from start to end. The length only sizes the text (normalising
-    // never lengthens it, and one unit more lets the end be seen without growing
-    // it): the file is read to its end, however long that is by then.
-    const uint64_t length = file_.GetLength();
-    size_t capacity = kChunkBytes / 2;
-    if (length > 2 && (length - 2) / 2 < SIZE_MAX / 4)
-        capacity = std::max(capacity, static_cast<size_t>((length - 2) / 2 + 1));
-    text_ = AllocateUnits(capacity);
-    textSize_ = 0;
+    // written once, from start to end.
+    AllocateText(length, length > 2 ? static_cast<size_t>(std::min<uint64_t>((length - 2) / 2, SIZE_MAX)) : 0, false);
 
     const platform::PopulatedBlock pieceBlock = AllocateUnits(kChunkBytes / 2 + 1);
     char16_t* const piece = static_cast<char16_t*>(pieceBlock.Data());
@@ -132,6 +160,57 @@ bool CCsvFile::ReadText()
     return whole;
 }
 
+bool CCsvFile::ReadEightBitText(uint64_t length)
+{
+    // A text takes at most one unit for each of its bytes; how many fewer is known
+    // only once it is decoded, so the pages of the text are made present as it
+    // fills.
+    AllocateText(length, static_cast<size_t>(std::min<uint64_t>(length, SIZE_MAX / 8)), true);
+    constexpr size_t kCarry = 4; // bytes of a character the last piece ended inside
+    const platform::PopulatedBlock rawBlock(kChunkBytes + kCarry);
+    const platform::PopulatedBlock pieceBlock = AllocateUnits(kChunkBytes + kCarry + 1);
+    if (rawBlock.Empty()) throw std::bad_alloc();
+    auto* const raw = static_cast<uint8_t*>(rawBlock.Data());
+    char16_t* const piece = static_cast<char16_t*>(pieceBlock.Data());
+    platform::EightBitTextDecoder decoder(platform::AnsiCodePage());
+    file_.Seek(0, ConverterFile::begin);
+
+    size_t carried = 0; // undecoded bytes at the start of raw
+    size_t held = 0;    // units at the start of the piece still to be normalised: a CR waiting for what follows
+    size_t feeds = 0;
+    for (bool last = false; !last;) {
+        uint32_t got = 0;
+        try {
+            got = file_.Read(raw + carried, static_cast<uint32_t>(kChunkBytes));
+        } catch (const FileError&) {
+            // As when no copy of the source could be made: no text at all.
+            textSize_ = 0;
+            return false;
+        }
+        last = got == 0;
+        const size_t have = carried + got;
+        size_t used = 0;
+        const size_t units = decoder.Decode(raw, have, last, piece + held, used);
+        if (decoder.MustRestart()) {
+            // Not UTF-8 after all: the whole text again, in the ANSI code page.
+            decoder.Restart();
+            textSize_ = 0;
+            carried = held = feeds = 0;
+            last = false;
+            file_.Seek(0, ConverterFile::begin);
+            continue;
+        }
+        std::memmove(raw, raw + used, have - used);
+        carried = have - used;
+        const size_t count = held + units;
+        const size_t done = NormaliseUnits(piece, count, last, feeds);
+        held = count - done;
+        if (held > 0) piece[0] = piece[done];
+    }
+    lines_.reserve(feeds + 1);
+    return true;
+}
+
 void CCsvFile::DecodeUnits(char16_t* units, size_t count) const
 {
     if (std::endian::native == std::endian::little && !bigEndian_) return; // the bytes already are the units
@@ -154,6 +233,7 @@ size_t CCsvFile::NormaliseUnits(const char16_t* units, size_t count, bool last, 
         std::memcpy(larger.Data(), Text(), textSize_ * sizeof(char16_t));
         text_ = std::move(larger);
     }
+    text_.Populate((textSize_ + end) * sizeof(char16_t) + kPopulateAhead);
     const std::u16string_view source(units, count);
     char16_t* const s = Text();
     size_t w = textSize_;

@@ -9,9 +9,9 @@
 // starts with FE FF is read big-endian. A physical line is read whole whatever its
 // length, so a long record is never split into two.
 //
-// Each line keeps its own fields: a line with fewer fields than the first reads the
-// missing ones as empty, one with more has the extra ones ignored by the body
-// writer, and no line borrows the fields of its neighbours.
+// Each line keeps its own fields (FieldsOfLine): a field a line lacks reads as
+// empty, and no line borrows the fields of its neighbours. The body writer refuses
+// a line whose count differs from the first line's.
 //
 // A line with no character but its line feed holds no record and is skipped.
 //
@@ -37,6 +37,11 @@ public:
     static constexpr int32_t kMaxFields = 100;
 
     CCsvFile(bool tabToComma, const std::u16string& path);
+    // Reads a source as its UTF-16 copy would read: a source that starts with a
+    // UTF-16 mark as it is (tabs separating fields), any other as 8-bit text decoded
+    // the way the copy is made (platform::EightBitTextDecoder), straight into the
+    // text, a piece at a time.
+    explicit CCsvFile(const std::u16string& sourcePath);
     virtual ~CCsvFile();
     CCsvFile(const CCsvFile&) = delete;
     CCsvFile& operator=(const CCsvFile&) = delete;
@@ -81,6 +86,10 @@ private:
     // Reads the text after the byte-order mark into text_, normalised; false when a
     // read failed (what was read before stays).
     bool ReadText();
+    // The same for the 8-bit text of a source, read from its first byte.
+    bool ReadEightBitText(uint64_t length);
+    // Room for the text of a file of `length` bytes holding `units` units at most.
+    void AllocateText(uint64_t length, size_t units, bool reserved);
     // Turns the `count` units at `units`, as read, into units where the byte order
     // asks for it.
     void DecodeUnits(char16_t* units, size_t count) const;
@@ -103,6 +112,7 @@ private:
     void ReadAll();
 
     ConverterFile file_;
+    bool fromSource_ = false; // the source itself, not a UTF-16 copy of it
     bool tabToComma_ = false;
     bool bigEndian_ = false;
     bool textComplete_ = false;   // every unit of the file was read

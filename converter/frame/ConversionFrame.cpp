@@ -48,7 +48,12 @@ uint16_t TypeWordOf(Format format)
     return 0;
 }
 
-bool MakesCopy(Format format) { return format == Format::Bin || format == Format::Csv || format == Format::Layout; }
+// The layout's readers read its UTF-16 copy. The copy of a raw-data or CSV source
+// would be read only by the header's profile lookup and the CSV reader, which read
+// the source itself as its copy would read (a copy of a large source costs more
+// than all the rest of the conversion).
+bool MakesCopy(Format format) { return format == Format::Layout; }
+bool ReadsSourceAsCopy(Format format) { return format == Format::Bin || format == Format::Csv; }
 
 char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
 
@@ -127,7 +132,9 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
     try {
         std::unique_ptr<CMakeUniFile> copy;
         if (MakesCopy(format)) copy = std::make_unique<CMakeUniFile>(source);
-        const std::u16string profilePath = copy ? copy->GetPath() : source;
+        std::u16string profilePath = copy ? copy->GetPath() : source;
+        if (ReadsSourceAsCopy(format) && CMakeUniFile::Probe(source) == CMakeUniFile::Source::None)
+            profilePath.clear(); // as when no copy is made
 
         if (format == Format::Layout && !CheckLayout(profilePath, source)) return 0;
         if (format == Format::Message && !CheckMessage(source)) return 0;
@@ -147,7 +154,7 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
             complete = WriteBitmapTemplate(source, file) != 0;
             break;
         case Format::Csv:
-            if (!ConvertCsvDatabase(profilePath, copy->IsUnicodeSource(), file)) sectionsPath.clear();
+            if (!ConvertCsvDatabase(profilePath, file)) sectionsPath.clear();
             WriteCsvTrailer(source, file);
             break;
         case Format::Layout:

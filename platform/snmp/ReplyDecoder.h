@@ -20,10 +20,12 @@ enum class Outcome : int {
     WrongObject = 6,   // the reply names another object than the one asked for
     BadValue = 7,      // a value that does not fit its type or the records
     Internal = 8,      // anything else (out of memory)
+    Refused = 9,       // the agent's host reports its port unreachable
 };
 
 static_assert(static_cast<int>(Outcome::SessionFailed) == kTvlSnmpSessionFailed);
 static_assert(static_cast<int>(Outcome::NoResponse) == kTvlSnmpNoResponse);
+static_assert(static_cast<int>(Outcome::Refused) == kTvlSnmpRefused);
 
 // Writes the records only on Ok; on any other outcome they are left as they were.
 Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& context, TvlSnmpRequest& request);

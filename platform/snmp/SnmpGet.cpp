@@ -1,10 +1,15 @@
 #include "platform/snmp/SnmpGet.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <netdb.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 
 #include "platform/Clock.h"
 
@@ -36,6 +41,76 @@ bool CopyObjectId(const TvlSnmpRequest& request, oid* out, size_t* length)
     }
     *length = id->count;
     return true;
+}
+
+// The agent's IPv4 address and port, as the UDP transport would resolve them.
+bool ResolveAgent(const char* address, uint16_t port, sockaddr_in& agent)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    std::memcpy(&agent, found->ai_addr, sizeof agent);
+    freeaddrinfo(found);
+    agent.sin_port = htons(port);
+    return true;
+}
+
+// What the session's callback hands back.
+struct Pending {
+    bool done = false;
+    bool timedOut = false;
+    PduPtr response;
+};
+
+int OnReply(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic)
+{
+    Pending& pending = *static_cast<Pending*>(magic);
+    pending.done = true;
+    if (operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
+        pending.response.reset(snmp_clone_pdu(pdu));
+    } else {
+        pending.timedOut = operation == NETSNMP_CALLBACK_OP_TIMED_OUT;
+    }
+    return 1;
+}
+
+// Waits for the session's one request to be answered, resent or given up, and
+// ends it at once when the agent's host reports the port unreachable.
+Outcome AwaitReply(void* session, int socket, Pending& pending)
+{
+    while (!pending.done) {
+        int fds = 0;
+        fd_set readable;
+        FD_ZERO(&readable);
+        timeval wait{};
+        int block = 1;
+        snmp_sess_select_info(session, &fds, &readable, &wait, &block);
+        const int waitMs = block != 0 ? -1 : static_cast<int>(wait.tv_sec * 1000 + (wait.tv_usec + 999) / 1000);
+        pollfd poll{socket, POLLIN, 0};
+        const int ready = ::poll(&poll, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return Outcome::SessionFailed;
+        }
+        if (ready == 0) {
+            snmp_sess_timeout(session);
+            continue;
+        }
+        if ((poll.revents & POLLERR) != 0) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == ECONNREFUSED)
+                return Outcome::Refused;
+            continue;
+        }
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        snmp_sess_read(session, &readable);
+    }
+    if (!pending.response) return pending.timedOut ? Outcome::NoResponse : Outcome::SessionFailed;
+    return Outcome::Ok;
 }
 
 } // namespace
@@ -70,13 +145,22 @@ Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext
     }
     EnsureNetSnmpReady();
 
+    sockaddr_in agent{};
+    if (!ResolveAgent(address, settings.port, agent)) {
+        return Outcome::SessionFailed;
+    }
+    char numeric[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &agent.sin_addr, numeric, sizeof numeric) == nullptr) {
+        return Outcome::SessionFailed;
+    }
     // The transport is fixed to UDP whatever the address text holds.
     std::string peer = "udp:";
-    peer += address;
+    peer += numeric;
     peer += ':';
     peer += std::to_string(settings.port);
     std::string community = settings.community;
 
+    Pending pending;
     netsnmp_session setup;
     snmp_sess_init(&setup);
     setup.version = SNMP_VERSION_2c;
@@ -85,9 +169,18 @@ Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext
     setup.community_len = community.size();
     setup.retries = static_cast<int>(settings.retries);
     setup.timeout = static_cast<long>(platform::RealWaitMs(settings.timeoutMs)) * 1000L;
+    setup.callback = OnReply;
+    setup.callback_magic = &pending;
 
     SessionPtr session(snmp_sess_open(&setup));
     if (!session) {
+        return Outcome::SessionFailed;
+    }
+    // A connected socket takes datagrams from the agent's address and port only,
+    // and learns of an unreachable port from the agent's host.
+    netsnmp_transport* transport = snmp_sess_transport(session.get());
+    if (transport == nullptr || transport->sock < 0 ||
+        connect(transport->sock, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) != 0) {
         return Outcome::SessionFailed;
     }
     netsnmp_pdu* query = snmp_pdu_create(SNMP_MSG_GET);
@@ -98,13 +191,16 @@ Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext
         snmp_free_pdu(query);
         return Outcome::Internal;
     }
-    netsnmp_pdu* rawResponse = nullptr;
-    // The call frees the query on every path.
-    const int status = snmp_sess_synch_response(session.get(), query, &rawResponse);
-    PduPtr response(rawResponse);
-    if (status != STAT_SUCCESS || !response) {
-        return status == STAT_TIMEOUT ? Outcome::NoResponse : Outcome::SessionFailed;
+    // A query the session took is freed by it; one it refused is ours.
+    if (snmp_sess_send(session.get(), query) == 0) {
+        snmp_free_pdu(query);
+        return Outcome::SessionFailed;
     }
+    const Outcome waited = AwaitReply(session.get(), transport->sock, pending);
+    if (waited != Outcome::Ok) {
+        return waited;
+    }
+    const PduPtr response = std::move(pending.response);
     if (response->errstat != SNMP_ERR_NOERROR) {
         return Outcome::ErrorStatus;
     }

@@ -15,7 +15,9 @@ void EnsureNetSnmpReady();
 // GETs request.objectId from the agent at `address` (IPv4 address or host name, UDP,
 // settings.port) and stores the answer in the records. The time-out is in program
 // time (ZENTAG_TIME_SCALE applies, as to every I/O wait of the program); a request
-// that gets no answer costs one time-out per send, 1 + settings.retries sends.
+// that gets no answer costs one time-out per send, 1 + settings.retries sends. Only
+// a datagram from the agent's address and port is an answer; a request whose port
+// the agent's host reports unreachable ends at once (Refused).
 Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request);
 
 } // namespace tvlsnmp

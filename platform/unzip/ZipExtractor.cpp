@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -92,10 +93,48 @@ UnzipAnswer CheckArchive(zip_t* archive, const ExtractRequest& request, std::vec
     return kUnzipOk;
 }
 
+bool SameNameWithoutCase(const char* a, const std::string& b)
+{
+    size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return a[i] == '\0' && i == b.size();
+}
+
+struct FolderCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+// The archive was made on a file system that names a file without regard to (ASCII)
+// letter case: a member whose name differs from one already in `parent` only in
+// case is that file, and keeps the first name's spelling. `name` becomes the
+// spelling found there.
+void TakeSpellingInFolder(int parent, std::string& name)
+{
+    struct stat st;
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
+    const int listed = ::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    std::unique_ptr<DIR, FolderCloser> folder(::fdopendir(listed));
+    if (!folder) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (SameNameWithoutCase(entry->d_name, name)) {
+            name = entry->d_name;
+            return;
+        }
+    }
+}
+
 // Opens (making it when missing) the folder `name` inside `parent`, never through a
 // link.
-UnzipAnswer OpenSubfolder(int parent, const std::string& name, UniqueFd* out)
+UnzipAnswer OpenSubfolder(int parent, std::string name, UniqueFd* out)
 {
+    TakeSpellingInFolder(parent, name);
     struct stat st;
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return kUnzipWriteFailed;
@@ -167,12 +206,14 @@ UnzipAnswer WriteMember(zip_t* archive, const Member& member, const ExtractReque
     UnzipAnswer answer = OpenFolders(root, request.keepFolders ? member.path.folders : kNoFolders, &parent);
     if (answer != kUnzipOk) return answer;
 
-    const char* name = member.path.name.c_str();
+    std::string spelling = member.path.name;
+    TakeSpellingInFolder(parent.Get(), spelling);
+    const char* name = spelling.c_str();
     struct stat st;
     if (::fstatat(parent.Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) return kUnzipWriteFailed;
         if (!request.overwriteAll) {
-            std::string asked = member.path.name;
+            std::string asked = spelling;
             if (request.replace == nullptr || request.replace(asked.data()) == 0) return kUnzipOk;
         }
         // A link is replaced as a link: its target is never opened.

@@ -240,6 +240,31 @@ TEST_F(ParserTest, WordOptionsSetTheirFlagInAnyLetterCase)
     }
 }
 
+// The spellings of a Linux program's help and version, exactly as written; others
+// that resemble them are refused as any unknown argument is.
+TEST_F(ParserTest, LinuxHelpAndVersionSpellingsActAsTheOptions)
+{
+    const WordCase cases[] = {
+        {"--help", &CommandArgs::help},
+        {"-h", &CommandArgs::help},
+        {"--version", &CommandArgs::version},
+    };
+    for (const WordCase& c : cases) {
+        SCOPED_TRACE(c.option);
+        Parsed p = Parse({"/get_fonts", c.option});
+        ASSERT_TRUE(p.ok);
+        EXPECT_TRUE(p.args.*c.field);
+        EXPECT_TRUE(p.args.get_fonts);
+        EXPECT_NE(p.args.help, p.args.version);
+    }
+    for (const char* other : {"--HELP", "-H", "--Version", "-help", "--help=all", "-v", "--versions"}) {
+        SCOPED_TRACE(other);
+        Parsed p = Parse({other});
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.bad, other);
+    }
+}
+
 TEST_F(ParserTest, DebugSwitchOptions)
 {
     EXPECT_EQ(Parse({"/ENABLE_DEBUG"}).args.debug_mode, "Enable");
@@ -420,6 +445,38 @@ TEST(MaskSecretArgument, HidesTheValueOfEveryOptionNamedLikeAPassword)
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskSecretArgument(c.argument), c.logged) << c.argument;
+}
+
+TEST(ClearSecretArguments, OverwritesTheSecretsInArgvItself)
+{
+    const struct {
+        const char* argument;
+        const char* left;
+    } cases[] = {
+        {"/password:s3cret", "/password:******"},
+        {"/secure_transfer_password:pw", "/secure_transfer_password:**"},
+        {"/password:", "/password:"},
+        {"/passwrd:s3cret", "/passwrd:******"},
+        {"/pass", "*****"},
+        {"/send_rpk:password.rpk", "/send_rpk:password.rpk"},
+        {"/ip:127.0.0.1", "/ip:127.0.0.1"},
+    };
+    std::vector<std::string> storage{"Zentag"};
+    for (const auto& c : cases) storage.push_back(c.argument);
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    EXPECT_TRUE(ClearSecretArguments(static_cast<int>(storage.size()), argv.data()));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_STREQ(argv[i + 1], cases[i].left);
+    EXPECT_STREQ(argv[0], "Zentag");
+
+    // Nothing to clear: the caller learns that no password was given.
+    char name[] = "Zentag";
+    char version[] = "/version";
+    char* plain[] = {name, version, nullptr};
+    EXPECT_FALSE(ClearSecretArguments(2, plain));
+    EXPECT_STREQ(version, "/version");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // several are given, the target check, the 103 path check, the warning line, and
 // what the local commands and settings rows print. Each run gets its own test root.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "LoopbackAddress.h"
 #include "TestRoot.h"
 #include "cli/ProgramRun.h"
+#include "platform/Undumpable.h"
 
 namespace {
 
@@ -152,6 +155,34 @@ const LocalArgument kLocalArguments[] = {
     {LocalCommand::DebugSwitch, "/disable_debug"}, {LocalCommand::Version, "/version"}, {LocalCommand::Help, "/help"},
     {LocalCommand::ErrorList, "/error"},           {LocalCommand::License, "/license"},
 };
+
+// Each run in a child process of its own: a process that cannot be dumped stays so.
+TEST_F(RunSequenceTest, ARunGivenAPasswordCannotBeDumped)
+{
+    const bool dumpable = platform::IsProcessDumpable();
+    const struct {
+        std::vector<std::string> arguments;
+        bool dumpableAfter;
+    } cases[] = {
+        {{"/version"}, dumpable},
+        {{"/version", "/password:s3cret"}, false},
+        {{"/version", "/secure_transfer_password:s3cret"}, false},
+        {{"/version", "/passwrd:s3cret"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Run(c.arguments);
+            ::_exit(platform::IsProcessDumpable() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.dumpableAfter ? 1 : 0);
+    }
+}
 
 TEST_F(RunSequenceTest, LocalCommandsComeFirstAndInTheirOrder)
 {

@@ -94,6 +94,23 @@ TEST_F(PrinterQueueUtilsTest, AddressComesFromTheIpValueElseTheHostName)
     }
 }
 
+// True when the hosts file gives "localhost" the address 127.0.0.1: only then is
+// the name local, never a question to a name server.
+bool HostsFileNamesLocalhost()
+{
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string field;
+        if (!(fields >> field) || field != "127.0.0.1") continue;
+        while (fields >> field) {
+            if (field == "localhost") return true;
+        }
+    }
+    return false;
+}
+
 TEST(NetworkUtils, ResolvesLocalNamesToTheirFirstIpv4Address)
 {
     struct Case {
@@ -101,7 +118,6 @@ TEST(NetworkUtils, ResolvesLocalNamesToTheirFirstIpv4Address)
         bool resolved;
         const char* address;
     } cases[] = {
-        {"localhost", true, "127.0.0.1"},
         {"127.0.0.5", true, "127.0.0.5"},
         {"::1", false, "unchanged"},
         {"", false, "unchanged"},
@@ -111,6 +127,10 @@ TEST(NetworkUtils, ResolvesLocalNamesToTheirFirstIpv4Address)
         EXPECT_EQ(ResolveHostName(c.name, address), c.resolved) << c.name;
         EXPECT_EQ(address, c.address) << c.name;
     }
+    if (!HostsFileNamesLocalhost()) GTEST_SKIP() << "localhost is not in /etc/hosts";
+    std::string address = "unchanged";
+    EXPECT_TRUE(ResolveHostName("localhost", address));
+    EXPECT_EQ(address, "127.0.0.1");
 }
 
 TEST(NetworkUtils, StartIsRememberedUntilStopped)

@@ -2,6 +2,8 @@
 // test's own loopback address.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "HttpsLibrary.h"
 #include "LoopbackAddress.h"
 #include "Simulator.h"
+#include "TimeScale.h"
 #include "QueueImage.h"
 #include "connections/CPort_Lan9100.h"
 #include "connections/Vireon.h"
@@ -37,6 +40,10 @@ protected:
     void SetUp() override
     {
         QueueImageTest::SetUp();
+        // The client's waits and the simulator's delays on the end-to-end tests' clock.
+        ::setenv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText, 1);
+        ASSERT_EQ(platform::TimeScale(), harness::kEndToEndTimeScale)
+            << "the clock of this process was started unscaled";
         address_ = std::make_unique<harness::LoopbackAddress>();
         StartSimulator("");
     }
@@ -48,7 +55,9 @@ protected:
         options.address = address_->Text();
         options.stateDir = Root().PathOf("sim");
         options.snmpPort = 0;
+        options.httpsPort = HttpsAvailable() ? 443 : 0;
         options.tlsSan = tlsSan;
+        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + harness::kEndToEndTimeScaleText};
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }
@@ -59,6 +68,8 @@ protected:
         QueueImageTest::TearDown();
     }
 
+    // The HTTPS client always asks port 443, which only root may serve.
+    static bool HttpsAvailable() { return ::geteuid() == 0; }
     harness::Simulator& Sim() { return *sim_; }
     const std::string& Address() const { return address_->Text(); }
 
@@ -147,7 +158,17 @@ TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit)
     port.Close();
 }
 
-TEST_F(SimulatorNetTest, InquiryWithDigestLogin)
+// The HTTPS client against the simulator's HTTPS port.
+class SimulatorHttpsTest : public SimulatorNetTest {
+protected:
+    void SetUp() override
+    {
+        if (!HttpsAvailable()) GTEST_SKIP() << "the simulator's HTTPS port 443 needs a root test run";
+        SimulatorNetTest::SetUp();
+    }
+};
+
+TEST_F(SimulatorHttpsTest, InquiryWithDigestLogin)
 {
     TrustSimulatorCa();
     Vireon client(Address(), kPassword, true, BuiltHttpsLibrary());
@@ -176,7 +197,7 @@ TEST_F(SimulatorNetTest, InquiryWithDigestLogin)
     EXPECT_EQ(received.find(kPassword), std::string::npos); // never in the clear
 }
 
-TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause)
+TEST_F(SimulatorHttpsTest, LargeFileAfterA401IsSentTwiceWithAPause)
 {
     TrustSimulatorCa();
     platform::FakeClock clock;
@@ -207,7 +228,7 @@ TEST_F(SimulatorNetTest, LargeFileAfterA401IsSentTwiceWithAPause)
     EXPECT_EQ(out.rfind("\rTransfer progress: 0%", 0), 0u);
 }
 
-TEST_F(SimulatorNetTest, NoPauseWithoutA401)
+TEST_F(SimulatorHttpsTest, NoPauseWithoutA401)
 {
     TrustSimulatorCa();
     ASSERT_TRUE(Sim().Set(R"({"https":{"auth":[]}})"));
@@ -236,7 +257,7 @@ std::vector<long long> BodySizes(const std::vector<std::string>& requests)
     return sizes;
 }
 
-TEST_F(SimulatorNetTest, WrongPasswordSendsALargeBodyTwiceAtMost)
+TEST_F(SimulatorHttpsTest, WrongPasswordSendsALargeBodyTwiceAtMost)
 {
     TrustSimulatorCa();
     platform::FakeClock clock;
@@ -268,7 +289,7 @@ struct TrickleCase {
 
 // A peer that trickles its answer cannot hold a request: receiving ends within
 // the limit of the end of the send, and the request fails.
-TEST_F(SimulatorNetTest, TrickledAnswersEndTheRequest)
+TEST_F(SimulatorHttpsTest, TrickledAnswersEndTheRequest)
 {
     TrustSimulatorCa();
     const TrickleCase cases[] = {
@@ -340,6 +361,7 @@ const HttpsCase kHttpsCases[] = {
     {"Basic only: credentials never sent", R"({"https":{"auth":["Basic"]}})", kPassword, true, false, 301, 1},
     {"Basic and Digest: Digest chosen", R"({"https":{"auth":["Basic","Digest"]}})", kPassword, true, false, -1, 2},
     {"NTLM", R"({"https":{"auth":["NTLM"]}})", kPassword, true, false, -1, 3},
+    {"NTLM with a wrong password", R"({"https":{"auth":["NTLM"]}})", "wrong", true, false, 301, 3},
     {"unknown CA refused", "", kPassword, false, false, 301, 0},
     {"relaxed checks accept the unknown CA", "", kPassword, false, true, -1, 2},
     {"certificate of another host refused", "", kPassword, true, false, 301, 0, kOtherHost},
@@ -351,7 +373,7 @@ const HttpsCase kHttpsCases[] = {
     {"server error", R"({"https":{"auth":[],"status":500}})", kPassword, true, false, 301, 1},
 };
 
-class SimulatorHttpsCaseTest : public SimulatorNetTest, public ::testing::WithParamInterface<HttpsCase> {};
+class SimulatorHttpsCaseTest : public SimulatorHttpsTest, public ::testing::WithParamInterface<HttpsCase> {};
 
 TEST_P(SimulatorHttpsCaseTest, ResultAndRequests)
 {

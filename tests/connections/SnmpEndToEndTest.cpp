@@ -3,6 +3,8 @@
 // folder of the test's own, so the build's folder is never changed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "Simulator.h"
+#include "TimeScale.h"
 #include "ZentagTest.h"
 
 namespace {
@@ -26,8 +29,8 @@ protected:
         Copy(SNMP_PROBE_PATH, folder_ + "/snmp-probe");
         Copy(harness::BuildProgramFolder() + "/TvlSNMP.so", folder_ + "/TvlSNMP.so");
         // Waits shrink tenfold; the library's time-out stays generous in real time.
-        Root().SetEnv("ZENTAG_TIME_SCALE", "0.1");
-        WriteLibrarySettings("public", 161, 5000);
+        Root().SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
+        WriteLibrarySettings("public", AgentPort(), 5000);
     }
 
     void TearDown() override
@@ -35,6 +38,10 @@ protected:
         sim_.reset();
         harness::ZentagTest::TearDown();
     }
+
+    // The agent's port, which the library's settings name: SNMP's own below 1024
+    // needs root, another user's run takes a high one.
+    static int AgentPort() { return ::geteuid() == 0 ? 161 : 16100; }
 
     static void Copy(const std::string& from, const std::string& to)
     {
@@ -59,7 +66,7 @@ protected:
                          "{\"usb_timeout\": 5000, \"SNMPTryCount\": " + std::to_string(count) + "}\n");
     }
 
-    harness::Simulator& StartSimulator(const std::string& configJson = "", int snmpPort = 161)
+    harness::Simulator& StartSimulator(const std::string& configJson = "", int snmpPort = AgentPort())
     {
         harness::SimulatorOptions options;
         options.address = Loopback().Text();
@@ -197,7 +204,7 @@ TEST_F(SnmpEndToEnd, PageCountPrinterStatusAndStorage)
 TEST_F(SnmpEndToEnd, AgentThatNeverAnswersCostsOneTimeOutPerTry)
 {
     Root().SetEnv("ZENTAG_TIME_SCALE", "1");
-    WriteLibrarySettings("public", 161, 300);
+    WriteLibrarySettings("public", AgentPort(), 300);
     WriteTryCount(3);
     harness::Simulator& sim = StartSimulator(R"({"snmp":{"silent":true}})");
     const auto start = std::chrono::steady_clock::now();

@@ -17,6 +17,7 @@
 #include "LoopbackAddress.h"
 #include "Simulator.h"
 #include "TestRoot.h"
+#include "TimeScale.h"
 #include "connections/CPort_Usb_Rivlet.h"
 #include "connections/CStatus_usb.h"
 #include "common/DebugLog.h"
@@ -32,7 +33,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kQueue = "Label 1";
-constexpr const char* kTimeScale = "0.25";
 constexpr const char* kPortMutex = "Global\\USB001 OpenPort";
 
 // A queue on USB001 whose device (the library's placeholder vendor 0000) has the
@@ -136,9 +136,10 @@ protected:
     void SetUp() override
     {
         root_ = std::make_unique<harness::TestRoot>();
-        root_->SetEnv("ZENTAG_TIME_SCALE", kTimeScale);
+        root_->SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
         env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        ASSERT_EQ(platform::TimeScale(), 0.25) << "the clock of this process was started unscaled";
+        ASSERT_EQ(platform::TimeScale(), harness::kEndToEndTimeScale)
+            << "the clock of this process was started unscaled";
 
         socket_ = root_->PathOf("usb.sock");
         root_->WriteFile(root_->SystemDir() + "/HKLM.reg", MachineRegistry(socket_));
@@ -157,7 +158,7 @@ protected:
         options.httpsPort = 0;
         options.snmpPort = 0;
         options.usbEndpoints = {socket_};
-        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + kTimeScale};
+        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + harness::kEndToEndTimeScaleText};
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }
@@ -422,6 +423,7 @@ TEST_F(UsbEndToEndTest, APrinterThatSendsGarbageOrNothing)
 TEST_F(UsbEndToEndTest, APrinterUnpluggedDuringATransfer)
 {
     ASSERT_TRUE(Sim().Set(R"({"usb":{"unplug_after":100000},"printer":{"restart_seconds":30}})"));
+    Sim().AllowProtocolErrors(); // the unplug ends the stream inside the transfer
     Bytes data(300000, 0x41);
     const Bytes header = TemplateHeader("PULLED", 300000, static_cast<uint16_t>((300000u * 0x41u) & 0xFFFF));
     // The library keeps its connection to the printer for the process: count the

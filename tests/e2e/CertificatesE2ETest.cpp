@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Simulator.h"
+#include "TimeScale.h"
 #include "ZentagTest.h"
 
 namespace certtest {
@@ -25,7 +26,6 @@ constexpr const char* kLanQueue = "Label LAN";
 // Without root the simulator's SNMP agent listens here; the system image tells the
 // SNMP library so.
 constexpr int kUserSnmpPort = 16100;
-constexpr const char* kTimeScale = "0.25";
 const std::string kWarning = "***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n";
 
 // Series 7 model F takes certificates.
@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         harness::ZentagTest::SetUp();
-        Root().SetEnv("ZENTAG_TIME_SCALE", kTimeScale);
+        Root().SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
         socket_ = Root().PathOf("usb.sock");
         WriteMachineRegistry();
         harness::SimulatorOptions options;
@@ -49,7 +49,7 @@ protected:
         options.snmpPort = Privileged() ? 161 : kUserSnmpPort;
         options.usbEndpoints = {socket_};
         options.configJson = kPrinterConfig;
-        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + kTimeScale};
+        options.extraEnv = {std::string("ZENTAG_TIME_SCALE=") + harness::kEndToEndTimeScaleText};
         sim_ = std::make_unique<harness::Simulator>(options);
         ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     }

@@ -9,6 +9,7 @@
 
 #include "Packages.h"
 #include "TargetE2ETest.h"
+#include "TimeScale.h"
 
 namespace e2e {
 namespace {
@@ -34,7 +35,7 @@ TemplateSpec MainProgram()
 }
 
 // Program time in real milliseconds.
-milliseconds Scaled(int programMs) { return milliseconds(static_cast<long long>(programMs * 0.1)); }
+milliseconds Scaled(int programMs) { return harness::ScaledWait(programMs); }
 
 class FaultsE2ETest : public TargetE2ETest {
 protected:

@@ -129,6 +129,20 @@ TEST_F(FontsE2ETest, FailedUploadsAndRefusals)
     EXPECT_EQ(Commands("font_remove"), 0u);
 }
 
+// A font file without bytes makes a font the printer refuses (no data): the run
+// reports the refusal and the printer keeps no font.
+TEST_F(FontsE2ETest, EmptyFontFileIsRefusedByThePrinter)
+{
+    StartPrinter();
+    AllowProtocolErrors(); // the printer refuses the font head
+    const std::string empty = WriteData("Empty.ttf", "");
+    Expect(Channel::UsbQueue, {"/send_font:" + empty, "/font_index:4"}, 304 & 0xFF,
+           kWarning + "Transferring Empty.ttf\n" + ResultLine(304));
+    EXPECT_TRUE(Printer().WaitForEvent({harness::Simulator::Field("event", "font_rejected")}));
+    EXPECT_EQ(Events("font_stored"), 0u);
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
 TEST_F(FontsE2ETest, FontsTravelOnlyThroughAPrintQueue)
 {
     StartPrinter();

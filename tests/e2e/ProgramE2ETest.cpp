@@ -58,7 +58,8 @@ TEST_F(ProgramE2ETest, DeviceCommandWithAnUnreachableTargetGives300)
     EXPECT_EQ(r.exitStatus, 300 & 0xFF) << Describe(r);
     EXPECT_EQ(r.out, std::string("***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n") + unreachable);
     // The SNMP library's settings are its defaults here.
-    EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port 161: no answer within 1000 ms\n");
+    EXPECT_EQ(r.err,
+              "Zentag: SNMP request to " + Loopback().Text() + " port 161: port unreachable (nothing listens there)\n");
 }
 
 TEST_F(ProgramE2ETest, TargetAloneDoesNothing)
@@ -184,7 +185,8 @@ TEST_F(ProgramE2ETest, ProgramNameGivesTheTarget)
     ASSERT_TRUE(unanswered.exited) << Describe(unanswered);
     EXPECT_EQ(unanswered.exitStatus, 300 & 0xFF) << Describe(unanswered);
     EXPECT_EQ(unanswered.out, "0300\tCannot get printer information, please check whether printer screen is home.\n");
-    EXPECT_EQ(unanswered.err, "Zentag: SNMP request to " + Loopback().Text() + " port 161: no answer within 1000 ms\n");
+    EXPECT_EQ(unanswered.err,
+              "Zentag: SNMP request to " + Loopback().Text() + " port 161: port unreachable (nothing listens there)\n");
 
     // Under another letter case of its own name and without arguments it neither
     // shows the usage text nor finds a target.

@@ -134,10 +134,15 @@ TEST_F(QueryDetailsE2ETest, DeviceManagementStatusShowsEveryValue)
 TEST_F(QueryDetailsE2ETest, ReadBufferShowsWhatThePrinterSent)
 {
     StartPrinter();
-    // Bytes the printer has to say of its own accord wait in the device; what an
-    // earlier run asked and left unread does not (it is never meant for this one).
+    // What the printer said waits in the device until a run reads it: the answer to
+    // a question that an earlier run sent and never read, then nothing.
     const std::string ask = WriteData("status.bin", "\x1biS");
     Expect(Channel::UsbQueue, {"/send_bin:" + ask}, 0, "Transferring status.bin\nSucceeded.\n");
+    ASSERT_TRUE(Printer().WaitForEvent(
+        {harness::Simulator::Field("event", "reply_unread"), harness::Simulator::Field("name", "status")}));
+    Expect(Channel::UsbQueue, {"/read_buffer"}, 0,
+           "Read length: 32\nRead Content: 0x80, 0x20, 0x42, 0x37, 0x45, 0x30, 0x0, 0x1, 0x0, 0x0, 0x3e, 0xa, "
+           "0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0\n");
     Expect(Channel::UsbQueue, {"/read_buffer"}, 0, "Read length: 0\nRead Content: \n");
     const std::string said = R"({"usb":{"waiting":"80204237453000010000"}})";
     ASSERT_TRUE(Printer().Set(said));

@@ -1,6 +1,6 @@
 // What a printer on a USB queue insists on, from the command line: a template file
-// in the batches the printer asks for, one reader at a time, and no reply that one
-// run left behind reaching the next.
+// in the batches the printer asks for, one reader at a time, and a reply that one
+// run left behind in the device not taken by the next for its own.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -38,20 +38,25 @@ TEST_F(StrictPrinterE2ETest, TemplateFileGoesInTheBatchesThePrinterAsksFor)
     EXPECT_NE(stored[0].find("\"waited\":[true,true]"), std::string::npos) << stored[0];
 }
 
-TEST_F(StrictPrinterE2ETest, AReplyLeftBehindDoesNotReachTheNextRun)
+TEST_F(StrictPrinterE2ETest, AReplyLeftBehindDoesNotSpoilTheNextRun)
 {
     StartPrinter();
     // The page count comes, and then, after the run has taken what it waits for and
-    // ended, 12 more bytes that carry another count.
+    // ended, 12 more bytes that carry another count: they wait in the device.
     ASSERT_TRUE(Printer().Set(R"({"usb":{"replies":{"page_count":{)"
                               R"("bytes":"00000000000004d20000000000000000000003e700000000","split":[12],"gap":4,)"
                               R"("times":1}}}})"));
     Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
     EXPECT_TRUE(
         Printer().WaitForEvent({Simulator::Field("event", "reply_unread"), Simulator::Field("name", "page_count")}));
+    // The next run reads them before its own answers; its status request takes them
+    // in, and the count it prints is the printer's, not the one left behind.
     Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
-    // What each run wrote after the reply reached the printer: command mode left twice.
     Settle();
+    const std::vector<std::string> usb = Printer().Connections("usb");
+    ASSERT_EQ(usb.size(), 2u);
+    EXPECT_EQ(Printer().Sent(usb[1]).substr(0, 12), std::string("\0\0\0\0\0\0\x03\xe7\0\0\0\0", 12));
+    // What each run wrote after the reply reached the printer: command mode left twice.
     EXPECT_EQ(Printer()
                   .EventsWith({Simulator::Field("event", "command"), Simulator::Field("name", "raster_mode"),
                                Simulator::Field("arg", 255)})

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <sstream>
 
 #include "TestRoot.h"
+#include "TimeScale.h"
 #include "platform/NamedMutex.h"
 
 namespace e2e {
@@ -75,16 +75,13 @@ std::string ResultLine(int code)
 void TargetE2ETest::SetUp()
 {
     harness::ZentagTest::SetUp();
-    std::ostringstream scale;
-    scale << kTimeScale;
-    Root().SetEnv("ZENTAG_TIME_SCALE", scale.str());
+    Root().SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
     usbSocket_ = Root().PathOf("usb.sock");
     WriteMachineRegistry();
 }
 
 void TargetE2ETest::TearDown()
 {
-    FailOnProtocolErrors();
     sim_.reset();
     harness::ZentagTest::TearDown();
 }
@@ -125,20 +122,14 @@ void TargetE2ETest::WriteMachineRegistry()
     Root().WriteFile(Root().SystemDir() + "/HKLM.reg", text);
 }
 
-void TargetE2ETest::FailOnProtocolErrors()
+void TargetE2ETest::AllowProtocolErrors()
 {
-    if (!sim_ || protocolErrorsAllowed_) return;
-    for (const std::string& error : ProtocolErrors()) ADD_FAILURE() << "the printer refused: " << error;
-}
-
-std::vector<std::string> TargetE2ETest::ProtocolErrors() const
-{
-    return sim_->EventsWith({harness::Simulator::Field("event", "protocol_error")});
+    protocolErrorsAllowed_ = true;
+    if (sim_) sim_->AllowProtocolErrors();
 }
 
 void TargetE2ETest::StartPrinter(const std::string& configJson)
 {
-    FailOnProtocolErrors();
     sim_.reset(); // a test may start a differently set printer
     harness::SimulatorOptions options;
     options.address = Loopback().Text();
@@ -151,6 +142,7 @@ void TargetE2ETest::StartPrinter(const std::string& configJson)
     options.configJson = configJson;
     options.extraEnv = {"ZENTAG_TIME_SCALE=" + *Root().GetEnv("ZENTAG_TIME_SCALE")};
     sim_ = std::make_unique<harness::Simulator>(options);
+    if (protocolErrorsAllowed_) sim_->AllowProtocolErrors();
     ASSERT_TRUE(sim_->Running()) << sim_->ErrorOutput();
     Root().WriteFile(Root().SystemDir() + "/HKCU.reg",
                      "Windows Registry Editor Version 5.00\r\n\r\n"

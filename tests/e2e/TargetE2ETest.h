@@ -28,9 +28,6 @@ inline constexpr const char* kPrinterPassword = "zentag-demo";
 
 class TargetE2ETest : public harness::ZentagTest {
 protected:
-    // One program second lasts this long.
-    static constexpr double kTimeScale = 0.1;
-
     void SetUp() override;
     void TearDown() override;
 
@@ -71,13 +68,12 @@ protected:
 
     // The printer records every byte it will not take (an argument it does not
     // know, a batch it did not ask for) as a protocol error, and a test fails on
-    // any unless it calls this because it makes them on purpose.
-    void AllowProtocolErrors() { protocolErrorsAllowed_ = true; }
-    std::vector<std::string> ProtocolErrors() const;
+    // any unless it calls this because it makes them on purpose (also for the
+    // printers it starts later).
+    void AllowProtocolErrors();
 
 private:
     void WriteMachineRegistry();
-    void FailOnProtocolErrors();
 
     std::string usbSocket_;
     std::unique_ptr<harness::Simulator> sim_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <future>
 #include <regex>
@@ -224,6 +225,53 @@ TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
     // The waiting store read what the other one wrote, and kept it.
     EXPECT_EQ(Root().ReadFile(SettingsFile()),
               "{\n\t\"usb_timeout\":\t3000,\n\t\"Extra\":\t1,\n\t\"SNMPTryCount\":\t9\n}");
+}
+
+// The process other than this one that has `path` open; 0 when none has it yet.
+pid_t ProcessWithFileOpen(const std::string& path)
+{
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == ::getpid()) continue;
+        std::error_code fdError;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(fd.path(), linkError).string() == path)
+                return static_cast<pid_t>(std::stol(pid));
+        }
+    }
+    return 0;
+}
+
+TEST_F(UtilitiesE2ETest, PasswordsAreGoneFromTheCommandLineOfARunningProgram)
+{
+    // The store waits for the settings' lock, which this test holds: the program is
+    // still running, its arguments parsed, when it has the lock file open.
+    Root().WriteFile(SettingsFile(), "{}");
+    const std::string lockPath =
+        std::filesystem::canonical(Root().DataDir()).string() + "/Tarvell/Zentag/" + "Zentag_Settings.json.lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::future<RunResult> run = std::async(std::launch::async, [this] {
+        return RunZentag({"/mib_try_count:9", "/password:Sekrit-one", "/secure_transfer_password:Sekrit-two"});
+    });
+    pid_t pid = 0;
+    for (int i = 0; i < 1000 && pid == 0 && run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready;
+         ++i)
+        pid = ProcessWithFileOpen(lockPath);
+    const std::string commandLine = pid != 0 ? Root().ReadFile("/proc/" + std::to_string(pid) + "/cmdline") : "";
+    ::close(lock);
+    const RunResult r = run.get();
+    ASSERT_NE(pid, 0) << Describe(r);
+
+    EXPECT_NE(commandLine.find(std::string("/mib_try_count:9") + '\0' + "/password:"), std::string::npos)
+        << commandLine;
+    EXPECT_NE(commandLine.find("/secure_transfer_password:"), std::string::npos) << commandLine;
+    EXPECT_EQ(commandLine.find("Sekrit"), std::string::npos) << commandLine;
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
 }
 
 TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)

@@ -1,10 +1,12 @@
 // The profile (INI) reader: any file, read through the section and key that the
 // file names first and through names it does not hold, into buffers of every kind
-// of size, gives a terminated value within the buffer.
+// of size, gives a terminated value within the buffer, and the one-key reader gives
+// the same.
 #include "FuzzSupport.h"
 
 #include "platform/IniFile.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -39,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                                   buffer, capacity, file.c_str());
             if (capacity == 0 ? n != 0 : n >= capacity || buffer[n] != u'\0')
                 fuzzsupport::Fail("a profile value overran its buffer or lost its terminator");
+            // The reader of one key, which searches the bytes, answers alike.
+            char16_t one[260];
+            std::fill(std::begin(one), std::end(one), u'\x7f7f');
+            const uint32_t m = platform::GetOneProfileStringW(name[0].c_str(), name[1].c_str(), u" default ", one,
+                                                              capacity, file.c_str());
+            if (m != n || !std::equal(buffer, buffer + (capacity == 0 ? 0 : n + 1), one))
+                fuzzsupport::Fail("the one-key profile reader answered otherwise than the whole reader");
         }
     }
     return 0;

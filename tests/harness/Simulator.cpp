@@ -284,6 +284,11 @@ void Simulator::Stop()
             }
         }
         for (const std::string& line : EventsWith({"\"event\":\"internal_error\""})) Fail("internal error: " + line);
+        if (!protocolErrorsAllowed_) {
+            for (const std::string& line : EventsWith({"\"event\":\"protocol_error\""})) {
+                Fail("the printer refused: " + line);
+            }
+        }
     }
     if (!shortDir_.empty()) {
         std::error_code error;

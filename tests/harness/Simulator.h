@@ -4,7 +4,8 @@
 // it is ready, scripted through its control socket, read through its record folder
 // (tests/printer-sim/README.md has both formats), stopped when the object ends.
 // A simulator that does not start, dies during the test or reports an internal error
-// fails the test; every wait here has a time limit.
+// fails the test, and so does every command the printer refused (a protocol error)
+// unless the test makes them on purpose; every wait here has a time limit.
 #include <chrono>
 #include <initializer_list>
 #include <string>
@@ -81,8 +82,13 @@ public:
     std::string ReceivedAll(std::string_view transport) const;
 
     // Stops the simulator (SIGTERM; SIGKILL after 5 s) and reports to the test when it
-    // had ended early, exited with a failure or recorded an internal error. Idempotent.
+    // had ended early, exited with a failure or recorded an internal error or a
+    // protocol error. Idempotent.
     void Stop();
+
+    // The test sends what a printer refuses on purpose: its protocol errors do not
+    // fail it.
+    void AllowProtocolErrors() { protocolErrorsAllowed_ = true; }
 
     // The simulator's standard error so far (for assertion messages).
     std::string ErrorOutput() const;
@@ -102,6 +108,7 @@ private:
     bool reaped_ = false;
     int waitStatus_ = 0;
     bool stopped_ = false;
+    bool protocolErrorsAllowed_ = false;
 };
 
 } // namespace harness

@@ -72,6 +72,21 @@ TEST_F(SendTqzTest, TemplatesAreSentOneByOneInNameOrderWithTheArchivesLabel)
     ExpectNothingLeft();
 }
 
+// Made where names do not differ by case, the package holds one template per name:
+// the one later in the archive.
+TEST_F(SendTqzTest, TemplatesNamedAlikeButForCaseAreSentOnce)
+{
+    const std::string path = WriteArchive(
+        "set.tqz", {Member("label.tq3", Tq3File(Template("OLD"))), Member("LABEL.TQ3", Tq3File(Template("NEW")))});
+
+    CaptureConsole();
+    EXPECT_EQ(ops.SendTqz(path, true), -1);
+    EXPECT_EQ(Console(), TemplateLines("set.tqz  ---  label"));
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"NEW"}));
+    EXPECT_EQ(LogLinesStarting("SendTq3 File - "), (std::vector<std::string>{"SendTq3 File - 0/1"}));
+    ExpectNothingLeft();
+}
+
 TEST_F(SendTqzTest, FirstFailingTemplateEndsTheSetWithItsResult)
 {
     const std::string path =

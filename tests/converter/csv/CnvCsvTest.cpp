@@ -180,14 +180,6 @@ const BodyCase kBodyCases[] = {
      {0xA8, 0x03, 2, 0, 2, 0},
      {0xD6, 0xD0, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x62, 0x09, 9, 0, 0, 0, 0x0E, 0xF7},
      {0xD6, 0xD0, 0x09, 0x81, 0x39, 0xEE, 0x39, 0x0E, 0xF7, 0x62, 0x09, 0x63, 0x0E, 0xF7}},
-    {"RaggedLinesAreNotShifted",
-     "en_US.UTF-8",
-     '0',
-     Ascii("a,b,c\n1\n2,3,4,5\n"),
-     {0xE4, 0x04, 3, 0, 3, 0},
-     {0x61, 0x09, 0, 0, 0, 0, 0x0E, 0xF7, 0x31, 0x09, 7, 0, 0, 0, 0x0E, 0xF7, 0x32, 0x09, 12, 0, 0, 0, 0x0E, 0xF7},
-     {0x61, 0x09, 0x62, 0x09, 0x63, 0x0E, 0xF7, 0x31, 0x09, 0x09, 0x0E, 0xF7, 0x32, 0x09, 0x33, 0x09, 0x34, 0x0E,
-      0xF7}},
     {"EmptyKey",
      "en_US.UTF-8",
      '0',
@@ -322,6 +314,32 @@ TEST_F(CnvCsvTest, UnreadableDatabaseStillGivesACompleteEmptyFile)
     }
 }
 
+TEST_F(CnvCsvTest, RecordsThatDoNotFitTheFirstLineFailWithSix)
+{
+    // A record with more or fewer fields than the first line would be stored under
+    // the wrong columns; so would one of a first line beyond the 100-field cap.
+    std::string wide, wideShort;
+    for (int j = 0; j < 120; ++j) wide += (j ? "," : "") + std::to_string(j);
+    for (int j = 0; j < 119; ++j) wideShort += (j ? "," : "") + std::to_string(j);
+    const struct {
+        const char* what;
+        Bytes source;
+    } cases[] = {
+        {"more", Ascii("a,b\n1,2,3\n")},
+        {"fewer", Ascii("a,b,c\n1,2,3\n4\n")},
+        {"fewer, quoted", Ascii("a,b\n\"1\"\n")},
+        {"more in UTF-16", Utf16(u"a\tb\n1\t2\t3\n")},
+        {"fewer than an uncapped first line", Ascii(wide + "\n" + wideShort + "\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(0, Convert("t.csv", c.source));
+        EXPECT_EQ(kCnvErrOther, ConverterState::Instance().GetLastError());
+    }
+    // Lines that all fit still convert.
+    EXPECT_EQ(1, Convert("t.csv", Ascii(wide + "\n" + wide + "\n")));
+}
+
 TEST_F(CnvCsvTest, MissingSourceFailsWithSixAndABlankHeader)
 {
     const int32_t result = ConvertCsvToTq3(dir_.WideFile("none.csv"), dir_.WideFile("out.tq3"));
@@ -361,9 +379,9 @@ TEST_F(CnvCsvTest, HeaderNamesTheDatabaseOfATemplateSectionHoweverItIsWritten)
         {"no section", Ascii("a,b\r\n1,2\r\n"), ""},
         {"a bracket but no section", Ascii("a,b\r\n[1],2\r\n"), ""},
         {"section", Ascii("a,b\r\n1,2\r\n[Template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
-        {"lower case after blanks", Ascii("a,b\r\n  [template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
+        {"lower case after blanks", Ascii("a\r\n  [template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
         {"after a bare CR", Ascii("a,b\r[Template]\rDatabaseFile=stock.csv\r\n"), "stock"},
-        {"UTF-16 behind a tab", Utf16File(u"a,b\r\n\t[Template]\r\nDatabaseFile=stock.csv\r\n"), "stock"},
+        {"UTF-16 behind a tab", Utf16File(u"a,b\r\n\t[Template]\r\nDatabaseFile=stock.csv,x\r\n"), "stock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -226,8 +226,7 @@ TEST_F(CsvFileTest, ConversionTimeIsLocalWholeSeconds)
     EXPECT_LE(before, got);
     EXPECT_GE(after, got);
     // Nine hours ahead of UTC: more than eight hours beyond the UTC clock.
-    const uint64_t utcNow = static_cast<uint64_t>(std::time(nullptr)) * 10000000ULL + 116444736000000000ULL;
-    EXPECT_GT(got, utcNow + 8ULL * 3600 * 10000000ULL);
+    EXPECT_GT(got, UtcFileTimeNow() + 8ULL * 3600 * 10000000ULL);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace cnvtest {
 
@@ -22,10 +23,21 @@ inline uint64_t FileTimeOf(const std::string& path)
            kFileTimeOf1970;
 }
 
+// The UTC time now, in whole seconds, from the clock the converter reads
+// (CLOCK_REALTIME). std::time() may lag it by a tick and so read the second before.
+inline std::time_t UtcSecondsNow()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
+inline uint64_t UtcFileTimeNow() { return static_cast<uint64_t>(UtcSecondsNow()) * 10000000ULL + kFileTimeOf1970; }
+
 // The local time now, in whole seconds.
 inline uint64_t LocalFileTimeNow()
 {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = UtcSecondsNow();
     std::tm local{};
     ::localtime_r(&now, &local);
     const int64_t seconds = static_cast<int64_t>(now) + local.tm_gmtoff;

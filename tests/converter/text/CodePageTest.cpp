@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -268,6 +269,63 @@ TEST(CodePageConversion, EightBitTextIsUtf8WhenMarkedOrWellFormedBeyondAscii)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Hex(platform::EightBitTextToWide(c.ansiCodePage, c.bytes)), Hex(c.text)) << Hex(c.bytes);
+}
+
+// Decodes `bytes` through the piecewise decoder, `piece` bytes at a time, as the
+// CSV reader does: undecoded bytes carried to the front of the next piece, and the
+// whole text again from its first byte when the decoder asks for it.
+std::u16string DecodeInPieces(uint32_t ansiCodePage, const std::string& bytes, size_t piece)
+{
+    platform::EightBitTextDecoder decoder(ansiCodePage);
+    std::u16string text;
+    std::string pending;
+    for (size_t at = 0;;) {
+        const size_t take = std::min(piece, bytes.size() - at);
+        pending += bytes.substr(at, take);
+        at += take;
+        const bool last = take == 0;
+        std::u16string out(pending.size(), u'#');
+        size_t used = 0;
+        const size_t units =
+            decoder.Decode(reinterpret_cast<const uint8_t*>(pending.data()), pending.size(), last, out.data(), used);
+        if (decoder.MustRestart()) {
+            decoder.Restart();
+            text.clear();
+            pending.clear();
+            at = 0;
+            continue;
+        }
+        EXPECT_LE(pending.size() - used, 3u);
+        text += out.substr(0, units);
+        pending.erase(0, used);
+        if (last) return text;
+    }
+}
+
+TEST(CodePageConversion, EightBitTextDecodesInPiecesAsItDoesWhole)
+{
+    const std::string ascii(50, 'a');
+    const struct {
+        uint32_t ansiCodePage;
+        std::string bytes;
+    } cases[] = {
+        {1252, "Caf\xC3\xA9 " + ascii + "\xE6\xBC\xA2\xF0\x9F\x98\x80"},
+        {1252, ascii + "\xC3\xA9" + ascii + "\xE9"}, // proves not UTF-8 late
+        {932, ascii + "\xE6\xBC\xA2\x8A\xBF\x8E\x9A" + ascii},
+        {932, "\xEF\xBB\xBF\x8A\xBF" + ascii + "\xE6\xBC"}, // marked: malformed is U+FFFD
+        {932, "\x8A\xBF\x81\x5B\x82\x0A\x82"},              // pairs, a lead before a line feed and at the end
+        {54936, "a\x81\x30\x81\x30\xD6\xD0\x90\x30\x81\x30\x81\x30\x81"},
+        {936, "\xD6\xD0\x81\x30\x81\x30\xFF"},
+        {1252, "\xEF\xBB"},
+        {1252, "ab"},
+        {1252, ""},
+        {1252, ascii + "\xED\xA0\x80"},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = Hex(platform::EightBitTextToWide(c.ansiCodePage, c.bytes));
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{7}, size_t{64}, size_t{4096}})
+            EXPECT_EQ(whole, Hex(DecodeInPieces(c.ansiCodePage, c.bytes, piece))) << Hex(c.bytes) << " by " << piece;
+    }
 }
 
 TEST(CodePageConversion, KnowsTheLeadBytes)

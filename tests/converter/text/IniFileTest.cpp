@@ -190,3 +190,61 @@ TEST_F(IniFileTest, SeesAFileThatChangedSinceTheLastRead)
 }
 
 } // namespace
+
+// The one-key reader searches an 8-bit file's bytes instead of decoding it: on
+// every file it answers as the whole reader does, in each code page that it
+// searches (932's trail bytes include '[', ']' and the letters).
+TEST(OneProfileStringTest, AnswersAsTheWholeReaderDoes)
+{
+    cnvtest::TempFolder dir{"cnvone-"};
+    const std::string big(300 * 1024, 'x'); // beyond one piece of the scan
+    const Bytes files[] = {
+        cnvtest::Ascii("[Template]\r\nDatabaseFile=stock.csv\r\n"),
+        cnvtest::Ascii("  \t[ template ]  x\r\n ; DatabaseFile=hidden\r\n\tdatabasefile \t= \"q v\" \r\n"),
+        cnvtest::Ascii("[Template\rDatabaseFile=no bracket\r"),
+        cnvtest::Ascii("[Templates]\nDatabaseFile=other\n[Template]\nDatabaseFile=right\n"),
+        cnvtest::Ascii("[Template]\nKey=1\n[Template]\nDatabaseFile=second section\n"),
+        cnvtest::Ascii("[Template]\nDatabaseFile\n[x]\nDatabaseFile=later\n"),
+        cnvtest::Ascii("x[Template]\nDatabaseFile=not at a line start\n"),
+        cnvtest::Ascii("[Template x]\nDatabaseFile=other name\n"),
+        cnvtest::Ascii("[Template]\nDatabase File=a\nDatabaseFile2=b\nDatabaseFile=c=d\n"),
+        cnvtest::Ascii("[Template]\nDatabaseFile=end of file without a line feed"),
+        cnvtest::Ascii("[Template]\n" + big + "\nDatabaseFile=after a long line\n"),
+        cnvtest::Ascii(big + "\r   [Template]   \r" + big + "\rDatabaseFile=far\r"),
+        // The UTF-8 mark, UTF-8 and ANSI values, and a 932 pair whose trail is '['.
+        Bytes{0xEF, 0xBB, 0xBF, '[', 'T', 'e', 'm', 'p', 'l', 'a', 't', 'e',  ']',  '\n', 'D',  'a',
+              't',  'a',  'b',  'a', 's', 'e', 'F', 'i', 'l', 'e', '=', 0xE3, 0x81, 0x82, 0xFF, '\n'},
+        Bytes{'[', 'T', 'e', 'm', 'p', 'l', 'a', 't', 'e', ']', '\n', 'D',  'a',  't',
+              'a', 'b', 'a', 's', 'e', 'F', 'i', 'l', 'e', '=', 0xE3, 0x81, 0x82, '\n'},
+        Bytes{'[', 'T', 'e', 'm', 'p', 'l', 'a', 't', 'e', ']', '\n', 'D',  'a',  't',
+              'a', 'b', 'a', 's', 'e', 'F', 'i', 'l', 'e', '=', 0x82, 0xA0, '\n', 0xFF},
+        Bytes{0x81, '[', 'T', 'e', 'm', 'p', 'l', 'a', 't', 'e', ']', '\n', 'D', 'a',
+              't',  'a', 'b', 'a', 's', 'e', 'F', 'i', 'l', 'e', '=', 'x',  '\n'},
+        Bytes{'[', 'T', 'e', 'm', 'p', 0x83, 0x5B, ']', '\n', 'D', 'a', 't',
+              'a', 'b', 'a', 's', 'e', 'F',  'i',  'l', 'e',  '=', 'x', '\n'},
+        Bytes{'\n', '[', 'T', 'e', 'm', 'p', 'l', 'a', 't', 'e', ']', '\n', 0x81, 'D', 'a',
+              't',  'a', 'b', 'a', 's', 'e', 'F', 'i', 'l', 'e', '=', 'y',  '\n', 'D', 'a',
+              't',  'a', 'b', 'a', 's', 'e', 'F', 'i', 'l', 'e', '=', 0x8A, 0xBF, '\n'},
+        Bytes{0xEF, 0xBB},
+        Bytes{},
+    };
+    for (const char* locale : {"en_US.UTF-8", "ja_JP.UTF-8", "zh_CN.UTF-8"}) {
+        const cnvtest::ScopedEnv env("LC_ALL", locale);
+        for (size_t i = 0; i < std::size(files); ++i) {
+            SCOPED_TRACE(std::string(locale) + " file " + std::to_string(i));
+            const std::string path = dir.File("f" + std::to_string(i) + ".bin");
+            cnvtest::WriteBytes(path, files[i]);
+            const std::u16string file = dir.WideFile("f" + std::to_string(i) + ".bin");
+            for (const char16_t* key : {u"DatabaseFile", u"Key"}) {
+                char16_t whole[260] = {}, one[260] = {};
+                platform::ForgetProfileCache();
+                const uint32_t n =
+                    platform::GetPrivateProfileStringW(u"Template", key, u"d ", whole, 260, file.c_str());
+                platform::ForgetProfileCache();
+                const uint32_t m = platform::GetOneProfileStringW(u"Template", key, u"d ", one, 260, file.c_str());
+                EXPECT_EQ(std::u16string(whole, n), std::u16string(one, m));
+                EXPECT_EQ(n, m);
+            }
+        }
+    }
+}

@@ -140,6 +140,36 @@ TEST_F(ZipExtractorTest, ExistingFilesFollowTheOverwriteOptions)
     }
 }
 
+// The archive's own file system knew one file per name in any letter case: the
+// member later in the archive replaces the earlier one and keeps its spelling.
+TEST_F(ZipExtractorTest, NamesDifferingOnlyInCaseAreOneFile)
+{
+    ASSERT_TRUE(WriteZip(Zip(), {{"label.tq3", "first"},
+                                 {"Sub/a.tq3", "A"},
+                                 {"LABEL.TQ3", "second"},
+                                 {"sub/A.TQ3", "a again"},
+                                 {"SUB/b.tq3", "B"},
+                                 {"labels.tq3", "other"}}));
+    EXPECT_EQ(unzip::Extract(Request()), kUnzipOk);
+    EXPECT_EQ(ListTree(Dest()), (Tree{{"label.tq3", "second"},
+                                      {"Sub", "<folder>"},
+                                      {"Sub/a.tq3", "a again"},
+                                      {"Sub/b.tq3", "B"},
+                                      {"labels.tq3", "other"}}));
+
+    // Asked about, the later member is asked for under the name on disk.
+    harness::RemoveTree(Dest());
+    ASSERT_TRUE(harness::MakeDirectories(Dest()));
+    g_replaceCalls = 0;
+    unzip::ExtractRequest request = Request();
+    request.overwriteAll = false;
+    request.replace = ReplaceNo;
+    EXPECT_EQ(unzip::Extract(request), kUnzipOk);
+    EXPECT_EQ(g_replaceCalls, 2);
+    EXPECT_EQ(ReadBytes(Dest() + "/label.tq3"), "first");
+    EXPECT_EQ(ReadBytes(Dest() + "/Sub/a.tq3"), "A");
+}
+
 TEST_F(ZipExtractorTest, WithoutFoldersEveryFileLandsInTheFolder)
 {
     ASSERT_TRUE(WriteZip(Zip(), {{"sub/a.tq3", "A"}, {"other", "", ZipMember::Folder}, {"x/y/b.tq3", "B"}}));

@@ -101,6 +101,27 @@ TEST(SimulatorHarness, ReportsASimulatorThatDied)
     EXPECT_NONFATAL_FAILURE(sim.Stop(), "ended during the test");
 }
 
+// A command the printer refused fails the test, unless the test sends it on purpose.
+TEST(SimulatorHarness, ReportsWhatThePrinterRefused)
+{
+    harness::TestRoot root;
+    harness::LoopbackAddress address;
+    harness::SimulatorOptions options = Options(address, root);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        harness::Simulator sim(options);
+        ASSERT_TRUE(sim.Running()) << sim.ErrorOutput();
+        if (allowed) sim.AllowProtocolErrors();
+        ASSERT_TRUE(SendTcp(address.Text(), options.tcpPort, "\x1bi\x7a"));
+        ASSERT_TRUE(sim.WaitForEvent({harness::Simulator::Field("event", "protocol_error")}));
+        if (allowed) {
+            sim.Stop();
+        } else {
+            EXPECT_NONFATAL_FAILURE(sim.Stop(), "the printer refused");
+        }
+    }
+}
+
 TEST(SimulatorHarness, ReportsASimulatorThatCannotStart)
 {
     harness::TestRoot root;

@@ -8,6 +8,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from zsim.commands import CommandStream  # noqa: E402
+from zsim.httpauth import ntlmv2_proof  # noqa: E402
+from zsim.md4 import md4  # noqa: E402
 from zsim.printer import Printer, SettingsError  # noqa: E402
 from zsim.recorder import Recorder  # noqa: E402
 
@@ -144,6 +146,19 @@ class ModelTest(unittest.TestCase):
             ("certificate result", "1B 69 58 39 31 02 00 07 65", "cert_result_ca"),
             ("page count object", "1B 69 69 00 " + b"2.3.9.4.2.1.5.5.1".hex() + " 00", "page_count"),
             ("page count first byte", "1B 69 69 01 " + b"2.3.9.4.2.1.5.5.10".hex() + " 00", "page_count"),
+            ("header list before ESC i F I", "1B 69 46 6C 00", "header_list"),
+            ("paper argument", "1B 7E 65 55 01", "paper"),
+            ("time-out extension first byte", "1B 69 46 74 02 3C", None),
+            ("time-out extension second byte", "1B 69 46 74 01 3D", None),
+            ("certificate command with the removal's length", "1B 69 58 39 31 03 00 00 10 00", "cert_list_client"),
+            ("certificate removal with the command's length", "1B 69 58 39 31 02 00 00 11", None),
+            ("certificate operation unknown", "1B 69 58 39 31 02 00 00 77", None),
+            ("certificate family without 31", "1B 69 58 39 32", None),
+            ("ESC i command unknown", "1B 69 7A", None),
+            ("ESC i U other than x", "1B 69 55 77", None),
+            ("ESC i F command unknown", "1B 69 46 7A", None),
+            ("ESC i X command unknown", "1B 69 58 7A", None),
+            ("font operation unknown", "1B 69 46 66 05", None),
         ]
         for name, command, reply in cases:
             with self.subTest(name):
@@ -154,13 +169,51 @@ class ModelTest(unittest.TestCase):
                 self.assertEqual([r for r, _ in self.replies], ["status"], "refused, and the stream goes on")
                 self.assertEqual(len(self.events("protocol_error")), before + 1)
         # The same commands as the printer takes them answer.
-        for command, reply in [("1B 69 46 6C 00", "header_list"), ("1B 69 46 69 10 00", "memory_free"),
+        before = len(self.events("protocol_error"))
+        for command, reply in [("1B 69 46 49 1B 69 46 6C 00", "header_list"), ("1B 69 46 69 10 00", "memory_free"),
                                ("1B 69 46 66 04 00 00", "font_list"),
                                ("1B 69 58 39 31 02 00 00 10", "cert_list_client"),
-                               ("1B 69 69 00 " + b"2.3.9.4.2.1.5.5.10".hex() + " 00", "page_count")]:
+                               ("1B 69 58 39 31 03 00 00 11 05", None),
+                               ("1B 69 69 00 " + b"2.3.9.4.2.1.5.5.10".hex() + " 00", "page_count"),
+                               ("1B 7E 65 55 00", "paper"), ("1B 69 46 74 01 3C", None)]:
             self.replies.clear()
             self.stream().feed(bytes.fromhex(command))
-            self.assertEqual([r for r, _ in self.replies], [reply])
+            self.assertEqual([r for r, _ in self.replies], [reply] if reply else [], command)
+        self.assertEqual(len(self.events("protocol_error")), before)
+
+    def test_header_list_needs_its_first_command_on_the_same_connection(self):
+        stream = self.stream()
+        stream.feed(bytes.fromhex("1B 69 46 49"), "usb-0001")
+        stream.feed(bytes.fromhex("1B 69 46 6C 00"), "usb-0002")
+        self.assertEqual(self.replies, [])
+        self.assertEqual(len(self.events("protocol_error")), 1)
+        stream.feed(bytes.fromhex("1B 69 46 49 1B 69 46 6C 00"), "usb-0002")
+        self.assertEqual([r for r, _ in self.replies], ["header_list"])
+
+    def test_font_heads_a_printer_refuses(self):
+        data = b"\x00\x01\x02"
+
+        def head(size=len(data), patch=None):
+            block = bytearray(bytes.fromhex("1B 69 46 66 00 00 07") + b"Sample".ljust(15, b"\0") + bytes(17))
+            block += (sum(data[:size]) & 0xFFFF).to_bytes(2, "little") + size.to_bytes(4, "little")
+            for offset, value in (patch or {}).items():
+                block[offset] = value
+            return bytes(block)
+
+        cases = [("byte 22 set", head(patch={22: 1})), ("byte 38 set", head(patch={38: 0x20})),
+                 ("no data", head(size=0))]
+        for name, block in cases:
+            with self.subTest(name):
+                self.replies.clear()
+                before = len(self.events("protocol_error"))
+                stream = self.stream()
+                stream.feed(block + data[:block[41]] + bytes.fromhex("1B 69 53"))
+                self.assertEqual(self.replies[0], ("font_upload", bytes.fromhex("46 66 00 00 01")))
+                self.assertEqual(self.replies[1][0], "status", "the data was taken with the font")
+                self.assertEqual(len(self.events("protocol_error")), before + 1)
+        self.replies.clear()
+        self.stream().feed(head() + data)
+        self.assertEqual(self.replies, [("font_upload", bytes.fromhex("46 66 00 00 00"))])
 
     def test_a_refused_certificate_record_fails_its_upload(self):
         stream = self.stream()
@@ -171,6 +224,28 @@ class ModelTest(unittest.TestCase):
         stream.feed(bytes.fromhex("1B 69 58 39 31 02 00 00 32"))
         self.assertEqual(self.printer.client_certs, [])
         self.assertEqual(self.replies[-1], ("cert_result_client", bytes([0x58, 0x32, 0x01, 0x00])))
+
+    def test_bytes_are_in_the_record_before_the_event_they_cause(self):
+        rec = self.recorder.connection("usb")
+        path = os.path.join(self.folder.name, "record", rec.id + ".in")
+        # A transport reading many messages in a row leaves them buffered...
+        rec.received(b"\x1biS", flush=False)
+        # ...until an event is written: a test that has seen it finds the bytes.
+        self.recorder.event("usb", "command", conn=rec.id, name="status")
+        with open(path, "rb") as handle:
+            self.assertEqual(handle.read(), b"\x1biS")
+        rec.close()
+
+    def test_ntlm_hashes_match_the_published_examples(self):
+        self.assertEqual(md4(b"").hex(), "31d6cfe0d16ae931b73c59d7e0c089c0")
+        self.assertEqual(md4(b"abc").hex(), "a448017aaf21d8525fc10ae87aa6729d")
+        self.assertEqual(md4(b"1234567890" * 8).hex(), "e33b4ddc9c38f2199c3e7b164fcc0536")
+        self.assertEqual(md4("password".encode("utf-16-le")).hex(), "8846f7eaee8fb117ad06bdd830b7586c")
+        # The NTLMv2 example: user "User", domain "Domain", password "Password".
+        names = bytes.fromhex("02000c0044006f006d00610069006e0001000c00530065007200760065007200 00000000")
+        blob = bytes.fromhex("0101000000000000 0000000000000000 aaaaaaaaaaaaaaaa 00000000") + names + bytes(4)
+        self.assertEqual(ntlmv2_proof("Password", "User", "Domain", bytes.fromhex("0123456789abcdef"), blob).hex(),
+                         "68cd0ab851e51c96aabc927bebef6a1c")
 
     def test_settings_are_checked_before_anything_changes(self):
         cases = [

@@ -1,14 +1,18 @@
 """The simulator as a process: one round trip per transport, and a restart."""
+import base64
 import hashlib
+import hmac
 import http.client
 import os
 import socket
 import ssl
+import struct
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from simproc import SimProcess  # noqa: E402
 from test_model import BODY, HEADER, LEAD_IN, PACKAGE, PREAMBLE  # noqa: E402
@@ -113,6 +117,72 @@ class TransportTest(unittest.TestCase):
         conn.close()
         self.sim.wait_event(event="pjl", transport="https", line="@PJL INQUIRE TVMODELCODE")
 
+    def https_post(self, conn, target, authorization=None, body=b""):
+        conn.putrequest("Post", target, skip_host=True, skip_accept_encoding=True)
+        if authorization:
+            conn.putheader("Authorization", authorization)
+        conn.putheader("Content-Length", str(len(body)))
+        conn.endheaders(body)
+        reply = conn.getresponse()
+        reply.read()
+        return reply
+
+    def test_https_digest_uri_is_the_target_as_sent(self):
+        context = ssl.create_default_context(cafile=self.sim.info["ca_file"])
+        conn = http.client.HTTPSConnection(self.sim.address, self.sim.ports["https"], context=context, timeout=5)
+        for uri, status in (("/vireon/pjl", 401), ("vireon/pjl?", 401), ("vireon/pjl", 200)):
+            with self.subTest(uri):
+                challenge = self.https_post(conn, "vireon/pjl").getheader("WWW-Authenticate")
+                nonce = challenge.split('nonce="')[1].split('"')[0]
+
+                def md5(text):
+                    return hashlib.md5(text.encode()).hexdigest()
+
+                ha1 = md5("admin:Tarvell Printer:zentag-demo")
+                response = md5("%s:%s:00000001:c0ffee:auth:%s" % (ha1, nonce, md5("Post:" + uri)))
+                answer = ('Digest username="admin", realm="Tarvell Printer", nonce="%s", uri="%s", qop=auth, '
+                          'nc=00000001, cnonce="c0ffee", response="%s"' % (nonce, uri, response))
+                self.assertEqual(self.https_post(conn, "vireon/pjl", answer).status, status)
+        conn.close()
+
+    def test_https_ntlm_checks_the_ntlmv2_answer(self):
+        from zsim.md4 import md4
+        self.assertTrue(self.sim.control({"op": "set", "https": {"auth": ["NTLM"]}})["ok"])
+        context = ssl.create_default_context(cafile=self.sim.info["ca_file"])
+
+        def buffers(offset, *fields):
+            head, payload = b"", b""
+            for field in fields:
+                head += struct.pack("<HHI", len(field), len(field), offset + len(payload))
+                payload += field
+            return head, payload
+
+        # answer_size None: the whole NTLMv2 answer; 24: the length of an older NTLM answer.
+        cases = (("zentag-demo", "admin", None, 200), ("zentag-demo!", "admin", None, 401),
+                 ("zentag-demo", "other", None, 401), ("zentag-demo", "admin", 24, 401))
+        for password, user, answer_size, status in cases:
+            with self.subTest(password=password, user=user, answer_size=answer_size):
+                conn = http.client.HTTPSConnection(self.sim.address, self.sim.ports["https"], context=context,
+                                                   timeout=5)
+                negotiate = b"NTLMSSP\0" + struct.pack("<II", 1, 0x00088207) + bytes(16)
+                reply = self.https_post(conn, "vireon/pjl", "NTLM " + base64.b64encode(negotiate).decode())
+                self.assertEqual(reply.status, 401)
+                challenge = base64.b64decode(reply.getheader("WWW-Authenticate").split()[1])
+                server_challenge = challenge[24:32]
+                # The blob: version, time, client challenge, then the target information.
+                length, _, offset = struct.unpack_from("<HHI", challenge, 40)
+                blob = (bytes.fromhex("0101000000000000") + bytes(8) + bytes.fromhex("aaaaaaaaaaaaaaaa") + bytes(4)
+                        + challenge[offset:offset + length] + bytes(4))
+                key = hmac.new(md4(password.encode("utf-16-le")), "ADMIN".encode("utf-16-le"), hashlib.md5).digest()
+                proof = hmac.new(key, server_challenge + blob, hashlib.md5).digest()
+                nt_answer = (proof + blob)[:answer_size]
+                head, payload = buffers(64, bytes(24), nt_answer, b"", user.encode("utf-16-le"),
+                                        "HOST".encode("utf-16-le"), b"")
+                authenticate = b"NTLMSSP\0" + struct.pack("<I", 3) + head + struct.pack("<I", 0x00088205) + payload
+                reply = self.https_post(conn, "vireon/pjl", "NTLM " + base64.b64encode(authenticate).decode())
+                self.assertEqual(reply.status, status)
+                conn.close()
+
     def test_https_paths_only_as_the_program_writes_them(self):
         context = ssl.create_default_context(cafile=self.sim.info["ca_file"])
         conn = http.client.HTTPSConnection(self.sim.address, self.sim.ports["https"], context=context, timeout=5)
@@ -144,7 +214,7 @@ class TransportTest(unittest.TestCase):
                              (0x81, 0, 1, bytes(4)))
         self.sim.wait_event(event="template_stored", transport="usb", title="LABEL")
 
-    def test_usb_reply_left_unread_is_not_handed_on(self):
+    def test_usb_reply_left_unread_waits_for_the_next_reader(self):
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as first:
             first.connect(self.sim.usb_path)
             first.send(bytes.fromhex("1B 69 53"))
@@ -155,13 +225,51 @@ class TransportTest(unittest.TestCase):
         self.sim.wait_event(event="reply_unread", transport="usb", name="status")
         self.sim.wait_event(event="command", transport="usb", name="raster_mode", arg=255)
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as second:
-            second.settimeout(0.5)
-            second.connect(self.sim.usb_path)
-            with self.assertRaises(socket.timeout):
-                second.recv(512)
             second.settimeout(5)
+            second.connect(self.sim.usb_path)
             second.send(bytes.fromhex("1B 69 46 53"))
-            self.assertEqual(second.recv(512)[0], 0x81, "the answer to its own question")
+            self.assertEqual(second.recv(512), STATUS_BLOCK, "the device's buffer first")
+            self.assertEqual(second.recv(512)[0], 0x81, "then the answer to its own question")
+
+    def test_usb_reply_waits_while_no_reader_is_connected(self):
+        script = {"status": {"delay": 0.5, "times": 1}}  # scaled: 5 ms
+        self.assertTrue(self.sim.control({"op": "set", "usb": {"replies": script}})["ok"])
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as first:
+            first.connect(self.sim.usb_path)
+            first.send(bytes.fromhex("1B 69 53"))
+            self.sim.wait_event(event="reply", transport="usb", name="status")
+        self.sim.wait_event(event="close", transport="usb")
+        time.sleep(0.05)
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as second:
+            second.settimeout(5)
+            second.connect(self.sim.usb_path)
+            self.assertEqual(second.recv(512), STATUS_BLOCK)
+
+    def test_usb_restart_empties_the_device(self):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as first:
+            first.connect(self.sim.usb_path)
+            first.send(bytes.fromhex("1B 69 53"))
+            self.sim.wait_event(event="reply", transport="usb", name="status")
+        self.sim.wait_event(event="reply_unread", transport="usb", name="status")
+        self.assertTrue(self.sim.control({"op": "restart", "seconds": 1})["ok"])
+        self.sim.wait_event(event="restart_end")
+        self.sim.wait_event(event="endpoint_up")
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as second:
+            second.settimeout(5)
+            second.connect(self.sim.usb_path)
+            second.send(bytes.fromhex("1B 69 46 53"))
+            self.assertEqual(second.recv(512)[0], 0x81, "nothing from before the restart")
+
+    def test_usb_message_larger_than_a_packet_is_refused(self):
+        self.assertTrue(self.sim.control({"op": "set", "usb": {"packet": 64}})["ok"])
+        with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as usb:
+            usb.settimeout(5)
+            usb.connect(self.sim.usb_path)
+            usb.send(bytes.fromhex("1B 69 53") + bytes(62))
+            self.sim.wait_event(event="protocol_error", transport="usb")
+            usb.send(bytes.fromhex("1B 69 46 53") + bytes(60))
+            self.assertEqual(usb.recv(512)[0], 0x81, "only the message that fits was carried out")
+        self.assertEqual(self.sim.events(event="command", transport="usb", name="status"), [])
 
     def test_usb_batches_wait_for_the_file_status(self):
         self.assertTrue(self.sim.control({"op": "set", "printer": {"transfer_batch": 3}})["ok"])

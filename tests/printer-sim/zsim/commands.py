@@ -84,6 +84,7 @@ class CommandStream:
         self.protocol_errors = 0
         self.cert_password = None
         self.cert_failed = {"client": False, "ca": False}
+        self.header_list_begun = set()  # the connections that sent ESC i F I
 
     # --- entry points ----------------------------------------------------------
 
@@ -92,6 +93,11 @@ class CommandStream:
         self.buf += data
         pos = self._run(0)
         del self.buf[:pos]
+
+    def refuse(self, data, what, conn=None):
+        """Bytes the transport would not take as printer data (recorded, not carried out)."""
+        self.conn = conn
+        self._refuse(data, what)
 
     def end(self):
         """The stream ended (connection closed, printer restarted): drop what was half done."""
@@ -196,6 +202,9 @@ class CommandStream:
             if avail < 5:
                 return NEED
             if b[p + 2] == 0x65 and b[p + 3] == 0x55:
+                if b[p + 4] != 0:
+                    self._refuse(b[p:p + 5], "paper request argument")
+                    return 5
                 self._event("command", name="paper", arg=b[p + 4])
                 self.reply("paper", self._paper_reply())
                 return 5
@@ -237,17 +246,22 @@ class CommandStream:
                 self._event("command", name="restart")
                 self.printer.schedule_restart("command", self.transport)
                 return 4
-            return self._unknown_len(b, p, 4)
+            return self._refuse_len(b, p, 4, "unknown command")
         if c2 == 0x69:  # ESC i i 00 <text> 00
             return self._page_count(b, p, n)
         if c2 == 0x46:  # ESC i F
             return self._file_command(b, p, n)
         if c2 == 0x58:  # ESC i X
             return self._x_command(b, p, n)
-        return self._unknown_len(b, p, 3)
+        return self._refuse_len(b, p, 3, "unknown command")
 
     def _unknown_len(self, b, p, length):
         self._unknown(b[p:p + length])
+        return length
+
+    def _refuse_len(self, b, p, length, what):
+        """An ESC i command the printer does not know: refused like a bad argument."""
+        self._refuse(b[p:p + length], what)
         return length
 
     def _page_count(self, b, p, n):
@@ -280,6 +294,7 @@ class CommandStream:
             return 4
         if c3 == 0x49:  # ESC i F I
             self._event("command", name="header_list_begin")
+            self.header_list_begun.add(self.conn)
             return 4
         if c3 == 0x44:  # ESC i F D
             self._event("command", name="file_transfer")
@@ -290,6 +305,9 @@ class CommandStream:
                 return NEED
             if b[p + 4] != 0:
                 self._refuse(b[p:p + 5], "header list argument")
+                return 5
+            if self.conn not in self.header_list_begun:
+                self._refuse(b[p:p + 5], "header list before ESC i F I")
                 return 5
             self._event("command", name="header_list", arg=b[p + 4])
             self.reply("header_list", self._header_list_reply())
@@ -310,11 +328,14 @@ class CommandStream:
         if c3 == 0x74:  # ESC i F t n m
             if n - p < 6:
                 return NEED
+            if (b[p + 4], b[p + 5]) != (0x01, 0x3C):
+                self._refuse(b[p:p + 6], "time-out extension argument")
+                return 6
             self._event("command", name="timeout_extension", args=[b[p + 4], b[p + 5]])
             return 6
         if c3 == 0x66:  # ESC i F f op ...
             return self._font_command(b, p, n)
-        return self._unknown_len(b, p, 4)
+        return self._refuse_len(b, p, 4, "unknown command")
 
     def _x_command(self, b, p, n):
         if n - p < 4:
@@ -328,13 +349,13 @@ class CommandStream:
             if n - p < 7:
                 return NEED
             if b[p + 4] != 0x31:
-                return self._unknown_len(b, p, 5)
+                return self._refuse_len(b, p, 5, "unknown command")
             length = b[p + 5] | (b[p + 6] << 8)
             if n - p < 7 + length:
                 return NEED
             self._certificate(bytes(b[p + 7:p + 7 + length]))
             return 7 + length
-        return self._unknown_len(b, p, 4)
+        return self._refuse_len(b, p, 4, "unknown command")
 
     # --- PJL --------------------------------------------------------------------------
 
@@ -566,10 +587,16 @@ class CommandStream:
             size = struct.unpack_from("<I", head, 41)[0]
             self.font = {"index": head[6], "name": name, "checksum": checksum,
                          "size": size, "left": size, "sum": 0, "problems": []}
+            # A refused head: the data still follows; it is taken and the font refused.
             if head[5] != 0:
-                # The data still follows; it is taken and the font refused.
                 self._refuse(head, "font upload argument")
                 self.font["problems"].append("font upload argument %02x" % head[5])
+            if any(head[22:39]):
+                self._refuse(head, "font head bytes 22-38 not zero")
+                self.font["problems"].append("font head bytes 22-38 not zero")
+            if size == 0:
+                self._refuse(head, "font without data")
+                self.font["problems"].append("font without data")
             self._event("command", name="font_upload", index=head[6], font_name=name,
                         checksum=checksum, size=size)
             if size == 0:
@@ -577,7 +604,7 @@ class CommandStream:
             else:
                 self.state = FONT_DATA
             return FONT_HEADER_SIZE
-        return self._unknown_len(b, p, 5)
+        return self._refuse_len(b, p, 5, "unknown command")
 
     def _font_done(self):
         font = self.font
@@ -615,8 +642,7 @@ class CommandStream:
 
     def _certificate(self, payload):
         if len(payload) < 2:
-            self._event("protocol_error", what="certificate record without its operation byte",
-                        bytes_hex=payload.hex())
+            self._refuse(b"\x1biX91" + payload, "certificate record without its operation byte")
             return
         code = payload[1]
         if payload[0] != 0:
@@ -632,9 +658,14 @@ class CommandStream:
             self._certificate_upload(CERT_PARTS[code], payload[2:])
             return
         if code not in CERT_OPS:
-            self._unknown(b"\x1biX91" + payload[:8])
+            self._refuse(b"\x1biX91" + payload[:8], "unknown certificate operation")
             return
         action, kind = CERT_OPS[code]
+        form = 3 if action == "cert_remove" else 2
+        if len(payload) != form:
+            self._refuse(b"\x1biX91" + payload[:8], "certificate command of %d bytes, its form has %d"
+                         % (len(payload), form))
+            return
         certs = self.printer.client_certs if kind == "client" else self.printer.ca_certs
         if action == "cert_list":
             self._event("command", name=action, kind=kind)
@@ -644,9 +675,6 @@ class CommandStream:
             with self.printer.lock:
                 certs.clear()
         elif action == "cert_remove":
-            if len(payload) < 3:
-                self._event("protocol_error", what="certificate removal without an index")
-                return
             index = payload[2]
             with self.printer.lock:
                 found = index < len(certs)

@@ -1,16 +1,18 @@
 """The management interface's logins: Digest, NTLM and Basic, as the printer offers them.
 
-Digest and Basic answers are checked against the printer's user and password. NTLM
-runs its three legs (negotiate, challenge, authenticate) on one connection; its
-answer is not checked, because the hash it rests on (MD4) may be missing from the
-Python here: the user name must match and the challenge must have been issued on
-this connection.
+Every answer is checked against the printer's user and password. Digest's "uri" must
+be the request target exactly as it was sent. NTLM runs its three legs (negotiate,
+challenge, authenticate) on one connection; the authenticate message must carry an
+NTLMv2 answer to the challenge issued on that connection (the printer takes no
+older NTLM answer).
 """
 import base64
 import hashlib
 import hmac
 import secrets
 import struct
+
+from .md4 import md4
 
 REALM = "Tarvell Printer"
 NTLM_SIGNATURE = b"NTLMSSP\0"
@@ -61,19 +63,28 @@ def parse_params(text):
     return params
 
 
-def _same_target(uri, target):
-    return uri == target or uri.lstrip("/") == target.lstrip("/")
-
-
-def _buffer_text(message, offset_field, unicode_flag):
-    """The text of an NTLM security buffer (length, room, offset) at offset_field."""
+def _buffer(message, offset_field):
+    """The bytes of an NTLM security buffer (length, room, offset) at offset_field."""
     if len(message) < offset_field + 8:
         return None
     length, _, offset = struct.unpack_from("<HHI", message, offset_field)
     if offset + length > len(message):
         return None
-    raw = message[offset:offset + length]
+    return message[offset:offset + length]
+
+
+def _buffer_text(message, offset_field, unicode_flag):
+    raw = _buffer(message, offset_field)
+    if raw is None:
+        return None
     return raw.decode("utf-16-le", "replace") if unicode_flag else raw.decode("latin-1")
+
+
+def ntlmv2_proof(password, user, domain, server_challenge, blob):
+    """The 16 bytes that open an NTLMv2 answer: HMAC-MD5 under the user's NTLMv2 key."""
+    nt_hash = md4(password.encode("utf-16-le"))
+    key = hmac.new(nt_hash, (user.upper() + domain).encode("utf-16-le"), hashlib.md5).digest()
+    return hmac.new(key, server_challenge + blob, hashlib.md5).digest()
 
 
 class ConnectionAuth:
@@ -138,7 +149,7 @@ class Authenticator:
                 ("wrong", "Basic", given_user, None, "wrong user or password")
         if scheme_name == "Digest":
             return self._digest(method, target, rest, user, password)
-        return self._ntlm(rest, user, conn_auth)
+        return self._ntlm(rest, user, password, conn_auth)
 
     def _digest(self, method, target, text, user, password):
         params = parse_params(text)
@@ -150,7 +161,7 @@ class Authenticator:
             return "wrong", "Digest", given_user, None, "incomplete Digest answer"
         if params["realm"] != REALM or params["nonce"] not in self.nonces:
             return "wrong", "Digest", given_user, None, "realm or nonce not issued here"
-        if not _same_target(params["uri"], target):
+        if params["uri"] != target:
             return "wrong", "Digest", given_user, None, \
                 "uri %r does not name the request target %r" % (params["uri"], target)
         if given_user != user:
@@ -175,7 +186,7 @@ class Authenticator:
             return "ok", "Digest", given_user, None, None
         return "wrong", "Digest", given_user, None, "wrong password"
 
-    def _ntlm(self, text, user, conn_auth):
+    def _ntlm(self, text, user, password, conn_auth):
         try:
             message = base64.b64decode(text, validate=True)
         except ValueError:
@@ -190,11 +201,22 @@ class Authenticator:
         if kind != 3 or conn_auth.ntlm_challenge is None or len(message) < 64:
             return "wrong", "NTLM", None, None, "no challenge issued on this connection"
         flags = struct.unpack_from("<I", message, 60)[0]
-        given_user = _buffer_text(message, 36, flags & 0x1)
+        challenge = conn_auth.ntlm_challenge
         conn_auth.ntlm_challenge = None
-        if given_user is not None and given_user.lower() == user.lower():
+        given_user = _buffer_text(message, 36, flags & 0x1)
+        domain = _buffer_text(message, 28, flags & 0x1)
+        answer = _buffer(message, 20)
+        if given_user is None or domain is None or answer is None:
+            return "wrong", "NTLM", given_user, None, "security buffer outside the message"
+        if given_user.lower() != user.lower():
+            return "wrong", "NTLM", given_user, None, "wrong user"
+        # An NTLMv2 answer: a 16-byte proof, then the client's blob (28 bytes or more).
+        if len(answer) < 16 + 28:
+            return "wrong", "NTLM", given_user, None, "not an NTLMv2 answer (%d bytes)" % len(answer)
+        proof, blob = answer[:16], answer[16:]
+        if hmac.compare_digest(proof, ntlmv2_proof(password, given_user, domain, challenge, blob)):
             return "ok", "NTLM", given_user, None, None
-        return "wrong", "NTLM", given_user, None, "wrong user"
+        return "wrong", "NTLM", given_user, None, "wrong password"
 
     @staticmethod
     def _ntlm_challenge(server_challenge):

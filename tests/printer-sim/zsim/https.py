@@ -110,9 +110,7 @@ class HttpsServer:
     def start(self):
         self.listener.start()
 
-    def _serve(self, conn, peer, alive):
-        rec = self.recorder.connection("https")
-        self.recorder.event("https", "connect", conn=rec.id, peer="%s:%d" % peer)
+    def _serve(self, conn, peer, alive, rec):
         conn.settimeout(10)
         try:
             tls = self.context.wrap_socket(conn, server_side=True)

@@ -31,7 +31,7 @@ class Listener:
         self.address = address
         self.port = port
         self.wanted = wanted          # wanted() -> bool: listen now?
-        self.handler = handler        # handler(sock, peer, alive) runs one connection
+        self.handler = handler        # handler(sock, peer, alive, rec) runs one connection
         self.recorder = recorder
         self.stop = stop
         self.sock = None
@@ -90,13 +90,17 @@ class Listener:
             with self.lock:
                 generation = self.generation
             alive = lambda g=generation: self.generation == g and not self.stop.is_set()
-            threading.Thread(target=self._serve, args=(conn, peer, alive),
+            # Named and recorded here, in the order the connections came: a test
+            # reads the connections of a run in that order.
+            rec = self.recorder.connection(self.name)
+            self.recorder.event(self.name, "connect", conn=rec.id, peer="%s:%d" % peer)
+            threading.Thread(target=self._serve, args=(conn, peer, alive, rec),
                              name=self.name + "-conn", daemon=True).start()
         self._close()
 
-    def _serve(self, conn, peer, alive):
+    def _serve(self, conn, peer, alive, rec):
         try:
-            self.handler(conn, peer, alive)
+            self.handler(conn, peer, alive, rec)
         except Exception:
             self.recorder.event(self.name, "internal_error", error=traceback.format_exc())
             traceback.print_exc()

@@ -388,6 +388,7 @@ class Printer:
         self.recorder = recorder
         self.lock = threading.RLock()
         self._quiet_checks = []
+        self._reset_hooks = []
         self.initial = None
         self.reset()
         if initial:
@@ -402,6 +403,12 @@ class Printer:
             self._defaults()
             if self.initial:
                 self.apply(self.initial)
+            for hook in self._reset_hooks:
+                hook()
+
+    def add_reset_hook(self, hook):
+        """hook() runs on every reset (a transport forgets what it held for the host)."""
+        self._reset_hooks.append(hook)
 
     def _defaults(self):
         with self.lock:

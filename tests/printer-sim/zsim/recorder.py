@@ -32,10 +32,12 @@ class ConnectionRecord:
             handle.write(data)
             if flush:
                 handle.flush()
+        if not flush:
+            self._recorder.unflushed(self)
 
     def received(self, data, flush=True):
-        """`flush` False leaves the bytes buffered until flush() (a transport that
-        reads many messages in a row flushes once after them)."""
+        """`flush` False leaves the bytes buffered until flush() or the next event (a
+        transport that reads many messages in a row flushes once after them)."""
         if data:
             self.bytes_in += len(data)
             self._write(".in", data, flush)
@@ -59,6 +61,7 @@ class ConnectionRecord:
             for handle in self._files.values():
                 handle.close()
             self._files.clear()
+        self._recorder.closed(self)
 
 
 class Recorder:
@@ -72,6 +75,26 @@ class Recorder:
         self._connections = 0
         self._start = time.monotonic()
         self._events = open(os.path.join(folder, "events.jsonl"), "w", encoding="ascii")
+        # Connection records holding buffered bytes. An event is written only after
+        # the bytes that came before it are in their files, so a test that reads the
+        # bytes once it has seen an event finds them all.
+        self._unflushed = set()
+        self._unflushed_lock = threading.Lock()
+
+    def unflushed(self, record):
+        with self._unflushed_lock:
+            self._unflushed.add(record)
+
+    def closed(self, record):
+        with self._unflushed_lock:
+            self._unflushed.discard(record)
+
+    def _flush_records(self):
+        with self._unflushed_lock:
+            records = list(self._unflushed)
+            self._unflushed.clear()
+        for record in records:
+            record.flush()
 
     def connection(self, transport):
         with self._lock:
@@ -80,6 +103,7 @@ class Recorder:
         return ConnectionRecord(self, conn_id)
 
     def event(self, transport, event, conn=None, **fields):
+        self._flush_records()
         with self._lock:
             self._seq += 1
             entry = {

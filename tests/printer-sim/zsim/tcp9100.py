@@ -33,11 +33,9 @@ class Tcp9100:
     def start(self):
         self.listener.start()
 
-    def _serve(self, conn, peer, alive):
-        rec = self.recorder.connection("tcp")
+    def _serve(self, conn, peer, alive, rec):
         with self.printer.lock:
             script = dict(self.printer.section("tcp"))
-        self.recorder.event("tcp", "connect", conn=rec.id, peer="%s:%d" % peer)
         if script["stall_after"] is not None:
             # A small window makes the sender notice the stall after little data.
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)

@@ -1,15 +1,19 @@
 """The printer's USB side: AF_UNIX SOCK_SEQPACKET endpoints, one message per transfer.
 
 Every message the host writes is printer data; all endpoints of the printer feed one
-command stream, as the bytes of one device do, whatever handle wrote them. Replies
-wait in the device, like the data of a bulk-in endpoint, until the host takes them:
-the printer hands out one message at a time (at most "usb.packet" bytes, 512) on the
-newest open connection, and the next only once the host has received it (the
-socket's output queue is empty). A connection that ends takes the replies to its own
-commands with it: what it left unread is recorded and never handed to the next
-connection. What the host wrote before it closed is read and carried out first, even
-when the kernel reports the close as a reset (it does so when our message was left
-unread, before the messages still queued).
+command stream, as the bytes of one device do, whatever handle wrote them. A host
+message is at most one packet ("usb.packet" bytes, 512); a longer one is refused, as
+a device refuses a transfer larger than its endpoint's packets.
+
+The printer has one output buffer, as a device has its bulk-in endpoint: what it says
+waits there until some reader takes it, whichever connection or process that is. It
+hands out one message at a time (at most a packet) on the newest open connection,
+and the next only once the host has received it (the socket's output queue is
+empty). A connection that ends with a message of ours unread gives it back to the
+device, where it waits, with the rest, for the next reader; what a connection left
+behind is recorded ("reply_unread"). What the host wrote before it closed is read and
+carried out first, even when the kernel reports the close as a reset (it does so when
+our message was left unread, before the messages still queued).
 
 A reply can be scripted per name ("usb.replies"): dropped, replaced, patched, cut
 short, prefixed with garbage, repeated, split into pieces, delayed. "usb.unplug_after"
@@ -17,7 +21,8 @@ pulls the plug in the middle of a transfer: after that many further bytes the
 printer goes dark as in a restart (reason "unplugged").
 
 While the printer restarts its endpoints disappear (the socket files are removed), as
-a device that leaves the bus, and come back afterwards; what was queued is lost.
+a device that leaves the bus, and come back afterwards; what was waiting in the
+device is lost.
 """
 import collections
 import errno
@@ -67,7 +72,6 @@ class _Conn:
         self.sock = sock
         self.rec = rec
         self.endpoint = endpoint
-        self.unread = None  # the message in flight when the host reset the connection
 
 
 class UsbDevice:
@@ -89,6 +93,7 @@ class UsbDevice:
         self.thread = None
         self.unplug_count = 0
         printer.add_quiet_check(self.quiet)
+        printer.add_reset_hook(self._empty)
 
     # --- endpoints ----------------------------------------------------------------------
 
@@ -141,6 +146,11 @@ class UsbDevice:
             except OSError:
                 pass
         self.listeners.clear()
+
+    def _empty(self):
+        """A reset of the printer empties its buffer, as a restart does."""
+        with self.lock:
+            self.queue.clear()
 
     def quiet(self):
         """True when no reply is waiting for the host."""
@@ -301,10 +311,7 @@ class UsbDevice:
                     # The host closed with our message unread. The kernel says so
                     # before the messages it wrote last: read those first.
                     reset = True
-                    with self.lock:
-                        if self.inflight is not None and self.inflight[0] is conn:
-                            conn.unread = self.inflight[1]
-                            self.inflight = None
+                    self._give_back(conn)
                     continue
                 self._drop(conn, "error: %s" % error, unread=reset)
                 return
@@ -324,6 +331,7 @@ class UsbDevice:
                                 what="message longer than %d bytes was cut" % MAX_MESSAGE)
         with self.printer.lock:
             usb = self.printer.section("usb")
+            packet = usb["packet"]
             limit = usb["unplug_after"]
             unplug = False
             if limit is None:
@@ -336,35 +344,44 @@ class UsbDevice:
             else:
                 self.unplug_count += len(data)
         conn.rec.received(data, flush=False)
-        self.stream.feed(data, conn.rec.id)
+        if len(data) > packet:
+            # The device takes no transfer larger than its packets: the message is lost.
+            self.stream.refuse(data, "host message of %d bytes, larger than the %d-byte packet"
+                               % (len(data), packet), conn.rec.id)
+        else:
+            self.stream.feed(data, conn.rec.id)
         if unplug:
             self.recorder.event("usb", "fault", conn=conn.rec.id, what="unplugged", after=limit)
             self.printer.restart_now(reason="unplugged")
             return False
         return True
 
+    def _give_back(self, conn):
+        """The message in flight on a connection that ended unread waits in the device
+        again, first in line."""
+        with self.lock:
+            if self.inflight is not None and self.inflight[0] is conn:
+                self.queue.appendleft(self.inflight[1])
+                self.inflight = None
+
     def _drop(self, conn, how, unread=False):
         try:
             unread = unread or conn.sock.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == errno.ECONNRESET
         except OSError:
             pass
-        left = [conn.unread] if conn.unread is not None else []
         with self.lock:
             if self.inflight is not None and self.inflight[0] is conn:
-                out = self.inflight[1]
-                self.inflight = None
-                if unread or _output_queued(conn.sock) > 0:
-                    left.append(out)
-            kept = collections.deque()
-            for out in self.queue:
-                (left if out.conn == conn.rec.id else kept).append(out)
-            self.queue = kept
-        for out in left:
-            self.recorder.event("usb", "reply_unread", conn=conn.rec.id, name=out.name,
-                                length=len(out.data))
+                if not (unread or _output_queued(conn.sock) > 0):
+                    self.inflight = None
+        self._give_back(conn)
         conn.sock.close()
         self.conns.remove(conn)
         conn.rec.close()
+        with self.lock:
+            left = list(self.queue)
+        for out in left:
+            self.recorder.event("usb", "reply_unread", conn=conn.rec.id, name=out.name,
+                                length=len(out.data), reply_to=out.conn)
         self.recorder.event("usb", "close", conn=conn.rec.id, how=how, bytes_in=conn.rec.bytes_in,
                             bytes_out=conn.rec.bytes_out)
         if not self.conns and self.stream.state != CMD:

@@ -1,0 +1,21 @@
+#pragma once
+// The pace of the end-to-end tests: the program's waits and the simulator's delays
+// run on one clock scaled by ZENTAG_TIME_SCALE, and every fixture takes the factor
+// from here, so that one change moves them all.
+#include <chrono>
+#include <cstdint>
+
+namespace harness {
+
+// One program second lasts this long.
+inline constexpr double kEndToEndTimeScale = 0.1;
+// The same factor as ZENTAG_TIME_SCALE is given it.
+inline constexpr const char* kEndToEndTimeScaleText = "0.1";
+
+// How long a wait of the program lasts under that scale.
+inline std::chrono::milliseconds ScaledWait(int64_t programMs)
+{
+    return std::chrono::milliseconds(static_cast<int64_t>(static_cast<double>(programMs) * kEndToEndTimeScale));
+}
+
+} // namespace harness
