@@ -147,7 +147,9 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
         switch (format) {
         case Format::Bin: {
             // The body comes from the source itself, not from the copy.
-            const CCnvBin bin(source, file);
+            CCnvBin bin(source, file);
+            std::u16string database;
+            if (!sectionsPath.empty() && bin.DatabaseName(database)) file.SetDatabaseName(database);
             break;
         }
         case Format::Bmp:
