@@ -250,15 +250,22 @@ def bench_version(args, work, address):
         r = run(argv, machine.env)
         if r.status != 0:
             sys.exit("bench: %s exited %d" % (" ".join(argv), r.status))
-        return r.seconds
+        return r
 
     one(zentag)
     one(["/bin/true"])
     rounds = max(args.rounds * 10, 20)
     mine, theirs = paired(rounds, lambda: one(zentag), lambda: one(["/bin/true"]))
-    ratios = [m / t for m, t in zip(mine, theirs)]
-    print_row("Zentag /version", "%.2f ms" % (statistics.median(mine) * 1000),
-              "%.2f ms (/bin/true)" % (statistics.median(theirs) * 1000), ratios, "<= 2.0 x /bin/true")
+    ratios = [m.seconds / t.seconds for m, t in zip(mine, theirs)]
+    print_row("Zentag /version", "%.2f ms" % (statistics.median(m.seconds for m in mine) * 1000),
+              "%.2f ms (/bin/true)" % (statistics.median(t.seconds for t in theirs) * 1000), ratios,
+              "<= 2.0 x /bin/true")
+    # The wall time above includes starting each run from this script; the child's
+    # own CPU time does not.
+    cpu = [m.cpu / t.cpu for m, t in zip(mine, theirs) if t.cpu > 0]
+    if cpu:
+        print_row("  its CPU time", "%.2f ms" % (statistics.median(m.cpu for m in mine) * 1000),
+                  "%.2f ms" % (statistics.median(t.cpu for t in theirs) * 1000), cpu, "(the same goal)")
 
 
 def bench_usb(args, work, address):
