@@ -3,6 +3,7 @@
 // last error 4, and a bitmap that cannot be loaded is last error 2.
 #include "MonoFixtures.h"
 
+#include "BmpFile.h"
 #include "MessageCatcher.h"
 #include "PackageBytes.h"
 #include "ScopedEnv.h"
@@ -104,6 +105,28 @@ TEST_F(FrameTest, RawDataHeaderNamesTheDatabaseOfItsTemplateSection)
         std::copy(c.name.begin(), c.name.end(), name.begin());
         EXPECT_EQ(Hex(name), Hex(SliceExact(tq3, 48, 16)));
         EXPECT_TRUE(c.source == SliceExact(tq3, 128, c.source.size()));
+    }
+}
+
+TEST_F(FrameTest, BitmapHeaderNamesTheDatabaseOfATemplateSectionInItsBytes)
+{
+    // The bitmap read as a profile: a section after the pixels, or among them.
+    const Bytes section = Ascii("\r\n[Template]\r\nDatabaseFile=stock.csv\r\n");
+    BmpFile bmp;
+    bmp.width = 16;
+    bmp.height = 16;
+    bmp.bitCount = 24;
+    bmp.pixels = Bytes(16 * 48, 0x7F);
+    const Bytes after = Concat({bmp.Build(), section});
+    std::copy(section.begin(), section.end(), bmp.pixels.begin() + 10);
+    for (const Bytes& file : {after, bmp.Build()}) {
+        WriteBytes(File("in.bmp"), file);
+        ASSERT_EQ(1, ConvertBmpToTq3(WideFile("in.bmp"), WideFile("out.tq3")));
+        const Bytes tq3 = ReadBytes(File("out.tq3"));
+        Bytes name(16, 0);
+        const std::string stock = "stock";
+        std::copy(stock.begin(), stock.end(), name.begin());
+        EXPECT_EQ(Hex(name), Hex(SliceExact(tq3, 48, 16)));
     }
 }
 
