@@ -22,10 +22,13 @@ inline uint64_t FileTimeOf(const std::string& path)
            kFileTimeOf1970;
 }
 
-// The local time now, in whole seconds.
+// The local time now, in whole seconds, from the clock the converter reads (time()
+// reads a coarser one, which can still show the second before).
 inline uint64_t LocalFileTimeNow()
 {
-    const std::time_t now = std::time(nullptr);
+    struct timespec precise {};
+    ::clock_gettime(CLOCK_REALTIME, &precise);
+    const std::time_t now = precise.tv_sec;
     std::tm local{};
     ::localtime_r(&now, &local);
     const int64_t seconds = static_cast<int64_t>(now) + local.tm_gmtoff;
