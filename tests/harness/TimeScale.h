@@ -7,10 +7,12 @@
 
 namespace harness {
 
-// One program second lasts this long.
-inline constexpr double kEndToEndTimeScale = 0.1;
+// One program second lasts this long: the program's shortest waits for an answer
+// (a status pass of 2 s) still last half a real second, which the simulator meets
+// on a loaded machine.
+inline constexpr double kEndToEndTimeScale = 0.25;
 // The same factor as ZENTAG_TIME_SCALE is given it.
-inline constexpr const char* kEndToEndTimeScaleText = "0.1";
+inline constexpr const char* kEndToEndTimeScaleText = "0.25";
 
 // How long a wait of the program lasts under that scale.
 inline std::chrono::milliseconds ScaledWait(int64_t programMs)
