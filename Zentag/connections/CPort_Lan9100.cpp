@@ -228,7 +228,8 @@ bool CPort_Lan9100::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read)
 
 int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 {
-    const uint64_t startMs = platform::TickCountMs();
+    // Moved on by the time the log takes, which never counts against the printer.
+    uint64_t startMs = platform::TickCountMs();
     WriteDebugLog("CPort_Lan9100::Write Called.");
     if (data == nullptr) {
         WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
@@ -310,8 +311,10 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
                 }
             }
             if (debug) {
+                const uint64_t logStartMs = platform::TickCountMs();
                 WriteDebugLog("Written - %d byte.", static_cast<int>(done));
                 DumpDebugData("To9100Printer.bin", bytes, static_cast<int>(done));
+                startMs += platform::TickCountMs() - logStartMs;
             }
             sent += done;
             *written = sent;

@@ -3,10 +3,11 @@
 #include <dlfcn.h>
 
 #include "common/DebugLog.h"
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
-void* DlModuleLoader::Open(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* DlModuleLoader::Open(const std::string& path) { return OpenLibraryOrReport(path); }
 
 void* DlModuleLoader::Symbol(void* module, const char* name) { return dlsym(module, name); }
 

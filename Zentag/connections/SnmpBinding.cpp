@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
@@ -22,12 +23,13 @@ DlSnmpBinding::DlSnmpBinding(const std::string& path)
     if (path.empty()) {
         return;
     }
-    module_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    module_.reset(OpenLibraryOrReport(path));
     if (!module_) {
         return;
     }
     init_ = reinterpret_cast<TvlSnmpInitFn>(dlsym(module_.get(), kTvlSnmpInitName));
     get_ = reinterpret_cast<TvlSnmpGetFn>(dlsym(module_.get(), kTvlSnmpGetName));
+    if (init_ == nullptr || get_ == nullptr) ReportLibraryNotLoaded(path, "it lacks an export of the SNMP library");
 }
 
 bool DlSnmpBinding::IsBound() const { return module_ != nullptr && init_ != nullptr && get_ != nullptr; }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
@@ -22,7 +23,7 @@ VireonLibrary::VireonLibrary(const std::string& path)
     if (path.empty()) {
         return;
     }
-    module_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    module_.reset(OpenLibraryOrReport(path));
     if (!module_) {
         return;
     }
@@ -32,6 +33,7 @@ VireonLibrary::VireonLibrary(const std::string& path)
     auto e = reinterpret_cast<PFN_vireon_https_exchange>(dlsym(m, "vireon_https_exchange"));
     auto x = reinterpret_cast<PFN_vireon_https_close>(dlsym(m, "vireon_https_close"));
     if (o == nullptr || c == nullptr || e == nullptr || x == nullptr) {
+        ReportLibraryNotLoaded(path, "it lacks an export of the HTTPS client");
         module_.reset();
         return;
     }

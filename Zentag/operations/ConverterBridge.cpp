@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "common/DebugLog.h"
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 #include "platform/UiLanguage.h"
@@ -38,7 +39,7 @@ void UnloadConversionDll(ConverterDll* binding)
     *binding = ConverterDll{};
 }
 
-bool LoadConversionDll(ConverterDll* binding, char series, char model)
+bool LoadConversionDll(ConverterDll* binding, char series, char model, LibraryFailure* failure)
 {
     if (binding == nullptr) return false;
     *binding = ConverterDll{};
@@ -48,15 +49,20 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model)
     const std::string file = platform::ModuleFileName(ConverterDllName(series, model));
     void* module = nullptr;
     int loadErrno = 0;
-    for (const std::string& path : {folder + "ConvertDlls/" + file, folder + file}) {
+    const std::string firstPath = folder + "ConvertDlls/" + file;
+    std::string firstError;
+    for (const std::string& path : {firstPath, folder + file}) {
         errno = 0;
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string why;
+        module = OpenLibrary(path, &why);
         if (module != nullptr) break;
         loadErrno = errno;
-        const char* why = dlerror();
-        WriteDebugLog("       %s", why != nullptr ? why : path.c_str());
+        WriteDebugLog("       %s: %s", path.c_str(), why.c_str());
+        if (firstError.empty()) firstError = why;
     }
     if (module == nullptr) {
+        // The build belongs in ConvertDlls/; the program folder itself is the fallback.
+        if (failure != nullptr) *failure = LibraryFailure{firstPath, firstError};
         errno = loadErrno;
         return false;
     }
@@ -77,6 +83,7 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model)
                        bound.MvGetLastError != nullptr;
     if (!whole) {
         WriteDebugLog("       %s lacks an export of the converter.", file.c_str());
+        if (failure != nullptr) *failure = LibraryFailure{file, "it lacks an export of the converter"};
         dlclose(module);
         errno = ENOENT;
         return false;

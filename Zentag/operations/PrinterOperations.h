@@ -86,6 +86,8 @@ public:
     ResultCode SaveBinRpk(const std::string& path);
     ResultCode SaveCsvRpk(const std::string& path, int language);
     ResultCode SaveTq3Rpk(const std::string& path);
+    // The file the last save operation left for the user; empty when it saved none.
+    const std::string& SavedFilePath() const { return savedFilePath; }
 
     // ---- Device check (also the key of the per-operation support rules) --------
     // -1 when the printer is idle, its series and model are supported and the
@@ -184,4 +186,5 @@ private:
     CConsoleWriter* console = nullptr;
     uint32_t transferTimeout = kTransferTimeoutMs; // ms
     std::string fileLabel;
+    std::string savedFilePath;
 };

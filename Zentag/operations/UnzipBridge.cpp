@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/DebugLog.h"
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 #include "platform/unzip/UnzipRecords.h"
@@ -27,7 +28,7 @@ void IgnoreMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, u
 {
 }
 
-Module Load(const std::string& path) { return Module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)); }
+Module Load(const std::string& path, std::string* error = nullptr) { return Module(OpenLibrary(path, error)); }
 
 } // namespace
 
@@ -39,7 +40,8 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
 
     std::string loadedPath = firstPath;
     Module module;
-    if (!firstPath.empty()) module = Load(firstPath);
+    std::string firstError;
+    if (!firstPath.empty()) module = Load(firstPath, &firstError);
     if (!module) {
         module = Load(fileName);
         loadedPath = fileName;
@@ -47,6 +49,7 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
     if (!module) {
         WriteDebugLog("*ERR - Failed to load Unzip32.dll.");
         WriteDebugLog("       Path = %s", firstPath.c_str());
+        ReportLibraryNotLoaded(firstPath.empty() ? fileName : firstPath, firstError);
         if (libraryLoaded != nullptr) *libraryLoaded = false;
         return false;
     }
