@@ -29,7 +29,7 @@ int Guarded(F&& f) noexcept
     try {
         return f();
     } catch (...) {
-        return 0;
+        return RIVLET2_FAILED;
     }
 }
 

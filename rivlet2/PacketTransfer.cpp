@@ -99,7 +99,7 @@ int CPacketTransfer::ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t coun
         if (clock_.NowMs() - start > timeoutMs) break;
     }
     *read = stored;
-    return stored == count ? 1 : 0;
+    return stored == count ? RIVLET2_OK : RIVLET2_FAILED;
 }
 
 int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size, uint32_t* written,
@@ -110,7 +110,7 @@ int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint3
         EnsureUsbProtocol(handle);
         IoResult result = handle.Write(data, size, timeoutMs);
         *written = std::min(result.transferred, size);
-        return *written == size ? 1 : 0;
+        return *written == size ? RIVLET2_OK : RIVLET2_FAILED;
     }
 
     uint32_t sent = 0;
@@ -123,7 +123,7 @@ int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint3
         if (sent == size) break;
     }
     *written = sent;
-    return sent == size ? 1 : 0;
+    return sent == size ? RIVLET2_OK : RIVLET2_FAILED;
 }
 
 } // namespace rivlet2

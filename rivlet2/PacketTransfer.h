@@ -6,6 +6,7 @@
 // models are read 16 bytes at a time, and a read of theirs that times out is
 // followed by the device's recovery control.
 #include "rivlet2/IUsbHandle.h"
+#include "rivlet2/rivlet2.h"
 
 #include "platform/Clock.h"
 
@@ -30,10 +31,10 @@ public:
     explicit CPacketTransfer(platform::IClock& clock);
 
     // Reads count bytes through the P-byte buffer, for at most timeoutMs (at least
-    // one attempt). 1 when all came, else 0; *read gets the bytes stored.
+    // one attempt). RIVLET2_OK when all came, else RIVLET2_FAILED; *read gets the bytes stored.
     int ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
                  uint32_t packetSize);
-    // Writes size bytes in packets of at most P bytes. 1 when all went out, else 0;
+    // Writes size bytes in packets of at most P bytes. RIVLET2_OK when all went out, else RIVLET2_FAILED;
     // *written gets the bytes the device took.
     int WritePackets(IUsbHandle& handle, const uint8_t* data, uint32_t size, uint32_t* written, uint32_t timeoutMs,
                      uint32_t packetSize);

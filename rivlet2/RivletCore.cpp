@@ -30,9 +30,9 @@ int CRivletCore::FileInit(const char* queue, char* serial)
 {
     transfer_.DropPending();
     if (serial != nullptr) std::memcpy(serial, kNoSerial, sizeof kNoSerial);
-    if (queue == nullptr || serial == nullptr) return 0;
+    if (queue == nullptr || serial == nullptr) return RIVLET2_FAILED;
 
-    int result = 0;
+    int result = RIVLET2_FAILED;
     for (const platform::PrinterInfo& printer : platform::Spooler::EnumLocalPrinters()) {
         if (printer.name != queue || !FitsTextBuffer(printer.name)) continue;
         registeredQueue_ = printer.name;
@@ -44,7 +44,7 @@ int CRivletCore::FileInit(const char* queue, char* serial)
             std::memcpy(serial, kNoSerial, sizeof kNoSerial);
         }
         registered_ = true;
-        result = 1;
+        result = RIVLET2_OK;
     }
     return result;
 }
@@ -52,7 +52,7 @@ int CRivletCore::FileInit(const char* queue, char* serial)
 int CRivletCore::ResetPort()
 {
     transfer_.Reset();
-    return 1;
+    return RIVLET2_OK;
 }
 
 bool CRivletCore::WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
@@ -86,22 +86,22 @@ int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutM
         std::string name;
         if (queue != nullptr) {
             std::string driver;
-            if (!CPortResolver::GetPrinterPortAndDriver(queue, driver, name)) return 0;
+            if (!CPortResolver::GetPrinterPortAndDriver(queue, driver, name)) return RIVLET2_FAILED;
         } else if (port != nullptr) {
             name = port;
         }
-        if (name != lockedPort_) return 0;
+        if (name != lockedPort_) return RIVLET2_FAILED;
         // The device may have gone and come back (a printer restarting) since the
         // handles were opened: each lock inside the hold opens them afresh.
         PortHandles fresh;
         resolver_.OpenPortHandles(queue != nullptr ? std::string(queue) : std::string(), name, fresh);
         if (!fresh.Complete()) {
             fresh.Close();
-            return 0;
+            return RIVLET2_FAILED;
         }
         handles_ = std::move(fresh);
         ++lockDepth_;
-        return 1;
+        return RIVLET2_OK;
     }
     std::string queueName;
     std::string portArg;
@@ -112,32 +112,32 @@ int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutM
     } else if (port != nullptr) {
         portArg = port;
     } else {
-        return 0;
+        return RIVLET2_FAILED;
     }
 
     std::unique_ptr<IPortMutex> mutex;
     std::string portName;
     uint32_t left = 0;
-    if (!WaitForPort(byQueue, portArg, timeoutMs, mutex, portName, left)) return 0;
+    if (!WaitForPort(byQueue, portArg, timeoutMs, mutex, portName, left)) return RIVLET2_FAILED;
 
     resolver_.OpenPortHandles(queueName, portName, handles_);
     if (!handles_.Complete()) {
         handles_.Close();
         mutex->Release();
-        return 0;
+        return RIVLET2_FAILED;
     }
     mutex_ = std::move(mutex);
     locked_ = true;
     lockedPort_ = portName;
     lockDepth_ = 1;
-    return 1;
+    return RIVLET2_OK;
 }
 
 int CRivletCore::UnlockPort()
 {
     if (lockDepth_ > 1) {
         --lockDepth_;
-        return 1;
+        return RIVLET2_OK;
     }
     lockDepth_ = 0;
     lockedPort_.clear();
@@ -147,7 +147,7 @@ int CRivletCore::UnlockPort()
         mutex_.reset();
     }
     locked_ = false;
-    return 1;
+    return RIVLET2_OK;
 }
 
 int CRivletCore::Run(IUsbHandle& handle, const Transfer& t, uint32_t timeoutMs)
@@ -168,14 +168,14 @@ int CRivletCore::Unlocked(const std::string* queue, const std::string& port, con
     std::unique_ptr<IPortMutex> mutex;
     std::string portName;
     uint32_t left = 0;
-    if (!WaitForPort(queue, port, t.timeoutMs, mutex, portName, left)) return 0;
+    if (!WaitForPort(queue, port, t.timeoutMs, mutex, portName, left)) return RIVLET2_FAILED;
 
     PortHandles handles;
     resolver_.OpenPortHandles(queue != nullptr ? *queue : std::string(), portName, handles);
     if (!handles.Complete()) {
         handles.Close();
         mutex->Release();
-        return 0;
+        return RIVLET2_FAILED;
     }
     if (t.direction == Direction::Read) transfer_.SetOlderModel(CPacketTransfer::IsOlderModelPort(portName));
     int result = Run(t.direction == Direction::Read ? *handles.read : *handles.write, t, left);
@@ -186,10 +186,10 @@ int CRivletCore::Unlocked(const std::string* queue, const std::string& port, con
 
 int CRivletCore::Dispatch(const char* queue, const char* port, const Transfer& t)
 {
-    if (t.moved == nullptr) return 0;
+    if (t.moved == nullptr) return RIVLET2_FAILED;
     *t.moved = 0;
     bool noBytes = t.direction == Direction::Read ? t.buffer == nullptr : t.data == nullptr;
-    if (noBytes && t.count > 0) return 0;
+    if (noBytes && t.count > 0) return RIVLET2_FAILED;
 
     if (locked_) return OnLockedHandles(t);
     if (queue != nullptr) {
@@ -197,7 +197,7 @@ int CRivletCore::Dispatch(const char* queue, const char* port, const Transfer& t
         return Unlocked(&queueName, std::string(), t);
     }
     if (port != nullptr) return Unlocked(nullptr, port, t);
-    return 0;
+    return RIVLET2_FAILED;
 }
 
 int CRivletCore::Write(const char* queue, const char* port, const uint8_t* data, uint32_t count, uint32_t* written,
@@ -217,13 +217,13 @@ int CRivletCore::Read(const char* queue, const char* port, uint8_t* buffer, uint
 int CRivletCore::WriteEz(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs,
                          uint32_t packetSize)
 {
-    if (!registered_) return 0;
+    if (!registered_) return RIVLET2_FAILED;
     return Write(registeredQueue_.c_str(), nullptr, data, count, written, timeoutMs, packetSize);
 }
 
 int CRivletCore::ReadEz(uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
 {
-    if (!registered_) return 0;
+    if (!registered_) return RIVLET2_FAILED;
     return Read(registeredQueue_.c_str(), nullptr, buffer, count, read, timeoutMs, packetSize);
 }
 

@@ -5,7 +5,7 @@
 // (rivlet2/rivlet2.h) are a thin layer over one object of this class; tests make
 // their own with a fake machine and clock.
 //
-// Every operation returns 1 for success and 0 for failure; byte counts come back
+// Every operation returns RIVLET2_OK or RIVLET2_FAILED; byte counts come back
 // through the count argument (0 when nothing moved). A port is waited for in steps
 // of 500 ms up to the caller's budget; what is left of the budget after the waits
 // is the time-out of an unlocked transfer.
@@ -20,6 +20,7 @@
 #include "rivlet2/PacketTransfer.h"
 #include "rivlet2/PortHandles.h"
 #include "rivlet2/PortResolver.h"
+#include "rivlet2/rivlet2.h"
 
 #include "platform/Clock.h"
 

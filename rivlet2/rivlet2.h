@@ -4,7 +4,8 @@
  * device, keeps other processes off the port with a named mutex while it works, and
  * moves bytes in packets of 64 or 512 bytes with time-outs.
  *
- * Every function returns 1 for success and 0 for failure; byte counts come back
+ * Every function returns RIVLET2_OK (1) for success and RIVLET2_FAILED (0) for
+ * failure; byte counts come back
  * through `written` / `read`. Time-outs are milliseconds. The state (registered
  * queue, lock, handles, read buffers) is process-wide: one port, one thread at a
  * time. Bind the functions by name; the typedefs give their types.
@@ -17,6 +18,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The two results of every function. */
+enum { RIVLET2_FAILED = 0, RIVLET2_OK = 1 };
 
 #if defined(RIVLET2_BUILDING)
 #define RIVLET2_API __attribute__((visibility("default")))
@@ -36,12 +40,12 @@ RIVLET2_API int QMReadFile(const char* queue, const char* port, unsigned char* b
 RIVLET2_API int QMFileInit(const char* queue, char* serial);
 RIVLET2_API int QMWriteFileEz(const unsigned char* data, uint32_t count, uint32_t* written, uint32_t timeoutMs);
 RIVLET2_API int QMReadFileEz(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs);
-/* Forgets what the read buffers hold. Always 1. */
+/* Forgets what the read buffers hold. Always RIVLET2_OK. */
 RIVLET2_API int QMResetPort(void);
 /* Takes the port for a series of transfers, waiting in 500 ms steps up to
  * timeoutMs. Fails while a port is already locked. */
 RIVLET2_API int QMLockPort(const char* queue, const char* port, uint32_t timeoutMs);
-/* Releases what QMLockPort took. Always 1. */
+/* Releases what QMLockPort took. Always RIVLET2_OK. */
 RIVLET2_API int QMUnlockPort(void);
 /* packetSize 512: 512-byte packets and read buffer; any other value: the 64-byte
  * forms above. */

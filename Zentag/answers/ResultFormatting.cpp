@@ -68,5 +68,5 @@ ResultCode GetEapResultString(int result, std::string* name)
         break;
     }
     if (name != nullptr) *name += text;
-    return result == 0 ? kResultSuccess : 301;
+    return result == 0 ? kResultSuccess : kResultSendFailed;
 }

@@ -92,9 +92,8 @@ Outcome Refuse(ResultCode code) { return Outcome{false, code}; }
 
 Outcome Accept() { return Outcome{}; }
 
-// The parser's own refusal code for a bad number: 0, "Internal system error.".
-constexpr ResultCode kBadNumber = 0;
-constexpr ResultCode kBadIndex = 118;
+// The parser refuses a bad number as an internal error.
+constexpr ResultCode kBadNumber = kResultInternalError;
 
 #define PATH_OPTION(option, field)                                        \
     {                                                                     \
@@ -144,7 +143,7 @@ const OptionSpec kOptions[] = {
      [](CommandArgs& a, const std::string& v) {
          if (v.size() < 2 || v[0] != ':') return Accept();
          int32_t index = 0;
-         if (!ParseDigits(v.substr(1), &index)) return Refuse(kBadIndex);
+         if (!ParseDigits(v.substr(1), &index)) return Refuse(kResultBadIndex);
          a.font_index = index;
          return Accept();
      }},

@@ -27,14 +27,14 @@ RowOutcome SaveBin(RowContext& c)
 // A stored setting is the run's result: an address's earlier 114 does not stand.
 RowOutcome UsbTimeout(RowContext& c)
 {
-    if (!SetUsbTimeout(static_cast<unsigned>(c.args.usb_timeout))) return Result(204);
+    if (!SetUsbTimeout(static_cast<unsigned>(c.args.usb_timeout))) return Result(kResultSettingFileFailed);
     c.console.Print("%s", FormatUsbTimeoutStored(static_cast<int>(c.args.usb_timeout)).c_str());
     return {kResultSuccess, true};
 }
 
 RowOutcome MibTryCount(RowContext& c)
 {
-    if (!SetSnmpTryCount(static_cast<unsigned>(c.args.mib_try_count))) return Result(204);
+    if (!SetSnmpTryCount(static_cast<unsigned>(c.args.mib_try_count))) return Result(kResultSettingFileFailed);
     c.console.Print("%s", FormatTryCountStored(static_cast<int>(c.args.mib_try_count)).c_str());
     return {kResultSuccess, true};
 }

@@ -106,14 +106,15 @@ ResultCode Run::Execute()
     if (!parsed) {
         if (!badArgument_.empty()) {
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
-            if (result_ == kResultSuccess) result_ = 101;
+            if (result_ == kResultSuccess) result_ = kResultUnsupportedCommand;
             console_.Print("%s", GetResultMessage(result_).c_str());
             // 0 and 118 refuse an option's value; 101 an argument that is no option.
-            if (result_ == 101) platform::ReportCause("not an option", MaskSecretArgument(badArgument_));
+            if (result_ == kResultUnsupportedCommand)
+                platform::ReportCause("not an option", MaskSecretArgument(badArgument_));
         } else if (result_ == kResultSuccess) {
             // An empty argument is refused without a line, but a refused command
             // line must not exit as if its command had been carried out.
-            result_ = 101;
+            result_ = kResultUnsupportedCommand;
         }
         LogEndLines();
         return result_;
@@ -140,7 +141,7 @@ ResultCode Run::Execute()
             RunRow(*row);
         } else if (args_.printer.empty() && args_.ip.empty()) {
             // The target check comes before every row after the settings, given or not.
-            result_ = 104;
+            result_ = kResultNoPrinter;
             console_.PrintResult(result_, std::string());
         }
     }
@@ -158,11 +159,11 @@ void Run::RunLocalCommand(LocalCommand command)
     switch (command) {
     case LocalCommand::DebugSwitch: {
         const bool enable = args_.debug_mode == "Enable";
-        platform::StopSignals::SetDueLine(GetResultMessage(203) + "\n");
+        platform::StopSignals::SetDueLine(GetResultMessage(kResultDebugModeFailed) + "\n");
         if (SetDebugMode(args_.debug_mode) == 1) {
-            result_ = IsDebugEnabled() == enable ? kResultSuccess : 203;
+            result_ = IsDebugEnabled() == enable ? kResultSuccess : kResultDebugModeFailed;
         } else {
-            result_ = 203;
+            result_ = kResultDebugModeFailed;
         }
         console_.PrintResult(result_, std::string());
         platform::StopSignals::ClearDueLine();
@@ -193,7 +194,7 @@ bool Run::TooLong(const char* option, const std::string& path)
     const auto typed = args_.typed_lengths.find(option);
     const std::size_t length = typed != args_.typed_lengths.end() ? typed->second : path.size();
     if (length <= kMaxPathLength) return false;
-    result_ = 103;
+    result_ = kResultPathTooLong;
     ResultLine();
     return true;
 }
@@ -202,7 +203,7 @@ void Run::RunRow(DispatchRow row)
 {
     const DispatchEntry& entry = DispatchEntryOf(row);
     if (entry.needsTarget && args_.printer.empty() && args_.ip.empty()) {
-        result_ = 104;
+        result_ = kResultNoPrinter;
         ResultLine();
         return;
     }
@@ -221,7 +222,7 @@ void Run::RunRow(DispatchRow row)
     PrinterTurn turn;
     if (PrinterTurn::Needed(row)) {
         if (const std::string address = PrinterTurn::AddressOf(args_); !address.empty() && !turn.Take(address)) {
-            result_ = 300;
+            result_ = kResultPrinterInfoFailed;
             platform::StopSignals::SetDueLine(GetResultMessage(result_) + "\n");
             ResultLine();
             platform::StopSignals::ClearDueLine();
@@ -263,7 +264,7 @@ void Run::ReportAfterResult(const DispatchEntry& entry) const
     // Where a file saved for the user went.
     if (!ops_.SavedFilePath().empty()) platform::ReportCause("saved", ops_.SavedFilePath());
     if (result_ == kResultSuccess) return;
-    if (result_ == 108 || result_ == 109) ReportUnusableFileOfRow(entry);
+    if (result_ == kResultFileNotFound || result_ == kResultFileNotOpened) ReportUnusableFileOfRow(entry);
     platform::PrinterInfo queue;
     if (entry.needsTarget && !args_.printer.empty() && !platform::Spooler::GetPrinter(args_.printer, queue))
         platform::ReportCause("print queue \"" + args_.printer + "\"", "not installed");
@@ -287,7 +288,7 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
         result = run.Execute();
     } catch (const std::exception&) {
         // Only running out of memory gets here: report it rather than abort.
-        result = 0;
+        result = kResultInternalError;
         CConsoleWriter().PrintResult(result, std::string());
     }
     // What went wrong on the way to a failure, from the system or the libraries.

@@ -31,7 +31,7 @@ ResultCode AppendItems(std::vector<std::string>* list, const std::vector<std::st
 {
     for (const std::string& item : items) {
         WriteDebugLogLong(("File:" + item).c_str());
-        if (item.size() > kMaxPathLength) return 103;
+        if (item.size() > kMaxPathLength) return kResultPathTooLong;
         // An empty item names no file, not the program folder.
         list->push_back(item.empty() ? item : Resolve(item, tried));
     }
@@ -47,17 +47,17 @@ ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>*
 
     // The name is checked as typed; the folder put in front of it may be of any
     // length.
-    if (value.size() > kMaxPathLength) return 103;
+    if (value.size() > kMaxPathLength) return kResultPathTooLong;
     const std::string path = Resolve(value, tried);
     if (!IsCsvExtension(path)) {
         WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
-        return 106;
+        return kResultExtensionNotSupported;
     }
-    if (!FileExists(path)) return 108;
+    if (!FileExists(path)) return kResultFileNotFound;
     CFileWrapper file;
     if (!file.Open(path, 0, "rb")) {
         WriteDebugLog("*ERR - Failed to open the file.");
-        return 109;
+        return kResultFileNotOpened;
     }
     for (const std::string& line : ReadTextLines(path)) {
         if (const ResultCode r = AppendItems(list, SplitFileList(line), tried); r != kResultSuccess) return r;

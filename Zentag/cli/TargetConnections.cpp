@@ -32,7 +32,7 @@ bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWri
 {
     if (!args.printer.empty()) {
         if (args.printer.size() > kMaxPathLength) {
-            *result = 103;
+            *result = kResultPathTooLong;
             console.PrintResult(*result, std::string());
             return false;
         }
@@ -58,7 +58,7 @@ bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWri
         out->vireon = MakeOrNull<Vireon>(args.ip, args.secure_transfer_password, true);
         if (out->status) {
             *result = out->status->IsSnmpLibReady();
-            if (*result != kResultSuccess && *result != 114) {
+            if (*result != kResultSuccess && *result != kResultSnmpLibraryMissing) {
                 console.PrintResult(*result, std::string());
                 return false;
             }

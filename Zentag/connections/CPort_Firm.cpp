@@ -73,20 +73,20 @@ bool CPort_Firm::Read(void* buffer, uint32_t size, uint32_t* read)
 int32_t CPort_Firm::Write(const void* data, uint32_t size, uint32_t* written)
 {
     WriteDebugLog("CPort_Firm::Write Called.");
-    return inner_ ? inner_->Write(data, size, written) : PortResult::NoPort;
+    return inner_ ? inner_->Write(data, size, written) : kResultPortNotOpened;
 }
 
 int32_t CPort_Firm::WriteSource(IByteSource& source, uint32_t* written)
 {
     WriteDebugLog("CPort_Firm::Write Called.");
-    return inner_ ? inner_->WriteSource(source, written) : PortResult::NoPort;
+    return inner_ ? inner_->WriteSource(source, written) : kResultPortNotOpened;
 }
 
 int32_t CPort_Firm::SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                              uint32_t* written)
 {
     WriteDebugLog("CPort_Firm::SendFile Called.");
-    return inner_ ? inner_->SendFile(header, headerSize, data, size, written) : PortResult::BadArguments;
+    return inner_ ? inner_->SendFile(header, headerSize, data, size, written) : kResultInternalError;
 }
 
 bool CPort_Firm::Close()

@@ -233,7 +233,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     WriteDebugLog("CPort_Lan9100::Write Called.");
     if (data == nullptr) {
         WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     CMemorySource source(data, size);
     return WriteFrom(source, data, startMs, written);
@@ -251,7 +251,7 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
     const uint32_t size = source.Size();
     if (size == 0 || written == nullptr) {
         WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     WriteDebugLog("send.");
     *written = 0;
@@ -296,7 +296,7 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
             if (progress_) {
                 progress.Finish(Percent(sent, size));
             }
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         uint32_t done = 0;
         const PieceResult result =
@@ -321,14 +321,14 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
         }
         if (result == PieceResult::WaitFailed) {
             WriteDebugLog("*ERR: Failed to select.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (result == PieceResult::SendFailed) {
             WriteDebugLog("*ERR: Failed to send.");
             if (sendError_ != 0) {
                 NoteLostConnection(platform::SystemErrorText(sendError_));
             }
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (result == PieceResult::TimedOut) {
             break;
@@ -343,7 +343,7 @@ int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t
     }
     WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
     NoteLostConnection("the printer took no more data within the time limit");
-    return PortResult::TimedOut;
+    return kResultSendFailedMibTryCount;
 }
 
 CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32_t size, uint64_t startMs, bool whole,
@@ -401,14 +401,14 @@ void CPort_Lan9100::NoteLostConnection(const std::string& cause) const
 int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
 {
     if (socket_ < 0) {
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     // The printer acknowledges what it took; a reset shows as an error on the socket.
     for (;;) {
         uint64_t queued = 0;
         if (!platform::UnacknowledgedBytes(socket_, &queued)) {
             WriteDebugLog("*ERR: Failed to read the send queue. %x", static_cast<unsigned>(errno));
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (queued == 0) {
             break;
@@ -418,7 +418,7 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
             WriteDebugLog("*ERR: The printer did not take all data. Unacknowledged = %llu",
                           static_cast<unsigned long long>(queued));
             NoteLostConnection("the printer took no more data within the time limit");
-            return PortResult::TimedOut;
+            return kResultSendFailedMibTryCount;
         }
         pollfd p{};
         p.fd = socket_;
@@ -427,7 +427,7 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         const int rc = poll(&p, 1, platform::RealWaitMs(static_cast<int64_t>(wait)));
         if (rc < 0 && errno != EINTR) {
             WriteDebugLog("*ERR: Failed to select.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             WriteDebugLog("*ERR: The printer dropped the connection before it took all data.");
@@ -435,7 +435,7 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
             socklen_t length = sizeof error;
             getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
             NoteLostConnection(error != 0 ? platform::SystemErrorText(error) : "closed by the printer");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
     }
 
@@ -443,38 +443,38 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
     // whether it kept them.
     if (shutdown(socket_, SHUT_WR) != 0) {
         WriteDebugLog("*ERR: Failed to end the stream. %x", static_cast<unsigned>(errno));
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     const uint64_t endStart = platform::TickCountMs();
     for (;;) {
         const uint64_t elapsed = platform::TickCountMs() - endStart;
         if (elapsed >= kPrinterEndWaitMs) {
-            return PortResult::Success; // it keeps the connection open
+            return kResultSuccess; // it keeps the connection open
         }
         pollfd p{};
         p.fd = socket_;
         p.events = POLLIN;
         const int rc = poll(&p, 1, platform::RealWaitMs(static_cast<int64_t>(kPrinterEndWaitMs - elapsed)));
         if (rc == 0) {
-            return PortResult::Success;
+            return kResultSuccess;
         }
         if (rc < 0) {
             if (errno == EINTR) {
                 continue;
             }
             WriteDebugLog("*ERR: Failed to select.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         uint8_t discard[512];
         const ssize_t n = recv(socket_, discard, sizeof discard, MSG_DONTWAIT);
         if (n == 0) {
-            return PortResult::Success; // the printer closed its end
+            return kResultSuccess; // the printer closed its end
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             const int error = errno;
             WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(error));
             NoteLostConnection(platform::SystemErrorText(error));
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
     }
 }
@@ -483,7 +483,7 @@ int32_t CPort_Lan9100::SendFile(const void* /*header*/, uint32_t /*headerSize*/,
                                 uint32_t /*size*/, uint32_t* /*written*/)
 {
     WriteDebugLog("CPort_Lan9100::SendFile Called.");
-    return PortResult::BadArguments;
+    return kResultInternalError;
 }
 
 bool CPort_Lan9100::Close()

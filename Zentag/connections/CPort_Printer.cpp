@@ -58,33 +58,33 @@ void CPort_Printer::WritePieces(platform::SpoolJob& job, const uint8_t* data, ui
 int32_t CPort_Printer::Write(const void* data, uint32_t size, uint32_t* written)
 {
     if (data == nullptr || size == 0 || written == nullptr) {
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     const uint64_t startMs = platform::TickCountMs();
     *written = 0;
     platform::SpoolJob job;
     if (!open_ || !job.Start(queueName_)) {
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     WritePieces(job, static_cast<const uint8_t*>(data), size, startMs, written);
     job.End();
     if (*written == size) {
-        return PortResult::Success;
+        return kResultSuccess;
     }
-    return *written == 0 ? PortResult::NothingWritten : PortResult::PartlyWritten;
+    return *written == 0 ? kResultSendFailed : kResultSendFailedUsbTimeout;
 }
 
 int32_t CPort_Printer::SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                                 uint32_t* written)
 {
     if (header == nullptr || headerSize == 0 || data == nullptr || size == 0 || written == nullptr) {
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     const uint64_t startMs = platform::TickCountMs();
     *written = 0;
     platform::SpoolJob job;
     if (!open_ || !job.Start(queueName_)) {
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     size_t headerWritten = 0;
     const bool headerOk = job.Write(header, headerSize, headerWritten);
@@ -96,9 +96,9 @@ int32_t CPort_Printer::SendFile(const void* header, uint32_t headerSize, const v
     }
     job.End();
     if (*written == size) {
-        return PortResult::Success;
+        return kResultSuccess;
     }
-    return *written == 0 ? PortResult::NothingWritten : PortResult::PartlyWritten;
+    return *written == 0 ? kResultSendFailed : kResultSendFailedUsbTimeout;
 }
 
 bool CPort_Printer::Close()

@@ -114,14 +114,14 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/)
     std::fill(std::begin(serial_), std::end(serial_), '\0');
     const int ok = dll_.QMFileInit(queue_.c_str(), serial_);
     serial_[sizeof serial_ - 1] = '\0';
-    if (ok == 0) {
+    if (ok == RIVLET2_FAILED) {
         WriteDebugLog("*ERR - Failed to fileInit - PrinterName='%s' SerialNum='%s'\n", queue_.c_str(), serial_);
         return false;
     }
     registered_ = true;
     dll_.QMResetPort();
     if (!held_ && dll_.QMLockPort != nullptr && dll_.QMUnlockPort != nullptr) {
-        if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == 0) {
+        if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
             WriteDebugLog("*ERR - Timeout with QMLockPort.");
             return false;
         }
@@ -163,7 +163,7 @@ bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read)
         uint32_t got = 0;
         const int ok = dll_.QMReadFileWithPacketSizeEz(bytes + total, wanted, &got, kReadCallMs, kPacketSize);
         total += std::min(got, wanted);
-        if (ok == 0 && total > 0) {
+        if (ok == RIVLET2_FAILED && total > 0) {
             break;
         }
         if (!readUntilTimeout_ && total == 0) {
@@ -189,25 +189,25 @@ int32_t CPort_Usb_Rivlet::CheckTransferReady(bool needsRead) const
 {
     if (dll_.module == nullptr) {
         WriteDebugLog("*ERR - Failed to load Rivlet DLL.");
-        return PortResult::LibraryNotBound;
+        return kResultRivletMissing;
     }
     if (dll_.QMWriteFileWithPacketSizeEz == nullptr || (needsRead && dll_.QMReadFileWithPacketSizeEz == nullptr) ||
         dll_.QMResetPort == nullptr || dll_.QMUnlockPort == nullptr || dll_.QMLockPort == nullptr) {
         WriteDebugLog("*ERR - Failed to load function.");
-        return PortResult::LibraryNotBound;
+        return kResultRivletMissing;
     }
     if (!registered_) {
         WriteDebugLog("*ERR - Not do fileInit.");
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
-    return PortResult::Success;
+    return kResultSuccess;
 }
 
 int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* written)
 {
     WriteDebugLog("CPort_Usb_Rivlet::Write Called.");
     if (!CheckTransferArguments(data, size, written)) {
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     CMemorySource source(data, size);
     return WriteFrom(source, written);
@@ -218,7 +218,7 @@ int32_t CPort_Usb_Rivlet::WriteSource(IByteSource& source, uint32_t* written)
     WriteDebugLog("CPort_Usb_Rivlet::Write Called.");
     // Any non-null address passes the check: the bytes come from the source.
     if (!CheckTransferArguments(&source, source.Size(), written)) {
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     return WriteFrom(source, written);
 }
@@ -227,14 +227,14 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
 {
     const uint32_t size = source.Size();
     const int32_t ready = CheckTransferReady(false);
-    if (ready != PortResult::Success) {
+    if (ready != kResultSuccess) {
         return ready;
     }
 
     dll_.QMResetPort();
-    if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == 0) {
+    if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
         WriteDebugLog("*ERR - Failed to QMLockPort.Error code:%u", static_cast<unsigned>(errno));
-        return PortResult::NoPort;
+        return kResultPortNotOpened;
     }
     int32_t result;
     {
@@ -256,7 +256,7 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
             uint32_t got = 0;
             const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes, chunk, &got, usbTimeoutMs_, kPacketSize);
             got = std::min(got, chunk);
-            if (ok != 0 && got > 0) {
+            if (ok != RIVLET2_FAILED && got > 0) {
                 if (progress_) {
                     console.PrintProgress(Percent(done, size), false);
                 }
@@ -283,11 +283,11 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
             console.PrintProgress(Percent(done, size), true);
         }
         if (done == size) {
-            result = PortResult::Success;
+            result = kResultSuccess;
         } else if (done == 0) {
-            result = PortResult::NothingWritten;
+            result = kResultSendFailed;
         } else {
-            result = PortResult::PartlyWritten;
+            result = kResultSendFailedUsbTimeout;
         }
     }
     WriteDebugLog("CPort_Usb_Rivlet::Write - End. lResult = %d", static_cast<int>(result));
@@ -300,7 +300,8 @@ uint32_t CPort_Usb_Rivlet::ReadFileStatus(uint8_t* status, uint32_t timeoutMs, u
     while (have < kFileStatusSize && !Passed(deadline)) {
         const uint32_t wanted = kFileStatusSize - have;
         uint32_t got = 0;
-        *lastOk = dll_.QMReadFileWithPacketSizeEz(status + have, wanted, &got, timeoutMs, kPacketSize) != 0;
+        *lastOk =
+            dll_.QMReadFileWithPacketSizeEz(status + have, wanted, &got, timeoutMs, kPacketSize) != RIVLET2_FAILED;
         have += std::min(got, wanted);
     }
     return have;
@@ -312,13 +313,13 @@ int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, cons
     WriteDebugLog("CPort_Usb_Rivlet::SendFile Called.");
     if (header == nullptr || headerSize == 0) {
         WriteDebugLog("%s", kBadArguments);
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     if (!CheckTransferArguments(data, size, written)) {
-        return PortResult::BadArguments;
+        return kResultInternalError;
     }
     int32_t result = CheckTransferReady(true);
-    if (result != PortResult::Success) {
+    if (result != kResultSuccess) {
         return result;
     }
 
@@ -326,16 +327,16 @@ int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, cons
     *written = 0;
     const uint64_t deadline = platform::TickCountMs() + timeLimitMs_;
     bool lastOk = false;
-    if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == 0) {
+    if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
         WriteDebugLog("*ERR - Timeout with QMLockPort.");
-        result = PortResult::NoPort;
+        result = kResultPortNotOpened;
     } else {
         lastOk = true;
         PortLock lock(dll_.QMUnlockPort);
         result = SendFileLocked(static_cast<const uint8_t*>(header), headerSize, static_cast<const uint8_t*>(data),
                                 size, written, deadline, &lastOk);
     }
-    WriteDebugLog("CPort_Usb_Rivlet::SendFile - End. bResult = %d, lResult = %ld", lastOk ? 1 : 0,
+    WriteDebugLog("CPort_Usb_Rivlet::SendFile - End. bResult = %d, lResult = %ld", lastOk ? RIVLET2_OK : RIVLET2_FAILED,
                   static_cast<long>(result));
     return result;
 }
@@ -347,32 +348,33 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
     uint32_t got = 0;
 
     *lastOk = dll_.QMWriteFileWithPacketSizeEz(kTransferModeCommand, sizeof kTransferModeCommand, &got, usbTimeoutMs_,
-                                               kPacketSize) != 0;
+                                               kPacketSize) != RIVLET2_FAILED;
     if (!*lastOk || got < sizeof kTransferModeCommand) {
         WriteDebugLog("*ERR - Wirte transferModeCommand..");
-        return PortResult::PartlyWritten;
+        return kResultSendFailedUsbTimeout;
     }
     if (Passed(deadline)) {
         WriteDebugLog("*ERR - Timeout with wirte transferModeCommand.");
-        return PortResult::PartlyWritten;
+        return kResultSendFailedUsbTimeout;
     }
 
     got = 0;
-    *lastOk = dll_.QMWriteFileWithPacketSizeEz(header, headerSize, &got, usbTimeoutMs_, kPacketSize) != 0;
+    *lastOk = dll_.QMWriteFileWithPacketSizeEz(header, headerSize, &got, usbTimeoutMs_, kPacketSize) != RIVLET2_FAILED;
     if (!*lastOk || got < headerSize) {
         WriteDebugLog("*ERR - Wirte file Header.");
-        return PortResult::PartlyWritten;
+        return kResultSendFailedUsbTimeout;
     }
     uint8_t status[kFileStatusSize] = {};
     got = 0;
-    *lastOk = dll_.QMReadFileWithPacketSizeEz(status, kFileStatusSize, &got, usbTimeoutMs_, kPacketSize) != 0;
+    *lastOk =
+        dll_.QMReadFileWithPacketSizeEz(status, kFileStatusSize, &got, usbTimeoutMs_, kPacketSize) != RIVLET2_FAILED;
     if (!*lastOk || got < kFileStatusSize) {
         WriteDebugLog("*ERR - No Read file status.");
-        return PortResult::PartlyWritten;
+        return kResultSendFailedUsbTimeout;
     }
     if (status[kStatusTypeOffset] != 1) {
         WriteDebugLog("*ERR - Read illegal file status.");
-        return PortResult::NothingWritten;
+        return kResultSendFailed;
     }
     uint32_t batch = ReadLe32(status + kExpectedSizeOffset);
     bool last = batch == size;
@@ -384,19 +386,21 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
         while (batch > 0) {
             if (Passed(deadline)) {
                 WriteDebugLog("*ERR - Timeout with read FileStatusInfo.");
-                return PortResult::PartlyWritten;
+                return kResultSendFailedUsbTimeout;
             }
             const uint32_t chunk = std::min(batch, kChunkSize);
             const uint8_t length[4] = {static_cast<uint8_t>(chunk), static_cast<uint8_t>(chunk >> 8),
                                        static_cast<uint8_t>(chunk >> 16), static_cast<uint8_t>(chunk >> 24)};
             got = 0;
-            *lastOk = dll_.QMWriteFileWithPacketSizeEz(length, sizeof length, &got, usbTimeoutMs_, kPacketSize) != 0;
+            *lastOk = dll_.QMWriteFileWithPacketSizeEz(length, sizeof length, &got, usbTimeoutMs_, kPacketSize) !=
+                      RIVLET2_FAILED;
             if (!*lastOk || got < sizeof length) {
                 WriteDebugLog("*ERR - Write with PacketSize.");
-                return PortResult::PartlyWritten;
+                return kResultSendFailedUsbTimeout;
             }
             got = 0;
-            *lastOk = dll_.QMWriteFileWithPacketSizeEz(data + done, chunk, &got, usbTimeoutMs_, kPacketSize) != 0;
+            *lastOk = dll_.QMWriteFileWithPacketSizeEz(data + done, chunk, &got, usbTimeoutMs_, kPacketSize) !=
+                      RIVLET2_FAILED;
             got = std::min(got, chunk);
             WriteDebugLog("WrittenEz - %d byte. Timeout - %d ms.", static_cast<int>(got),
                           static_cast<int>(usbTimeoutMs_));
@@ -405,7 +409,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
             }
             if (!*lastOk || got == 0) {
                 WriteDebugLog("*ERR - Write with Packet.");
-                return PortResult::PartlyWritten;
+                return kResultSendFailedUsbTimeout;
             }
             batch -= got;
             done += got;
@@ -414,13 +418,13 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
         }
         if (Passed(deadline)) {
             WriteDebugLog("*ERR - Timeout with Write Packet.");
-            return PortResult::PartlyWritten;
+            return kResultSendFailedUsbTimeout;
         }
         if (last) {
             if (progress_) {
                 console.PrintProgress(Percent(done, size), true);
             }
-            return done == size ? PortResult::Success : PortResult::PartlyWritten;
+            return done == size ? kResultSuccess : kResultSendFailedUsbTimeout;
         }
 
         WriteDebugLog("Start to read status response from the device.");
@@ -433,11 +437,11 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
         std::fill(std::begin(status), std::end(status), 0);
         if (ReadFileStatus(status, timeout, deadline, lastOk) < kFileStatusSize) {
             WriteDebugLog("*ERR - No Read file status.");
-            return PortResult::PartlyWritten;
+            return kResultSendFailedUsbTimeout;
         }
         if (status[kStatusTypeOffset] != 1) {
             WriteDebugLog("*ERR - Read illegal file status.");
-            return PortResult::NothingWritten;
+            return kResultSendFailed;
         }
         batch = ReadLe32(status + kExpectedSizeOffset);
         if (batch == 0 || done == size) {
@@ -445,7 +449,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
             if (progress_) {
                 console.PrintProgress(Percent(done, size), true);
             }
-            return PortResult::Success;
+            return kResultSuccess;
         }
         batch = std::min(batch, size - done);
     }

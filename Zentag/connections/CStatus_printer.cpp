@@ -12,20 +12,16 @@
 
 namespace {
 
-constexpr int32_t kInvalid = 0;
-constexpr int32_t kMissingArguments = 101;
-constexpr int32_t kNotAvailable = 300;
-
 int32_t NotAvailable()
 {
     WriteDebugLog("*ERR - Printer not available.");
-    return kNotAvailable;
+    return kResultPrinterInfoFailed;
 }
 
 int32_t InvalidArguments()
 {
     WriteDebugLog("*ERR: Invalid arguments.");
-    return kInvalid;
+    return kResultInternalError;
 }
 
 } // namespace
@@ -225,7 +221,7 @@ int32_t CStatus_printer::QueryClientCertificates(int* count, std::vector<std::st
                                                  std::vector<std::string>* validity)
 {
     if (!available_) return NotAvailable();
-    if (count == nullptr || names == nullptr || validity == nullptr) return kMissingArguments;
+    if (count == nullptr || names == nullptr || validity == nullptr) return kResultUnsupportedCommand;
     return inner_->QueryClientCertificates(count, names, validity);
 }
 
@@ -233,47 +229,47 @@ int32_t CStatus_printer::QueryCaCertificates(int* count, std::vector<std::string
                                              std::vector<std::string>* validity)
 {
     if (!available_) return NotAvailable();
-    if (count == nullptr || names == nullptr || validity == nullptr) return kMissingArguments;
+    if (count == nullptr || names == nullptr || validity == nullptr) return kResultUnsupportedCommand;
     return inner_->QueryCaCertificates(count, names, validity);
 }
 
 int32_t CStatus_printer::RemoveClientCertificate(std::string index)
 {
     if (!available_) return NotAvailable();
-    if (index.empty()) return kMissingArguments;
+    if (index.empty()) return kResultUnsupportedCommand;
     return inner_->RemoveClientCertificate(index);
 }
 
 int32_t CStatus_printer::RemoveCaCertificate(std::string index)
 {
     if (!available_) return NotAvailable();
-    if (index.empty()) return kMissingArguments;
+    if (index.empty()) return kResultUnsupportedCommand;
     return inner_->RemoveCaCertificate(index);
 }
 
 int32_t CStatus_printer::QueryClientCertificateStatus(int* result)
 {
     if (!available_) return NotAvailable();
-    if (result == nullptr) return kMissingArguments;
+    if (result == nullptr) return kResultUnsupportedCommand;
     return inner_->QueryClientCertificateStatus(result);
 }
 
 int32_t CStatus_printer::QueryCaCertificateStatus(int* result)
 {
     if (!available_) return NotAvailable();
-    if (result == nullptr) return kMissingArguments;
+    if (result == nullptr) return kResultUnsupportedCommand;
     return inner_->QueryCaCertificateStatus(result);
 }
 
 int32_t CStatus_printer::QueryHttpSupport(int* supported)
 {
-    if (!inner_) return kInvalid;
+    if (!inner_) return kResultInternalError;
     return inner_->QueryHttpSupport(supported);
 }
 
 int32_t CStatus_printer::QueryHttpLoginMode(int* mode)
 {
-    if (!inner_) return kInvalid;
+    if (!inner_) return kResultInternalError;
     return inner_->QueryHttpLoginMode(mode);
 }
 

@@ -23,18 +23,6 @@
 
 namespace {
 
-constexpr int32_t kSuccess = -1;
-constexpr int32_t kInvalid = 0;
-constexpr int32_t kNotServed = 107;
-constexpr int32_t kUnsupportedPrinter = 105;
-constexpr int32_t kNoLibrary = 114;
-constexpr int32_t kCertificatesRefused = 117;
-constexpr int32_t kCountryReadFailed = 202;
-constexpr int32_t kNotAvailable = 300;
-constexpr int32_t kCountRefused = 304;
-constexpr int32_t kAllAttemptsFailed = 303;
-constexpr int32_t kHeaderInvalid = 110;
-
 constexpr uint16_t kHeaderSize = 128;
 constexpr uint16_t kTextSize = 128;
 constexpr uint16_t kCommunicationStateSize = 255;
@@ -101,26 +89,26 @@ void CStatus_snmp::BindLibrary(std::unique_ptr<ISnmpBinding> binding)
     binding_ = std::move(binding);
     if (binding_ && binding_->IsBound()) {
         SetMibTryCount(GetSnmpTryCount());
-        readyCode_ = kSuccess;
+        readyCode_ = kResultSuccess;
     } else {
-        readyCode_ = kNoLibrary;
+        readyCode_ = kResultSnmpLibraryMissing;
     }
 }
 
 int32_t CStatus_snmp::LibraryCheck()
 {
-    if (readyCode_ != kSuccess) {
+    if (readyCode_ != kResultSuccess) {
         WriteDebugLog("*ERR: SNMP library pointer NULL.");
-        return kNoLibrary;
+        return kResultSnmpLibraryMissing;
     }
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::Checks(bool argumentsPresent)
 {
     if (address_.empty() || !argumentsPresent) {
         LogInvalidArguments();
-        return kInvalid;
+        return kResultInternalError;
     }
     return LibraryCheck();
 }
@@ -131,13 +119,13 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
     WriteDebugLog("CStatus_snmp::GetMIBData Called.");
     if (address == nullptr || identifiers == nullptr || buffer == nullptr || read == nullptr) {
         LogInvalidArguments();
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     *read = 0;
     std::memset(buffer, 0, size);
-    if (readyCode_ != kSuccess || !binding_) {
+    if (readyCode_ != kResultSuccess || !binding_) {
         WriteDebugLog("*ERR: Failed to IsSnmpLibReady - %x", static_cast<unsigned>(IsSnmpLibReady()));
-        return kNoLibrary;
+        return kResultSnmpLibraryMissing;
     }
 
     // The records live for this one request.
@@ -172,7 +160,7 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
         if (failed >= g_mibTryCount) {
             WriteDebugLog("*ERR: Failed to m_pfgMain2 - %x", static_cast<unsigned>(IsSnmpLibReady()));
             NoteFailedRequest(address, answer);
-            return kAllAttemptsFailed;
+            return kResultSendFailedMibTryCount;
         }
     }
     WriteDebugLog("MibActualDoCount - %s", std::to_string(failed).c_str());
@@ -185,7 +173,7 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
         WriteDebugLog("Read - mess_type = %d, Size = %d", context.replyType, 4);
         if (size < 4) {
             WriteDebugLog("*ERR: Buffer size is not enough. buff=%d, size=%d", size, 4);
-            return kNotAvailable;
+            return kResultPrinterInfoFailed;
         }
         *read = 4;
         std::memcpy(out, &request.integer, 4);
@@ -194,7 +182,7 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
         WriteDebugLog("Read - mess_type = MIB_TYPE_IP, Size = 4");
         if (size < 4) {
             WriteDebugLog("*ERR: Buffer size is not enough. buff=%d, size=4", size);
-            return kNotAvailable;
+            return kResultPrinterInfoFailed;
         }
         *read = 4;
         std::memcpy(out, reply.data(), 4);
@@ -209,7 +197,7 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
     }
     }
     DumpDebugData("FromMIB.bin", out, *read);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read)
@@ -226,16 +214,16 @@ int32_t CStatus_snmp::FillCache(bool* wrongSize)
         std::array<uint8_t, kTvlSnmpValueCapacity> data{};
         uint16_t read = 0;
         const int32_t result = ReadObject(SnmpObject::StatusBlock, data.data(), data.size(), &read);
-        if (result != kSuccess) {
+        if (result != kResultSuccess) {
             return result;
         }
         if (read != StatusBlock::kSize) {
             LogWrongStatusSize(read);
             *wrongSize = true;
-            return kNotAvailable;
+            return kResultPrinterInfoFailed;
         }
         block.Assign(data.data(), StatusBlock::kSize);
-        return kSuccess;
+        return kResultSuccess;
     });
 }
 
@@ -243,10 +231,10 @@ int32_t CStatus_snmp::EnsureCache(bool* wrongSize)
 {
     *wrongSize = false;
     if (cache_.IsValid()) {
-        return kSuccess;
+        return kResultSuccess;
     }
     const int32_t ready = LibraryCheck();
-    if (ready != kSuccess) {
+    if (ready != kResultSuccess) {
         return ready;
     }
     return FillCache(wrongSize);
@@ -265,23 +253,23 @@ int32_t CStatus_snmp::QueryStatus(int32_t* state)
 {
     if (address_.empty() || state == nullptr) {
         LogInvalidArguments();
-        return kInvalid;
+        return kResultInternalError;
     }
     bool wrongSize = false;
-    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+    if (const int32_t result = EnsureCache(&wrongSize); result != kResultSuccess) {
         if (wrongSize) {
             *state = kWrongSizeState;
         }
         return result;
     }
     *state = PrinterState::FromStatusBlock(cache_.Block());
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryTrStatus(uint8_t* status)
 {
     const int32_t checked = Checks(status != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     // The file-status block first, then the status block; the cache stays out of it.
@@ -289,77 +277,77 @@ int32_t CStatus_snmp::QueryTrStatus(uint8_t* status)
     uint16_t read = 0;
     int32_t result = ReadObject(SnmpObject::FileStatusBlock, data.data(), data.size(), &read);
     std::memcpy(status, data.data(), StatusBlock::kSize);
-    if (result == kSuccess && read == StatusBlock::kSize && data[0] != 0) {
-        return kSuccess;
+    if (result == kResultSuccess && read == StatusBlock::kSize && data[0] != 0) {
+        return kResultSuccess;
     }
     result = ReadObject(SnmpObject::StatusBlock, data.data(), data.size(), &read);
     std::memcpy(status, data.data(), StatusBlock::kSize);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     if (read == StatusBlock::kSize && data[0] != 0) {
-        return kSuccess;
+        return kResultSuccess;
     }
     LogWrongStatusSize(read);
-    return kNotAvailable;
+    return kResultPrinterInfoFailed;
 }
 
 int32_t CStatus_snmp::QueryMediaInfo(MediaInfo* info)
 {
     if (address_.empty() || info == nullptr) {
         LogInvalidArguments();
-        return kInvalid;
+        return kResultInternalError;
     }
     *info = MediaInfo{};
     info->name.clear();
     bool wrongSize = false;
-    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+    if (const int32_t result = EnsureCache(&wrongSize); result != kResultSuccess) {
         return result;
     }
     const StatusBlock& block = cache_.Block();
     if (block.SeriesCode() == '6') {
-        return kNotServed;
+        return kResultInterfaceNotSupported;
     }
     info->width = block.MediaWidth();
     info->length = block.MediaLength();
     info->mediaType = block.MediaType();
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QuerySeriesAndModelCode(char* series, char* model)
 {
     if (address_.empty() || series == nullptr || model == nullptr) {
         LogInvalidArguments();
-        return kInvalid;
+        return kResultInternalError;
     }
     bool wrongSize = false;
-    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+    if (const int32_t result = EnsureCache(&wrongSize); result != kResultSuccess) {
         return result;
     }
     *series = cache_.Block().SeriesCode();
     *model = cache_.Block().ModelCode();
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryFontList(std::vector<UserFontEntry>* fonts)
 {
     const int32_t checked = Checks(fonts != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     fonts->clear();
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
 {
     if (address_.empty() || headers == nullptr) {
         LogInvalidArguments();
-        return kInvalid;
+        return kResultInternalError;
     }
     headers->clear();
     const int32_t ready = LibraryCheck();
-    if (ready != kSuccess) {
+    if (ready != kResultSuccess) {
         return ready;
     }
 
@@ -370,23 +358,23 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
         uint8_t countBytes[2] = {};
         uint16_t read = 0;
         int32_t result = ReadObject(SnmpObject::TemplateHeaderCount, countBytes, sizeof countBytes, &read);
-        if (result != kSuccess || read != sizeof countBytes) {
+        if (result != kResultSuccess || read != sizeof countBytes) {
             // A printer that answers its status but not the count does not list headers.
             ClearStatusCache();
             int32_t state = 0;
             const int32_t status = QueryStatus(&state);
-            if (status != kSuccess) {
+            if (status != kResultSuccess) {
                 return status;
             }
             WriteDebugLog("*ERR: Unsupported function QueryTq3Headers for the printer.");
-            return kUnsupportedPrinter;
+            return kResultPrinterNotSupported;
         }
         const uint32_t expected = static_cast<uint32_t>(countBytes[0] | countBytes[1] << 8);
         if (expected > kMaxListedHeaders) {
             // No printer stores that many: waiting for them would only stretch the limit.
             WriteDebugLog("*ERR - TQ3 count(%u) error. Data read:%u", static_cast<unsigned>(expected),
                           static_cast<unsigned>(read));
-            return kCountRefused;
+            return kResultVerifyFailed;
         }
         const uint64_t limitMs = (uint64_t{expected} + 3) * kMsPerHeader;
         headers->clear();
@@ -395,7 +383,7 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
             platform::SleepMs(kHeaderReadDelayMs);
             uint8_t header[kHeaderSize] = {};
             result = ReadObject(SnmpObject::NextTemplateHeader, header, sizeof header, &read);
-            if (result != kSuccess) {
+            if (result != kResultSuccess) {
                 if (++failuresInRow >= kMaxHeaderFailures) {
                     break;
                 }
@@ -415,11 +403,11 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
         if (elapsed() >= limitMs) {
             WriteDebugLog("*ERR: QueryTq3Headers timeout. TQ3 header count=%u, tq3 headers in list=%u.",
                           static_cast<unsigned>(expected), static_cast<unsigned>(headers->size()));
-            return kNotAvailable;
+            return kResultPrinterInfoFailed;
         }
     }
     platform::SleepMs(kListSettleMs);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryDeviceName(std::string* name)
@@ -430,38 +418,38 @@ int32_t CStatus_snmp::QueryDeviceName(std::string* name)
 int32_t CStatus_snmp::QueryFirmwareVersion(std::string* version)
 {
     const int32_t checked = Checks(version != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     uint8_t text[kTextSize] = {};
     uint16_t read = 0;
     const int32_t result = ReadObject(SnmpObject::FirmwareVersion, text, sizeof text, &read);
-    if (result != kSuccess || read == 0) {
+    if (result != kResultSuccess || read == 0) {
         return QueryFirmwareVersionFromTq3(version);
     }
     *version += FirmwareVersionFromText(SnmpText(text, read));
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryFirmwareVersionFromTq3(std::string* version)
 {
     if (address_.empty() || version == nullptr) {
-        return kInvalid;
+        return kResultInternalError;
     }
-    if (readyCode_ != kSuccess) {
-        return kNoLibrary;
+    if (readyCode_ != kResultSuccess) {
+        return kResultSnmpLibraryMissing;
     }
     std::vector<Tq3HeaderInfo> headers;
     const int32_t result = QueryTq3Headers(&headers);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     if (headers.size() < 3) {
-        return kInvalid;
+        return kResultInternalError;
     }
     const Tq3HeaderInfo& second = headers[1];
     if (headers[0].type != 0x0601 && second.type != 0x0600 && second.type != 0x0610) {
-        return kHeaderInvalid;
+        return kResultBadFileHeader;
     }
     // Bytes 64 and 66, a dot, bytes 67 and 68 of the second header, up to the
     // first zero byte among them.
@@ -476,55 +464,55 @@ int32_t CStatus_snmp::QueryFirmwareVersionFromTq3(std::string* version)
         text += c;
     }
     *version = text;
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryCountryCode(std::string* country)
 {
     if (address_.empty() || country == nullptr) {
         LogInvalidArguments();
-        return kInvalid;
+        return kResultInternalError;
     }
     bool wrongSize = false;
-    if (const int32_t result = EnsureCache(&wrongSize); result != kSuccess) {
+    if (const int32_t result = EnsureCache(&wrongSize); result != kResultSuccess) {
         // A missing library is said as it is; a failed read as the country's own failure.
-        if (readyCode_ != kSuccess) {
+        if (readyCode_ != kResultSuccess) {
             return result;
         }
-        return wrongSize ? kNotAvailable : kCountryReadFailed;
+        return wrongSize ? kResultPrinterInfoFailed : kResultPrinterBusy;
     }
     *country = GetCountryCodeString(cache_.Block().CountryCode());
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryDecimal(SnmpObject object, std::string* value)
 {
     const int32_t checked = Checks(value != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     int32_t number = 0;
     const int32_t result = ReadInt32(object, &number);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     *value = std::to_string(number);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryText(SnmpObject object, std::string* text, uint16_t* read)
 {
     const int32_t checked = Checks(text != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     uint8_t bytes[kTextSize] = {};
     const int32_t result = ReadObject(object, bytes, sizeof bytes, read);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     *text = SnmpText(bytes, *read);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryMDMDirectMode(std::string* value) { return QueryDecimal(SnmpObject::MdmDirectMode, value); }
@@ -532,21 +520,21 @@ int32_t CStatus_snmp::QueryMDMDirectMode(std::string* value) { return QueryDecim
 int32_t CStatus_snmp::QueryMDMServerName(std::string* value)
 {
     const int32_t checked = Checks(value != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     uint8_t bytes[kTextSize] = {};
     uint16_t read = 0;
     const int32_t result = ReadObject(SnmpObject::MdmServerName, bytes, sizeof bytes, &read);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     if (read == 0) {
         WriteDebugLog("*ERR: got empty server name.");
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     *value = SnmpText(bytes, read);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryMDMServerPort(std::string* value) { return QueryDecimal(SnmpObject::MdmServerPort, value); }
@@ -559,47 +547,47 @@ int32_t CStatus_snmp::QuerySntpServerState(std::string* value)
 int32_t CStatus_snmp::QueryMDMModeState(std::string* value)
 {
     const int32_t checked = Checks(value != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     int32_t flags = 0;
     const int32_t result = ReadInt32(SnmpObject::MdmModeFlags, &flags);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     *value = ModeFlagsText(static_cast<uint32_t>(flags));
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryMDMCommunicationState(std::string* value)
 {
     const int32_t checked = Checks(value != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     uint8_t bytes[kCommunicationStateSize] = {};
     uint16_t read = 0;
     const int32_t result = ReadObject(SnmpObject::MdmCommunicationState, bytes, sizeof bytes, &read);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     *value = std::to_string(static_cast<int>(static_cast<int8_t>(bytes[0])));
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryTotalPageCount(std::string* value)
 {
     const int32_t checked = Checks(value != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     int32_t count = 0;
     const int32_t result = ReadInt32(SnmpObject::TotalPageCount, &count);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     *value = "Print Page Count      " + std::to_string(count);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryNodeName(std::string* name)
@@ -611,53 +599,53 @@ int32_t CStatus_snmp::QueryNodeName(std::string* name)
 int32_t CStatus_snmp::QueryFontSupportStatus(uint8_t* status)
 {
     (void)status;
-    return kNotServed;
+    return kResultInterfaceNotSupported;
 }
 
 int32_t CStatus_snmp::QueryMemory(uint32_t* bytes, int kind)
 {
     const int32_t checked = Checks(bytes != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     if (kind != 0 && kind != 1) {
         *bytes = 0;
-        return kSuccess;
+        return kResultSuccess;
     }
     int32_t size = 0;
     int32_t result = ReadInt32(SnmpObject::StorageSize, &size);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     if (kind == 1) {
         *bytes = static_cast<uint32_t>(size);
-        return kSuccess;
+        return kResultSuccess;
     }
     // The host-resources MIB has no free figure: it is the size less what is used,
     // and never below nothing.
     int32_t used = 0;
     result = ReadInt32(SnmpObject::StorageUsed, &used);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     const uint64_t total = static_cast<uint32_t>(size);
     const uint64_t taken = static_cast<uint32_t>(used);
     *bytes = static_cast<uint32_t>(taken < total ? total - taken : 0);
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::ReadBuffer(uint8_t* buffer, uint32_t* count)
 {
     (void)buffer;
     const int32_t checked = Checks(true);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     // Nothing is read over this channel, and the count says so.
     if (count != nullptr) {
         *count = 0;
     }
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
@@ -672,77 +660,35 @@ int32_t CStatus_snmp::ReadFileStatusInfoDefault(uint8_t* status)
     return ReadFileStatusInfo(status, kFileStatusTimeoutMs);
 }
 
-int32_t CStatus_snmp::QueryClientCertificates(int* count, std::vector<std::string>* names,
-                                              std::vector<std::string>* validity)
-{
-    (void)count;
-    (void)names;
-    (void)validity;
-    return kCertificatesRefused;
-}
-
-int32_t CStatus_snmp::QueryCaCertificates(int* count, std::vector<std::string>* names,
-                                          std::vector<std::string>* validity)
-{
-    (void)count;
-    (void)names;
-    (void)validity;
-    return kCertificatesRefused;
-}
-
-int32_t CStatus_snmp::RemoveClientCertificate(std::string index)
-{
-    (void)index;
-    return kCertificatesRefused;
-}
-
-int32_t CStatus_snmp::RemoveCaCertificate(std::string index)
-{
-    (void)index;
-    return kCertificatesRefused;
-}
-
-int32_t CStatus_snmp::CertificateSupport() { return kCertificatesRefused; }
-
-int32_t CStatus_snmp::QueryClientCertificateStatus(int* result)
-{
-    (void)result;
-    return kCertificatesRefused;
-}
-
-int32_t CStatus_snmp::QueryCaCertificateStatus(int* result)
-{
-    (void)result;
-    return kCertificatesRefused;
-}
+int32_t CStatus_snmp::CertificateSupport() { return kResultModelNotSupported; }
 
 int32_t CStatus_snmp::QueryHttpSupport(int* supported)
 {
     const int32_t checked = Checks(supported != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     uint8_t list[kFeatureListSize] = {};
     uint16_t read = 0;
     const int32_t result = ReadObject(SnmpObject::FeatureList, list, sizeof list, &read);
-    if (result != kSuccess) {
+    if (result != kResultSuccess) {
         return result;
     }
     *supported = FeatureListSupportsHttps(list, read) ? 1 : 0;
-    return kSuccess;
+    return kResultSuccess;
 }
 
 int32_t CStatus_snmp::QueryHttpLoginMode(int* mode)
 {
     const int32_t checked = Checks(mode != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     int32_t value = 0;
     // A failed read counts as any value but 1.
     (void)ReadInt32(SnmpObject::LoginMode, &value);
     *mode = value == 1 ? 0 : 1;
-    return kSuccess;
+    return kResultSuccess;
 }
 
 void CStatus_snmp::ClearStatusCache() { cache_.Clear(); }
@@ -752,7 +698,7 @@ int32_t CStatus_snmp::IsSnmpLibReady() { return readyCode_; }
 int32_t CStatus_snmp::QueryHrPrinterStatus(int* value)
 {
     const int32_t checked = Checks(value != nullptr);
-    if (checked != kSuccess) {
+    if (checked != kResultSuccess) {
         return checked;
     }
     return ReadInt32(SnmpObject::PrinterStatus, value);

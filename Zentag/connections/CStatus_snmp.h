@@ -54,14 +54,6 @@ public:
     int32_t ReadBuffer(uint8_t* buffer, uint32_t* count) override;
     int32_t ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs) override;
     int32_t ReadFileStatusInfoDefault(uint8_t* status) override;
-    int32_t QueryClientCertificates(int* count, std::vector<std::string>* names,
-                                    std::vector<std::string>* validity) override;
-    int32_t QueryCaCertificates(int* count, std::vector<std::string>* names,
-                                std::vector<std::string>* validity) override;
-    int32_t RemoveClientCertificate(std::string index) override;
-    int32_t RemoveCaCertificate(std::string index) override;
-    int32_t QueryClientCertificateStatus(int* result) override;
-    int32_t QueryCaCertificateStatus(int* result) override;
     int32_t QueryHttpSupport(int* supported) override;
     int32_t QueryHttpLoginMode(int* mode) override;
     void ClearStatusCache() override;
@@ -103,6 +95,6 @@ private:
 
     std::string address_;
     std::unique_ptr<ISnmpBinding> binding_;
-    int32_t readyCode_ = -1;
+    int32_t readyCode_ = kResultSuccess;
     StatusCache cache_;
 };

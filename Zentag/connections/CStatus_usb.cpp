@@ -22,13 +22,6 @@ namespace {
 
 using namespace usbstatus;
 
-constexpr int32_t kBadHeader = 105;
-constexpr int32_t kLibraryMissing = 113;
-constexpr int32_t kPortNotReady = 200;
-constexpr int32_t kPrinting = 202;
-constexpr int32_t kTq3Count = 304;
-constexpr int32_t kTq3Read = 305;
-
 constexpr uint8_t kStatusCommand[] = {0x1B, 0x69, 0x53};            // ESC i S
 constexpr uint8_t kFileStatusCommand[] = {0x1B, 0x69, 0x46, 0x53};  // ESC i F S
 constexpr uint8_t kPaperCommand[] = {0x1B, 0x7E, 0x65, 0x55, 0x00}; // ESC ~ e U
@@ -129,13 +122,13 @@ int32_t CStatus_usb::OpenPort()
 {
     if (!port_) {
         WriteDebugLog("*ERR - Port is not ready.");
-        return kPortNotReady;
+        return kResultPortNotOpened;
     }
     if (!port_->Open(0)) {
         WriteDebugLog("*ERR - Port is not ready.");
-        return port_->IsDllLoaded() ? kPortNotReady : kLibraryMissing;
+        return port_->IsDllLoaded() ? kResultPortNotOpened : kResultRivletMissing;
     }
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::Send(const uint8_t* command, uint32_t size)
@@ -183,7 +176,7 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
         return InvalidArguments();
     }
     int32_t result = OpenPort();
-    if (result != kOk) {
+    if (result != kResultSuccess) {
         return result;
     }
     PortSession session(port_.get());
@@ -191,7 +184,7 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
     const uint32_t commandSize = fileStatus ? sizeof kFileStatusCommand : sizeof kStatusCommand;
 
     result = Send(command, commandSize);
-    if (result != kOk) {
+    if (result != kResultSuccess) {
         return result;
     }
     WriteDebugLog("GetQmStatusFromUsbPort::Read Called.1");
@@ -203,7 +196,7 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
             DiscardPending("GetQmStatusFromUsbPort::Read Called.2");
         }
         result = Send(command, commandSize);
-        if (result != kOk) {
+        if (result != kResultSuccess) {
             return result;
         }
         WriteDebugLog("GetQmStatusFromUsbPort::Read Called.3");
@@ -212,15 +205,15 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
     }
     if (pass.size() < StatusBlock::kSize) {
         WriteDebugLog("*ERR - read status data fail.");
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     std::memcpy(block, pass.data() + pass.size() - StatusBlock::kSize, StatusBlock::kSize);
     if ((block[0] != StatusBlock::kStatusMark && block[0] != StatusBlock::kFileStatusMark) ||
         block[1] != StatusBlock::kBlockSize || block[2] != StatusBlock::kFixedByte2) {
         WriteDebugLog("*ERR - Invalid status header.");
-        return kBadHeader;
+        return kResultPrinterNotSupported;
     }
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryStatus(int32_t* state)
@@ -234,19 +227,19 @@ int32_t CStatus_usb::QueryStatus(int32_t* state)
         if (platform::Spooler::GetPrinterData(printer_, "Printing Status", value) && value.data.size() == 4) {
             const uint32_t printing = ReadLe32(value.data.data());
             *state = static_cast<int32_t>(printing);
-            return (printing == 2 || printing == 7) ? kPrinting : kOk;
+            return (printing == 2 || printing == 7) ? kResultPrinterBusy : kResultSuccess;
         }
     }
     if (!cache_.IsValid()) {
         const int32_t result = FillCache();
-        if (result != kOk) return result;
+        if (result != kResultSuccess) return result;
     } else if (port_) {
         DiscardPending(nullptr);
     } else {
         WriteDebugLog("*ERR - Port is not ready.");
     }
     *state = PrinterState::FromStatusBlock(cache_.Block());
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryTrStatus(uint8_t* status)
@@ -261,25 +254,25 @@ int32_t CStatus_usb::QueryMediaInfo(MediaInfo* info)
     if (info == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = FillCache();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     const StatusBlock& block = cache_.Block();
     if (block.SeriesCode() != '6') {
         info->width = block.MediaWidth();
         info->length = block.MediaLength();
         info->mediaType = block.MediaType();
-        return kOk;
+        return kResultSuccess;
     }
     result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     info->series = '6';
     result = Send(kPaperCommand, sizeof kPaperCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     uint8_t reply[kReadChunk] = {};
     uint32_t n = 0;
     if (!port_->Read(reply, sizeof reply, &n) || n == 0) {
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     // Bytes beyond what came stay zero, and no row holds 00 00.
     for (const PaperRow& row : kPaperTable) {
@@ -290,17 +283,17 @@ int32_t CStatus_usb::QueryMediaInfo(MediaInfo* info)
             break;
         }
     }
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QuerySeriesAndModelCode(char* series, char* model)
 {
-    if (series == nullptr || model == nullptr) return kInvalid;
+    if (series == nullptr || model == nullptr) return kResultInternalError;
     const int32_t result = FillCache();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     *series = cache_.Block().SeriesCode();
     *model = cache_.Block().ModelCode();
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts)
@@ -309,23 +302,23 @@ int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts)
     fonts->clear();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     result = Send(kFontListCommand, sizeof kFontListCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     const std::vector<uint8_t> first = ReadUntil(FontList::kSizeFieldBytes, 100, 15000);
     uint32_t total = 0;
     if (!FontList::ReadTotalSize(first.data(), first.size(), &total)) {
         WriteDebugLog("*ERR - fonts data size not received (%u bytes).", static_cast<unsigned>(first.size()));
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     if (first.size() == FontList::kSizeFieldBytes && total == 0) {
-        return kOk;
+        return kResultSuccess;
     }
     if (!FontList::IsValidTotalSize(total) || total / UserFontEntry::kSize > kMaxFontRecords) {
         WriteDebugLog("*ERR - fonts data size(%u) error.", total);
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     std::vector<uint8_t> data(total);
     size_t have = std::min<size_t>(first.size() - FontList::kSizeFieldBytes, total);
@@ -341,10 +334,10 @@ int32_t CStatus_usb::QueryFontList(std::vector<UserFontEntry>* fonts)
     }
     if (have != total) {
         WriteDebugLog("*ERR - read out data(%u) != total data size(%u).", static_cast<unsigned>(have), total);
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     FontList::AppendRecords(data.data(), data.size(), fonts);
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
@@ -354,14 +347,14 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
     if (!available_) return NotAvailable();
     uint8_t status[StatusBlock::kSize] = {};
     int32_t result = QueryTrStatus(status);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     result = Send(kTq3FirstCommand, sizeof kTq3FirstCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     result = Send(kTq3SecondCommand, sizeof kTq3SecondCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     uint8_t reply[512] = {};
     uint32_t n = 0;
@@ -374,22 +367,22 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
     n = std::min<uint32_t>(n, sizeof reply);
     if (n < 2) {
         WriteDebugLog("*ERR - read TQ3 data error.");
-        return kTq3Read;
+        return kResultVerifyFailedUsbTimeout;
     }
     const uint32_t count = static_cast<uint32_t>(reply[0]) | (static_cast<uint32_t>(reply[1]) << 8);
     if (count == 0) {
-        if (n == 2) return kOk;
+        if (n == 2) return kResultSuccess;
         WriteDebugLog("*ERR - TQ3 count(%u) error. Data read:%u", count, n);
-        return kTq3Count;
+        return kResultVerifyFailed;
     }
     if (count > kMaxTq3Headers || n < 4) {
         WriteDebugLog("*ERR - TQ3 count(%u) error. Data read:%u", count, n);
-        return kTq3Count;
+        return kResultVerifyFailed;
     }
     const uint32_t headerSize = reply[3];
     if (headerSize != kTq3HeadSize64 && headerSize != kTq3HeadSize128) {
         WriteDebugLog("*ERR - TQ3 header's data size(%u) error.", headerSize);
-        return kTq3Count;
+        return kResultVerifyFailed;
     }
     const uint32_t totalSize = count * headerSize; // at most 256 * 128
     std::vector<uint8_t> data(totalSize);
@@ -409,7 +402,7 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
     }
     if (have != totalSize) {
         WriteDebugLog("*ERR - read out data(%u) != tq3 total data size(%u).", have, totalSize);
-        return kTq3Read;
+        return kResultVerifyFailedUsbTimeout;
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* header = data.data() + static_cast<size_t>(i) * headerSize;
@@ -419,7 +412,7 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
                                                         : Tq3HeaderInfo::FromHeader128(header, headerSize));
     }
     platform::SleepMs(5000);
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryDeviceName(std::string* name)
@@ -432,10 +425,10 @@ int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key)
     if (text == nullptr) return InvalidArguments();
     text->clear();
     int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     result = Send(kConfigurationCommand, sizeof kConfigurationCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     uint8_t chunk[kReadChunk];
     auto readMore = [&]() -> uint32_t {
@@ -462,13 +455,13 @@ int32_t CStatus_usb::GetDeviceConfiguration(std::string* text, std::string* key)
     if (!found()) {
         WriteDebugLog("*ERR - Get device configuration fail. read out info:%u, key:%s.",
                       static_cast<unsigned>(text->size()), "");
-        return kTq3Read;
+        return kResultVerifyFailedUsbTimeout;
     }
     // The value may end in the next piece.
     readMore();
     const std::string foundKey = text->find(kProgramVersionKey) != std::string::npos ? kProgramVersionKey : kProgVerKey;
     if (key != nullptr) *key = foundKey;
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::GetConfigurationValue(const std::string& text, const std::string& key, std::string* value)
@@ -476,18 +469,18 @@ int32_t CStatus_usb::GetConfigurationValue(const std::string& text, const std::s
     const size_t at = text.find(key);
     if (at == std::string::npos) {
         WriteDebugLog("*ERR - cannot find the item.");
-        return kInvalid;
+        return kResultInternalError;
     }
     const size_t equals = text.find('=', at);
     if (equals == std::string::npos) {
         WriteDebugLog("*ERR - No key-value pair.");
-        return kInvalid;
+        return kResultInternalError;
     }
     size_t end = text.find("\r\n", equals);
     if (end == std::string::npos) end = text.find('\n', equals);
     if (end == std::string::npos) {
         WriteDebugLog("*ERR - No \r\n or \n in the configuration string.");
-        return kInvalid;
+        return kResultInternalError;
     }
     std::string v = text.substr(equals + 1, end - equals - 1);
     TrimBoth(v);
@@ -495,7 +488,7 @@ int32_t CStatus_usb::GetConfigurationValue(const std::string& text, const std::s
     RemoveAll(v, "\r");
     TrimBoth(v);
     if (value != nullptr) *value = v;
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryFirmwareVersion(std::string* version)
@@ -504,59 +497,50 @@ int32_t CStatus_usb::QueryFirmwareVersion(std::string* version)
     std::string text;
     std::string key;
     const int32_t result = GetDeviceConfiguration(&text, &key);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     std::string value;
-    if (GetConfigurationValue(text, key, &value) != kOk) return kBadHeader;
+    if (GetConfigurationValue(text, key, &value) != kResultSuccess) return kResultPrinterNotSupported;
     *version = "Main " + value;
-    return kOk;
+    return kResultSuccess;
 }
-
-int32_t CStatus_usb::QueryFirmwareVersionFromTq3(std::string*) { return kInvalid; }
 
 int32_t CStatus_usb::QueryCountryCode(std::string* country)
 {
-    if (country == nullptr) return kInvalid;
+    if (country == nullptr) return kResultInternalError;
     const int32_t result = FillCache();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     *country = GetCountryCodeString(cache_.Block().CountryCode());
-    return kOk;
+    return kResultSuccess;
 }
-
-int32_t CStatus_usb::QueryMDMDirectMode(std::string*) { return kInvalid; }
-int32_t CStatus_usb::QueryMDMServerName(std::string*) { return kInvalid; }
-int32_t CStatus_usb::QueryMDMServerPort(std::string*) { return kInvalid; }
-int32_t CStatus_usb::QuerySntpServerState(std::string*) { return kInvalid; }
-int32_t CStatus_usb::QueryMDMModeState(std::string*) { return kInvalid; }
-int32_t CStatus_usb::QueryMDMCommunicationState(std::string*) { return kInvalid; }
 
 int32_t CStatus_usb::QueryTotalPageCount(std::string* value)
 {
     if (value == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     Send(kCommandModeCommand, sizeof kCommandModeCommand);
     result = Send(kPageCountCommand, sizeof kPageCountCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     const std::vector<uint8_t> reply = ReadUntil(12, 200, 5000);
     // The printer is taken out of command mode whatever came.
     Send(kCommandModeRevert, sizeof kCommandModeRevert);
     if (reply.size() < 8) {
         WriteDebugLog("*ERR - page count not received (%u bytes).", static_cast<unsigned>(reply.size()));
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     const int32_t count = static_cast<int32_t>(BigEndian32(reply.data() + 4));
     *value = "Print Page Count      " + std::to_string(count);
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryNodeName(std::string* name)
 {
     if (name == nullptr) return InvalidArguments();
     *name = "USB";
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryFontSupportStatus(uint8_t* status)
@@ -564,10 +548,10 @@ int32_t CStatus_usb::QueryFontSupportStatus(uint8_t* status)
     if (status == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     result = Send(kFileStatusCommand, sizeof kFileStatusCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     uint32_t have = 0;
     const uint64_t start = platform::TickCountMs();
@@ -580,9 +564,9 @@ int32_t CStatus_usb::QueryFontSupportStatus(uint8_t* status)
     } while (have < StatusBlock::kSize && Since(start) < 15000);
     if (have < StatusBlock::kSize) {
         WriteDebugLog("*ERR - font support status not received (%u bytes).", static_cast<unsigned>(have));
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::QueryMemory(uint32_t* bytes, int kind)
@@ -590,19 +574,19 @@ int32_t CStatus_usb::QueryMemory(uint32_t* bytes, int kind)
     if (bytes == nullptr || (kind != 0 && kind != 1)) return InvalidArguments();
     if (!available_) return NotAvailable();
     int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
     result = kind == 0 ? Send(kAvailableMemoryCommand, sizeof kAvailableMemoryCommand)
                        : Send(kTotalMemoryCommand, sizeof kTotalMemoryCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     const std::vector<uint8_t> reply = ReadUntil(4, 100, 15000);
     if (reply.size() < 4) {
         WriteDebugLog("*ERR - memory size not received (%u bytes).", static_cast<unsigned>(reply.size()));
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     *bytes = ReadLe32(reply.data());
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::ReadBuffer(uint8_t* buffer, uint32_t* count)
@@ -610,7 +594,7 @@ int32_t CStatus_usb::ReadBuffer(uint8_t* buffer, uint32_t* count)
     if (buffer == nullptr || count == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     const int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
 
     const uint32_t wanted = *count;
@@ -629,7 +613,7 @@ int32_t CStatus_usb::ReadBuffer(uint8_t* buffer, uint32_t* count)
         }
     }
     *count = have;
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
@@ -637,11 +621,11 @@ int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
     if (status == nullptr) return InvalidArguments();
     if (!available_) return NotAvailable();
     const int32_t result = OpenPort();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port_.get());
 
     const uint64_t start = platform::TickCountMs();
-    if (timeoutMs == 0) return kTq3Read;
+    if (timeoutMs == 0) return kResultVerifyFailedUsbTimeout;
     for (;;) {
         WriteDebugLog("ReadFileStatusInfo::Start to try");
         uint32_t n = 0;
@@ -656,18 +640,15 @@ int32_t CStatus_usb::ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs)
             } while (n == 0 && Since(dropStart) < 15000);
         }
         WriteDebugLog("dwRead:%d", static_cast<int>(n));
-        if (n == StatusBlock::kSize) return kOk;
+        if (n == StatusBlock::kSize) return kResultSuccess;
         WriteDebugLog("Not vaild responded. Try again after 3 sec.");
         platform::SleepMs(3000);
-        if (Since(start) >= timeoutMs) return kTq3Read;
+        if (Since(start) >= timeoutMs) return kResultVerifyFailedUsbTimeout;
     }
 }
 
 int32_t CStatus_usb::ReadFileStatusInfoDefault(uint8_t* status) { return ReadFileStatusInfo(status, 60000); }
 
-int32_t CStatus_usb::QueryHttpSupport(int*) { return kNotServed; }
-int32_t CStatus_usb::QueryHttpLoginMode(int*) { return kNotServed; }
-
 void CStatus_usb::ClearStatusCache() { cache_.Clear(); }
 
-int32_t CStatus_usb::IsSnmpLibReady() { return kOk; }
+int32_t CStatus_usb::IsSnmpLibReady() { return kResultSuccess; }

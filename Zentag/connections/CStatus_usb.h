@@ -42,14 +42,9 @@ public:
     int32_t QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) override;
     int32_t QueryDeviceName(std::string* name) override;
     int32_t QueryFirmwareVersion(std::string* version) override;
-    int32_t QueryFirmwareVersionFromTq3(std::string* version) override;
+    // The MDM, SNTP and template-version queries and the HTTPS questions are served
+    // over SNMP only: here they give the interface's refusal.
     int32_t QueryCountryCode(std::string* country) override;
-    int32_t QueryMDMDirectMode(std::string* value) override;
-    int32_t QueryMDMServerName(std::string* value) override;
-    int32_t QueryMDMServerPort(std::string* value) override;
-    int32_t QuerySntpServerState(std::string* value) override;
-    int32_t QueryMDMModeState(std::string* value) override;
-    int32_t QueryMDMCommunicationState(std::string* value) override;
     int32_t QueryTotalPageCount(std::string* value) override;
     int32_t QueryNodeName(std::string* name) override;
     int32_t QueryFontSupportStatus(uint8_t* status) override;
@@ -65,8 +60,8 @@ public:
     int32_t RemoveCaCertificate(std::string index) override;
     int32_t QueryClientCertificateStatus(int* result) override;
     int32_t QueryCaCertificateStatus(int* result) override;
-    int32_t QueryHttpSupport(int* supported) override;
-    int32_t QueryHttpLoginMode(int* mode) override;
+    // The certificate commands go over USB.
+    int32_t CertificateSupport() override { return kResultSuccess; }
     void ClearStatusCache() override;
     int32_t IsSnmpLibReady() override;
 

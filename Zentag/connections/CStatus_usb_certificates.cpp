@@ -24,10 +24,6 @@ namespace {
 
 using namespace usbstatus;
 
-constexpr int32_t kMissingArguments = 101;
-constexpr int32_t kSendFailed = 301;
-constexpr int32_t kNoSuchItem = 307;
-
 constexpr size_t kCertificateCommandSize = 9;
 constexpr size_t kCertificateRemovalSize = 10;
 constexpr int kFieldsPerCertificate = 5;
@@ -88,10 +84,10 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
 {
     if (count == nullptr || fields == nullptr || command == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     int32_t result = SendCommand(port, command, kCertificateCommandSize);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     uint8_t length[2] = {};
     uint32_t have = 0;
@@ -106,7 +102,7 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
     }
     if (have == 1) {
         WriteDebugLog("*ERR - certificate list length not received (1 of 2 bytes).");
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     const uint32_t announced = static_cast<uint32_t>(length[0]) | (static_cast<uint32_t>(length[1]) << 8);
     std::vector<std::string> got;
@@ -116,7 +112,7 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
             data.resize(announced);
         } catch (const std::bad_alloc&) {
             WriteDebugLog("*ERR - Failed to alloc memory of size %u.", announced);
-            return kInvalid;
+            return kResultInternalError;
         }
         uint32_t n = 0;
         if (!port.Read(data.data(), announced, &n)) n = 0;
@@ -124,7 +120,7 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
     }
     *count = static_cast<int>(got.size() / kFieldsPerCertificate);
     fields->insert(fields->end(), got.begin(), got.end());
-    return kOk;
+    return kResultSuccess;
 }
 
 // Appends each certificate's name and its validity period "year/month/day".
@@ -133,7 +129,7 @@ int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::s
 {
     if (names == nullptr || validity == nullptr) return InvalidArguments();
     if (count < 0 || static_cast<uint64_t>(fields.size()) < static_cast<uint64_t>(count) * kFieldsPerCertificate) {
-        return kInvalid;
+        return kResultInternalError;
     }
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         const size_t first = i * kFieldsPerCertificate;
@@ -144,7 +140,7 @@ int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::s
         names->push_back(fields[first]);
         validity->push_back(std::to_string(years + 1900) + "/" + std::to_string(month) + "/" + std::to_string(day));
     }
-    return kOk;
+    return kResultSuccess;
 }
 
 // The index of a removal: the text's leading digits. False when the text does not
@@ -168,17 +164,17 @@ int32_t RemoveCertificateByIndex(IPort& port, const std::string& index, const ui
 {
     if (index.empty() || listCommand == nullptr || removalCommand == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     int count = 0;
     std::vector<std::string> fields;
     const int32_t result = QueryCertificates(port, &count, &fields, listCommand);
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
 
     int64_t value = 0;
     if (!ParseCertificateIndex(index, &value) || value >= count) {
         WriteDebugLog("*ERR - Certificate index %-.50s is not in the list of %d.", index.c_str(), count);
-        return kNoSuchItem;
+        return kResultItemNotFound;
     }
     removalCommand[kCertificateRemovalSize - 1] = static_cast<uint8_t>(value);
     return SendCommand(port, removalCommand, kCertificateRemovalSize);
@@ -191,7 +187,7 @@ int32_t OnOpenPort(bool available, const std::function<int32_t()>& open, IPort* 
 {
     if (!available) return NotAvailable();
     const int32_t result = open();
-    if (result != kOk) return result;
+    if (result != kResultSuccess) return result;
     PortSession session(port);
     return body(*port);
 }
@@ -202,16 +198,16 @@ int32_t QueryCertificateList(IPort& port, uint8_t listOp, int* count, std::vecto
     const auto command = CertificateCommand(listOp);
     std::vector<std::string> fields;
     int32_t result = QueryCertificates(port, count, &fields, command.data());
-    if (result != kOk) {
+    if (result != kResultSuccess) {
         WriteDebugLog("*ERR: QueryCertificates error: %ld.", static_cast<long>(result));
         return result;
     }
     result = GetCertificatesNameAndValidityPeriod(*count, fields, names, validity);
-    if (result != kOk) {
+    if (result != kResultSuccess) {
         WriteDebugLog("*ERR: GetCertificatesNameAndValidityPeriod error: %ld.", static_cast<long>(result));
         return result;
     }
-    return kOk;
+    return kResultSuccess;
 }
 
 int32_t RemoveCertificates(IPort& port, const CertificateOps& ops, const std::string& index)
@@ -229,20 +225,20 @@ int32_t RemoveCertificates(IPort& port, const CertificateOps& ops, const std::st
 int32_t QueryCertificateResult(IPort& port, uint8_t resultOp, int* result)
 {
     const auto command = CertificateCommand(resultOp);
-    if (SendCommand(port, command.data(), kCertificateCommandSize) != kOk) return kSendFailed;
+    if (SendCommand(port, command.data(), kCertificateCommandSize) != kResultSuccess) return kResultSendFailed;
     uint8_t reply[CStatus_usb::kReadChunk] = {};
     uint32_t n = 0;
     if (!port.Read(reply, sizeof reply, &n)) n = 0;
     if (n == 0) {
         WriteDebugLog("*ERR - certificate result not received.");
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     if (n < 3) {
         WriteDebugLog("*ERR - certificate result too short (%u bytes).", static_cast<unsigned>(n));
-        return kNotAvailable;
+        return kResultPrinterInfoFailed;
     }
     *result = reply[2];
-    return kOk;
+    return kResultSuccess;
 }
 
 } // namespace
@@ -250,7 +246,7 @@ int32_t QueryCertificateResult(IPort& port, uint8_t resultOp, int* result)
 int32_t CStatus_usb::QueryClientCertificates(int* count, std::vector<std::string>* names,
                                              std::vector<std::string>* validity)
 {
-    if (count == nullptr || names == nullptr || validity == nullptr) return kMissingArguments;
+    if (count == nullptr || names == nullptr || validity == nullptr) return kResultUnsupportedCommand;
     return OnOpenPort(
         available_, [this] { return OpenPort(); }, port_.get(),
         [&](IPort& port) { return QueryCertificateList(port, kClientOps.list, count, names, validity); });
@@ -261,7 +257,7 @@ int32_t CStatus_usb::QueryCaCertificates(int* count, std::vector<std::string>* n
 {
     if (count == nullptr || names == nullptr || validity == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     return OnOpenPort(
         available_, [this] { return OpenPort(); }, port_.get(),
@@ -272,7 +268,7 @@ int32_t CStatus_usb::RemoveClientCertificate(std::string index)
 {
     if (index.empty()) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     return OnOpenPort(
         available_, [this] { return OpenPort(); }, port_.get(),
@@ -283,7 +279,7 @@ int32_t CStatus_usb::RemoveCaCertificate(std::string index)
 {
     if (index.empty()) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     return OnOpenPort(
         available_, [this] { return OpenPort(); }, port_.get(),
@@ -294,7 +290,7 @@ int32_t CStatus_usb::QueryClientCertificateStatus(int* result)
 {
     if (result == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     return OnOpenPort(
         available_, [this] { return OpenPort(); }, port_.get(),
@@ -305,7 +301,7 @@ int32_t CStatus_usb::QueryCaCertificateStatus(int* result)
 {
     if (result == nullptr) {
         WriteDebugLog("*ERR: Invalid arguments.");
-        return kMissingArguments;
+        return kResultUnsupportedCommand;
     }
     return OnOpenPort(
         available_, [this] { return OpenPort(); }, port_.get(),

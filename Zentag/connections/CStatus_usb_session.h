@@ -9,21 +9,16 @@
 
 namespace usbstatus {
 
-inline constexpr int32_t kOk = -1;
-inline constexpr int32_t kInvalid = 0;
-inline constexpr int32_t kNotServed = 107;
-inline constexpr int32_t kNotAvailable = 300;
-
 inline int32_t InvalidArguments()
 {
     WriteDebugLog("*ERR: Invalid arguments.");
-    return kInvalid;
+    return kResultInternalError;
 }
 
 inline int32_t NotAvailable()
 {
     WriteDebugLog("*ERR - Printer not available.");
-    return kNotAvailable;
+    return kResultPrinterInfoFailed;
 }
 
 // Closes the port at the end of an operation that opened it.

@@ -6,17 +6,15 @@
 #include <vector>
 
 #include "common/ByteSource.h"
+#include "common/ResultTable.h"
 
-// Result codes of Write and SendFile (the program's result codes; -1 is success).
-namespace PortResult {
-inline constexpr int32_t Success = -1;          // every byte was written
-inline constexpr int32_t BadArguments = 0;      // null pointer, size 0, port not usable
-inline constexpr int32_t LibraryNotBound = 113; // USB port library or a function missing
-inline constexpr int32_t NoPort = 200;          // no inner port / printer port not locked
-inline constexpr int32_t NothingWritten = 301;
-inline constexpr int32_t PartlyWritten = 302;
-inline constexpr int32_t TimedOut = 303; // raw TCP: time limit ran out with data left
-} // namespace PortResult
+// Write and SendFile answer with the program's result codes: kResultSuccess when
+// every byte was written; kResultInternalError for a null pointer, size 0 or a port
+// that is not usable; kResultRivletMissing when the USB port library or a function
+// of it is missing; kResultPortNotOpened without an inner port or when the printer
+// port is not locked; kResultSendFailed when nothing was written,
+// kResultSendFailedUsbTimeout when only part of it was; kResultSendFailedMibTryCount
+// when raw TCP's time limit ran out with data left.
 
 class IPort {
 public:
@@ -31,27 +29,27 @@ public:
     virtual bool Open(int reserved) = 0;
     // Reads up to `size` bytes; the count goes to *read.
     virtual bool Read(void* buffer, uint32_t size, uint32_t* read) = 0;
-    // Writes `size` bytes; the count goes to *written. Returns a PortResult code.
+    // Writes `size` bytes; the count goes to *written. Returns a result code (above).
     virtual int32_t Write(const void* data, uint32_t size, uint32_t* written) = 0;
     // Write for bytes that come piece by piece (a file read while it goes out). The
     // raw TCP and USB ports send each piece as it comes; a port that can only
     // send from memory gathers them first.
     virtual int32_t WriteSource(IByteSource& source, uint32_t* written)
     {
-        if (written == nullptr) return PortResult::BadArguments;
+        if (written == nullptr) return kResultInternalError;
         *written = 0;
         std::vector<uint8_t> all;
         all.reserve(source.Size());
         while (all.size() < source.Size()) {
             const uint8_t* piece = nullptr;
             const uint32_t n = source.Piece(all.size(), static_cast<uint32_t>(source.Size() - all.size()), &piece);
-            if (n == 0) return PortResult::NothingWritten;
+            if (n == 0) return kResultSendFailed;
             all.insert(all.end(), piece, piece + n);
         }
         return Write(all.data(), static_cast<uint32_t>(all.size()), written);
     }
     // Sends a template-data file (header, then data) through the printer's
-    // file-transfer protocol; *written counts data bytes. Returns a PortResult code.
+    // file-transfer protocol; *written counts data bytes. Returns a result code (above).
     virtual int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                              uint32_t* written) = 0;
     // Releases the connection; the port can be opened again.

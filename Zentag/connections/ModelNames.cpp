@@ -1,5 +1,7 @@
 #include "connections/ModelNames.h"
 
+#include "common/ResultTable.h"
+
 #include <array>
 
 namespace {
@@ -29,13 +31,13 @@ constexpr size_t kMaxNameLength = 259;
 int32_t GetDeviceNameFromCode(char series, char model, std::string* name)
 {
     if (name == nullptr) {
-        return 0;
+        return kResultInternalError;
     }
     for (const ModelNameRow& row : kModelNames) {
         if (row.series == series && row.model == model) {
             *name = std::string(row.name).substr(0, kMaxNameLength);
-            return -1;
+            return kResultSuccess;
         }
     }
-    return 0;
+    return kResultInternalError;
 }

@@ -1,19 +1,21 @@
 #include "connections/StatusCache.h"
 
+#include "common/ResultTable.h"
+
 int32_t StatusCache::Fill(const Reader& read)
 {
     if (valid_) {
-        return -1;
+        return kResultSuccess;
     }
     if (!read) {
-        return 0;
+        return kResultInternalError;
     }
     StatusBlock fresh{};
     int32_t result = read(fresh);
-    if (result != -1) {
+    if (result != kResultSuccess) {
         return result;
     }
     block_ = fresh;
     valid_ = true;
-    return -1;
+    return kResultSuccess;
 }

@@ -1,5 +1,7 @@
 #include "connections/UserFontEntry.h"
 
+#include "common/ResultTable.h"
+
 #include <cstring>
 
 #include "common/Bytes.h"
@@ -57,17 +59,17 @@ bool AppendRecords(const uint8_t* data, size_t size, std::vector<UserFontEntry>*
 int32_t ParseReply(const uint8_t* reply, size_t count, std::vector<UserFontEntry>* out)
 {
     if (reply == nullptr || out == nullptr) {
-        return 0;
+        return kResultInternalError;
     }
     uint32_t total = 0;
     if (!ReadTotalSize(reply, count, &total) || !IsValidTotalSize(total)) {
-        return 300;
+        return kResultPrinterInfoFailed;
     }
     // 64-bit so a huge announced size cannot wrap the comparison.
     if (static_cast<uint64_t>(count) - kSizeFieldBytes != static_cast<uint64_t>(total)) {
-        return 300;
+        return kResultPrinterInfoFailed;
     }
-    return AppendRecords(reply + kSizeFieldBytes, total, out) ? -1 : 300;
+    return AppendRecords(reply + kSizeFieldBytes, total, out) ? kResultSuccess : kResultPrinterInfoFailed;
 }
 
 } // namespace FontList

@@ -406,7 +406,7 @@ int32_t Vireon::Send(int pathKind, int headKind, const void* data, uint32_t size
     uint32_t status = 0;
     std::string body;
     if (!SendHttpRequest(headKind, host_, path, userName_, password_, data, size, &status, &body)) {
-        return 301;
+        return kResultSendFailed;
     }
     return GetHttpRequestCode(status, body);
 }
@@ -424,26 +424,26 @@ int32_t Vireon::InquireModelCode()
 int32_t Vireon::GetHttpRequestCode(uint32_t httpStatus, std::string body)
 {
     if (httpStatus != kHttpOk) {
-        return 301;
+        return kResultSendFailed;
     }
     std::string value;
     if (!GetResponseStatus(std::move(body), &value)) {
-        return 301;
+        return kResultSendFailed;
     }
     int number = 0;
     try {
         number = std::stoi(value);
     } catch (const std::invalid_argument&) {
         WriteDebugLog("*ERR - GetHttpRequestCode e = %s", "invalid stoi argument");
-        return 301;
+        return kResultSendFailed;
     } catch (const std::out_of_range&) {
         WriteDebugLog("*ERR - GetHttpRequestCode e = %s", "stoi argument out of range");
-        return 301;
+        return kResultSendFailed;
     }
     if (number == 0) {
-        return -1;
+        return kResultSuccess;
     }
-    return number == 5 ? 309 : 301;
+    return number == 5 ? kResultInitialPasswordNotChanged : kResultSendFailed;
 }
 
 bool Vireon::GetResponseStatus(std::string body, std::string* value)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/DebugLog.h"
+#include "operations/OperationFrame.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
@@ -23,7 +24,7 @@ ResultCode ReadCertificateFile(FILE* file, CWholeFile* out)
         static_cast<uint64_t>(state.size) > CertificateRecord::kMaxPayload) {
         WriteDebugLog("*ERR - The certificate file is too large.(FileSize=%llu, Limit=%u)",
                       static_cast<unsigned long long>(state.size), CertificateRecord::kMaxPayload);
-        return 109;
+        return kResultFileNotOpened;
     }
     errno = 0;
     switch (out->Load(file)) {
@@ -32,21 +33,21 @@ ResultCode ReadCertificateFile(FILE* file, CWholeFile* out)
     case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%d)",
                       static_cast<int>(out->ReportedLength()));
-        return 0;
+        return kResultInternalError;
     case CWholeFile::Status::Changed:
         WriteDebugLog("*ERR - The file changed while it was read.");
-        return 301;
+        return kResultSendFailed;
     case CWholeFile::Status::BeyondLimit:
     case CWholeFile::Status::Empty:
     case CWholeFile::Status::Unreadable:
         WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
-        return 109;
+        return kResultFileNotOpened;
     }
     // It may have grown past the limit after the first look.
     if (out->Size() > CertificateRecord::kMaxPayload) {
         WriteDebugLog("*ERR - The certificate file is too large.(FileSize=%u, Limit=%u)", out->Size(),
                       CertificateRecord::kMaxPayload);
-        return 109;
+        return kResultFileNotOpened;
     }
     return kResultSuccess;
 }
@@ -81,34 +82,37 @@ bool AppendClientCertificateRecords(const std::string& password, CDataBuffer* ou
 
 ResultCode GetCertificateFileData(const std::string& path, CDataBuffer* out, const std::string& password, bool client)
 {
-    WriteDebugLog("Start - GetCertificateFileData.");
-    const auto build = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - GetCertificateFileData.", nullptr);
+        s.endLine = "End - GetCertificateFileData.";
+        return s;
+    }();
+    return RunOperationFrame(FrameObjects{}, spec, [&](OperationScope&) -> ResultCode {
         if (!FileExists(path)) {
             WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
-            return 108;
+            return kResultFileNotFound;
         }
         CWholeFile data{CWholeFile::Secret{}};
         {
             CFileWrapper file;
             if (!file.Open(path, 0, "rb")) {
                 WriteDebugLog("*ERR - Failed to open the file.");
-                return 109;
+                return kResultFileNotOpened;
             }
             if (const ResultCode r = ReadCertificateFile(file.GetFile(), &data); r != kResultSuccess) return r;
         }
-        if (out == nullptr) return 101;
+        if (out == nullptr) return kResultUnsupportedCommand;
         if (client) {
             if (password.size() > CertificateRecord::kMaxPayload) {
                 WriteDebugLog("*ERR - The certificate password is too long.(Limit=%u)", CertificateRecord::kMaxPayload);
-                return 101;
+                return kResultUnsupportedCommand;
             }
-            return AppendClientCertificateRecords(password, out, data.Data(), data.Size()) ? kResultSuccess : 0;
+            return AppendClientCertificateRecords(password, out, data.Data(), data.Size()) ? kResultSuccess
+                                                                                           : kResultInternalError;
         }
         CDataBuffer record{CDataBuffer::Secret{}};
-        if (!AppendCertificateRecord(CertificateRecord::kCaPart, data.Data(), data.Size(), &record)) return 0;
-        return out->Append(record.Data(), record.Size()) ? kResultSuccess : 0;
-    };
-    const ResultCode result = build();
-    WriteDebugLog("End - GetCertificateFileData.");
-    return result;
+        if (!AppendCertificateRecord(CertificateRecord::kCaPart, data.Data(), data.Size(), &record))
+            return kResultInternalError;
+        return out->Append(record.Data(), record.Size()) ? kResultSuccess : kResultInternalError;
+    });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "operations/OperationFrame.h"
 #include "common/LibraryLoader.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
@@ -41,7 +42,7 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
 {
     if (!HasFileExtension(source, kind.extension)) {
         WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(), 106u);
-        return 106;
+        return kResultExtensionNotSupported;
     }
 
     ScopedConverterDll converter;
@@ -49,7 +50,7 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
     if (!converter.Load(series, model, &failure)) {
         WriteDebugLog("Error: Failed to load conversion DLL, error code:%u.", LastError());
         ReportLibraryNotLoaded(failure.path, failure.reason);
-        return 115;
+        return kResultConverterMissing;
     }
     if (const ResultCode r = InitConversionDll(series, converter.Get(), model, language); r != kResultSuccess) {
         WriteDebugLog("*ERR - Failed to Initialize conversion DLL.");
@@ -62,36 +63,36 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
     platform::TempFile tq3(GetTempFilePath());
     if (tq3.Empty()) {
         WriteDebugLog("*ERR - Failed to create a temporary file.Error code:%u", LastError());
-        return 0;
+        return kResultInternalError;
     }
 
     const PfnConvert convert = (*converter).*kind.convert;
     if (convert == nullptr) {
         WriteDebugLog("Error: %s isn't found in the conversion DLL", kind.exportName);
-        return 115;
+        return kResultConverterMissing;
     }
     if (convert(source.c_str(), tq3.Path().c_str()) == 0) {
         WriteDebugLog("Error: Failed to run %s, error code:%u.", kind.exportName, LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
 
     uint64_t written = 0;
     if (!platform::GetFileLastWriteTime(source, written)) {
         WriteDebugLog("Error: Failed to get file updated time.Error code:%u", LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
     if (!UpdateTq3Header(tq3.Path(), series, model, platform::SplitFileTime(written))) {
         WriteDebugLog("Error: Failed to update the tq3 header.Error code:%u", LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
 
     if (converter->CnvTq3ToRpk == nullptr) {
         WriteDebugLog("Error: CnvTq3ToRpk isn't found in the conversion DLL");
-        return 115;
+        return kResultConverterMissing;
     }
     if (converter->CnvTq3ToRpk(tq3.Path().c_str(), package.c_str()) == 0) {
         WriteDebugLog("Error: Failed to run CnvTq3ToRpk, error code:%u.", LastError());
-        return 206;
+        return kResultRpkConversionFailed;
     }
     return kResultSuccess;
 }
@@ -138,46 +139,48 @@ bool StreamLength(FILE* file, uint64_t* length)
 ResultCode CSV_to_RPK_By_Conversion_DLL(const std::string& source, std::string* package, char series, char model,
                                         int language)
 {
-    if (package == nullptr) return 0;
+    if (package == nullptr) return kResultInternalError;
     return ConvertToPackage(kCsv, source, *package, series, model, language);
 }
 
 ResultCode BIN_to_RPK_By_Conversion_DLL(const std::string& source, std::string* package, char series, char model,
                                         int language)
 {
-    if (package == nullptr) return 0;
+    if (package == nullptr) return kResultInternalError;
     return ConvertToPackage(kBin, source, *package, series, model, language);
 }
 
 ResultCode TQ3_to_RPK_By_Conversion_DLL(const std::string& tq3Path, const std::string& package,
                                         const std::string& deviceName, char series, char model)
 {
-    WriteDebugLog("Enter - TQ3_to_RPK_By_Conversion_DLL.");
-    ResultCode result = kResultSuccess;
-    {
-        ScopedConverterDll converter;
-        if (!converter.Load(series, model)) {
-            WriteDebugLog("*ERR - Failed to load conversion DLL. Instead, add a RPK header internally.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = TQ3_to_RPK(tq3Path, package, deviceName);
-        } else if (HeadSizeByte(tq3Path) == kTq3HeadSize64) {
-            WriteDebugLog("The conversion DLL packs 128-byte headers only. Instead, add a RPK header internally.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = TQ3_to_RPK(tq3Path, package, deviceName);
-        } else if (const ResultCode r = InitConversionDll(series, converter.Get(), model, 0); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to Initialize conversion DLL.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = r;
-        } else if (converter->CnvTq3ToRpk(tq3Path.c_str(), package.c_str()) != 0) {
-            WriteDebugLog("TQ3_to_RPK Succeeded.");
-        } else {
-            WriteDebugLog("*ERR - Failed to CnvTq3ToRpk.");
-            LogTq3Paths(series, model, tq3Path, package);
-            result = 206;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Enter - TQ3_to_RPK_By_Conversion_DLL.", "Exit - TQ3_to_RPK.(lResult = ");
+    return RunOperationFrame(FrameObjects{}, spec, [&](OperationScope&) -> ResultCode {
+        ResultCode result = kResultSuccess;
+        {
+            ScopedConverterDll converter;
+            if (!converter.Load(series, model)) {
+                WriteDebugLog("*ERR - Failed to load conversion DLL. Instead, add a RPK header internally.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = TQ3_to_RPK(tq3Path, package, deviceName);
+            } else if (HeadSizeByte(tq3Path) == kTq3HeadSize64) {
+                WriteDebugLog("The conversion DLL packs 128-byte headers only. Instead, add a RPK header internally.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = TQ3_to_RPK(tq3Path, package, deviceName);
+            } else if (const ResultCode r = InitConversionDll(series, converter.Get(), model, 0); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to Initialize conversion DLL.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = r;
+            } else if (converter->CnvTq3ToRpk(tq3Path.c_str(), package.c_str()) != 0) {
+                WriteDebugLog("TQ3_to_RPK Succeeded.");
+            } else {
+                WriteDebugLog("*ERR - Failed to CnvTq3ToRpk.");
+                LogTq3Paths(series, model, tq3Path, package);
+                result = kResultRpkConversionFailed;
+            }
         }
-    }
-    WriteDebugLog("Exit - TQ3_to_RPK.(lResult = %d)", static_cast<int>(result));
-    return result;
+        return result;
+    });
 }
 
 bool UpdateTq3Header(const std::string& tq3Path, char series, char model, platform::FileTime lastWrite)

@@ -108,16 +108,16 @@ ResultCode InitConversionDll(char series, ConverterDll* binding, char model, int
 {
     if (binding == nullptr || binding->module == nullptr) {
         WriteDebugLog("Error: conversion DLL not loaded");
-        return 115;
+        return kResultConverterMissing;
     }
     if (binding->Initialize == nullptr || binding->Initialize(CodeText(series, model).c_str()) == 0) {
         WriteDebugLog("Error: Initialize isn't found in the conversion DLL");
-        return 115;
+        return kResultConverterMissing;
     }
     if (language == 0) language = ConverterLanguageForLocale(platform::UiLanguage::Current().lcid);
     if (binding->QueryInfo == nullptr || binding->QueryInfo(6, language, 0) == 0) {
         WriteDebugLog("Error: QueryInfo isn't found in the conversion DLL");
-        return 115;
+        return kResultConverterMissing;
     }
     return kResultSuccess;
 }

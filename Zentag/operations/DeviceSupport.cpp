@@ -142,7 +142,7 @@ ResultCode CheckStatusAndSupportedDevice(IStatus* status, const char* name)
     if (status == nullptr) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
         WriteDebugLog("   CheckStatusAndSupportedDevice End");
-        return 200;
+        return kResultPortNotOpened;
     }
 
     ResultCode result = kResultSuccess;
@@ -151,19 +151,19 @@ ResultCode CheckStatusAndSupportedDevice(IStatus* status, const char* name)
     char model = 0;
     if (const ResultCode r = status->QueryStatus(&state); r != kResultSuccess) {
         WriteDebugLog("   Failed to QueryStatus %x", static_cast<unsigned>(r));
-        result = r == 303 ? 300 : r;
+        result = r == kResultSendFailedMibTryCount ? kResultPrinterInfoFailed : r;
     } else if (state != 0) {
         WriteDebugLog("   Printer status is not Idle. %x", static_cast<unsigned>(state));
-        result = 0;
+        result = kResultInternalError;
     } else if (const ResultCode q = status->QuerySeriesAndModelCode(&series, &model); q != kResultSuccess) {
         WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode. %x", static_cast<unsigned>(q));
         result = q;
     } else if (!IsSupportedDevice(series, model)) {
         WriteDebugLog("   Series Code = %x, Model Code = %x,", Code(series), Code(model));
         WriteDebugLog("   %s - Considered as Unsupported Device.", name);
-        result = 105;
+        result = kResultPrinterNotSupported;
     } else if (!IsSupportedFunction(series, model, name)) {
-        result = 117;
+        result = kResultModelNotSupported;
     }
 
     if (result == kResultSuccess) {

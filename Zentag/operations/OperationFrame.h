@@ -16,10 +16,13 @@
 //         return s;
 //     }();
 //     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
-//         if (!FileExists(path)) return 108;
+//         if (!FileExists(path)) return kResultFileNotFound;
 //         if (ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 //         ...
 //     });
+//
+// A step that operations call (a send, a check, a file reader) has the same frame
+// without the readiness and device checks, which its caller did: StepFrameSpec.
 #include <functional>
 #include <string>
 
@@ -45,6 +48,11 @@ struct OperationFrameSpec {
     // "End - SendBin (lResult = -1)", "Exit - SendRpk.(lResult = " gives
     // "Exit - SendRpk.(lResult = 117)". Null: no end line.
     const char* endPrefix = nullptr;
+    // The end line of an operation that does not log its result; used when endPrefix
+    // is null.
+    const char* endLine = nullptr;
+    // False for the steps that operations call: the caller checked readiness.
+    bool checkReadiness = true;
     // Also go on when the status object answers 114 (its SNMP library is missing).
     bool accept114 = false;
     DeviceCheck deviceCheck = DeviceCheck::First;
@@ -72,17 +80,33 @@ public:
     // Another end line for this run, in the form of OperationFrameSpec::endPrefix.
     void SetEndPrefix(const char* prefix) { endPrefix_ = prefix; }
     // This run ends without an end line.
-    void SkipEndLine() { endPrefix_ = nullptr; }
+    void SkipEndLine()
+    {
+        endPrefix_ = nullptr;
+        endLine_ = nullptr;
+    }
+    // The run closes `port` (null: none) as it ends, after the status cache and
+    // before the end line.
+    void CloseAtEnd(IPort* port) { closeAtEnd_ = port; }
 
     const char* EndPrefix() const { return endPrefix_; }
+    const char* EndLine() const { return endLine_; }
+    IPort* PortToClose() const { return closeAtEnd_; }
 
 private:
     FrameObjects objects_;
     const char* name_;
     const char* endPrefix_;
+    const char* endLine_;
+    IPort* closeAtEnd_ = nullptr;
 };
 
-// The readiness checks: 200 when the data port, the firmware port or the status
+// The frame of a step that operations call: its start line and end line (either
+// may be null) and the status cache dropped when it fails; no readiness or device
+// check.
+OperationFrameSpec StepFrameSpec(const char* startLine, const char* endPrefix);
+
+// The readiness checks: kResultPortNotOpened when the data port, the firmware port or the status
 // object is missing; otherwise the status object's IsSnmpLibReady answer, where
 // -1 (and 114 when accepted) becomes -1. Every refusal is logged as a missing
 // SetPortInstances, which is the line the operations have always written.

@@ -61,7 +61,7 @@ ResultCode ChannelRefusal(const Borrowed& with, const char* lanLine)
 {
     if (with.dataPort->IsLanPort()) {
         WriteDebugLog("%s", lanLine);
-        return 107;
+        return kResultInterfaceNotSupported;
     }
     if (const ResultCode r = with.status->CertificateSupport(); r != kResultSuccess) {
         WriteDebugLog("*ERR - Certificates are not served through this connection. %d", static_cast<int>(r));
@@ -90,8 +90,8 @@ ResultCode Upload(CPrinterOperations& ops, const Borrowed& with, OperationScope&
     if (const ResultCode r = ChannelRefusal(with, "*ERR - Certificate file not support Lan."); r != kResultSuccess) {
         return r;
     }
-    if (!FileExists(path)) return 108;
-    if (!HasFileExtension(path, kind.extension)) return 106;
+    if (!FileExists(path)) return kResultFileNotFound;
+    if (!HasFileExtension(path, kind.extension)) return kResultExtensionNotSupported;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
     // Cleared when it goes: it carries the password and the private key.
@@ -139,7 +139,7 @@ const ListKind kCaList{kCaCertificateHeading, "*ERR - Get Ca Certificates not su
 
 ResultCode List(const Borrowed& with, OperationScope& scope, const ListKind& kind, std::string* text)
 {
-    if (text == nullptr) return 101;
+    if (text == nullptr) return kResultUnsupportedCommand;
     if (const ResultCode r = ChannelRefusal(with, kind.lanLine); r != kResultSuccess) return r;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
     int count = 0;
@@ -162,10 +162,10 @@ const RemovalKind kCaRemoval{"*ERR - Remove Ca Certificates not support Lan.", &
 
 ResultCode Remove(const Borrowed& with, OperationScope& scope, const RemovalKind& kind, const std::string& index)
 {
-    if (index.empty()) return 101;
+    if (index.empty()) return kResultUnsupportedCommand;
     if (!IsValidIndexText(index)) {
         WriteDebugLog("*ERR - Invalid index %-.50s", index.c_str());
-        return 118;
+        return kResultBadIndex;
     }
     if (const ResultCode r = ChannelRefusal(with, kind.lanLine); r != kResultSuccess) return r;
     if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
@@ -230,31 +230,37 @@ ResultCode CPrinterOperations::RemoveCaCertificate(std::string index)
 
 ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer& block, IPort* target)
 {
-    WriteDebugLog("Start - SendCertificateFile");
-    ResultCode result = kResultSuccess;
-    if (target == nullptr) {
-        WriteDebugLog("*ERR - Port is not ready.");
-        result = 200;
-    } else {
-        if (!target->Open(0)) {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendCertificateFile", nullptr);
+        s.endLine = "End - SendCertificateFile";
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
+        ResultCode result = kResultSuccess;
+        if (target == nullptr) {
             WriteDebugLog("*ERR - Port is not ready.");
-            result = 200;
+            result = kResultPortNotOpened;
         } else {
-            WriteDebugLog("Start to write data to the port.");
-            target->SetTimeout(transferTimeout);
-            uint32_t written = 0;
-            const int32_t writeResult = target->Write(block.Data(), block.Size(), &written);
-            if (writeResult == kResultSuccess && written == block.Size()) {
-                WriteDebugLog("Finished to write data to the port.");
+            if (!target->Open(0)) {
+                WriteDebugLog("*ERR - Port is not ready.");
+                result = kResultPortNotOpened;
             } else {
-                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                              static_cast<int>(block.Size()));
-                // A write that claims success for part of the block did not deliver it.
-                result = writeResult == kResultSuccess ? 302 : writeResult;
+                WriteDebugLog("Start to write data to the port.");
+                target->SetTimeout(transferTimeout);
+                uint32_t written = 0;
+                const int32_t writeResult = target->Write(block.Data(), block.Size(), &written);
+                if (writeResult == kResultSuccess && written == block.Size()) {
+                    WriteDebugLog("Finished to write data to the port.");
+                } else {
+                    WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)",
+                                  static_cast<int>(written), static_cast<int>(block.Size()));
+                    // A write that claims success for part of the block did not deliver it.
+                    result = writeResult == kResultSuccess ? kResultSendFailedUsbTimeout : writeResult;
+                }
             }
         }
-        target->Close();
-    }
-    WriteDebugLog("End - SendCertificateFile");
-    return result;
+        return result;
+    });
 }

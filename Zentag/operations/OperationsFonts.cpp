@@ -124,7 +124,7 @@ ResultCode ReadFontData(FILE* file, CWholeFile* out)
         // A device or a pipe under a font's name has no length to trust.
         const unsigned error = info.directory ? EISDIR : EINVAL;
         WriteDebugLog("*ERR: Failed to read the file. %x", error);
-        return 109;
+        return kResultFileNotOpened;
     }
     errno = 0;
     switch (out->Load(file)) {
@@ -136,14 +136,14 @@ ResultCode ReadFontData(FILE* file, CWholeFile* out)
         // The font file carries the size in 32 bits.
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       static_cast<long long>(out->ReportedLength()));
-        return 0;
+        return kResultInternalError;
     case CWholeFile::Status::Changed:
     case CWholeFile::Status::Unreadable:
         break;
     }
     // A read error, or a file that changed while it was read.
     WriteDebugLog("*ERR: Failed to read the file. %x", LastError());
-    return 109;
+    return kResultFileNotOpened;
 }
 
 // Writes the head and the data into a new file. -1, 109 (not created) or 0.
@@ -156,13 +156,13 @@ ResultCode WriteFontFile(const std::string& path, const std::array<uint8_t, Font
         const unsigned error = LastError();
         fd.Reset();
         WriteDebugLog("*ERR: Failed to open a BIN file. %x", error);
-        return 109;
+        return kResultFileNotOpened;
     }
     fd.Release(); // the stream owns it now
     bool written = std::fwrite(head.data(), 1, head.size(), out) == head.size();
     if (written && data.Size() > 0) written = std::fwrite(data.Data(), 1, data.Size(), out) == data.Size();
     written = std::fclose(out) == 0 && written;
-    return written ? kResultSuccess : 0;
+    return written ? kResultSuccess : kResultInternalError;
 }
 
 bool HasFontExtension(const std::string& path)
@@ -175,66 +175,68 @@ bool HasFontExtension(const std::string& path)
 ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, const std::string& fontPath, int index,
                                                     const std::string& name, int* indexUsed, int16_t* checksum)
 {
-    WriteDebugLog("Start - createFontBinaryFile.");
-    TemporaryFontFile built;
-    const auto build = [&]() -> ResultCode {
-        if (!FileExists(fontPath)) {
-            WriteDebugLog("*ERR - Specified file was not found.(%s)", fontPath.c_str());
-            return 108;
-        }
-        CFileWrapper font;
-        if (!font.Open(fontPath, 0, "rb")) {
-            WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
-        }
-        if (!HasFontExtension(fontPath)) {
-            WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(), 106u);
-            return 106;
-        }
-        if (!FontFile::IsValidName(name)) {
-            WriteDebugLog("*ERR - Font name contain invalid character.");
-            return 205;
-        }
-
-        CWholeFile data;
-        if (const ResultCode r = ReadFontData(font.GetFile(), &data); r != kResultSuccess) return r;
-        const uint16_t sum = FontFile::Checksum(data.Data(), data.Size());
-
-        uint8_t slot = static_cast<uint8_t>(index & 0xFF);
-        if (index == -1) {
-            std::vector<UserFontEntry> fonts;
-            if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) return r;
-            if (!FontFile::FirstFreeIndex(fonts, &slot)) {
-                WriteDebugLog("*ERR - Font list size >= 256.");
-                return 205;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - createFontBinaryFile.", "End - createFontBinaryFile (lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        TemporaryFontFile built;
+        const auto build = [&]() -> ResultCode {
+            if (!FileExists(fontPath)) {
+                WriteDebugLog("*ERR - Specified file was not found.(%s)", fontPath.c_str());
+                return kResultFileNotFound;
             }
-        }
+            CFileWrapper font;
+            if (!font.Open(fontPath, 0, "rb")) {
+                WriteDebugLog("*ERR - Failed to open the file.");
+                return kResultFileNotOpened;
+            }
+            if (!HasFontExtension(fontPath)) {
+                WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(), 106u);
+                return kResultExtensionNotSupported;
+            }
+            if (!FontFile::IsValidName(name)) {
+                WriteDebugLog("*ERR - Font name contain invalid character.");
+                return kResultBinConversionFailed;
+            }
 
-        const std::string folder = platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-font-");
-        if (folder.empty()) {
-            WriteDebugLog("*ERR - Failed to get the system template folder path. %x", LastError());
-            return 108;
-        }
-        *built.PathOut() = platform::JoinPath(folder, GetFileBaseName(fontPath) + ".bin");
-        built.Track();
-        if (fontFilePath != nullptr) *fontFilePath = built.Path();
+            CWholeFile data;
+            if (const ResultCode r = ReadFontData(font.GetFile(), &data); r != kResultSuccess) return r;
+            const uint16_t sum = FontFile::Checksum(data.Data(), data.Size());
 
-        const ResultCode written = WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, data.Size()), data);
-        if (written != kResultSuccess) {
-            // `built` removes what there is of the file, and its folder.
-            if (written == 0) WriteDebugLog("*ERR: Failed to write a BIN file. %x", LastError());
-            return written;
-        }
-        if (indexUsed != nullptr) *indexUsed = slot;
-        if (checksum != nullptr) *checksum = static_cast<int16_t>(sum);
-        built.Keep();
-        return kResultSuccess;
-    };
-    const ResultCode result = build();
-    built.Remove();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("End - createFontBinaryFile (lResult = %d)", static_cast<int>(result));
-    return result;
+            uint8_t slot = static_cast<uint8_t>(index & 0xFF);
+            if (index == -1) {
+                std::vector<UserFontEntry> fonts;
+                if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) return r;
+                if (!FontFile::FirstFreeIndex(fonts, &slot)) {
+                    WriteDebugLog("*ERR - Font list size >= 256.");
+                    return kResultBinConversionFailed;
+                }
+            }
+
+            const std::string folder = platform::CreateUniqueFolder(platform::GetTempFolder(), "zentag-font-");
+            if (folder.empty()) {
+                WriteDebugLog("*ERR - Failed to get the system template folder path. %x", LastError());
+                return kResultFileNotFound;
+            }
+            *built.PathOut() = platform::JoinPath(folder, GetFileBaseName(fontPath) + ".bin");
+            built.Track();
+            if (fontFilePath != nullptr) *fontFilePath = built.Path();
+
+            const ResultCode written =
+                WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, data.Size()), data);
+            if (written != kResultSuccess) {
+                // `built` removes what there is of the file, and its folder.
+                if (written == kResultInternalError) WriteDebugLog("*ERR: Failed to write a BIN file. %x", LastError());
+                return written;
+            }
+            if (indexUsed != nullptr) *indexUsed = slot;
+            if (checksum != nullptr) *checksum = static_cast<int16_t>(sum);
+            built.Keep();
+            return kResultSuccess;
+        };
+        const ResultCode result = build();
+        built.Remove();
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::checkIfFontSupported()
@@ -246,7 +248,7 @@ ResultCode CPrinterOperations::checkIfFontSupported()
         if (const ResultCode r = status->QueryFontSupportStatus(block); r != kResultSuccess) return r;
         if ((block[kFontSupportByte] & 0x01) == 0) {
             WriteDebugLog("*ERR - The printer don't support functions for user setting fonts.");
-            return 117;
+            return kResultModelNotSupported;
         }
         return kResultSuccess;
     });
@@ -259,11 +261,11 @@ ResultCode CPrinterOperations::GetFonts(std::vector<UserFontEntry>* fonts)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (fonts == nullptr) {
             WriteDebugLog("*ERR: Invalid arguments.");
-            return 0;
+            return kResultInternalError;
         }
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support GetFonts by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
@@ -282,12 +284,12 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
     const ResultCode result = RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support SendFont by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         if (index < -1 || index > FontFile::kMaxIndex) {
             WriteDebugLog("*ERR - The font index %d >%d or <-1.", index, FontFile::kMaxIndex);
-            return 118;
+            return kResultBadIndex;
         }
         int indexUsed = 0;
         int16_t checksum = 0;
@@ -306,17 +308,17 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
         std::vector<UserFontEntry> fonts;
         if (const ResultCode r = GetFonts(&fonts); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to GetFonts. %ld", static_cast<long>(r));
-            return 304;
+            return kResultVerifyFailed;
         }
         if (fonts.empty()) {
             WriteDebugLog("*ERR - Failed to Verify font, font list is empty.");
-            return 304;
+            return kResultVerifyFailed;
         }
         for (const UserFontEntry& font : fonts) {
             if (font.Index() == indexUsed && font.Checksum() == static_cast<uint16_t>(checksum)) return kResultSuccess;
         }
         WriteDebugLog("*ERR - Failed to Verify font, font %s not found.", name.c_str());
-        return 304;
+        return kResultVerifyFailed;
     });
     fontFile.Remove();
     return result;
@@ -324,28 +326,33 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
 
 ResultCode CPrinterOperations::SaveBin(const std::string& path, unsigned index, const std::string& name)
 {
-    WriteDebugLog("Start - SaveBin.");
-    savedFilePath.clear();
-    ResultCode result = kResultSuccess;
-    TemporaryFontFile fontFile;
-    if (index > static_cast<unsigned>(FontFile::kMaxIndex)) {
-        WriteDebugLog("*ERR - The font index %d >%d or <0.", static_cast<int>(index), FontFile::kMaxIndex);
-        result = 118;
-    } else {
-        result = createFontBinaryFile(fontFile.PathOut(), path, static_cast<int>(index), name, nullptr, nullptr);
-        fontFile.Track();
-    }
-    if (result == kResultSuccess) {
-        bool copied = true;
-        if (!SaveFileForUser(fontFile.Path(), GetFileBaseName(fontFile.Path()) + GetFileExtension(fontFile.Path()),
-                             &savedFilePath, &copied))
-            result = 0;
-        // The file already in the working directory is the one to keep.
-        if (!copied) fontFile.Keep();
-    }
-    fontFile.Remove();
-    WriteDebugLog("End - SaveBin (lResult = %ld)", static_cast<long>(result));
-    return result;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SaveBin.", "End - SaveBin (lResult = ");
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        savedFilePath.clear();
+        ResultCode result = kResultSuccess;
+        TemporaryFontFile fontFile;
+        if (index > static_cast<unsigned>(FontFile::kMaxIndex)) {
+            WriteDebugLog("*ERR - The font index %d >%d or <0.", static_cast<int>(index), FontFile::kMaxIndex);
+            result = kResultBadIndex;
+        } else {
+            result = createFontBinaryFile(fontFile.PathOut(), path, static_cast<int>(index), name, nullptr, nullptr);
+            fontFile.Track();
+        }
+        if (result == kResultSuccess) {
+            bool copied = true;
+            if (!SaveFileForUser(fontFile.Path(), GetFileBaseName(fontFile.Path()) + GetFileExtension(fontFile.Path()),
+                                 &savedFilePath, &copied))
+                result = kResultInternalError;
+            // The file already in the working directory is the one to keep.
+            if (!copied) fontFile.Keep();
+        }
+        fontFile.Remove();
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::RemoveFont(const std::string& index)
@@ -355,7 +362,7 @@ ResultCode CPrinterOperations::RemoveFont(const std::string& index)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support RemoveFont by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
@@ -365,57 +372,57 @@ ResultCode CPrinterOperations::RemoveFont(const std::string& index)
 
 ResultCode CPrinterOperations::removeFonts(const std::string& index)
 {
-    WriteDebugLog("Start - removeFonts.");
-    ResultCode result = kResultSuccess;
-    bool portOpened = false;
-    CDataBuffer command;
-    if (!IsValidIndexText(index)) {
-        WriteDebugLog("*ERR - Invalid font index %-.50s", index.c_str());
-        result = 118;
-    } else if (!command.Append(kRasterModeCommand, sizeof kRasterModeCommand) ||
-               !GenerateRemoveFontCommand(&command, index)) {
-        result = 0;
-    } else if (firmwarePort == nullptr || !firmwarePort->Open(0)) {
-        WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = 200;
-    } else {
-        portOpened = true;
-        WriteDebugLog("Start to write data to the port.");
-        firmwarePort->SetTimeout(transferTimeout);
-        uint32_t written = 0;
-        const int32_t writeResult = firmwarePort->Write(command.Data(), command.Size(), &written);
-        if (writeResult != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                          static_cast<int>(command.Size()));
-            result = writeResult;
+    static const OperationFrameSpec spec = StepFrameSpec("Start - removeFonts.", "End - removeFonts (lResult = ");
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(firmwarePort);
+        ResultCode result = kResultSuccess;
+        bool portOpened = false;
+        CDataBuffer command;
+        if (!IsValidIndexText(index)) {
+            WriteDebugLog("*ERR - Invalid font index %-.50s", index.c_str());
+            result = kResultBadIndex;
+        } else if (!command.Append(kRasterModeCommand, sizeof kRasterModeCommand) ||
+                   !GenerateRemoveFontCommand(&command, index)) {
+            result = kResultInternalError;
+        } else if (firmwarePort == nullptr || !firmwarePort->Open(0)) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            result = kResultPortNotOpened;
         } else {
-            WriteDebugLog("Finished to write data to the port.");
-            uint8_t reply[kRemoveReplySize] = {};
-            uint32_t got = 0;
-            const uint64_t start = platform::GetClock().NowMs();
-            while (got < kRemoveReplySize && platform::GetClock().NowMs() - start < kRemoveReplyWaitMs) {
-                const uint32_t missing = kRemoveReplySize - got;
-                uint32_t n = 0;
-                if (firmwarePort->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
-                if (got < kRemoveReplySize) platform::GetClock().SleepMs(kRemoveReplyPauseMs);
-            }
-            firmwarePort->Close();
-            if (got < kRemoveReplySize) {
-                // Without its outcome byte nobody knows whether the font is gone.
-                WriteDebugLog("*ERR - No reply to the font removal. (Read=%u, Expected=%u)", static_cast<unsigned>(got),
-                              static_cast<unsigned>(kRemoveReplySize));
-                result = 300;
-            } else if (reply[4] == kRemoveFailed) {
-                result = 307;
+            portOpened = true;
+            WriteDebugLog("Start to write data to the port.");
+            firmwarePort->SetTimeout(transferTimeout);
+            uint32_t written = 0;
+            const int32_t writeResult = firmwarePort->Write(command.Data(), command.Size(), &written);
+            if (writeResult != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                              static_cast<int>(command.Size()));
+                result = writeResult;
+            } else {
+                WriteDebugLog("Finished to write data to the port.");
+                uint8_t reply[kRemoveReplySize] = {};
+                uint32_t got = 0;
+                const uint64_t start = platform::GetClock().NowMs();
+                while (got < kRemoveReplySize && platform::GetClock().NowMs() - start < kRemoveReplyWaitMs) {
+                    const uint32_t missing = kRemoveReplySize - got;
+                    uint32_t n = 0;
+                    if (firmwarePort->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
+                    if (got < kRemoveReplySize) platform::GetClock().SleepMs(kRemoveReplyPauseMs);
+                }
+                firmwarePort->Close();
+                if (got < kRemoveReplySize) {
+                    // Without its outcome byte nobody knows whether the font is gone.
+                    WriteDebugLog("*ERR - No reply to the font removal. (Read=%u, Expected=%u)",
+                                  static_cast<unsigned>(got), static_cast<unsigned>(kRemoveReplySize));
+                    result = kResultPrinterInfoFailed;
+                } else if (reply[4] == kRemoveFailed) {
+                    result = kResultItemNotFound;
+                }
             }
         }
-    }
-    if (portOpened) {
-        WriteDebugLog("Start to send Revert Command Mode Command.");
-        SendDataCommon(kLeaveRasterModeCommand, sizeof kLeaveRasterModeCommand, firmwarePort, false);
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (firmwarePort != nullptr) firmwarePort->Close();
-    WriteDebugLog("End - removeFonts (lResult = %d)", static_cast<int>(result));
-    return result;
+        if (portOpened) {
+            WriteDebugLog("Start to send Revert Command Mode Command.");
+            SendDataCommon(kLeaveRasterModeCommand, sizeof kLeaveRasterModeCommand, firmwarePort, false);
+        }
+        return result;
+    });
 }

@@ -72,29 +72,29 @@ ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountr
         // Template files go only through a print queue.
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Tqz file not support Lan.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
         if (!FileExists(path)) {
             WriteDebugLog("*ERR - Tqz file not found.(%s)", path.c_str());
-            return 108;
+            return kResultFileNotFound;
         }
         // Held open until the operation ends.
         CFileWrapper archive;
         if (!archive.Open(path, 0, "rb")) {
             WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
+            return kResultFileNotOpened;
         }
         if (!HasFileExtension(path, ".tqz")) {
             WriteDebugLog("*ERR - File extension is not tqz.(%s)", path.c_str());
-            return 106;
+            return kResultExtensionNotSupported;
         }
 
         const std::string folderPath = platform::CreateUniqueFolder(platform::GetTempFolder(), "beb");
         if (folderPath.empty()) {
             WriteDebugLog("*ERR - Failed to create a directory to extract.(%s)", folderPath.c_str());
-            return 201;
+            return kResultUnzipFailed;
         }
         // Removed with its content whatever happens from here on.
         const platform::TempDir folder(folderPath);
@@ -102,7 +102,7 @@ ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountr
         bool libraryLoaded = false;
         if (!UnzipToFolder(path, folder.Path(), &libraryLoaded)) {
             WriteDebugLog("*ERR - Failed to unzip.(%s)", folder.Path().c_str());
-            return libraryLoaded ? 201 : 116;
+            return libraryLoaded ? kResultUnzipFailed : kResultUnzipMissing;
         }
 
         const std::vector<std::string> templates = FindFilesByExtension(folder.Path(), "tq3");
@@ -134,17 +134,17 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
     }();
     WriteDebugLog("Enter - SendCsv.(%s)", path.c_str());
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
-        if (!FileExists(path)) return 108;
+        if (!FileExists(path)) return kResultFileNotFound;
         {
             CFileWrapper file;
             if (!file.Open(path, 0, "rb")) {
                 WriteDebugLog("*ERR - Failed to open the file.");
-                return 109;
+                return kResultFileNotOpened;
             }
         }
         if (!HasFileExtension(path, ".csv")) {
             WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
         fileLabel = FileName(path);
 
@@ -176,7 +176,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
         if (paths.empty()) {
             WriteDebugLog("*ERR - The file list names no file.");
             scope.SkipEndLine();
-            return 108;
+            return kResultFileNotFound;
         }
 
         // Every file is checked before the first is sent.
@@ -186,15 +186,15 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
             ResultCode refusal = kResultSuccess;
             // A folder, a pipe or a device is no file to send.
             if (!RegularFileExists(path)) {
-                refusal = 108;
+                refusal = kResultFileNotFound;
             } else {
                 fileLabel = FileName(path);
                 if (NeedsUsbQueue(path)) {
-                    if (!usbConnection) refusal = 107;
+                    if (!usbConnection) refusal = kResultInterfaceNotSupported;
                 } else if (!HasAnyExtension(path, {".csv", ".bin", ".rpk"})) {
-                    refusal = 106;
+                    refusal = kResultExtensionNotSupported;
                 }
-                if (refusal == kResultSuccess && RefuseTooLargeToSend(path)) refusal = 109;
+                if (refusal == kResultSuccess && RefuseTooLargeToSend(path)) refusal = kResultFileNotOpened;
             }
             if (refusal != kResultSuccess) {
                 PrintLine(line + "    lResult = " + std::to_string(refusal));
@@ -211,7 +211,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
             fileLabel = FileName(path);
             if (sent > 0) WaitUntilPrinterAnswers(*status);
 
-            ResultCode result = 106;
+            ResultCode result = kResultExtensionNotSupported;
             if (HasFileExtension(path, ".csv")) {
                 result = SendCsv(path, 0);
             } else if (HasFileExtension(path, ".bin")) {
@@ -241,7 +241,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
         if (sent == 0) {
             WriteDebugLog("*ERR - No listed file was left to send.");
             status->ClearStatusCache();
-            return 108;
+            return kResultFileNotFound;
         }
         return kResultSuccess;
     });

@@ -47,7 +47,7 @@ std::function<ResultCode()> EmptyTextFirst(std::string* text)
     return [text]() -> ResultCode {
         if (text == nullptr) {
             WriteDebugLog("*ERR - The pointer is not initialized.");
-            return 0;
+            return kResultInternalError;
         }
         text->clear();
         return kResultSuccess;
@@ -85,7 +85,7 @@ ResultCode CPrinterOperations::GetMedia(MediaInfo* media)
         // This one looks at its argument only once the connection objects are known.
         if (media == nullptr) {
             WriteDebugLog("*ERR - The pointer is not initialized.");
-            return 0;
+            return kResultInternalError;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
         return status->QueryMediaInfo(media);
@@ -110,7 +110,7 @@ ResultCode CPrinterOperations::GetDeviceCode(std::string* code)
         if (const ResultCode r = status->QueryTq3Headers(&headers); r != kResultSuccess) return r;
         if (headers.size() < 3) {
             WriteDebugLog("*ERR - tq3 header list size < 3.");
-            return 304;
+            return kResultVerifyFailed;
         }
         char text[8];
         std::snprintf(text, sizeof text, "%x%x", static_cast<unsigned>(static_cast<uint8_t>(headers[1].model)),
@@ -128,7 +128,7 @@ ResultCode CPrinterOperations::GetFirmwareVersion(std::string* version)
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         ResultCode r = status->QueryFirmwareVersion(version);
         if (r == kResultSuccess) return r;
-        if (r == 110) r = 300;
+        if (r == kResultBadFileHeader) r = kResultPrinterInfoFailed;
         WriteDebugLog("*ERR - Failed to get firmware info. %ld", static_cast<long>(r));
         return r;
     });
@@ -158,7 +158,7 @@ ResultCode CPrinterOperations::GetMDMStatus(std::string* text)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (!port->IsLanPort()) {
             WriteDebugLog("*ERR - Get Mdm status not support USB.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
@@ -217,7 +217,7 @@ ResultCode CPrinterOperations::Restart()
             return r;
         }
         CDataBuffer block;
-        if (!BuildBlock(&block, kRasterModeCommand, kRestartCommand)) return 0;
+        if (!BuildBlock(&block, kRasterModeCommand, kRestartCommand)) return kResultInternalError;
         if (const ResultCode r = SendCommands(*this, HttpTransferOn(), vireon, firmwarePort, block);
             r != kResultSuccess) {
             return r;
@@ -233,7 +233,7 @@ ResultCode CPrinterOperations::Restart()
         }
         if (platform::TickCountMs() - sent >= kRestartLimitMs) {
             WriteDebugLog("*ERR - Timeout to check device status.");
-            return 300;
+            return kResultPrinterInfoFailed;
         }
         return kResultSuccess;
     });
@@ -245,7 +245,7 @@ ResultCode CPrinterOperations::GetMemory(uint32_t* bytes, bool total)
     spec.beforeReadiness = [bytes]() -> ResultCode {
         if (bytes != nullptr) return kResultSuccess;
         WriteDebugLog("*ERR: Invalid arguments.");
-        return 0;
+        return kResultInternalError;
     };
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
@@ -254,7 +254,7 @@ ResultCode CPrinterOperations::GetMemory(uint32_t* bytes, bool total)
         }
         const bool http = HttpTransferOn();
         CDataBuffer enter;
-        if (!BuildBlock(&enter, kRasterModeCommand, kTemplateListCommand)) return 0;
+        if (!BuildBlock(&enter, kRasterModeCommand, kTemplateListCommand)) return kResultInternalError;
         if (const ResultCode r = SendCommands(*this, http, vireon, firmwarePort, enter); r != kResultSuccess) return r;
 
         platform::SleepMs(kMemoryQueryPauseMs);
@@ -265,7 +265,7 @@ ResultCode CPrinterOperations::GetMemory(uint32_t* bytes, bool total)
         CDataBuffer leave;
         const ResultCode left = BuildBlock(&leave, kLeaveRasterModeCommand, nullptr)
                                     ? SendCommands(*this, http, vireon, firmwarePort, leave)
-                                    : 0;
+                                    : kResultInternalError;
         return query != kResultSuccess ? query : left;
     });
 }
@@ -278,12 +278,12 @@ ResultCode CPrinterOperations::ReadBuffer(uint8_t* buffer, uint32_t* count)
     spec.beforeReadiness = [buffer, count]() -> ResultCode {
         if (buffer != nullptr && count != nullptr) return kResultSuccess;
         WriteDebugLog("*ERR: Invalid arguments.");
-        return 0;
+        return kResultInternalError;
     };
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Not support ReadBuffer by LAN.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         const uint32_t wanted = *count;
         if (const ResultCode r = status->ReadBuffer(buffer, count); r != kResultSuccess) {
@@ -299,31 +299,32 @@ ResultCode CPrinterOperations::ReadBuffer(uint8_t* buffer, uint32_t* count)
 
 ResultCode CPrinterOperations::VerifyDeviceCodeOrName(std::string modelName)
 {
-    WriteDebugLog("Start - VerifyDeviceCodeOrName.");
-    const ResultCode result = [&]() -> ResultCode {
-        std::string code;
-        if (const ResultCode r = GetDeviceCode(&code); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to GetDeviceCode.");
-            return r;
-        }
-        if (LowerAscii(modelName) == code) return kResultSuccess;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - VerifyDeviceCodeOrName.", "Exit - VerifyDeviceCodeOrName.(lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        const ResultCode result = [&]() -> ResultCode {
+            std::string code;
+            if (const ResultCode r = GetDeviceCode(&code); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to GetDeviceCode.");
+                return r;
+            }
+            if (LowerAscii(modelName) == code) return kResultSuccess;
 
-        std::string name;
-        if (const ResultCode r = GetDeviceName(&name); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to GetDeviceName.");
-            return r;
-        }
-        // "Tarvell HX-5170K" is named HX-5170K in a package.
-        if (const std::size_t blank = name.find(' '); blank != std::string::npos) name.erase(0, blank + 1);
-        if (modelName == name) return kResultSuccess;
+            std::string name;
+            if (const ResultCode r = GetDeviceName(&name); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to GetDeviceName.");
+                return r;
+            }
+            // "Tarvell HX-5170K" is named HX-5170K in a package.
+            if (const std::size_t blank = name.find(' '); blank != std::string::npos) name.erase(0, blank + 1);
+            if (modelName == name) return kResultSuccess;
 
-        WriteDebugLog("*ERR - The device name or code was not match.");
-        WriteDebugLog("       RpkDev = %s", modelName.c_str());
-        WriteDebugLog("       DevName = %s", name.c_str());
-        WriteDebugLog("       DevCode = %s", code.c_str());
-        return 111;
-    }();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("Exit - VerifyDeviceCodeOrName.(lResult = %d)", static_cast<int>(result));
-    return result;
+            WriteDebugLog("*ERR - The device name or code was not match.");
+            WriteDebugLog("       RpkDev = %s", modelName.c_str());
+            WriteDebugLog("       DevName = %s", name.c_str());
+            WriteDebugLog("       DevCode = %s", code.c_str());
+            return kResultModelMismatch;
+        }();
+        return result;
+    });
 }

@@ -46,7 +46,10 @@ Placement PlacePackage(platform::TempFile& package, const std::string& source, s
     return ok ? Placement::Copied : Placement::Failed;
 }
 
-ResultCode PlacementResult(Placement placement) { return placement == Placement::Failed ? 0 : kResultSuccess; }
+ResultCode PlacementResult(Placement placement)
+{
+    return placement == Placement::Failed ? kResultInternalError : kResultSuccess;
+}
 
 unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
 
@@ -54,18 +57,23 @@ unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
 
 ResultCode CPrinterOperations::SaveRpk(const std::string& path, int language)
 {
-    WriteDebugLog("Start - SaveRpk.");
-    savedFilePath.clear();
-    ResultCode result = 106;
-    if (HasFileExtension(path, ".csv")) {
-        result = SaveCsvRpk(path, language);
-    } else if (HasFileExtension(path, ".bin")) {
-        result = SaveBinRpk(path);
-    } else if (HasFileExtension(path, ".tq3")) {
-        result = SaveTq3Rpk(path);
-    }
-    WriteDebugLog("End - SaveRpk (lResult = %ld)", static_cast<long>(result));
-    return result;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SaveRpk.", "End - SaveRpk (lResult = ");
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        savedFilePath.clear();
+        ResultCode result = kResultExtensionNotSupported;
+        if (HasFileExtension(path, ".csv")) {
+            result = SaveCsvRpk(path, language);
+        } else if (HasFileExtension(path, ".bin")) {
+            result = SaveBinRpk(path);
+        } else if (HasFileExtension(path, ".tq3")) {
+            result = SaveTq3Rpk(path);
+        }
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::SaveBinRpk(const std::string& path)
@@ -80,8 +88,8 @@ ResultCode CPrinterOperations::SaveBinRpk(const std::string& path)
         return s;
     }();
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
-        if (!FileExists(path)) return 108;
-        if (!HasFileExtension(path, ".bin")) return 106;
+        if (!FileExists(path)) return kResultFileNotFound;
+        if (!HasFileExtension(path, ".bin")) return kResultExtensionNotSupported;
 
         PrintLine("Prepairing RPK file.");
         std::string packagePath;
@@ -104,8 +112,8 @@ ResultCode CPrinterOperations::SaveCsvRpk(const std::string& path, int language)
     }();
     WriteDebugLog("Enter - SaveCsvRpk.(%s)", path.c_str());
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
-        if (!FileExists(path)) return 108;
-        if (!HasFileExtension(path, ".csv")) return 106;
+        if (!FileExists(path)) return kResultFileNotFound;
+        if (!HasFileExtension(path, ".csv")) return kResultExtensionNotSupported;
 
         std::string packagePath;
         const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, language);
@@ -145,16 +153,16 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
         }
         if (!FileExists(path)) {
             WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
-            return 108;
+            return kResultFileNotFound;
         }
         if (!HasFileExtension(path, ".tq3")) {
             WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
         // A folder, a pipe or a device cannot be opened as a template file.
         if (!RegularFileExists(path)) {
             WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
+            return kResultFileNotOpened;
         }
 
         std::vector<Tq3HeaderInfo> records;
@@ -171,7 +179,7 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
         platform::TempFile package(NewTemporaryPackage());
         if (package.Empty()) {
             WriteDebugLog("*ERR - Failed to create a temporary file.");
-            return 0;
+            return kResultInternalError;
         }
         if (const ResultCode r =
                 TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, deviceSeries, deviceModel);
@@ -187,46 +195,47 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
 
 ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, std::string* package, int language)
 {
-    WriteDebugLog("Start - ConvertFileToRPKFile.");
-    const ResultCode result = [&]() -> ResultCode {
-        {
-            CFileWrapper file;
-            if (!file.Open(source, 0, "rb")) {
-                WriteDebugLog("*ERR - Failed to open the file.");
-                return 109;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - ConvertFileToRPKFile.", "End - ConvertFileToRPKFile (lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        const ResultCode result = [&]() -> ResultCode {
+            {
+                CFileWrapper file;
+                if (!file.Open(source, 0, "rb")) {
+                    WriteDebugLog("*ERR - Failed to open the file.");
+                    return kResultFileNotOpened;
+                }
+                off_t end = -1;
+                if (fseeko(file.GetFile(), 0, SEEK_END) == 0) end = ftello(file.GetFile());
+                if (end <= 2) {
+                    WriteDebugLog("*ERR - The file size is too small to convert.(Size=%d)",
+                                  static_cast<int>(end < 0 ? 0 : end));
+                    return kResultRpkConversionFailed;
+                }
             }
-            off_t end = -1;
-            if (fseeko(file.GetFile(), 0, SEEK_END) == 0) end = ftello(file.GetFile());
-            if (end <= 2) {
-                WriteDebugLog("*ERR - The file size is too small to convert.(Size=%d)",
-                              static_cast<int>(end < 0 ? 0 : end));
-                return 206;
+            if (status == nullptr || package == nullptr) return kResultPortNotOpened;
+
+            char series = 0;
+            char model = 0;
+            if (const ResultCode r = status->QuerySeriesAndModelCode(&series, &model); r != kResultSuccess) return r;
+
+            *package = NewTemporaryPackage();
+            if (package->empty()) {
+                WriteDebugLog("*ERR - Failed to create a temporary file.");
+                return kResultInternalError;
             }
-        }
-        if (status == nullptr || package == nullptr) return 200;
-
-        char series = 0;
-        char model = 0;
-        if (const ResultCode r = status->QuerySeriesAndModelCode(&series, &model); r != kResultSuccess) return r;
-
-        *package = NewTemporaryPackage();
-        if (package->empty()) {
-            WriteDebugLog("*ERR - Failed to create a temporary file.");
-            return 0;
-        }
-        // Owned here while the conversion runs (a stopped run removes it), the
-        // caller's to delete afterwards.
-        platform::TempFile converting(*package);
-        ResultCode converted = 106;
-        if (HasFileExtension(source, ".csv")) {
-            converted = CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
-        } else if (HasFileExtension(source, ".bin")) {
-            converted = BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
-        }
-        converting.Release();
-        return converted;
-    }();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("End - ConvertFileToRPKFile (lResult = %d)", static_cast<int>(result));
-    return result;
+            // Owned here while the conversion runs (a stopped run removes it), the
+            // caller's to delete afterwards.
+            platform::TempFile converting(*package);
+            ResultCode converted = kResultExtensionNotSupported;
+            if (HasFileExtension(source, ".csv")) {
+                converted = CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+            } else if (HasFileExtension(source, ".bin")) {
+                converted = BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+            }
+            converting.Release();
+            return converted;
+        }();
+        return result;
+    });
 }

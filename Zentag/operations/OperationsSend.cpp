@@ -50,12 +50,12 @@ ResultCode CPrinterOperations::SendBin(const std::string& path)
         return s;
     }();
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
-        if (!FileExists(path)) return 108;
+        if (!FileExists(path)) return kResultFileNotFound;
         if (!HasFileExtension(path, ".bin")) {
             WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
-        if (RefuseTooLargeToSend(path)) return 109;
+        if (RefuseTooLargeToSend(path)) return kResultFileNotOpened;
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
         PrintLine("Transferring " + GetFileBaseName(path) + GetFileExtension(path));
@@ -81,12 +81,12 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
         if (!FileExists(path)) {
             WriteDebugLog("*ERR - RPK file is not found.");
             WriteDebugLog("       Path = %s", path.c_str());
-            return 108;
+            return kResultFileNotFound;
         }
         if (!HasFileExtension(path, ".rpk")) {
             WriteDebugLog("*ERR - The file extension is not rpk.");
             WriteDebugLog("       Path = %s", path.c_str());
-            return 106;
+            return kResultExtensionNotSupported;
         }
 
         // Read once: the package that is checked here is the one that is sent.
@@ -125,7 +125,7 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
         }
 
         CDataBuffer block;
-        if (!BuildCommandBlock(restart != 0, &block)) return 0;
+        if (!BuildCommandBlock(restart != 0, &block)) return kResultInternalError;
         WriteDebugLog("Start to send Raster Mode Command%s.", restart != 0 ? " and Timeout Extension Command" : "");
         const ResultCode sent = HttpTransferOn()
                                     ? vireon->Send(kVireonFirmwarePath, kVireonOctetStream, block.Data(), block.Size())
@@ -165,7 +165,7 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
         // Template-data files go only through a print queue.
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Tq3 file not support Lan.");
-            return 107;
+            return kResultInterfaceNotSupported;
         }
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
@@ -177,17 +177,17 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
         }
         if (!FileExists(path)) {
             WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
-            return 108;
+            return kResultFileNotFound;
         }
         // Held open until the operation ends.
         CFileWrapper file;
         if (!file.Open(path, 0, "rb")) {
             WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
+            return kResultFileNotOpened;
         }
         if (!HasFileExtension(path, ".tq3")) {
             WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
 
         std::vector<Tq3HeaderInfo> records;
@@ -204,7 +204,7 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
         }
 
         CDataBuffer block;
-        if (!BuildCommandBlock(restart != 0, &block)) return 0;
+        if (!BuildCommandBlock(restart != 0, &block)) return kResultInternalError;
         WriteDebugLog("Start to send Raster Mode Command%s.", restart != 0 ? " and Timeout Extension Command" : "");
         // Never through the HTTPS client: this file goes only to a print queue.
         if (const ResultCode r = SendDataCommon(block.Data(), block.Size(), firmwarePort, false); r != kResultSuccess) {

@@ -95,20 +95,20 @@ ResultCode LoadForSending(const std::string& path, FILE* file, CWholeFile* out)
     case CWholeFile::Status::BeyondLimit:
         WriteDebugLog("*ERR - The file is larger than a send can carry.(FileSize=%lld)", Wide(out->ReportedLength()));
         RefuseTooLargeToSend(path);
-        return 109;
+        return kResultFileNotOpened;
     case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       Wide(out->ReportedLength()));
-        return 0;
+        return kResultInternalError;
     case CWholeFile::Status::Changed:
         WriteDebugLog("*ERR - The file changed while it was read.");
-        return 301;
+        return kResultSendFailed;
     case CWholeFile::Status::Empty:
     case CWholeFile::Status::Unreadable:
         break;
     }
     WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
-    return 109;
+    return kResultFileNotOpened;
 }
 
 // A sent file viewed in place or streamed must still be the file it was when
@@ -119,7 +119,7 @@ ResultCode SentIntact(const CWholeFile& bytes, ResultCode sent)
     if (bytes.Intact()) return sent;
     // A streamed file cut under the sender ends its send too: the change is the cause.
     WriteDebugLog("*ERR - The file changed while it was read.");
-    return sent == kResultSuccess ? 301 : sent;
+    return sent == kResultSuccess ? kResultSendFailed : sent;
 }
 
 // False, logged, when the file to send is not there.
@@ -139,18 +139,18 @@ ResultCode StreamForSending(const std::string& path, FILE* file, CWholeFile* out
     case CWholeFile::Status::BeyondLimit:
         WriteDebugLog("*ERR - The file is larger than a send can carry.(FileSize=%lld)", Wide(out->ReportedLength()));
         RefuseTooLargeToSend(path);
-        return 109;
+        return kResultFileNotOpened;
     case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       Wide(out->ReportedLength()));
-        return 0;
+        return kResultInternalError;
     case CWholeFile::Status::Changed:
     case CWholeFile::Status::Empty:
     case CWholeFile::Status::Unreadable:
         break;
     }
     WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
-    return 109;
+    return kResultFileNotOpened;
 }
 
 // Opens the file into `file`, which stays open for the caller, for sending it piece
@@ -159,7 +159,7 @@ ResultCode OpenForStreaming(const std::string& path, CFileWrapper& file, CWholeF
 {
     if (!file.Open(path, 0, "rb")) {
         WriteDebugLog("*ERR - Failed to open the file.");
-        return 109;
+        return kResultFileNotOpened;
     }
     return StreamForSending(path, file.GetFile(), out);
 }
@@ -170,7 +170,7 @@ ResultCode OpenForSending(const std::string& path, CFileWrapper& file, CWholeFil
 {
     if (!file.Open(path, 0, "rb")) {
         WriteDebugLog("*ERR - Failed to open the file.");
-        return 109;
+        return kResultFileNotOpened;
     }
     return LoadForSending(path, file.GetFile(), out);
 }
@@ -208,7 +208,7 @@ ResultCode CompareCountry(char fileCode, char deviceCode)
     WriteDebugLog("*ERR - Failed to compare country code.");
     WriteDebugLog("       Arg = %x, Device = %x.", static_cast<unsigned>(static_cast<unsigned char>(fileCode)),
                   static_cast<unsigned>(static_cast<unsigned char>(deviceCode)));
-    return 112;
+    return kResultCountryMismatch;
 }
 
 bool SameStoredHeader(const Tq3HeaderInfo& file, const Tq3HeaderInfo& stored)
@@ -227,57 +227,66 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
 
 ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target, bool readReply)
 {
-    WriteDebugLog("Start - SendDataCommon");
-    const uint32_t count = bytes.Size();
-    ResultCode result = kResultSuccess;
-    if (target == nullptr || !target->Open(0)) {
-        WriteDebugLog("*ERR - Port is not ready.");
-        result = 200;
-    } else {
-        WriteDebugLog("Start to write data to the port.");
-        target->SetTimeout(transferTimeout);
-        uint32_t written = 0;
-        const int32_t writeResult = target->WriteSource(bytes, &written);
-        if (writeResult != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                          static_cast<int>(count));
-            result = writeResult;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendDataCommon", nullptr);
+        s.endLine = "End - SendDataCommon";
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
+        const uint32_t count = bytes.Size();
+        ResultCode result = kResultSuccess;
+        if (target == nullptr || !target->Open(0)) {
+            WriteDebugLog("*ERR - Port is not ready.");
+            result = kResultPortNotOpened;
         } else {
-            WriteDebugLog("Finished to write data to the port.");
-            if (readReply) {
-                // The printer's answer is the fifth byte; a reply that never comes
-                // leaves it 0 (the callers verify what was stored afterwards).
-                uint8_t reply[kReplySize] = {};
-                uint32_t got = 0;
-                const uint64_t start = Now();
-                while (got < kReplySize && Now() - start < kReplyWaitMs) {
-                    const uint32_t missing = kReplySize - got;
-                    uint32_t n = 0;
-                    if (target->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
-                    if (got < kReplySize) Sleep(kReplyReadPauseMs);
-                }
-                if (reply[4] != 0) {
-                    WriteDebugLog("*ERR - Reply error byte %02x", static_cast<unsigned>(reply[4]));
-                    result = 304;
+            WriteDebugLog("Start to write data to the port.");
+            target->SetTimeout(transferTimeout);
+            uint32_t written = 0;
+            const int32_t writeResult = target->WriteSource(bytes, &written);
+            if (writeResult != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
+                              static_cast<int>(count));
+                result = writeResult;
+            } else {
+                WriteDebugLog("Finished to write data to the port.");
+                if (readReply) {
+                    // The printer's answer is the fifth byte; a reply that never comes
+                    // leaves it 0 (the callers verify what was stored afterwards).
+                    uint8_t reply[kReplySize] = {};
+                    uint32_t got = 0;
+                    const uint64_t start = Now();
+                    while (got < kReplySize && Now() - start < kReplyWaitMs) {
+                        const uint32_t missing = kReplySize - got;
+                        uint32_t n = 0;
+                        if (target->Read(reply + got, missing, &n)) got += n < missing ? n : missing;
+                        if (got < kReplySize) Sleep(kReplyReadPauseMs);
+                    }
+                    if (reply[4] != 0) {
+                        WriteDebugLog("*ERR - Reply error byte %02x", static_cast<unsigned>(reply[4]));
+                        result = kResultVerifyFailed;
+                    }
                 }
             }
         }
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (target != nullptr) target->Close();
-    WriteDebugLog("End - SendDataCommon");
-    return result;
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply,
                                               const CWholeFile* loaded)
 {
-    WriteDebugLog("Start - SendFileCommon.");
-    const auto send = [&]() -> ResultCode {
-        if (loaded == nullptr && !FileFound(path)) return 108;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendFileCommon.", nullptr);
+        s.endLine = "End - SendFileCommon.";
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
+        if (loaded == nullptr && !FileFound(path)) return kResultFileNotFound;
         if (target == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
-            return 200;
+            return kResultPortNotOpened;
         }
         if (loaded != nullptr) return SendDataCommon(loaded->Data(), loaded->Size(), target, readReply);
         // The file goes out a bounded piece at a time, read as it goes.
@@ -285,19 +294,19 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
         CWholeFile bytes;
         if (const ResultCode opened = OpenForStreaming(path, file, &bytes); opened != kResultSuccess) return opened;
         return SentIntact(bytes, SendDataCommon(bytes, target, readReply));
-    };
-    const ResultCode result = send();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (target != nullptr) target->Close();
-    WriteDebugLog("End - SendFileCommon.");
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort* target)
 {
-    WriteDebugLog("Start - SendFileCommon_TQ3.");
-    const auto send = [&]() -> ResultCode {
-        if (!FileFound(path)) return 108;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - SendFileCommon_TQ3.", nullptr);
+        s.endLine = "End - SendFileCommon_TQ3.";
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+        scope.CloseAtEnd(target);
+        if (!FileFound(path)) return kResultFileNotFound;
         CWholeFile bytes;
         {
             CFileWrapper file;
@@ -307,21 +316,21 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
                 if (loaded == CWholeFile::Status::TooLarge) {
                     WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                                   Wide(bytes.ReportedLength()));
-                    return 0;
+                    return kResultInternalError;
                 }
                 if (loaded == CWholeFile::Status::Changed) {
                     WriteDebugLog("*ERR - The file changed while it was read.");
-                    return 301;
+                    return kResultSendFailed;
                 }
                 if (loaded == CWholeFile::Status::BeyondLimit) {
                     RefuseTooLargeToSend(path);
-                    return 109;
+                    return kResultFileNotOpened;
                 }
             }
         }
         if (bytes.Size() < kTq3MinimumBytes) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()), 0u);
-            return 110;
+            return kResultBadFileHeader;
         }
         const uint8_t* data = bytes.Data();
         const uint64_t headSize = data[1];
@@ -329,11 +338,11 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
         if (headSize + dataSize > bytes.Size()) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(bytes.Size()),
                           static_cast<unsigned>(dataSize));
-            return 110;
+            return kResultBadFileHeader;
         }
         if (target == nullptr || !target->Open(0)) {
             WriteDebugLog("*ERR - Port is not ready.");
-            return 200;
+            return kResultPortNotOpened;
         }
         WriteDebugLog("Start to write tq3 data to the port.");
         target->SetTimeout(transferTimeout);
@@ -345,37 +354,35 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
                           static_cast<int>(dataSize));
         }
         return sent;
-    };
-    const ResultCode result = send();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    if (target != nullptr) target->Close();
-    WriteDebugLog("End - SendFileCommon_TQ3.");
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile* loaded)
 {
-    const auto send = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec(nullptr, nullptr);
+        s.endLine = "End - VireonSendFile.";
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (loaded != nullptr) {
             if (vireon == nullptr) {
                 WriteDebugLog("*ERR - SetPortInstances is not called.");
-                return 200;
+                return kResultPortNotOpened;
             }
             return vireon->Send(kVireonFirmwarePath, kVireonOctetStream, loaded->Data(), loaded->Size());
         }
-        if (!FileFound(path)) return 108;
+        if (!FileFound(path)) return kResultFileNotFound;
         CFileWrapper file;
         CWholeFile bytes;
         if (const ResultCode read = OpenForSending(path, file, &bytes); read != kResultSuccess) return read;
         if (vireon == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
-            return 200;
+            return kResultPortNotOpened;
         }
         return SentIntact(bytes, vireon->Send(kVireonFirmwarePath, kVireonOctetStream, bytes.Data(), bytes.Size()));
-    };
-    const ResultCode result = send();
-    WriteDebugLog("End - VireonSendFile.");
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::CheckVireonCommunication()
@@ -385,7 +392,7 @@ ResultCode CPrinterOperations::CheckVireonCommunication()
     if (port == nullptr || !port->IsLanPort()) return kResultSuccess;
     if (status == nullptr || vireon == nullptr) {
         WriteDebugLog("*ERR - SetPortInstances is not called.");
-        return 200;
+        return kResultPortNotOpened;
     }
 
     int mode = -1;
@@ -395,61 +402,63 @@ ResultCode CPrinterOperations::CheckVireonCommunication()
     const bool modeRead = modeResult == kResultSuccess;
 
     if (supportResult == kResultSuccess && supported != 0) {
-        if (!modeRead) return 311;
+        if (!modeRead) return kResultFirmwareUpdateNeeded;
         if (mode != 0) return kResultSuccess;
         // The printer wants its login password for every transfer.
-        if (vireon->GetPassword().empty()) return 308;
+        if (vireon->GetPassword().empty()) return kResultPasswordNeeded;
         const int32_t inquired = vireon->InquireModelCode();
         if (inquired != kResultSuccess) return inquired;
         vireon->SetHttpTransfer(true);
         return kResultSuccess;
     }
-    return modeRead && mode == 0 ? 301 : kResultSuccess;
+    return modeRead && mode == 0 ? kResultSendFailed : kResultSuccess;
 }
 
 ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
 {
-    WriteDebugLog("Start - VerifySeriesAndModelCode.");
-    ResultCode result = kResultSuccess;
-    char deviceSeries = 0;
-    char deviceModel = 0;
-    if (status == nullptr) {
-        WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = 200;
-    } else if (const int32_t queried = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel);
-               queried != kResultSuccess) {
-        WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode.");
-        result = queried;
-    } else if (deviceSeries != series || deviceModel != model) {
-        const auto hex = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
-        WriteDebugLog("*ERR - Failed to compare model/series code.");
-        WriteDebugLog("       Rpk Series = %x, Model = %x", hex(series), hex(model));
-        WriteDebugLog("       Dev Series = %x, Model = %x", hex(deviceSeries), hex(deviceModel));
-        result = 111;
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("Exit - VerifySeriesAndModelCode.(lResult = %d)", static_cast<int>(result));
-    return result;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - VerifySeriesAndModelCode.", "Exit - VerifySeriesAndModelCode.(lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        ResultCode result = kResultSuccess;
+        char deviceSeries = 0;
+        char deviceModel = 0;
+        if (status == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            result = kResultPortNotOpened;
+        } else if (const int32_t queried = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel);
+                   queried != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode.");
+            result = queried;
+        } else if (deviceSeries != series || deviceModel != model) {
+            const auto hex = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
+            WriteDebugLog("*ERR - Failed to compare model/series code.");
+            WriteDebugLog("       Rpk Series = %x, Model = %x", hex(series), hex(model));
+            WriteDebugLog("       Dev Series = %x, Model = %x", hex(deviceSeries), hex(deviceModel));
+            result = kResultModelMismatch;
+        }
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::VerifyCountryCode(char country)
 {
-    WriteDebugLog("Start - VerifyCountryCode.");
-    const auto verify = [&]() -> ResultCode {
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Start - VerifyCountryCode.", "Exit - VerifyCountryCode.(lResult = ");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (country == '0') {
             WriteDebugLog("CountryCode verification was skipped because the file's countryCode is zero.");
             return kResultSuccess;
         }
         if (status == nullptr) {
             WriteDebugLog("*ERR - SetPortInstances is not called.");
-            return 200;
+            return kResultPortNotOpened;
         }
         StatusBlock block;
         const int32_t fresh = status->QueryTrStatus(block.data());
         if (fresh == kResultSuccess) return CompareCountry(country, block.CountryCode());
 
         WriteDebugLog("*ERR - Failed to QueryTrStatus.(%d)", static_cast<int>(fresh));
-        if (fresh != 301 && fresh != 304) return fresh;
+        if (fresh != kResultSendFailed && fresh != kResultVerifyFailed) return fresh;
         // The printer did not give a fresh block: read its status anew and take
         // the country code from that block.
         status->ClearStatusCache();
@@ -460,65 +469,70 @@ ResultCode CPrinterOperations::VerifyCountryCode(char country)
         char deviceCode = 0;
         if (!CountryByteFromText(text, &deviceCode)) {
             WriteDebugLog("*ERR - Failed to compare country code.");
-            return 112;
+            return kResultCountryMismatch;
         }
         return CompareCountry(country, deviceCode);
-    };
-    const ResultCode result = verify();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("Exit - VerifyCountryCode.(lResult = %d)", static_cast<int>(result));
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
 {
     if (kind == nullptr) {
         WriteDebugLog("*ERR - The pointer is not initialized.");
-        return 0;
+        return kResultInternalError;
     }
-    ResultCode result = CheckReadiness(false);
-    if (result == kResultSuccess) {
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec(nullptr, nullptr);
+        s.checkReadiness = true;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         std::string name;
-        result = status->QueryNodeName(&name);
+        const ResultCode result = status->QueryNodeName(&name);
         if (result == kResultSuccess) *kind = KindFromNodeName(name);
-    }
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::WaitForConnect(int kind)
 {
-    WriteDebugLog("Start - WaitForConnect.");
-    ResultCode result = kind == kConnectionNetwork ? 306 : 305;
-    if (status == nullptr) {
-        WriteDebugLog("*ERR - SetPortInstances is not called.");
-        result = 200;
-    } else {
-        // Forget the block of before the restart, so that each query asks the printer.
-        status->ClearStatusCache();
-        WriteDebugLog("Start to check status response from the device.");
-        const uint64_t start = Now();
-        while (Now() - start < kConnectWaitMs) {
-            int32_t state = 0;
-            if (status->QueryStatus(&state) == kResultSuccess) {
-                WriteDebugLog("Device responded.");
-                result = kResultSuccess;
-                break;
+    static const OperationFrameSpec spec = [] {
+        OperationFrameSpec s = StepFrameSpec("Start - WaitForConnect.", "End - WaitForConnect (lResult = ");
+        s.clearCacheOnFailure = false;
+        return s;
+    }();
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        ResultCode result = kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
+        if (status == nullptr) {
+            WriteDebugLog("*ERR - SetPortInstances is not called.");
+            result = kResultPortNotOpened;
+        } else {
+            // Forget the block of before the restart, so that each query asks the printer.
+            status->ClearStatusCache();
+            WriteDebugLog("Start to check status response from the device.");
+            const uint64_t start = Now();
+            while (Now() - start < kConnectWaitMs) {
+                int32_t state = 0;
+                if (status->QueryStatus(&state) == kResultSuccess) {
+                    WriteDebugLog("Device responded.");
+                    result = kResultSuccess;
+                    break;
+                }
+                WriteDebugLog("Not responded. Try again after 3 sec.");
+                Sleep(kConnectPollMs);
             }
-            WriteDebugLog("Not responded. Try again after 3 sec.");
-            Sleep(kConnectPollMs);
+            if (result != kResultSuccess) WriteDebugLog("*ERR - Device didn't response within timeout.");
         }
-        if (result != kResultSuccess) WriteDebugLog("*ERR - Device didn't response within timeout.");
-    }
-    WriteDebugLog("End - WaitForConnect (lResult = %d)", static_cast<int>(result));
-    return result;
+        return result;
+    });
 }
 
 ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
                                                            const std::vector<Tq3HeaderInfo>* records, bool templateFile,
                                                            const CWholeFile* loaded)
 {
-    const auto transfer = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, "End - SendFirmDataAndVerifyResult.(");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         int kind = kConnectionOther;
         if (const ResultCode r = GetCurrentConnection(&kind); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to GetCurrentConnection. %x", static_cast<unsigned>(r));
@@ -529,7 +543,7 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         WriteDebugLog("Start - SendFirmDataAndVerifyResult.");
         if (path.empty() || records == nullptr) {
             WriteDebugLog("*ERR - The TQ3 header pointer is not initialized or the file path is empty.");
-            return 0;
+            return kResultInternalError;
         }
 
         // Sending.
@@ -559,12 +573,7 @@ ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& pa
         }
         WriteDebugLog("Not responded. (%d)", static_cast<int>(kResultSuccess));
         return kResultSuccess;
-    };
-
-    const ResultCode result = transfer();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("End - SendFirmDataAndVerifyResult.(%d)", static_cast<int>(result));
-    return result;
+    });
 }
 
 namespace {
@@ -582,7 +591,7 @@ ResultCode InvalidWhenWriting(const StatusBlock& reply)
         "*ERR - ReadFileStatusInfo data is invalid when writing. "
         "HeadMark(%d),Size(%d),StatusType(%d),DivByte(%d)",
         reply.HeadMark(), reply.BlockSize(), reply.StatusType(), static_cast<int>(reply.ExpectedSize()));
-    return 304;
+    return kResultVerifyFailed;
 }
 
 // The first reply and the one that ends the wait must be sound replies without an
@@ -593,7 +602,7 @@ ResultCode CheckWriting(const StatusBlock& reply)
     if (reply.HasError()) {
         WriteDebugLog("*ERR - ReadFileStatusInfo data has error when writing. Error1(%d),Error2(%d)",
                       reply.ErrorByte1(), reply.ErrorByte2());
-        return 304;
+        return kResultVerifyFailed;
     }
     return kResultSuccess;
 }
@@ -631,12 +640,12 @@ ResultCode CPrinterOperations::CheckReceived()
             "*ERR - ReadFileStatusInfo data is invalid when receiving. "
             "HeadMark(%d),Size(%d),StatusType(%d)",
             reply.HeadMark(), reply.BlockSize(), reply.StatusType());
-        return 304;
+        return kResultVerifyFailed;
     }
     if (reply.HasError()) {
         WriteDebugLog("*ERR - ReadFileStatusInfo data has error when receiving. Error1(%d),Error2(%d)",
                       reply.ErrorByte1(), reply.ErrorByte2());
-        return 304;
+        return kResultVerifyFailed;
     }
     return kResultSuccess;
 }
@@ -693,7 +702,7 @@ ResultCode CPrinterOperations::ReturnToCommands(int kind, int reconnect)
 ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
 {
     const uint64_t pollStart = Now();
-    ResultCode r = 0;
+    ResultCode r = kResultInternalError;
     while (Now() - pollStart < kStatusPollWaitMs) {
         *block = StatusBlock();
         if (kind == kConnectionNetwork) {
@@ -701,7 +710,7 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
             if (status->QueryHrPrinterStatus(&printerStatus) == kResultSuccess && printerStatus == kHrPrinterIdle) {
                 r = status->QueryTrStatus(block->data());
             } else {
-                r = 0;
+                r = kResultInternalError;
             }
         } else {
             r = status->QueryTrStatus(block->data());
@@ -716,51 +725,51 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
 
 ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind)
 {
-    WriteDebugLog("Start - VerifyTQ3Headers.");
-    WriteDebugLog("Start to query TQ3 headers.");
-    const auto verify = [&]() -> ResultCode {
-        if (records == nullptr || status == nullptr) {
-            WriteDebugLog("*ERR - The pointer is not initialized.");
-            return 0;
-        }
-        std::vector<Tq3HeaderInfo> stored;
-        const uint64_t start = Now();
-        bool answered = false;
-        while (Now() - start < kHeaderQueryWaitMs) {
-            const int32_t r = status->QueryTq3Headers(&stored);
-            if (r == kResultSuccess || r == 105) {
-                answered = true;
-                break;
+    static const OperationFrameSpec spec = StepFrameSpec("Start - VerifyTQ3Headers.", "End - VerifyTQ3Headers.(");
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
+        WriteDebugLog("Start to query TQ3 headers.");
+        const auto verify = [&]() -> ResultCode {
+            if (records == nullptr || status == nullptr) {
+                WriteDebugLog("*ERR - The pointer is not initialized.");
+                return kResultInternalError;
             }
-            Sleep(kHeaderQueryPollMs);
-        }
-        if (!answered) {
-            WriteDebugLog("*Failed to query TQ3 headers due to timeout.");
-            return kind == kConnectionNetwork ? 306 : 305;
-        }
-        WriteDebugLog("Succeeded to query TQ3 headers.(Count=%d)", static_cast<int>(stored.size()));
-
-        for (size_t i = 0; i < records->size(); ++i) {
-            const Tq3HeaderInfo& record = (*records)[i];
-            if (!IsVerifiedRecordType(record.type)) continue;
-            bool found = false;
-            for (const Tq3HeaderInfo& entry : stored) {
-                if (SameStoredHeader(record, entry)) {
-                    found = true;
+            std::vector<Tq3HeaderInfo> stored;
+            const uint64_t start = Now();
+            bool answered = false;
+            while (Now() - start < kHeaderQueryWaitMs) {
+                const int32_t r = status->QueryTq3Headers(&stored);
+                if (r == kResultSuccess || r == kResultPrinterNotSupported) {
+                    answered = true;
                     break;
                 }
+                Sleep(kHeaderQueryPollMs);
             }
-            if (!found) {
-                WriteDebugLog("*Failed to validate TQ3 headers.(Record No.=%d)", static_cast<int>(i));
-                return 304;
+            if (!answered) {
+                WriteDebugLog("*Failed to query TQ3 headers due to timeout.");
+                return kind == kConnectionNetwork ? kResultVerifyFailedMibTryCount : kResultVerifyFailedUsbTimeout;
             }
-        }
-        return kResultSuccess;
-    };
-    const ResultCode result = verify();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    WriteDebugLog("End - VerifyTQ3Headers.(%d)", static_cast<int>(result));
-    return result;
+            WriteDebugLog("Succeeded to query TQ3 headers.(Count=%d)", static_cast<int>(stored.size()));
+
+            for (size_t i = 0; i < records->size(); ++i) {
+                const Tq3HeaderInfo& record = (*records)[i];
+                if (!IsVerifiedRecordType(record.type)) continue;
+                bool found = false;
+                for (const Tq3HeaderInfo& entry : stored) {
+                    if (SameStoredHeader(record, entry)) {
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) {
+                    WriteDebugLog("*Failed to validate TQ3 headers.(Record No.=%d)", static_cast<int>(i));
+                    return kResultVerifyFailed;
+                }
+            }
+            return kResultSuccess;
+        };
+        const ResultCode result = verify();
+        return result;
+    });
 }
 
 bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::string& ip)

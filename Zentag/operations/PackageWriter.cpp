@@ -17,6 +17,7 @@
 
 #include "common/Bytes.h"
 #include "common/DebugLog.h"
+#include "operations/OperationFrame.h"
 #include "common/FileWrapper.h"
 #include "operations/RpkReader.h"
 #include "common/Tq3HeaderInfo.h"
@@ -45,7 +46,7 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
 {
     if (tq3Path.empty() || package.empty() || deviceName.empty()) {
         WriteDebugLog("*ERR - The files' path are empty, or the device name is empty.");
-        return 0;
+        return kResultInternalError;
     }
 
     WriteDebugLog("Start to read TQ3 file. %s", tq3Path.c_str());
@@ -54,14 +55,14 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
         CFileWrapper file;
         if (!file.Open(tq3Path, 0, "rb")) {
             WriteDebugLog("*ERR: Failed to open TQ3 file. %x", LastError());
-            return 109;
+            return kResultFileNotOpened;
         }
         errno = 0;
         const CWholeFile::Status loaded = tq3.Load(file.GetFile());
         if (loaded == CWholeFile::Status::Empty ||
             (loaded == CWholeFile::Status::Loaded && tq3.Size() < kTq3MinimumHeaderBytes)) {
             WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(tq3.Size()));
-            return 110;
+            return kResultBadFileHeader;
         }
         switch (loaded) {
         case CWholeFile::Status::Loaded:
@@ -70,13 +71,13 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
         case CWholeFile::Status::TooLarge:
         case CWholeFile::Status::BeyondLimit:
             WriteDebugLog("*ERR: Failed to allocate memory for loading TQ3 file. %x", static_cast<unsigned>(ENOMEM));
-            return 0;
+            return kResultInternalError;
         case CWholeFile::Status::Changed:
             WriteDebugLog("*ERR: The TQ3 file changed while it was read.");
-            return 109;
+            return kResultFileNotOpened;
         case CWholeFile::Status::Unreadable:
             WriteDebugLog("*ERR: Failed to read TQ3 file. %x", LastError());
-            return 109;
+            return kResultFileNotOpened;
         }
     }
     WriteDebugLog("Completed reading TQ3 - %s", tq3Path.c_str());
@@ -92,18 +93,18 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     if (top != kTq3HeadMark || (headSize != kTq3HeadSize128 && headSize != kTq3HeadSize64)) {
         WriteDebugLog("*ERR: Failed to compare TQ3 Header. Top is not 0x90 or Size is not expected.(Top=%x, Size=%x)",
                       static_cast<unsigned>(top), static_cast<unsigned>(headSize));
-        return 110;
+        return kResultBadFileHeader;
     }
     if (size - at < headSize) {
         WriteDebugLog("*ERR: File size is not enough. File = %d", LogSize(size));
-        return 110;
+        return kResultBadFileHeader;
     }
     const uint8_t* header = bytes + at;
     const uint64_t bodySize = ReadLe32(header + 16);
     if (size - at - headSize < bodySize) {
         WriteDebugLog("*ERR: TQ3 data is shorter than its header says.(Size=%llu, Data=%llu)",
                       static_cast<unsigned long long>(size - at - headSize), static_cast<unsigned long long>(bodySize));
-        return 110;
+        return kResultBadFileHeader;
     }
 
     const std::string modelName = ModelNameOf(deviceName);
@@ -125,7 +126,7 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
         if (bodySize % 2 != 0) rpk.push_back(0);
     } catch (const std::bad_alloc&) {
         WriteDebugLog("*ERR: Failed to allocate memory for loading TQ3 file. %x", static_cast<unsigned>(ENOMEM));
-        return 0;
+        return kResultInternalError;
     }
     WriteDebugLog("Completed buliding RPK data in memory. Size = %d.", LogSize(rpk.size()));
     Dump("ResultRPK.bin", rpk);
@@ -134,11 +135,11 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     CFileWrapper out;
     if (!out.Open(package, 0, "wb")) {
         WriteDebugLog("*ERR: Failed to open a RPK file. %x", LastError());
-        return 109;
+        return kResultFileNotOpened;
     }
     if (std::fwrite(rpk.data(), 1, rpk.size(), out.GetFile()) != rpk.size() || std::fflush(out.GetFile()) != 0) {
         WriteDebugLog("*ERR: Failed to write a RPK file. %x", LastError());
-        return 109;
+        return kResultFileNotOpened;
     }
     WriteDebugLog("Completed writing data to a RPK file. Size = %d.", LogSize(rpk.size()));
     WriteDebugLog("TQ3_to_RPK  (Manually add header) Succeeded.");
@@ -149,8 +150,8 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
 
 ResultCode TQ3_to_RPK(const std::string& tq3Path, const std::string& package, const std::string& deviceName)
 {
-    WriteDebugLog("Enter - TQ3_to_RPK.  (Manually)");
-    const ResultCode result = WritePackage(tq3Path, package, deviceName);
-    WriteDebugLog("Exit - TQ3_to_RPK (Manually add header) (lResult = %d)", static_cast<int>(result));
-    return result;
+    static const OperationFrameSpec spec =
+        StepFrameSpec("Enter - TQ3_to_RPK.  (Manually)", "Exit - TQ3_to_RPK (Manually add header) (lResult = ");
+    return RunOperationFrame(FrameObjects{}, spec,
+                             [&](OperationScope&) { return WritePackage(tq3Path, package, deviceName); });
 }

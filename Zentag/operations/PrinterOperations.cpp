@@ -17,11 +17,6 @@ ResultCode CPrinterOperations::CheckStatusAndSupportedDevice(const char* operati
     return ::CheckStatusAndSupportedDevice(status, operationName);
 }
 
-ResultCode CPrinterOperations::CheckReadiness(bool accept114)
-{
-    return CheckOperationReadiness(FrameObjects{port, firmwarePort, status}, accept114);
-}
-
 ResultCode CPrinterOperations::RunFrame(const OperationFrameSpec& spec,
                                         const std::function<ResultCode(OperationScope&)>& steps)
 {

@@ -156,11 +156,6 @@ public:
     ResultCode SendCertificateFile(const CDataBuffer& block, IPort* port);
 
 private:
-    // -1 when the connection objects are set and the status object is ready (114
-    // accepted where `accept114`); otherwise 200 or the status object's answer,
-    // both logged as a missing SetPortInstances.
-    ResultCode CheckReadiness(bool accept114);
-
     // Runs an operation inside the frame of every operation (OperationFrame.h).
     ResultCode RunFrame(const OperationFrameSpec& spec, const std::function<ResultCode(OperationScope&)>& steps);
 

@@ -47,31 +47,32 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
                                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
                                            char* series, char* model, char* country)
 {
-    const auto read = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, nullptr);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (path.empty() || package == nullptr || modelName == nullptr || records == nullptr || restart == nullptr ||
             reconnect == nullptr) {
             WriteDebugLog("*ERR - The pointers are not initialized or the file path is empty.");
-            return 0;
+            return kResultInternalError;
         }
         *restart = 0;
         *reconnect = 0;
 
         if (!IsRpkExtension(GetFileExtension(path))) {
             WriteDebugLog("*ERR - Failed to verify the rpk extension (%s). %x", path.c_str(), 106u);
-            return 106;
+            return kResultExtensionNotSupported;
         }
 
         CFileWrapper file;
         if (!file.Open(path, 0, "rb")) {
             WriteDebugLog("*ERR: Failed to open RPK file. %x", static_cast<unsigned>(errno));
-            return 109;
+            return kResultFileNotOpened;
         }
         FILE* f = file.GetFile();
         const off_t end = (fseeko(f, 0, SEEK_END) == 0) ? ftello(f) : -1;
         const int64_t length = end < 0 ? 0 : static_cast<int64_t>(end);
         if (length < static_cast<int64_t>(kRpkMinimumFileSize)) {
             WriteDebugLog("*ERR: File size is not enough. File = %lld", static_cast<long long>(length));
-            return 110;
+            return kResultBadFileHeader;
         }
 
         // The whole package in memory, read once: these bytes are checked here and
@@ -82,31 +83,31 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
             break;
         case CWholeFile::Status::TooLarge:
             WriteDebugLog("*ERR - Failed to alloc memory of size %llu.", Wide(static_cast<uint64_t>(length)));
-            return 0;
+            return kResultInternalError;
         case CWholeFile::Status::Changed:
             WriteDebugLog("*ERR - The file changed while it was read.");
-            return 301;
+            return kResultSendFailed;
         case CWholeFile::Status::BeyondLimit:
             RefuseTooLargeToSend(path);
-            return 109;
+            return kResultFileNotOpened;
         case CWholeFile::Status::Empty:
         case CWholeFile::Status::Unreadable:
             WriteDebugLog("*ERR: Failed to read RPK file. %x", static_cast<unsigned>(errno));
-            return 109;
+            return kResultFileNotOpened;
         }
         const uint64_t got = package->Size();
 
         const uint8_t* bytes = package->Data();
         if (got < kRpkPreamble.size() || std::memcmp(bytes, kRpkPreamble.data(), kRpkPreamble.size()) != 0) {
             WriteDebugLog("*ERR: Failed to check rpk Header.");
-            return 110;
+            return kResultBadFileHeader;
         }
 
         const uint64_t nameStart = kRpkPreamble.size();
         const void* zero = std::memchr(bytes + nameStart, 0, static_cast<size_t>(got - nameStart));
         if (zero == nullptr) {
             WriteDebugLog("*ERR: no rpk data after the model name.");
-            return 110;
+            return kResultBadFileHeader;
         }
         const uint64_t terminator = static_cast<uint64_t>(static_cast<const uint8_t*>(zero) - bytes);
         modelName->assign(reinterpret_cast<const char*>(bytes + nameStart),
@@ -117,26 +118,23 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
         if (leadIn >= got) leadIn = terminator;
         if (!StartsWithLeadIn(bytes + leadIn, got - leadIn)) {
             WriteDebugLog("*ERR: no rpk data not contain TQ3 writing command at offset %llu.", Wide(leadIn));
-            return 110;
+            return kResultBadFileHeader;
         }
 
         const uint64_t first = leadIn + kRpkLeadIn.size();
         return ParseRpkRecords(bytes + first, got - first, records, restart, reconnect, series, model, country);
-    };
-
-    const ResultCode result = read();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records,
                                                int* restart, int* reconnect, char* series, char* model, char* country)
 {
-    const auto walk = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, nullptr);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (records == nullptr || restart == nullptr || reconnect == nullptr || series == nullptr || model == nullptr ||
             country == nullptr || (data == nullptr && size != 0)) {
             WriteDebugLog("*ERR - One of the pointer is not initialized.");
-            return 0;
+            return kResultInternalError;
         }
 
         // Every step advances p by at least one 64-byte header, and p never passes
@@ -157,7 +155,7 @@ ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t siz
                     WriteDebugLog("*ERR - Failed to validate TQ3 Header.");
                     WriteDebugLog("       HeadMark = 0x%X HeadSize = 0x%X", static_cast<unsigned>(mark),
                                   static_cast<unsigned>(headSize));
-                    return 110;
+                    return kResultBadFileHeader;
                 }
 
                 const uint8_t* header = data + p;
@@ -189,17 +187,13 @@ ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t siz
             WriteDebugLog(
                 "*ERR - This TQ3 file (might be included in RPK file) requires data size information between TQ3 "
                 "header and native data.");
-            return 110;
+            return kResultBadFileHeader;
         }
         p += p & 1; // one pad byte may close the data
         if (p == size) return kResultSuccess;
         WriteDebugLog("*ERR - TQ3 is not much as expected result.");
         WriteDebugLog("       Actual TQ3 Size = %llu", Wide(size));
         WriteDebugLog("       Analized Result = %llu", Wide(p));
-        return 110;
-    };
-
-    const ResultCode result = walk();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+        return kResultBadFileHeader;
+    });
 }

@@ -9,14 +9,15 @@
 ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records,
                                                  int* restart, int* reconnect, char* series, char* model, char* country)
 {
-    const auto read = [&]() -> ResultCode {
+    static const OperationFrameSpec spec = StepFrameSpec(nullptr, nullptr);
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (path.empty()) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", 0u, 0u);
-            return 110;
+            return kResultBadFileHeader;
         }
         if (records == nullptr || restart == nullptr || reconnect == nullptr || country == nullptr) {
             WriteDebugLog("*ERR - One of the pointer is not initialized.");
-            return 0;
+            return kResultInternalError;
         }
 
         uint8_t header[kTq3HeaderReadBytes] = {};
@@ -26,12 +27,12 @@ ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::v
         if (got < kTq3MinimumHeaderBytes) {
             WriteDebugLog("*ERR - Invalid TQ3 header.size:%u, data:%x", static_cast<unsigned>(got),
                           static_cast<unsigned>(header[0]));
-            return 110;
+            return kResultBadFileHeader;
         }
         if (header[0] != kTq3HeadMark || (header[1] != kTq3HeadSize128 && header[1] != kTq3HeadSize64)) {
             WriteDebugLog("*ERR - Invalid TQ3 header.headMark:%u, headSize:%u", static_cast<unsigned>(header[0]),
                           static_cast<unsigned>(header[1]));
-            return 110;
+            return kResultBadFileHeader;
         }
 
         if (series != nullptr) *series = static_cast<char>(header[2]);
@@ -46,11 +47,7 @@ ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::v
         // from the start, which is all the verification after a transfer compares.
         records->push_back(Tq3HeaderInfo::FromHeader64(header, got));
         return kResultSuccess;
-    };
-
-    const ResultCode result = read();
-    if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
-    return result;
+    });
 }
 
 ResultCode CPrinterOperations::ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
@@ -69,7 +66,7 @@ ResultCode CPrinterOperations::ReadTq3FileHeaderFor(char deviceSeries, char devi
         WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
         WriteDebugLog("       DEV: S=%u, M=%u", code(deviceSeries), code(deviceModel));
         WriteDebugLog("       TQ3: S=%u, M=%u", code(series), code(model));
-        return 111;
+        return kResultModelMismatch;
     }
     return kResultSuccess;
 }

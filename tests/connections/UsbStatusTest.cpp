@@ -758,6 +758,7 @@ TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe)
     EXPECT_EQ(status->QueryHttpLoginMode(&value), 107);
     EXPECT_EQ(status->IsSnmpLibReady(), -1);
     EXPECT_EQ(status->QueryHrPrinterStatus(&value), 0);
+    EXPECT_EQ(status->CertificateSupport(), -1) << "the certificate commands go over USB";
     EXPECT_TRUE(usb_.writes.empty());
 }
 

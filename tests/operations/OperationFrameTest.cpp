@@ -1,6 +1,7 @@
 // The frame of every operation: readiness (200 without traffic, the status object's
 // own answer passed on, 114 only where accepted), where the device check runs, the
-// status cache dropped only on failure, and the start and end lines.
+// status cache dropped only on failure, the start and end lines, and the frame of
+// the steps that operations call.
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +177,59 @@ TEST_F(OperationFrameTest, StartLineComesFirstAndTheEndLineCarriesTheResult)
     ClearLog();
     RunOperationFrame(objects, spec, [](OperationScope& scope) { return scope.SkipEndLine(), 106; });
     EXPECT_EQ(Log().find("lResult"), std::string::npos) << Log();
+}
+
+// A port that logs when it is closed, so that the close is seen among the lines.
+class LoggedClosePort : public testsupport::FakePort {
+public:
+    bool Close() override
+    {
+        WriteDebugLog("port closed");
+        return FakePort::Close();
+    }
+};
+
+TEST_F(OperationFrameTest, AStepsFrameChecksNothingAndClosesItsPortBeforeItsEndLine)
+{
+    LoggedClosePort target;
+    // No status object: the caller checked readiness, so the step still runs.
+    const FrameObjects withoutStatus{nullptr, nullptr, nullptr};
+    OperationFrameSpec spec = StepFrameSpec("Start - SendDataCommon", nullptr);
+    spec.endLine = "End - SendDataCommon";
+    bool ran = false;
+    EXPECT_EQ(RunOperationFrame(withoutStatus, spec,
+                                [&](OperationScope& scope) {
+                                    scope.CloseAtEnd(&target);
+                                    ran = true;
+                                    return 301;
+                                }),
+              301);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(target.closes, 1);
+    const std::string log = Log();
+    const size_t start = log.find(" Start - SendDataCommon\r\n");
+    const size_t closed = log.find(" port closed\r\n");
+    const size_t end = log.find(" End - SendDataCommon\r\n");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_NE(closed, std::string::npos) << log;
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_LT(start, closed);
+    EXPECT_LT(closed, end);
+    EXPECT_EQ(log.find("SetPortInstances"), std::string::npos) << log;
+
+    // With a status object: no readiness question, no device check, and the cache
+    // dropped when the step fails, not when it succeeds.
+    const FrameObjects objects{&dataPort, &firmwarePort, &status};
+    for (const ResultCode stepResult : {kResultSuccess, kResultVerifyFailed}) {
+        SCOPED_TRACE(stepResult);
+        status.Reset();
+        EXPECT_EQ(
+            RunOperationFrame(objects, StepFrameSpec(nullptr, nullptr), [&](OperationScope&) { return stepResult; }),
+            stepResult);
+        EXPECT_EQ(status.readyCalls, 0);
+        EXPECT_FALSE(status.Queried());
+        EXPECT_EQ(status.clears, stepResult == kResultSuccess ? 0 : 1);
+    }
 }
 
 TEST_F(OperationFrameTest, CheckBeforeReadinessEndsTheOperationBeforeAnyTraffic)
