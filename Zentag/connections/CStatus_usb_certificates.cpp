@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "connections/CStatus_usb_session.h"
 
@@ -108,7 +109,7 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
         WriteDebugLog("*ERR - certificate list length not received (1 of 2 bytes).");
         return kNotAvailable;
     }
-    const uint32_t announced = static_cast<uint32_t>(length[0]) | (static_cast<uint32_t>(length[1]) << 8);
+    const uint32_t announced = ReadLe16(length);
     std::vector<std::string> got;
     if (announced != 0) {
         std::vector<uint8_t> data;
