@@ -139,7 +139,8 @@ int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::s
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         const size_t first = i * kFieldsPerCertificate;
         const std::string& year = fields[first + 2];
-        const unsigned years = FieldByte(year, 0) | (static_cast<unsigned>(FieldByte(year, 1)) << 8);
+        const uint8_t yearBytes[2] = {FieldByte(year, 0), FieldByte(year, 1)};
+        const unsigned years = ReadLe16(yearBytes);
         const int month = static_cast<int8_t>(FieldByte(fields[first + 3], 0)) + 1;
         const int day = static_cast<int8_t>(FieldByte(fields[first + 4], 0));
         names->push_back(fields[first]);
