@@ -141,6 +141,19 @@ TEST(ConsoleWriter, EveryKindOfLineThatIsLostIsRemembered)
     ResetStandardOutputFailureForTesting();
 }
 
+TEST(ConsoleWriter, ASinkTakesTheBytesWhileItLivesAndTheOneBeforeComesBack)
+{
+    CConsoleWriter console;
+    testsupport::ConsoleCapture outer;
+    {
+        testsupport::ConsoleCapture inner;
+        console.PrintResult(-1, "inner");
+        EXPECT_EQ(inner.Take(), "inner\n");
+    }
+    console.PrintResult(-1, "outer");
+    EXPECT_EQ(outer.Take(), "outer\n");
+}
+
 // A sink that loses every write without saying why.
 class LosingSink : public IConsoleSink {
 public:
