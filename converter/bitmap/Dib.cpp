@@ -19,17 +19,21 @@ int g_polarity = 0;
 // the reader accepts.
 // The bytes go into a block whose pages are present from the start: a bitmap is
 // read once, from start to end.
-bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_t& size, BmpStatus& status)
+bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_t& size, bool& whole, BmpStatus& status)
 {
-    const WholeFileRead read = ReadWholeConverterFile(path, kMaxBmpFileBytes, [&](uint64_t length) {
-        block = platform::PopulatedBlock(static_cast<size_t>(length));
-        if (block.Empty()) throw std::bad_alloc();
-        return static_cast<uint8_t*>(block.Data());
-    });
+    const WholeFileRead read = ReadWholeConverterFile(
+        path, kMaxBmpFileBytes,
+        [&](uint64_t length) {
+            block = platform::PopulatedBlock(static_cast<size_t>(length));
+            if (block.Empty()) throw std::bad_alloc();
+            return static_cast<uint8_t*>(block.Data());
+        },
+        true);
     switch (read.status) {
     case WholeFileRead::Status::Read:
     case WholeFileRead::Status::Short: // the bytes the file still held
         size = static_cast<size_t>(read.got);
+        whole = read.length > 0 && read.got == read.length && !read.grew;
         return true;
     case WholeFileRead::Status::TooLarge:
         status = BmpStatus::TooLarge;
@@ -48,14 +52,20 @@ CDib::~CDib() = default;
 
 bool CDib::Load(const std::u16string& path) { return Load(path, kWholeBmp); }
 
-bool CDib::Load(const std::u16string& path, BmpRegion keep)
+bool CDib::Load(const std::u16string& path, BmpRegion keep, platform::OneProfileStringScan* scan, bool* fedWhole)
 {
+    if (fedWhole) *fedWhole = false;
     image_ = MonoImage{};
     rotated_.reset();
     try {
         platform::PopulatedBlock block;
         size_t size = 0;
-        if (!ReadFile(path, block, size, status_)) return false;
+        bool whole = false;
+        if (!ReadFile(path, block, size, whole, status_)) return false;
+        if (scan && whole) {
+            scan->Feed(static_cast<const uint8_t*>(block.Data()), size);
+            if (fedWhole) *fedWhole = true;
+        }
         DecodedBmp decoded;
         status_ = DecodeBmp(std::span<const uint8_t>(static_cast<const uint8_t*>(block.Data()), size), decoded, keep);
         if (status_ != BmpStatus::Ok) return false;

@@ -6,7 +6,7 @@
 #include "core/ConverterFile.h"
 
 WholeFileRead ReadWholeConverterFile(const std::u16string& path, uint64_t maxLength,
-                                     const std::function<uint8_t*(uint64_t length)>& allocate)
+                                     const std::function<uint8_t*(uint64_t length)>& allocate, bool seeGrowth)
 {
     WholeFileRead read;
     try {
@@ -31,6 +31,10 @@ WholeFileRead ReadWholeConverterFile(const std::u16string& path, uint64_t maxLen
             const uint32_t n = file.Read(bytes + read.got, want);
             if (n == 0) break;
             read.got += n;
+        }
+        if (seeGrowth && read.got == read.length) {
+            uint8_t more = 0;
+            read.grew = file.Read(&more, 1) != 0;
         }
         read.status = read.got == read.length ? WholeFileRead::Status::Read : WholeFileRead::Status::Short;
     } catch (const FileError&) {

@@ -18,10 +18,12 @@ struct WholeFileRead {
     Status status = Status::Unopenable;
     uint64_t length = 0; // the length the file had when it was opened
     uint64_t got = 0;    // the bytes read
+    bool grew = false;   // asked for: more bytes followed the length (the file grew)
 };
 
 // Reads the file at `path`. `allocate(length)` gives the memory for a file of
 // `length` bytes (never asked for an empty file), or null; it may throw, and what it
-// throws goes to the caller.
+// throws goes to the caller. With `seeGrowth`, a file read to its length is read
+// once more to see whether it grew meanwhile (a failure of that read is Unreadable).
 WholeFileRead ReadWholeConverterFile(const std::u16string& path, uint64_t maxLength,
-                                     const std::function<uint8_t*(uint64_t length)>& allocate);
+                                     const std::function<uint8_t*(uint64_t length)>& allocate, bool seeGrowth = false);
