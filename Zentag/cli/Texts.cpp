@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "cli/TextResources.h"
+#include "common/Bytes.h"
 #include "platform/UiLanguage.h"
 
 namespace {
@@ -200,7 +201,7 @@ std::u16string DecodeTextResource(const uint8_t* bytes, size_t size)
     size_t pos = 0;
     if (size > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) pos = 2;
     for (; pos + 1 < size; pos += 2) {
-        char16_t unit = static_cast<char16_t>(bytes[pos] | (bytes[pos + 1] << 8));
+        char16_t unit = static_cast<char16_t>(ReadLe16(bytes + pos));
         if (unit == 0) break;
         text.push_back(unit);
     }

@@ -1,11 +1,37 @@
 #pragma once
-// Byte-order reads of the printer's and the files' fields. The caller has checked
-// that the bytes are there.
+// Byte-order reads and writes of the printer's and the files' fields. The caller
+// has checked that the bytes are there.
 #include <cstdint>
+
+// The 16-bit little-endian value at `p` (2 bytes).
+inline uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // The 32-bit little-endian value at `p` (4 bytes).
 inline uint32_t ReadLe32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The 32-bit big-endian value at `p` (4 bytes).
+inline uint32_t ReadBe32(const uint8_t* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+// `value` little-endian into the 2 bytes at `p`.
+inline void WriteLe16(uint8_t* p, uint16_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+// `value` little-endian into the 4 bytes at `p`.
+inline void WriteLe32(uint8_t* p, uint32_t value)
+{
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+    p[3] = static_cast<uint8_t>(value >> 24);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/ConsoleSink.h"
 #include "platform/Terminal.h"
 #include "platform/StopSignals.h"
 
@@ -19,9 +20,7 @@ std::atomic<int> g_outputError{0};
 void WriteOut(const char* data, std::size_t size)
 {
     errno = 0;
-    bool written = size == 0 || std::fwrite(data, 1, size, stdout) == size;
-    written = std::fflush(stdout) == 0 && written;
-    if (!written) {
+    if (!CurrentConsoleSink().Write(data, size)) {
         int expected = 0;
         g_outputError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
     }

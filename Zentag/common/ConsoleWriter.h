@@ -1,8 +1,9 @@
 #pragma once
 // The one path to the console: results, free text and the transfer-progress line.
 // The writer keeps no state, so the HTTPS progress thread may print through it while
-// the main thread waits. Every write is flushed at once; a write or flush that fails
-// is remembered for the run's end (StandardOutputFailed).
+// the main thread waits. Every write goes to the console sink (standard output) and
+// is flushed at once; a write or flush that fails is remembered for the run's end
+// (StandardOutputFailed).
 #include <string>
 
 #include "common/ResultTable.h"

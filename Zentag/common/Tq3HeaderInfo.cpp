@@ -1,5 +1,7 @@
 #include "common/Tq3HeaderInfo.h"
 
+#include "common/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,11 +13,15 @@ struct HeaderBytes {
     size_t size;
 
     uint8_t U8(size_t at) const { return at < size ? data[at] : 0; }
-    uint16_t U16(size_t at) const { return static_cast<uint16_t>(U8(at) | (U8(at + 1) << 8)); }
+    uint16_t U16(size_t at) const
+    {
+        const uint8_t b[2] = {U8(at), U8(at + 1)};
+        return ReadLe16(b);
+    }
     uint32_t U32(size_t at) const
     {
-        return static_cast<uint32_t>(U8(at)) | (static_cast<uint32_t>(U8(at + 1)) << 8) |
-               (static_cast<uint32_t>(U8(at + 2)) << 16) | (static_cast<uint32_t>(U8(at + 3)) << 24);
+        const uint8_t b[4] = {U8(at), U8(at + 1), U8(at + 2), U8(at + 3)};
+        return ReadLe32(b);
     }
     void Copy(uint8_t* to, size_t at, size_t count) const
     {

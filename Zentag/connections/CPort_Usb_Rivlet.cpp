@@ -389,8 +389,8 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
                 return kResultSendFailedUsbTimeout;
             }
             const uint32_t chunk = std::min(batch, kChunkSize);
-            const uint8_t length[4] = {static_cast<uint8_t>(chunk), static_cast<uint8_t>(chunk >> 8),
-                                       static_cast<uint8_t>(chunk >> 16), static_cast<uint8_t>(chunk >> 24)};
+            uint8_t length[4];
+            WriteLe32(length, chunk);
             got = 0;
             *lastOk = dll_.QMWriteFileWithPacketSizeEz(length, sizeof length, &got, usbTimeoutMs_, kPacketSize) !=
                       RIVLET2_FAILED;

@@ -36,7 +36,7 @@ constexpr uint64_t kFileStatusTimeoutMs = 60000;
 
 int g_mibTryCount = kDefaultSnmpTryCount;
 
-uint16_t HeaderType(const uint8_t* header) { return static_cast<uint16_t>(header[6] | header[7] << 8); }
+uint16_t HeaderType(const uint8_t* header) { return ReadLe16(header + 6); }
 
 void LogInvalidArguments() { WriteDebugLog("*ERR: Invalid arguments."); }
 
@@ -369,7 +369,7 @@ int32_t CStatus_snmp::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
             WriteDebugLog("*ERR: Unsupported function QueryTq3Headers for the printer.");
             return kResultPrinterNotSupported;
         }
-        const uint32_t expected = static_cast<uint32_t>(countBytes[0] | countBytes[1] << 8);
+        const uint32_t expected = ReadLe16(countBytes);
         if (expected > kMaxListedHeaders) {
             // No printer stores that many: waiting for them would only stretch the limit.
             WriteDebugLog("*ERR - TQ3 count(%u) error. Data read:%u", static_cast<unsigned>(expected),

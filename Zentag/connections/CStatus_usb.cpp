@@ -51,12 +51,6 @@ constexpr PaperRow kPaperTable[] = {
     {0x98, 0x08, "A4"},     {0xE4, 0x0C, "A4"},     {0x12, 0x34, "Custom"},
 };
 
-uint32_t BigEndian32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-
 uint64_t Since(uint64_t start) { return platform::TickCountMs() - start; }
 
 bool IsTrimmed(char c) { return c == '"' || c == '\'' || c == ' ' || c == '\t'; }
@@ -369,7 +363,7 @@ int32_t CStatus_usb::QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers)
         WriteDebugLog("*ERR - read TQ3 data error.");
         return kResultVerifyFailedUsbTimeout;
     }
-    const uint32_t count = static_cast<uint32_t>(reply[0]) | (static_cast<uint32_t>(reply[1]) << 8);
+    const uint32_t count = ReadLe16(reply);
     if (count == 0) {
         if (n == 2) return kResultSuccess;
         WriteDebugLog("*ERR - TQ3 count(%u) error. Data read:%u", count, n);
@@ -531,7 +525,7 @@ int32_t CStatus_usb::QueryTotalPageCount(std::string* value)
         WriteDebugLog("*ERR - page count not received (%u bytes).", static_cast<unsigned>(reply.size()));
         return kResultPrinterInfoFailed;
     }
-    const int32_t count = static_cast<int32_t>(BigEndian32(reply.data() + 4));
+    const int32_t count = static_cast<int32_t>(ReadBe32(reply.data() + 4));
     *value = "Print Page Count      " + std::to_string(count);
     return kResultSuccess;
 }

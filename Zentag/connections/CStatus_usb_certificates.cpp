@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "connections/CStatus_usb_session.h"
 
@@ -104,7 +105,7 @@ int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fie
         WriteDebugLog("*ERR - certificate list length not received (1 of 2 bytes).");
         return kResultPrinterInfoFailed;
     }
-    const uint32_t announced = static_cast<uint32_t>(length[0]) | (static_cast<uint32_t>(length[1]) << 8);
+    const uint32_t announced = ReadLe16(length);
     std::vector<std::string> got;
     if (announced != 0) {
         std::vector<uint8_t> data;
@@ -134,7 +135,8 @@ int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::s
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         const size_t first = i * kFieldsPerCertificate;
         const std::string& year = fields[first + 2];
-        const unsigned years = FieldByte(year, 0) | (static_cast<unsigned>(FieldByte(year, 1)) << 8);
+        const uint8_t yearBytes[2] = {FieldByte(year, 0), FieldByte(year, 1)};
+        const unsigned years = ReadLe16(yearBytes);
         const int month = static_cast<int8_t>(FieldByte(fields[first + 3], 0)) + 1;
         const int day = static_cast<int8_t>(FieldByte(fields[first + 4], 0));
         names->push_back(fields[first]);

@@ -13,7 +13,7 @@ bool StatusBlock::Assign(const uint8_t* data, size_t size)
     return true;
 }
 
-uint16_t StatusBlock::ErrorWord() const { return static_cast<uint16_t>(bytes[8] | (bytes[9] << 8)); }
+uint16_t StatusBlock::ErrorWord() const { return ReadLe16(&bytes[8]); }
 
 uint32_t StatusBlock::ExpectedSize() const { return ReadLe32(&bytes[24]); }
 

@@ -25,7 +25,7 @@ std::string UserFontEntry::Name() const
     return std::string(first, length);
 }
 
-uint16_t UserFontEntry::Checksum() const { return static_cast<uint16_t>(bytes[34] | (bytes[35] << 8)); }
+uint16_t UserFontEntry::Checksum() const { return ReadLe16(&bytes[34]); }
 
 uint32_t UserFontEntry::DataSize() const { return ReadLe32(&bytes[36]); }
 

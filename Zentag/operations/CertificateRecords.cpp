@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/FileUtils.h"
@@ -60,8 +61,7 @@ bool AppendCertificateRecord(uint8_t part, const uint8_t* payload, uint32_t size
     const uint32_t length = size + 2;
     uint8_t header[CertificateRecord::kHeaderSize] = {};
     for (size_t i = 0; i < sizeof kRecordLead; ++i) header[i] = kRecordLead[i];
-    header[5] = static_cast<uint8_t>(length & 0xFF);
-    header[6] = static_cast<uint8_t>(length >> 8);
+    WriteLe16(header + 5, static_cast<uint16_t>(length));
     header[7] = 0;
     header[8] = part;
     if (!out->Append(header, sizeof header)) return false;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/LibraryLoader.h"
@@ -111,12 +112,6 @@ void LogTq3Paths(char series, char model, const std::string& tq3Path, const std:
     WriteDebugLog("       S = %d, M = %d, C = %d", series, model, 0);
     WriteDebugLog("       TQ3 = %s", tq3Path.c_str());
     WriteDebugLog("       RPK = %s", package.c_str());
-}
-
-void PutU16(uint8_t* at, uint16_t v)
-{
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
 }
 
 void PutU32(uint8_t* at, uint32_t v)
@@ -249,9 +244,9 @@ bool UpdateTq3Header(const std::string& tq3Path, char series, char model, platfo
 
     header[2] = static_cast<uint8_t>(series);
     header[3] = static_cast<uint8_t>(model);
-    PutU16(header + 6, 0x0200);
-    PutU16(header + 12, 0);
-    PutU16(header + 14, sum);
+    WriteLe16(header + 6, 0x0200);
+    WriteLe16(header + 12, 0);
+    WriteLe16(header + 14, sum);
     PutU32(header + 16, static_cast<uint32_t>(bodySize));
     PutU32(header + 20, lastWrite.low);
     PutU32(header + 24, lastWrite.high);

@@ -1,5 +1,7 @@
 #include "operations/FontFile.h"
 
+#include "common/Bytes.h"
+
 #include <cstring>
 
 namespace FontFile {
@@ -38,9 +40,8 @@ std::array<uint8_t, kHeadSize> BuildHead(uint8_t index, const std::string& name,
     head[kIndexOffset] = index;
     const size_t nameBytes = name.size() < kNameFieldSize ? name.size() : kNameFieldSize;
     std::memcpy(head.data() + kNameOffset, name.data(), nameBytes);
-    head[kChecksumOffset] = static_cast<uint8_t>(checksum & 0xFF);
-    head[kChecksumOffset + 1] = static_cast<uint8_t>(checksum >> 8);
-    for (size_t i = 0; i < 4; ++i) head[kSizeOffset + i] = static_cast<uint8_t>(dataSize >> (8 * i));
+    WriteLe16(head.data() + kChecksumOffset, checksum);
+    WriteLe32(head.data() + kSizeOffset, dataSize);
     return head;
 }
 

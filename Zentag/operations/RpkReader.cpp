@@ -164,7 +164,7 @@ ResultCode CPrinterOperations::ParseRpkRecords(const uint8_t* data, uint64_t siz
                                                                        : Tq3HeaderInfo::FromHeader64(header, available);
                 *series = static_cast<char>(header[2]);
                 *model = static_cast<char>(header[3]);
-                const uint16_t type = static_cast<uint16_t>(header[6] | (header[7] << 8));
+                const uint16_t type = ReadLe16(header + 6);
                 if (IsRestartRecordType(type)) {
                     *restart = 1;
                     *reconnect = header[29] == 0 ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/FileWrapper.h"
 #include "operations/PrinterOperations.h"
@@ -37,7 +38,7 @@ ResultCode CPrinterOperations::ReadTq3FileHeader(const std::string& path, std::v
 
         if (series != nullptr) *series = static_cast<char>(header[2]);
         if (model != nullptr) *model = static_cast<char>(header[3]);
-        const uint16_t type = static_cast<uint16_t>(header[6] | (header[7] << 8));
+        const uint16_t type = ReadLe16(header + 6);
         if (IsRestartRecordType(type)) {
             *restart = 1;
             *reconnect = header[29] == 0 ? 1 : 0;

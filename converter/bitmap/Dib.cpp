@@ -2,6 +2,7 @@
 
 #include "core/ConverterError.h"
 #include "core/ConverterFile.h"
+#include "core/WholeFileRead.h"
 
 #include "platform/PopulatedBlock.h"
 
@@ -20,29 +21,24 @@ int g_polarity = 0;
 // read once, from start to end.
 bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_t& size, bool& whole, BmpStatus& status)
 {
-    try {
-        ConverterFile file(path, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
-        const uint64_t length = file.GetLength();
-        if (length > kMaxBmpFileBytes) {
-            status = BmpStatus::TooLarge;
-            return false;
-        }
-        size = 0;
-        if (length == 0) return true;
-        block = platform::PopulatedBlock(static_cast<size_t>(length));
-        if (block.Empty()) throw std::bad_alloc();
-        auto* const bytes = static_cast<uint8_t*>(block.Data());
-        uint64_t done = 0;
-        while (done < length) {
-            const uint32_t n = file.Read(bytes + done, static_cast<uint32_t>(length - done));
-            if (n == 0) break;
-            done += n;
-        }
-        size = static_cast<size_t>(done);
-        uint8_t more = 0;
-        whole = done == length && file.Read(&more, 1) == 0;
+    const WholeFileRead read = ReadWholeConverterFile(
+        path, kMaxBmpFileBytes,
+        [&](uint64_t length) {
+            block = platform::PopulatedBlock(static_cast<size_t>(length));
+            if (block.Empty()) throw std::bad_alloc();
+            return static_cast<uint8_t*>(block.Data());
+        },
+        true);
+    switch (read.status) {
+    case WholeFileRead::Status::Read:
+    case WholeFileRead::Status::Short: // the bytes the file still held
+        size = static_cast<size_t>(read.got);
+        whole = read.length > 0 && read.got == read.length && !read.grew;
         return true;
-    } catch (const FileError&) {
+    case WholeFileRead::Status::TooLarge:
+        status = BmpStatus::TooLarge;
+        return false;
+    default:
         status = BmpStatus::Unreadable;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/ConverterError.h"
 #include "core/ConverterFile.h"
 #include "core/MessageSink.h"
+#include "core/WholeFileRead.h"
 
 #include <cstdlib>
 
@@ -89,24 +90,31 @@ uint32_t CFileUtil::CheckWholeFile(std::u16string_view path)
 uint32_t CFileUtil::ReadWholeFile(std::u16string_view path, uint8_t** buffer)
 {
     if (!buffer) return 0;
-    bool opened = false;
-    const uint32_t n = WholeFileLength(FullLength(path), path, opened);
-    if (!opened) return 0;
-    std::free(*buffer);
-    *buffer = nullptr;
-    if (n == 0) return 0;
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n) + 1));
-    if (!block) {
+    uint8_t* block = nullptr;
+    // A length + 1 that does not fit 32 bits asks for a block no reader here can use.
+    const WholeFileRead read = ReadWholeConverterFile(std::u16string(path), UINT32_MAX - 1, [&](uint64_t length) {
+        std::free(*buffer);
+        *buffer = nullptr;
+        block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length) + 1));
+        return block;
+    });
+    if (read.status == WholeFileRead::Status::Unopenable || read.length == 0) {
+        ShowMessage(CannotOpenFileMessage(path));
+        return 0;
+    }
+    if (read.status == WholeFileRead::Status::TooLarge || read.status == WholeFileRead::Status::NoMemory) {
+        std::free(*buffer);
+        *buffer = nullptr;
         ShowMessage(kNoMemoryMessage);
         return 0;
     }
-    if (!ReadFileInto(path, block, n)) {
+    if (read.status != WholeFileRead::Status::Read) {
         ShowMessage(ReadErrorMessage(path));
         std::free(block);
         return 0;
     }
     *buffer = block;
-    return n;
+    return static_cast<uint32_t>(read.length);
 }
 
 std::u16string CFileUtil::GetFileName(std::u16string_view path)

@@ -16,6 +16,7 @@
 #include "core/ConverterState.h"
 #include "core/MakeUniFile.h"
 #include "core/MyIniFile.h"
+#include "core/WholeFileRead.h"
 #include "profiles/BuildProfile.h"
 #include "profiles/ProfileText.h"
 
@@ -215,17 +216,10 @@ void WriteCsvTrailer(const std::u16string& source, CTq3File& file)
 bool WriteLayoutTrailer(const std::u16string& source, const std::u16string& copyPath, CTq3File& file)
 {
     std::vector<uint8_t> layout;
-    bool readWhole = false;
-    try {
-        ConverterFile in(source, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
-        const uint64_t length = in.GetLength();
-        if (length <= UINT32_MAX) {
-            layout.resize(static_cast<size_t>(length));
-            readWhole = in.Read(layout.data(), static_cast<uint32_t>(length)) == length;
-        }
-    } catch (const FileError&) {
-        readWhole = false;
-    }
+    const bool readWhole = ReadWholeConverterFile(source, UINT32_MAX, [&](uint64_t length) {
+                               layout.resize(static_cast<size_t>(length));
+                               return layout.data();
+                           }).status == WholeFileRead::Status::Read;
 
     file.SeekToEnd();
     WriteCountedText(file, CTq3File::CutAtFirstDot(ConverterFile::FileNameOf(source)));

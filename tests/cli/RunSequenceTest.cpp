@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture.h"
 #include "ExpectedTexts.h"
 #include "LoopbackAddress.h"
 #include "TestRoot.h"
@@ -15,9 +16,6 @@
 #include "platform/Undumpable.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 struct Outcome {
     int exitStatus = -1;
@@ -36,9 +34,9 @@ protected:
         for (std::string& s : storage) argv.push_back(s.data());
         argv.push_back(nullptr);
         Outcome o;
-        CaptureStdout();
+        testsupport::ConsoleCapture printed;
         o.exitStatus = RunProgram(static_cast<int>(storage.size()), argv.data(), &o.trace);
-        o.out = GetCapturedStdout();
+        o.out = printed.Take();
         return o;
     }
 

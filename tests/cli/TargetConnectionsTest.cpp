@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ConsoleCapture.h"
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
 #include "connections/CPort_Lan9100.h"
@@ -15,16 +16,13 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
-
 class TargetConnectionsTest : public QueueImageTest {
 protected:
     bool Build(int argc = 3)
     {
-        CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const bool goOn = BuildTargetConnections(args_, argc, console_, &result_, &objects_);
-        printed_ = GetCapturedStdout();
+        printed_ = printed.Take();
         return goOn;
     }
     bool NoObjects() const

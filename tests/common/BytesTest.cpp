@@ -1,4 +1,4 @@
-// The little-endian reads of the printer's and the files' fields.
+// The byte-order reads and writes of the printer's and the files' fields.
 #include "common/Bytes.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,30 @@ TEST(ReadLe32, TakesTheFirstByteAsTheLowest)
         {{0x80, 0x81, 0x82, 0x83, 0xEE}, 0x83828180u},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadLe32(c.bytes), c.value) << std::hex << c.value;
+}
+
+TEST(Bytes, OtherWidthsAndOrders)
+{
+    const uint8_t bytes[5] = {0x80, 0xFF, 0x01, 0x7F, 0xEE};
+    EXPECT_EQ(ReadLe16(bytes), 0xFF80u); // the high byte never sign-extends
+    EXPECT_EQ(ReadLe16(bytes + 2), 0x7F01u);
+    EXPECT_EQ(ReadBe32(bytes), 0x80FF017Fu);
+    EXPECT_EQ(ReadBe32(bytes + 1), 0xFF017FEEu);
+}
+
+TEST(Bytes, WritesPutTheLowestByteFirstAndTouchNothingBeyond)
+{
+    uint8_t bytes[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    WriteLe16(bytes, 0x8001);
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(bytes[1], 0x80);
+    EXPECT_EQ(bytes[2], 0xEE);
+    WriteLe32(bytes + 1, 0xFF7F0102u);
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(ReadLe32(bytes + 1), 0xFF7F0102u);
+    EXPECT_EQ(bytes[1], 0x02);
+    EXPECT_EQ(bytes[4], 0xFF);
+    EXPECT_EQ(bytes[5], 0xEE);
 }
 
 } // namespace

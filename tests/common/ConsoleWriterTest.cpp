@@ -7,13 +7,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "ConsoleCapture.h"
+#include "common/ConsoleSink.h"
 #include "common/ConsoleWriter.h"
+#include "common/IConsoleSink.h"
 #include "platform/Terminal.h"
 
 namespace {
-
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 TEST(ConsoleWriter, PrintResultLines)
 {
@@ -31,27 +31,27 @@ TEST(ConsoleWriter, PrintResultLines)
     };
     CConsoleWriter console;
     for (const auto& c : cases) {
-        CaptureStdout();
+        testsupport::ConsoleCapture printed;
         console.PrintResult(c.code, c.text);
-        EXPECT_EQ(GetCapturedStdout(), c.printed) << c.code << " " << c.text;
+        EXPECT_EQ(printed.Take(), c.printed) << c.code << " " << c.text;
     }
 }
 
 TEST(ConsoleWriter, PrintWritesTheFormattedTextOnce)
 {
     CConsoleWriter console;
-    CaptureStdout();
+    testsupport::ConsoleCapture printed;
     console.Print("%s|%d", "%s%s%n", 42);
-    EXPECT_EQ(GetCapturedStdout(), "%s%s%n|42");
+    EXPECT_EQ(printed.Take(), "%s%s%n|42");
 }
 
 TEST(ConsoleWriter, PrintCutsAtTheBufferAndWritesNothingBeyond)
 {
     CConsoleWriter console;
     const std::string big(40000, 'z');
-    CaptureStdout();
+    testsupport::ConsoleCapture printed;
     console.Print("%s", big.c_str());
-    const std::string out = GetCapturedStdout();
+    const std::string out = printed.Take();
     EXPECT_EQ(out, std::string(17999, 'z'));
 }
 
@@ -60,22 +60,21 @@ TEST(ConsoleWriter, PrintProgressGoesToATerminalOnly)
     CConsoleWriter console;
     {
         platform::ScopedStandardOutputTerminal terminal(true);
-        CaptureStdout();
+        testsupport::ConsoleCapture printed;
         console.PrintProgress(42, false);
-        EXPECT_EQ(GetCapturedStdout(), "\rTransfer progress: 42%");
-        CaptureStdout();
+        EXPECT_EQ(printed.Take(), "\rTransfer progress: 42%");
         console.PrintProgress(100, true);
-        EXPECT_EQ(GetCapturedStdout(), "\rTransfer progress: 100%\n");
+        EXPECT_EQ(printed.Take(), "\rTransfer progress: 100%\n");
     }
     // Into a file: neither the records nor the line end that closes them.
     platform::ScopedStandardOutputTerminal file(false);
-    CaptureStdout();
+    testsupport::ConsoleCapture printed;
     console.PrintProgress(42, false);
     CProgressLine line(console);
     line.Show(50);
     line.Finish(100);
     console.PrintResult(-1, "");
-    EXPECT_EQ(GetCapturedStdout(), "Succeeded.\n");
+    EXPECT_EQ(printed.Take(), "Succeeded.\n");
 }
 
 // Points standard output at /dev/full (every write fails with ENOSPC) while it lives.
@@ -119,10 +118,14 @@ TEST(ConsoleWriter, EveryKindOfLineThatIsLostIsRemembered)
     for (const auto& p : prints) {
         SCOPED_TRACE(p.what);
         ResetStandardOutputFailureForTesting();
-        CaptureStdout();
-        console.PrintResult(-1, "");
+        {
+            testsupport::ConsoleCapture printed;
+            console.PrintResult(-1, "");
+            EXPECT_EQ(printed.Take(), "Succeeded.\n");
+        }
         EXPECT_FALSE(StandardOutputFailed(nullptr));
         {
+            // Through the writer's own sink: standard output itself.
             FullStandardOutput full;
             p.print(console);
         }
@@ -130,10 +133,44 @@ TEST(ConsoleWriter, EveryKindOfLineThatIsLostIsRemembered)
         EXPECT_TRUE(StandardOutputFailed(&error));
         EXPECT_EQ(error, ENOSPC);
         // A later line that gets through does not make the lost one good.
+        testsupport::ConsoleCapture printed;
         console.PrintResult(-1, "");
         EXPECT_TRUE(StandardOutputFailed(nullptr));
-        EXPECT_EQ(GetCapturedStdout(), "Succeeded.\nSucceeded.\n");
+        EXPECT_EQ(printed.Take(), "Succeeded.\n");
     }
+    ResetStandardOutputFailureForTesting();
+}
+
+TEST(ConsoleWriter, ASinkTakesTheBytesWhileItLivesAndTheOneBeforeComesBack)
+{
+    CConsoleWriter console;
+    testsupport::ConsoleCapture outer;
+    {
+        testsupport::ConsoleCapture inner;
+        console.PrintResult(-1, "inner");
+        EXPECT_EQ(inner.Take(), "inner\n");
+    }
+    console.PrintResult(-1, "outer");
+    EXPECT_EQ(outer.Take(), "outer\n");
+}
+
+// A sink that loses every write without saying why.
+class LosingSink : public IConsoleSink {
+public:
+    bool Write(const char*, std::size_t) override { return false; }
+};
+
+TEST(ConsoleWriter, ALostWriteWithoutACauseIsRememberedAsAnInputOutputError)
+{
+    ResetStandardOutputFailureForTesting();
+    LosingSink sink;
+    {
+        CScopedConsoleSink scope(sink);
+        CConsoleWriter().PrintResult(-1, "");
+    }
+    int error = 0;
+    EXPECT_TRUE(StandardOutputFailed(&error));
+    EXPECT_EQ(error, EIO);
     ResetStandardOutputFailureForTesting();
 }
 
@@ -151,9 +188,9 @@ TEST(ConsoleWriter, PrintWideTextWritesUtf8)
         {u"%s", "%s"},
     };
     for (const auto& c : cases) {
-        CaptureStdout();
+        testsupport::ConsoleCapture printed;
         PrintWideText(c.text);
-        EXPECT_EQ(GetCapturedStdout(), c.bytes);
+        EXPECT_EQ(printed.Take(), c.bytes);
     }
 }
 

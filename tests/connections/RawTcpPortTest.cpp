@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture.h"
 #include "LoopbackAddress.h"
 #include "LoopbackPeer.h"
 #include "QueueImage.h"
@@ -159,9 +160,9 @@ TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000)
         const std::string data = Pattern(c.size);
         uint32_t written = 0;
 
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const int32_t result = port.Write(data.data(), static_cast<uint32_t>(data.size()), &written);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = printed.Take();
         port.Close();
 
         EXPECT_EQ(result, -1) << c.size;
@@ -212,9 +213,8 @@ TEST_F(RawTcpPortTest, TheLogsOwnTimeNeverCountsAgainstThePrinter)
     ASSERT_TRUE(port.SetTimeout(5));
     const std::string data = Pattern(300000);
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     const int32_t result = port.Write(data.data(), static_cast<uint32_t>(data.size()), &written);
-    testing::internal::GetCapturedStdout();
     port.Close();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(written, data.size());
@@ -235,9 +235,9 @@ TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange)
     port.SetTimeout(120000);
     const std::string data = Pattern(size);
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = printed.Take();
     port.Close();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(written, size);
@@ -287,9 +287,9 @@ TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPi
         port.SetTimeout(60000);
         const std::string data = Pattern(size);
         uint32_t written = 0;
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = printed.Take();
         port.Close();
         EXPECT_EQ(result, -1) << size;
         EXPECT_EQ(written, size);
@@ -318,9 +318,9 @@ TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301
         ASSERT_TRUE(port.Open(0));
         port.SetTimeout(60000);
         uint32_t written = 0;
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = printed.Take();
         port.Close();
         EXPECT_EQ(result, -1);
         EXPECT_EQ(written, size);
@@ -334,9 +334,8 @@ TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301
         ASSERT_TRUE(port.Open(0));
         port.SetTimeout(60000);
         uint32_t written = 0;
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
-        testing::internal::GetCapturedStdout();
         port.Close();
         EXPECT_EQ(result, 301);
         EXPECT_LT(written, size);
@@ -350,9 +349,8 @@ TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301
         ASSERT_TRUE(port.Open(0));
         port.SetTimeout(60000);
         uint32_t written = 0;
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         EXPECT_EQ(port.Write(bytes.Data() + 12345, 3000000, &written), -1);
-        testing::internal::GetCapturedStdout();
         port.Close();
         EXPECT_TRUE(peer.Received() == content.substr(12345, 3000000));
     }
@@ -379,9 +377,8 @@ TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives)
     ASSERT_TRUE(port.Open(0));
     port.SetTimeout(60000);
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     const int32_t result = port.Write(bytes.Data(), bytes.Size(), &written);
-    testing::internal::GetCapturedStdout();
     port.Close();
     EXPECT_EQ(result, 301);
     EXPECT_LT(written, size);
@@ -400,9 +397,8 @@ TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives)
     port.SetTimeout(60000);
     const std::string data = Pattern(size);
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 301);
     EXPECT_GE(written, 65536u);
     EXPECT_LT(written, size);
@@ -432,9 +428,9 @@ TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit)
     uint32_t written = 0;
 
     const auto start = std::chrono::steady_clock::now();
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = printed.Take();
     const double elapsedMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
@@ -484,9 +480,8 @@ TEST_F(RawTcpPortTest, AWriteSucceedsOnlyWhenThePeerTookEveryByte)
         ASSERT_TRUE(port.Open(0));
         port.SetTimeout(3000);
         uint32_t written = 0;
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const int32_t result = port.Write(data.data(), static_cast<uint32_t>(size), &written);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, c.result);
         port.Close();
         peer.Release();
@@ -505,9 +500,9 @@ TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing)
     port.SetTimeout(0);
     const std::string data = Pattern(10001);
     uint32_t written = 5;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     EXPECT_EQ(port.Write(data.data(), 10001, &written), 303);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\rTransfer progress: 0%\n");
+    EXPECT_EQ(printed.Take(), "\rTransfer progress: 0%\n");
     EXPECT_EQ(written, 0u);
     port.Close();
     EXPECT_EQ(peer.Received(), "");

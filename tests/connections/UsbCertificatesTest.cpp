@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "UsbStatusFixture.h"
 #include "connections/CStatus_usb.h"
 
@@ -53,7 +54,7 @@ protected:
         EnableDebugLog();
     }
 
-    bool Logged(const std::string& line) const { return DebugLog().find(" " + line + "\r\n") != std::string::npos; }
+    bool Logged(const std::string& line) const { return testsupport::LogHasMessage(DebugLog(), line); }
 };
 
 // ---------------------------------------------------------------------------

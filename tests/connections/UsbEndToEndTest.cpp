@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture.h"
 #include "LoopbackAddress.h"
 #include "Simulator.h"
 #include "TestRoot.h"
@@ -313,9 +314,8 @@ TEST_F(UsbEndToEndTest, FileTransfersArriveWhole)
         ASSERT_TRUE(port->Open(0));
         port->SetTimeout(60000);
         uint32_t written = 0;
-        testing::internal::CaptureStdout();
+        testsupport::ConsoleCapture printed;
         const int32_t result = port->SendFile(header.data(), 128, data.data(), row.size, &written);
-        testing::internal::GetCapturedStdout();
         ASSERT_EQ(result, -1);
         EXPECT_EQ(written, row.size);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "ConsoleCapture.h"
 #include "FakeRivlet.h"
 #include "StatusBlockBuilder.h"
 #include "UsbFixture.h"
@@ -296,9 +297,9 @@ TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress)
     Bytes data(0x80001);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     const int32_t result = port->Write(data.data(), static_cast<uint32_t>(data.size()), &written);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = printed.Take();
 
     EXPECT_EQ(result, -1);
     EXPECT_EQ(written, 0x80001u);
@@ -565,9 +566,9 @@ TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 3 + 1);
     fake_.reads = {ReadStep(FileStatusReply(0x80001))};
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     EXPECT_EQ(port->SendFile(kHeader.data(), 4, data.data(), 0x80001, &written), -1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = printed.Take();
     EXPECT_EQ(written, 0x80001u);
 
     const auto writes = fake_.CallsOf("QMWriteFileWithPacketSizeEz");
@@ -589,9 +590,9 @@ TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile)
     // The printer asks for more than the file holds: all of it goes, then one reply.
     fake_.reads = {ReadStep(FileStatusReply(size + 1)), ReadStep(FileStatusReply(0))};
     uint32_t written = 0;
-    testing::internal::CaptureStdout();
+    testsupport::ConsoleCapture printed;
     EXPECT_EQ(port->SendFile(kHeader.data(), 4, data.data(), size, &written), -1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = printed.Take();
     EXPECT_EQ(written, size);
     const auto reads = fake_.CallsOf("QMReadFileWithPacketSizeEz");
     ASSERT_EQ(reads.size(), 2u);

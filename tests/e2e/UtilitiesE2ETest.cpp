@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ExpectedUsage.h"
+#include "LogLines.h"
 #include "ZentagTest.h"
 
 namespace {
@@ -49,23 +50,6 @@ protected:
         return results;
     }
 };
-
-// Splits a log into its lines; a last piece without line end is kept as it is.
-std::vector<std::string> LogLines(const std::string& log)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(log.substr(start));
-            break;
-        }
-        lines.push_back(log.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
 {
@@ -130,7 +114,7 @@ TEST_F(UtilitiesE2ETest, RunsAtTheSameTimeNeverMixTheirLogEntriesInsideALine)
     }
     const std::regex stamp(kStamp);
     size_t entries = 0;
-    for (const std::string& line : LogLines(Log())) {
+    for (const std::string& line : testsupport::LogLines(Log())) {
         ASSERT_GE(line.size(), 20u) << line;
         EXPECT_TRUE(std::regex_match(line.substr(0, 20), stamp)) << line.substr(0, 200);
         if (expected.count(line.substr(20)) == 0) {

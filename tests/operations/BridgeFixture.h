@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "ProgramTestRoot.h"
 #include "ZipFiles.h"
 #include "common/DebugLog.h"
@@ -40,19 +41,7 @@ protected:
     std::string LogPath() const { return program_->LogPath(); }
     std::string Log() const { return program_->Log(); }
     // The messages of the log's lines, time stamps cut off.
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines;
-        const std::string log = Log();
-        size_t start = 0;
-        for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
-            const std::string line = log.substr(start, end - start);
-            // "YYYY/MM/DD hh:mm:ss " is 20 characters.
-            lines.push_back(line.size() >= 20 ? line.substr(20) : line);
-            start = end + 2;
-        }
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return testsupport::LogMessages(Log()); }
 
 private:
     std::unique_ptr<testsupport::ProgramTestRoot> program_;

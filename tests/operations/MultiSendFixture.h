@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FontsFixture.h"
+#include "LogLines.h"
 #include "SaveFixture.h"
 #include "ZipFiles.h"
 
@@ -183,19 +184,7 @@ protected:
     }
 
     // The messages of the debug log's lines, time stamps cut off.
-    std::vector<std::string> LogLines() const
-    {
-        std::vector<std::string> lines;
-        const std::string log = Log();
-        size_t start = 0;
-        for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
-            const std::string line = log.substr(start, end - start);
-            // "YYYY/MM/DD hh:mm:ss " is 20 characters.
-            lines.push_back(line.size() >= 20 ? line.substr(20) : line);
-            start = end + 2;
-        }
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return testsupport::LogMessages(Log()); }
     // True when a line of the log is exactly `message` (Logged also finds it inside
     // a longer, indented line).
     bool LoggedExactly(const std::string& message) const

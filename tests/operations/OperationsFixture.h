@@ -11,6 +11,7 @@
 #include "FakeStatus.h"
 #include "FakeVireon.h"
 #include "FakePort.h"
+#include "LogLines.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -46,7 +47,7 @@ protected:
     // The debug log written so far, and a fresh start for the next case.
     std::string Log() const { return program_->Log(); }
     void ClearLog() const { program_->ClearLog(); }
-    bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
+    bool Logged(const std::string& line) const { return testsupport::LogHasMessage(Log(), line); }
 
     // Writes `bytes` to a file of that name in the test root; its full path.
     std::string WriteBytes(const std::string& name, const std::string& bytes) const

@@ -12,6 +12,7 @@
 #include "FakeVireon.h"
 #include "FakePort.h"
 #include "FakePrinter.h"
+#include "LogLines.h"
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
@@ -74,7 +75,7 @@ public:
 
     std::string Log() const { return program_->Log(); }
     // A whole line of the log (after its time stamp).
-    bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
+    bool Logged(const std::string& line) const { return testsupport::LogHasMessage(Log(), line); }
 
     // True when the operation asked the printer anything or sent it anything.
     bool PrinterTouched() const

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "ProgramTestRoot.h"
+#include "ConsoleCapture.h"
 #include "FakePort.h"
+#include "LogLines.h"
 #include "FakeStatus.h"
 #include "FakeVireon.h"
 #include "StatusBlockBuilder.h"
@@ -170,7 +172,7 @@ protected:
 
     void TearDown() override
     {
-        if (capturing_) testing::internal::GetCapturedStdout();
+        capture_.reset();
         clockOverride_.reset();
         program_.reset();
     }
@@ -178,7 +180,7 @@ protected:
     void Connect() { ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console); }
 
     std::string Log() const { return program_->Log(); }
-    bool Logged(const std::string& line) const { return Log().find(" " + line + "\r\n") != std::string::npos; }
+    bool Logged(const std::string& line) const { return testsupport::LogHasMessage(Log(), line); }
     void ClearLog() const { program_->ClearLog(); }
 
     // Writes a file into the test root's files folder; its full path.
@@ -195,15 +197,12 @@ protected:
     const harness::TestRoot& Root() const { return program_->Root(); }
 
     // What the operations print while the capture runs.
-    void CaptureConsole()
-    {
-        testing::internal::CaptureStdout();
-        capturing_ = true;
-    }
+    void CaptureConsole() { capture_ = std::make_unique<testsupport::ConsoleCapture>(); }
     std::string Console()
     {
-        capturing_ = false;
-        return testing::internal::GetCapturedStdout();
+        std::string printed = capture_ ? capture_->Take() : std::string();
+        capture_.reset();
+        return printed;
     }
 
     uint64_t Elapsed() { return clock.NowMs() - kClockStart; }
@@ -222,5 +221,5 @@ protected:
 private:
     std::unique_ptr<testsupport::ProgramTestRoot> program_;
     std::unique_ptr<platform::ScopedClockOverride> clockOverride_;
-    bool capturing_ = false;
+    std::unique_ptr<testsupport::ConsoleCapture> capture_;
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-class LogLinesTest : public QueueImageTest {
+class FirmwareForwardingLogTest : public QueueImageTest {
 protected:
     std::string LogOf(const std::function<void()>& action)
     {
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(LogLinesTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
+TEST_F(FirmwareForwardingLogTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
 {
     ASSERT_EQ(SetDebugMode("Enable"), 1);
     ASSERT_TRUE(IsDebugEnabled());

@@ -1,0 +1,42 @@
+#include "LogLines.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr size_t kStampLength = 20; // "YYYY/MM/DD hh:mm:ss "
+
+} // namespace
+
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        const size_t end = log.find(kLineEnd, start);
+        if (end == std::string::npos) {
+            lines.push_back(log.substr(start));
+            break;
+        }
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> LogMessages(const std::string& log)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : LogLines(log)) {
+        messages.push_back(line.size() >= kStampLength ? line.substr(kStampLength) : line);
+    }
+    return messages;
+}
+
+bool LogHasMessage(const std::string& log, const std::string& message)
+{
+    return log.find(" " + message + kLineEnd) != std::string::npos;
+}
+
+} // namespace testsupport

@@ -1,0 +1,18 @@
+#pragma once
+// Reading the program's debug log in tests: its lines, their messages, and whether
+// a message was written.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The log's lines, line ends cut off; a last piece without line end is kept as it is.
+std::vector<std::string> LogLines(const std::string& log);
+
+// The messages of the log's lines: the time stamp ("YYYY/MM/DD hh:mm:ss ") cut off.
+std::vector<std::string> LogMessages(const std::string& log);
+
+// True when `message` ends a line of the log (an indented line counts).
+bool LogHasMessage(const std::string& log, const std::string& message);
+
+} // namespace testsupport
