@@ -1,7 +1,5 @@
 #include "connections/SnmpBinding.h"
 
-#include <dlfcn.h>
-
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
@@ -15,22 +13,16 @@ std::string SnmpLibraryPath()
     return folder + platform::ModuleFileName("TvlSNMP.dll");
 }
 
-void DlSnmpBinding::ModuleCloser::operator()(void* module) const { dlclose(module); }
-
-DlSnmpBinding::DlSnmpBinding(const std::string& path)
+DlSnmpBinding::DlSnmpBinding(const std::string& path) : library_(path)
 {
-    if (path.empty()) {
+    if (!library_.IsLoaded()) {
         return;
     }
-    module_.reset(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!module_) {
-        return;
-    }
-    init_ = reinterpret_cast<TvlSnmpInitFn>(dlsym(module_.get(), kTvlSnmpInitName));
-    get_ = reinterpret_cast<TvlSnmpGetFn>(dlsym(module_.get(), kTvlSnmpGetName));
+    library_.Bind(kTvlSnmpInitName, init_);
+    library_.Bind(kTvlSnmpGetName, get_);
 }
 
-bool DlSnmpBinding::IsBound() const { return module_ != nullptr && init_ != nullptr && get_ != nullptr; }
+bool DlSnmpBinding::IsBound() const { return library_.IsLoaded() && init_ != nullptr && get_ != nullptr; }
 
 int DlSnmpBinding::SnmpInit(TvlSnmpContext* context, int flag) { return IsBound() ? init_(context, flag) : -1; }
 

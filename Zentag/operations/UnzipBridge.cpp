@@ -1,21 +1,15 @@
 #include "operations/UnzipBridge.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <new>
 
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
+#include "platform/SharedLibrary.h"
 #include "platform/unzip/UnzipRecords.h"
 
 namespace {
-
-struct ModuleCloser {
-    void operator()(void* module) const { dlclose(module); }
-};
-using Module = std::unique_ptr<void, ModuleCloser>;
 
 // The callbacks do nothing: the program asks for no messages and no passwords,
 // and replaces every file.
@@ -27,8 +21,6 @@ void IgnoreMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, u
 {
 }
 
-Module Load(const std::string& path) { return Module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)); }
-
 } // namespace
 
 bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* libraryLoaded)
@@ -37,14 +29,9 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
     const std::string programFolder = GetProgramFolderString(); // ends with its separator
     const std::string firstPath = programFolder.empty() ? std::string() : programFolder + fileName;
 
-    std::string loadedPath = firstPath;
-    Module module;
-    if (!firstPath.empty()) module = Load(firstPath);
-    if (!module) {
-        module = Load(fileName);
-        loadedPath = fileName;
-    }
-    if (!module) {
+    platform::SharedLibrary library(firstPath);
+    if (!library.IsLoaded()) library = platform::SharedLibrary(fileName);
+    if (!library.IsLoaded()) {
         WriteDebugLog("*ERR - Failed to load Unzip32.dll.");
         WriteDebugLog("       Path = %s", firstPath.c_str());
         if (libraryLoaded != nullptr) *libraryLoaded = false;
@@ -52,10 +39,10 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
     }
     if (libraryLoaded != nullptr) *libraryLoaded = true;
 
-    auto unzip = reinterpret_cast<UnzipSingleEntryFn>(dlsym(module.get(), kUnzipEntryPointName));
-    if (unzip == nullptr) {
+    UnzipSingleEntryFn unzip = nullptr;
+    if (!library.Bind(kUnzipEntryPointName, unzip)) {
         WriteDebugLog("*ERR - Failed to GetProcAddress of Unzip32.dll.");
-        WriteDebugLog("       Path = %s", loadedPath.c_str());
+        WriteDebugLog("       Path = %s", library.Path().c_str());
         return false;
     }
 
