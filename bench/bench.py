@@ -11,13 +11,16 @@ interleaved (the order swaps from pair to pair); each row prints both figures
     python3 bench/bench.py --bin BUILD/bin [--rounds N] [--size-mb MB] [--only ROW ...]
 
 Rows: csv (bench/csv-convert.sh, when present, prints its own row), send (a raw
-/send_bin: by address against nc to the same sink), version (/version against
-/bin/true), usb (peak memory of a /send_bin: over USB against the file's size),
+/send_bin: by address against nc to the same sink), debug (a raw /send_bin: of
+20 MB with the debug log on against the same send with it off), version (/version
+against /bin/true), usb (peak memory of a /send_bin: over USB against the file's size),
 convert (the converter through its export, as the program loads it: CSV databases
 in UTF-8 and in CP932 against iconv, with their peak memory against the same text
 in UTF-16; a raw-data file and a 24-bit bitmap against cat; layouts of 5,000
-against 2,500 and of 255 against 100 objects).
+against 2,500 and of 255 against 100 objects), memory (peak memory of a
+/send_bin: of a 2 GB file by address, the bytes checked at the sink).
 """
+import hashlib
 import argparse
 import fcntl
 import json
@@ -113,6 +116,7 @@ class Machine:
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "TMPDIR": os.path.join(work, "tmp"),
             "ZENTAG_SYSTEM": self.system,
             "LANG": "C.UTF-8",
@@ -153,15 +157,21 @@ class Machine:
                                     stderr=self.sim_log)
         wait_for_file(ready, self.sim, "the printer simulator")
 
-    def start_sink(self):
+    def start_sink(self, digest=False):
         ready = os.path.join(self.work, "sink-ready")
-        self.sink = subprocess.Popen([sys.executable, os.path.join(TOP, "bench", "sink.py"), self.address, ready],
+        argv = [sys.executable, os.path.join(TOP, "bench", "sink.py"), self.address, ready]
+        self.sink = subprocess.Popen(argv + (["--digest"] if digest else []),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         wait_for_file(ready, self.sink, "the sink")
 
     def sunk(self):
         """The byte count of the next connection the sink finished."""
-        return int(self.sink.stdout.readline())
+        return int(self.sink.stdout.readline().split()[0])
+
+    def sunk_with_digest(self):
+        """The byte count and SHA-256 of the next connection (a sink with digest)."""
+        count, digest = self.sink.stdout.readline().split()
+        return int(count), digest
 
     def stop(self):
         if self.sink is not None:
@@ -240,6 +250,49 @@ def bench_send(args, work, address):
         machine.stop()
 
 
+def bench_debug(args, work, address):
+    """The raw send of 20 MB by address with the debug log on (every 10,000-byte piece
+    logged and dumped) against the same send with it off, to the same sink."""
+    machine = Machine(os.path.join(work, "debug"), address, None)
+    debug_folder = os.path.join(machine.env["XDG_STATE_HOME"], "zentag", "Zentag_debug")
+    key = "[HKEY_CURRENT_USER\\Software\\Tarvell Industries, Ltd.\\Zentag Configuration Command Line Tool]\n"
+    hive = os.path.join(machine.system, "HKCU.reg")
+    try:
+        machine.start_printer(tcp=False)
+        machine.start_sink()
+        size = 20 * 1000 * 1000
+        data = os.path.join(machine.work, "raw.bin")
+        make_file(data, size)
+        argv = [os.path.join(args.bin, "Zentag"), "/ip:" + address, "/send_bin:" + data]
+
+        def one(debug):
+            shutil.rmtree(debug_folder, ignore_errors=True)
+            with open(hive, "w") as f:
+                f.write("Windows Registry Editor Version 5.00\n\n" + key +
+                        ("\"EnableDebug\"=dword:00000001\n" if debug else ""))
+            r = run(argv, machine.env)
+            got = machine.sunk()
+            if r.status != 0 or got != size:
+                sys.exit("bench: the send with the log %s exited %d, the sink got %d of %d bytes\n%s" %
+                         ("on" if debug else "off", r.status, got, size, r.out.decode(errors="replace")[-500:]))
+            if debug:
+                dumps = [n for n in os.listdir(debug_folder) if n.endswith("_To9100Printer.bin")]
+                dumped = sum(os.path.getsize(os.path.join(debug_folder, n)) for n in dumps)
+                if len(dumps) != size // 10000 or dumped != size:
+                    sys.exit("bench: %d dumps of %d bytes for a send of %d" % (len(dumps), dumped, size))
+            return r.seconds
+
+        one(True)  # warm-up
+        one(False)
+        on, off = paired(args.rounds, lambda: one(True), lambda: one(False))
+        ratios = [a / b for a, b in zip(on, off)]
+        print_row("raw /send_bin: 20 MB, debug log on", "%.2f s (log on)" % statistics.median(on),
+                  "%.2f s (log off)" % statistics.median(off), ratios, "log on <= 3 s (2000 dumps)")
+    finally:
+        shutil.rmtree(debug_folder, ignore_errors=True)
+        machine.stop()
+
+
 def bench_version(args, work, address):
     machine = Machine(os.path.join(work, "version"), address, None)
     zentag = [os.path.join(args.bin, "Zentag"), "/version"]
@@ -284,10 +337,44 @@ def bench_usb(args, work, address):
         ratios = [p / size for p in peaks]
         over = statistics.median(peaks) - size
         print_row("/send_bin: %d MB over USB, peak" % args.usb_size_mb,
-                  "%.0f MB (+%.0f MB)" % (statistics.median(peaks) / 1e6, over / 1e6),
-                  "%.0f MB (file size)" % (size / 1e6), ratios, "<= file size + 16 MB")
+                  "%.0f MB (%+.0f MB)" % (statistics.median(peaks) / 1e6, over / 1e6),
+                  "%.0f MB (file size)" % (size / 1e6), ratios, "<= 64 MB whatever the size")
     finally:
         machine.stop()
+
+
+def bench_memory(args, work, address):
+    """A file far larger than the memory the program may take, by address: a sparse
+    file (no disk blocks), whose bytes the sink checks by their digest."""
+    machine = Machine(os.path.join(work, "memory"), address, None)
+    data = os.path.join(machine.work, "large.bin")
+    try:
+        machine.start_printer(tcp=False)
+        machine.start_sink(digest=True)
+        size = args.memory_size_mb * 1000 * 1000
+        with open(data, "wb") as f:
+            f.truncate(size)
+        expected = hashlib.sha256()
+        zeros = bytes(8 << 20)
+        for at in range(0, size, len(zeros)):
+            expected.update(zeros[:min(len(zeros), size - at)])
+        argv = [os.path.join(args.bin, "Zentag"), "/ip:" + address, "/send_bin:" + data]
+        peaks = []
+        for _ in range(max(1, args.rounds // 2)):
+            r = run(argv, machine.env)
+            got, digest = machine.sunk_with_digest()
+            if r.status != 0 or got != size or digest != expected.hexdigest():
+                sys.exit("bench: the large send exited %d, the sink got %d of %d bytes (%s)\n%s" %
+                         (r.status, got, size, "unchanged" if digest == expected.hexdigest() else "changed",
+                          r.err.decode(errors="replace")[-500:]))
+            peaks.append(r.peak_kb * 1024)
+        print_row("/send_bin: %d MB by address, peak" % args.memory_size_mb,
+                  "%.0f MB" % (statistics.median(peaks) / 1e6), "%.0f MB (file size)" % (size / 1e6),
+                  [p / size for p in peaks], "<= 64 MB whatever the size")
+    finally:
+        machine.stop()
+        if os.path.exists(data):
+            os.unlink(data)
 
 
 def bench_csv(args, work, address):
@@ -445,7 +532,8 @@ def bench_convert(args, work, address):
         time_row("layout %d objects" % big, pairs, "converter", "%d objects" % small, goal + " %d" % small)
 
 
-ROWS = {"csv": bench_csv, "send": bench_send, "version": bench_version, "usb": bench_usb, "convert": bench_convert}
+ROWS = {"csv": bench_csv, "send": bench_send, "version": bench_version, "debug": bench_debug, "usb": bench_usb, "convert": bench_convert,
+        "memory": bench_memory}
 
 
 def make_csv_files(size, utf8, cp932, utf16):
@@ -467,6 +555,7 @@ def main():
     parser.add_argument("--usb-size-mb", type=int, default=200, help="size of the file sent over USB")
     parser.add_argument("--csv-size-mb", type=int, default=100, help="size of the converted CSV databases")
     parser.add_argument("--bin-size-mb", type=int, default=50, help="size of the converted raw-data file")
+    parser.add_argument("--memory-size-mb", type=int, default=2000, help="size of the large file sent by address")
     parser.add_argument("--only", nargs="*", choices=sorted(ROWS), help="run only these rows")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
@@ -477,7 +566,7 @@ def main():
     work = tempfile.mkdtemp(prefix="zentag-bench.")
     try:
         print("%-34s %-20s %-24s %-18s %s" % ("benchmark", "Zentag", "reference", "ratio min/med/max", "goal"))
-        for name in ("csv", "convert", "send", "version", "usb"):
+        for name in ("csv", "convert", "send", "debug", "version", "usb", "memory"):
             if args.only and name not in args.only:
                 continue
             ROWS[name](args, work, address)

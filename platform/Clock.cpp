@@ -75,9 +75,25 @@ void RealClock::SleepMs(uint32_t ms)
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
-FakeClock::FakeClock(uint64_t startMs) : now_(startMs) {}
+struct timespec IClock::WallTime()
+{
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
+FakeClock::FakeClock(uint64_t startMs) : startMs_(startMs), now_(startMs) {}
 
 uint64_t FakeClock::NowMs() { return now_.load(); }
+
+struct timespec FakeClock::WallTime()
+{
+    const int64_t ms = kFakeWallStartMs + static_cast<int64_t>(now_.load() - startMs_);
+    struct timespec ts {};
+    ts.tv_sec = static_cast<time_t>(ms / 1000);
+    ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    return ts;
+}
 
 void FakeClock::SleepMs(uint32_t ms)
 {
@@ -122,6 +138,23 @@ void SleepRealMs(uint32_t ms)
         return;
     }
     RealClock(1.0).SleepMs(ms);
+}
+
+struct timespec WallTime() { return GetClock().WallTime(); }
+
+void SleepUntilNextWallMs()
+{
+    IClock* clock = g_override.load();
+    if (clock != nullptr) {
+        clock->SleepMs(1);
+        return;
+    }
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct timespec req {};
+    req.tv_nsec = 1000000L - now.tv_nsec % 1000000L;
+    struct timespec rem {};
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
 ScopedClockOverride::ScopedClockOverride(IClock& clock) : previous_(g_override.exchange(&clock)) {}

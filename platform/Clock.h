@@ -10,6 +10,7 @@
 // run instantly and can be counted.
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     virtual uint64_t NowMs() = 0;
     // Sleeps for `ms` milliseconds of program time.
     virtual void SleepMs(uint32_t ms) = 0;
+    // The wall-clock time (CLOCK_REALTIME) for time stamps in names; never scaled.
+    virtual struct timespec WallTime();
 };
 
 // The clock in force: the installed override, else the real scaled clock.
@@ -35,6 +38,13 @@ void SleepMs(uint32_t ms);
 // wall clock (two time-stamped file names a tick apart). An installed test clock
 // gets it as an ordinary sleep.
 void SleepRealMs(uint32_t ms);
+
+// Shorthand for GetClock().WallTime().
+struct timespec WallTime();
+
+// Sleeps, in real time, only until the wall clock enters its next millisecond. An
+// installed test clock gets it as a sleep of 1 ms.
+void SleepUntilNextWallMs();
 
 // The factor read once from ZENTAG_TIME_SCALE (1.0 when unset, empty, not a number,
 // not finite or not above 0).
@@ -62,18 +72,23 @@ private:
 };
 
 // A clock for unit tests: "now" moves only when something sleeps or the test
-// advances it. Every sleep is recorded. Safe to use from several threads.
+// advances it. Every sleep is recorded. Safe to use from several threads. Its wall
+// clock starts at kFakeWallStartMs and moves with "now".
 class FakeClock final : public IClock {
 public:
+    static constexpr int64_t kFakeWallStartMs = 1700000000123; // 2023-11-14 22:13:20.123 UTC
+
     explicit FakeClock(uint64_t startMs = 1000000);
     uint64_t NowMs() override;
     void SleepMs(uint32_t ms) override;
+    struct timespec WallTime() override;
 
     void Advance(uint64_t ms);
     std::vector<uint32_t> Sleeps() const;
     uint64_t TotalSleptMs() const;
 
 private:
+    const uint64_t startMs_;
     std::atomic<uint64_t> now_;
     mutable std::mutex mutex_;
     std::vector<uint32_t> sleeps_;

@@ -913,23 +913,28 @@ size_t EightBitTextDecoder::DecodeUtf8(const uint8_t* bytes, size_t count, bool 
             ++i;
             continue;
         }
-        // A sequence that may go on in the next piece waits for it.
-        if (!last && count - i < 4) break;
         beyondAscii_ = true;
-        // The two- and three-byte forms of most text, checked here as
-        // Utf8SequenceAt checks them (no overlong form, no surrogate).
-        if (count - i >= 3 && (bytes[i + 1] & 0xC0) == 0x80) {
-            if (b >= 0xC2 && b <= 0xDF) {
-                out[w++] = static_cast<char16_t>((b & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
-                i += 2;
-                continue;
-            }
-            if (b >= 0xE1 && b <= 0xEF && b != 0xED && (bytes[i + 2] & 0xC0) == 0x80) {
-                out[w++] = static_cast<char16_t>((b & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
+        // Runs of the two- and three-byte forms of most text, checked here as
+        // Utf8SequenceAt checks them (no overlong form, no surrogate). Whole
+        // well-formed sequences decode alike whatever follows them.
+        const size_t runStart = i;
+        while (count - i >= 3) {
+            const uint8_t lead = bytes[i];
+            const uint8_t second = bytes[i + 1];
+            if ((second & 0xC0) != 0x80) break;
+            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && (bytes[i + 2] & 0xC0) == 0x80) {
+                out[w++] = static_cast<char16_t>((lead & 0x0F) << 12 | (second & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
                 i += 3;
-                continue;
+            } else if (lead >= 0xC2 && lead <= 0xDF) {
+                out[w++] = static_cast<char16_t>((lead & 0x1F) << 6 | (second & 0x3F));
+                i += 2;
+            } else {
+                break;
             }
         }
+        if (i != runStart) continue;
+        // A sequence that may go on in the next piece waits for it.
+        if (!last && count - i < 4) break;
         uint32_t cp = 0;
         const size_t length = Utf8SequenceAt(bytes, count, i, cp);
         if (length == 0) {

@@ -150,7 +150,10 @@ std::shared_ptr<DeviceFile::Shared> Connect(const std::string& endpoint, Kind ki
     }
     struct sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
-    if (endpoint.size() >= sizeof addr.sun_path) return nullptr;
+    if (endpoint.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
     std::memcpy(addr.sun_path, endpoint.data(), endpoint.size());
     shared->fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (shared->fd < 0) return nullptr;
@@ -287,12 +290,18 @@ IoResult WriteSocket(DeviceFile::Shared& s, const uint8_t* data, uint32_t size, 
 
 } // namespace
 
-std::unique_ptr<DeviceFile> DeviceFile::Open(std::string_view devicePath, DeviceAccess access)
+std::unique_ptr<DeviceFile> DeviceFile::Open(std::string_view devicePath, DeviceAccess access, int* error)
 {
+    int unused = 0;
+    int& failure = error != nullptr ? *error : unused;
+    failure = 0;
     std::string endpoint;
     if (!LookupDeviceEndpoint(devicePath, endpoint)) return nullptr;
     struct stat st {};
-    if (::stat(endpoint.c_str(), &st) != 0) return nullptr;
+    if (::stat(endpoint.c_str(), &st) != 0) {
+        failure = errno;
+        return nullptr;
+    }
     Kind kind;
     if (S_ISSOCK(st.st_mode))
         kind = Kind::Socket;
@@ -321,7 +330,10 @@ std::unique_ptr<DeviceFile> DeviceFile::Open(std::string_view devicePath, Device
     }
     if (!shared) {
         shared = Connect(endpoint, kind);
-        if (!shared) return nullptr;
+        if (!shared) {
+            failure = errno;
+            return nullptr;
+        }
         TableEntry entry;
         entry.open = shared;
         if (kind == Kind::Socket) entry.kept = shared;

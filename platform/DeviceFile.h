@@ -62,8 +62,10 @@ class DeviceFile {
 public:
     // Opens the endpoint of devicePath. Null when the path has no endpoint, the
     // endpoint is neither a character device nor a socket, or it cannot be opened
-    // (a socket nobody listens on: the printer is unplugged).
-    static std::unique_ptr<DeviceFile> Open(std::string_view devicePath, DeviceAccess access);
+    // (a socket nobody listens on: the printer is unplugged). `error`, when given,
+    // gets the system's error of the failed open (0 when the path has no endpoint
+    // or the endpoint is of another kind).
+    static std::unique_ptr<DeviceFile> Open(std::string_view devicePath, DeviceAccess access, int* error = nullptr);
 
     ~DeviceFile();
     DeviceFile(const DeviceFile&) = delete;

@@ -10,6 +10,17 @@
 //     reaches: a device node such as /dev/usb/lp0 or an AF_UNIX SOCK_SEQPACKET
 //     socket of a simulated printer (platform/DeviceFile.h).
 // An interface is present when its path has an endpoint that exists.
+//
+// The kernel's USB printers (platform/UsbPrinters.h) join that tree beside the
+// registry file's keys, which come first: each printer is a USB device key
+// (Enum\USB\Vid_v&Pid_p\<instance> with "ParentIdPrefix" and "Device
+// Parameters\SymbolicName"), a printer interface of that node, and its device path
+// with the device node as endpoint. A printer's child node
+// "USBPRINT\<model>\<parent prefix>&USBnnn" (the id the spooler gives a queue on
+// it) exists and names the USB node as parent.
+#include "platform/Registry.h"
+#include "platform/RegistryTree.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +39,26 @@ struct DeviceInterfaceInfo {
     std::string key;            // the interface's key name under its class
     std::string deviceInstance; // "DeviceInstance"
     std::string devicePath;     // "DevicePath"
+};
+
+// The device keys of the machine as one read-only view: the registry file's, then
+// the kernel's printers' where the file has none of that name. Made once for a
+// walk over many keys.
+class DeviceTreeView {
+public:
+    DeviceTreeView();
+
+    bool KeyExists(std::string_view key) const;
+    bool ReadString(std::string_view key, std::string_view name, std::string& out) const;
+    // The registry file's subkeys, then the kernel's that the file lacks, each in
+    // case-insensitive sorted order.
+    RegStatus EnumSubkeys(std::string_view key, std::vector<std::string>& names) const;
+
+private:
+    const RegKey* FindKernelKey(std::string_view key) const;
+
+    RegistryView registry_;
+    RegistryTree kernel_;
 };
 
 // True when the device node's key exists.

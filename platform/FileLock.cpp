@@ -28,7 +28,7 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait)
     // with anyone, or not lockable at all.
     struct stat st {};
     if (fd_.Valid() && (fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        ReportCause(path, "the lock file is not a regular file");
+        ReportCause(path, "it is not a regular file");
         fd_.Reset();
     }
     held_ = fd_.Valid() && LockExclusiveWithin(fd_.Get(), wait);

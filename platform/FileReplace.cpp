@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "platform/Paths.h"
+#include "platform/StaleTemp.h"
+#include "platform/TempRegistry.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -59,23 +61,58 @@ bool KeepAttributes(int fd, const struct stat& old)
     return true;
 }
 
+// The file a chain of links at `path` ends in (that file may not exist yet);
+// `path` itself when it is no link. A chain too long, a loop above all, is given up.
+bool FollowLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<size_t>(n) >= link.size()) return false;
+        link.resize(static_cast<size_t>(n));
+        target = link.front() == '/' ? link : JoinPath(ParentFolder(target), link);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// What a killed writer of this file left beside it.
+void RemoveStaleTempFiles(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    RemoveStaleWriterFiles(ParentFolder(path), name + ".", "");
+}
+
 } // namespace
 
-bool ReplaceFileContent(const std::string& path, std::string_view content, mode_t mode)
+bool ReplaceFileContent(const std::string& givenPath, std::string_view content, mode_t mode)
 {
-    if (path.empty()) {
+    if (givenPath.empty()) {
         errno = ENOENT;
         return false;
     }
+    // A file that the user keeps as a link stays one: the link's target is replaced.
+    std::string target;
+    if (!FollowLinks(givenPath, target)) return false;
+    const std::string& path = target;
     struct stat old {};
     const bool existed = stat(path.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode)) {
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
+    RemoveStaleTempFiles(path);
     std::string temp;
     UniqueFd out = CreateBeside(path, existed ? 0600 : mode, temp);
     if (!out.Valid()) return false;
+    // Held while it is written: the next writer leaves it alone while this one lives.
+    LockWriterFile(out.Get());
+    // A run stopped while it writes removes it.
+    const int slot = RegisterTempPath(temp, TempKind::File);
     bool ok = WriteAll(out.Get(), content) && (!existed || KeepAttributes(out.Get(), old)) && fsync(out.Get()) == 0;
     int error = errno;
     if (close(out.Release()) != 0 && ok) {
@@ -86,8 +123,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view content, mode_
         ok = false;
         error = errno;
     }
+    if (!ok) unlink(temp.c_str());
+    UnregisterTempPath(slot);
     if (!ok) {
-        unlink(temp.c_str());
         errno = error;
         return false;
     }

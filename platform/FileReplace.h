@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// Replaces the file at `path` by one holding exactly `content`. The new file keeps
+// Replaces the file at `path` by one holding exactly `content`; when `path` is a
+// link, the file it leads to is replaced and the link stays. The new file keeps
 // the permission bits of the file it replaces, and its owner and group when run as
 // root; a file that did not exist gets `mode` less the umask. False, with errno
 // set, when the file was not replaced; no temporary file is left behind then.

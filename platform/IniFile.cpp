@@ -195,7 +195,8 @@ std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& p
 // The profile of a file; null when it cannot be opened or read.
 std::unique_ptr<Profile> ReadProfile(const std::string& path, struct stat& st)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: a FIFO in a profile's place must not stop the run in open.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     std::vector<uint8_t> bytes(kPieceBytes);
     size_t have = 0;

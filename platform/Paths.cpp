@@ -39,6 +39,15 @@ std::string GetLocalAppDataFolder()
     return JoinPath(StripTrailingSeparators(home), ".local/share");
 }
 
+std::string GetStateFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return StripTrailingSeparators(state);
+    std::string home = GetHomeFolder();
+    if (home.empty()) return {};
+    return JoinPath(StripTrailingSeparators(home), ".local/state");
+}
+
 std::string GetTempFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -65,14 +74,18 @@ std::string ParentFolder(const std::string& path)
     return path.substr(0, slash);
 }
 
-bool CreateFolders(const std::string& path)
+bool CreateFolders(const std::string& path, unsigned mode)
 {
     if (path.empty()) return false;
     struct stat st {};
+    // Mostly the folder is there already, or only its last part is missing.
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+    if (errno == EEXIST) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (errno != ENOENT) return false;
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/') continue;
         std::string part = path.substr(0, pos);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
     }
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

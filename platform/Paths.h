@@ -10,6 +10,11 @@ namespace platform {
 // can be found.
 std::string GetLocalAppDataFolder();
 
+// The user's state folder (logs and other history kept between runs):
+// $XDG_STATE_HOME when set and absolute, else $HOME/.local/state; empty when no
+// home can be found.
+std::string GetStateFolder();
+
 // The user's home folder: $HOME when it is absolute, else the account's home
 // directory when that is absolute; empty when neither is.
 std::string GetHomeFolder();
@@ -27,8 +32,8 @@ std::string JoinPath(const std::string& a, const std::string& b);
 // The folder that holds `path`: "." for a bare name, "/" for a name at the root.
 std::string ParentFolder(const std::string& path);
 
-// Creates `path` and every missing parent folder (mode 0777 less the umask).
+// Creates `path` and every missing parent folder (`mode` less the umask).
 // True when the folder exists afterwards (an existing folder is fine).
-bool CreateFolders(const std::string& path);
+bool CreateFolders(const std::string& path, unsigned mode = 0777);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/FileReplace.h"
+#include "platform/OwnFile.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 
@@ -271,37 +272,13 @@ void AppendKey(std::string& out, const RegKey& key, std::string& path)
     }
 }
 
-// Reads the whole of an open file from its start.
-RegStatus ReadAll(int fd, std::string& text)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return RegStatus::IoError;
-    if (static_cast<uint64_t>(st.st_size) > kMaxRegFileSize) return RegStatus::IoError;
-    text.clear();
-    text.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t n = pread(fd, buffer, sizeof buffer, offset);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return RegStatus::IoError;
-        }
-        if (n == 0) break;
-        offset += n;
-        if (text.size() + static_cast<size_t>(n) > kMaxRegFileSize) return RegStatus::IoError;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    return RegStatus::Ok;
-}
-
 // Opens the file and takes its exclusive lock, making sure the locked file is
 // still the one at path (a writer before us may have renamed a new one there).
 RegStatus OpenLocked(const std::string& path, UniqueFd& locked)
 {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
-        locked.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        locked.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
         if (locked.Get() < 0) return RegStatus::IoError;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -356,11 +333,10 @@ std::string FormatRegText(const RegistryTree& tree)
 
 RegStatus LoadRegFile(const std::string& path, RegistryTree& tree)
 {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) return (errno == ENOENT || errno == ENOTDIR) ? RegStatus::Ok : RegStatus::IoError;
     std::string text;
-    RegStatus status = ReadAll(fd.Get(), text);
-    if (status != RegStatus::Ok) return status;
+    const OwnFileStatus read = ReadOwnFile(path, text, kMaxRegFileSize);
+    if (read == OwnFileStatus::Missing) return RegStatus::Ok;
+    if (read != OwnFileStatus::Read) return RegStatus::IoError;
     ParseRegText(text, tree);
     return RegStatus::Ok;
 }
@@ -375,9 +351,9 @@ RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(R
     RegStatus status = OpenLocked(path, locked);
     if (status != RegStatus::Ok) return status;
 
+    // What is not a regular file is never replaced.
     std::string text;
-    status = ReadAll(locked.Get(), text);
-    if (status != RegStatus::Ok) return status;
+    if (ReadOpenOwnFile(locked.Get(), path, text, kMaxRegFileSize) != OwnFileStatus::Read) return RegStatus::IoError;
     RegistryTree tree;
     ParseRegText(text, tree);
     status = change(tree);

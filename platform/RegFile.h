@@ -13,6 +13,7 @@
 // is every value line of a section whose header does not parse. Types without a
 // literal form are read and written as hex(N):... so a rewrite loses no value.
 // Comments and blank lines are not kept by a rewrite.
+#include "platform/OwnFile.h"
 #include "platform/RegValue.h"
 #include "platform/RegistryTree.h"
 
@@ -22,7 +23,7 @@
 
 namespace platform {
 
-constexpr size_t kMaxRegFileSize = 32u * 1024u * 1024u;
+constexpr size_t kMaxRegFileSize = kOwnFileMaxSize;
 
 // Merges the sections of the text into the tree (a key given twice is merged, a
 // value given twice keeps its first place and takes the later data).
@@ -31,8 +32,10 @@ void ParseRegText(std::string_view text, RegistryTree& tree);
 // The text of the whole tree, header line first, one section per key.
 std::string FormatRegText(const RegistryTree& tree);
 
-// Reads the file at path into tree. A missing file is an empty tree (Ok); a file
-// that cannot be read or exceeds kMaxRegFileSize gives IoError.
+// Reads the file at path into tree (platform/OwnFile.h). A missing file is an empty
+// tree (Ok); one that is not a regular file, cannot be read or exceeds
+// kMaxRegFileSize leaves the tree empty, is named on standard error and gives
+// IoError.
 RegStatus LoadRegFile(const std::string& path, RegistryTree& tree);
 
 // Read-modify-write under an exclusive flock of the file: reads the current file,

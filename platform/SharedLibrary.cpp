@@ -16,7 +16,9 @@ SharedLibrary::SharedLibrary(const std::string& path, Lifetime lifetime) : path_
     if (handle_ != nullptr) return;
     loadErrno_ = errno;
     const char* why = dlerror();
-    loadError_ = why != nullptr ? why : path + ": cannot be loaded";
+    loadError_ = why != nullptr ? why : "unknown reason";
+    // The loader puts the path in front of most of its reasons.
+    if (loadError_.rfind(path + ": ", 0) == 0) loadError_.erase(0, path.size() + 2);
 }
 
 SharedLibrary::~SharedLibrary() { Unload(); }
@@ -47,7 +49,7 @@ std::string SharedLibrary::Cause() const
 {
     if (!loadError_.empty()) return loadError_;
     if (missing_.empty()) return {};
-    std::string cause = path_ + " lacks ";
+    std::string cause = "it lacks ";
     for (size_t i = 0; i < missing_.size(); ++i) {
         if (i > 0) cause += ", ";
         cause += missing_[i];

@@ -30,14 +30,14 @@ public:
     bool IsLoaded() const { return handle_ != nullptr; }
     // The path given, loaded or not.
     const std::string& Path() const { return path_; }
-    // The loader's text for a load that failed ("...: cannot open shared object
-    // file: No such file or directory"); empty otherwise.
+    // The loader's reason for a load that failed, without the path in front of it
+    // ("cannot open shared object file: No such file or directory"); empty otherwise.
     const std::string& LoadError() const { return loadError_; }
     // errno as the failed load left it; 0 otherwise.
     int LoadErrno() const { return loadErrno_; }
     // The names asked for with Symbol or Bind that the library lacks, in order.
     const std::vector<std::string>& Missing() const { return missing_; }
-    // The cause of what failed: the load error, or "lacks <name>, <name>" for the
+    // The cause of what failed: the load error, or "it lacks <name>, <name>" for the
     // missing functions; empty when nothing did.
     std::string Cause() const;
 

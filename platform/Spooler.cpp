@@ -1,14 +1,23 @@
 #include "platform/Spooler.h"
 
+#include "platform/CupsQueues.h"
+#include "platform/DeviceUri.h"
+#include "platform/NamedMutex.h"
 #include "platform/Registry.h"
 #include "platform/SharedFolder.h"
 #include "platform/SystemImage.h"
+#include "platform/UsbPrinters.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +69,144 @@ PrinterInfo ReadPrinter(const RegistryView& view, const std::string& name)
     return info;
 }
 
+constexpr const char* kStandardTcpIpPortsKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+constexpr unsigned kUsbPortCount = 999; // USB001 ... USB999
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && FoldRegName(a) == FoldRegName(b);
+}
+
+// "USBnnn": its number.
+bool UsbPortNumber(std::string_view port, unsigned& number)
+{
+    if (port.size() != 6 || port.substr(0, 3) != "USB") return false;
+    number = 0;
+    for (char c : port.substr(3)) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return number > 0;
+}
+
+// What names a USB printer of a device URI for good.
+std::string UsbIdentity(const DeviceUri& uri)
+{
+    if (!uri.serial.empty()) return "serial\n" + uri.serial;
+    return "model\n" + FoldRegName(uri.make) + "\n" + FoldRegName(uri.model);
+}
+
+struct CupsPrinter {
+    PrinterInfo info;
+    DeviceUri uri;
+};
+
+// The CUPS queues that the registry file does not name, sorted like its queues,
+// with their ports. A USB identity keeps its number whatever else is installed,
+// unless two of them meet on one; the registry file's USB ports are never given out.
+std::vector<CupsPrinter> CupsPrinters(const RegistryView& view, const std::vector<std::string>& fileQueues)
+{
+    std::vector<CupsPrinter> printers;
+    for (const CupsQueue& queue : CupsQueuesOfProcess()) {
+        if (!IsQueueName(queue.name)) continue;
+        const bool inFile = std::any_of(fileQueues.begin(), fileQueues.end(),
+                                        [&](const std::string& name) { return EqualNoCase(name, queue.name); });
+        const bool twice = std::any_of(printers.begin(), printers.end(),
+                                       [&](const CupsPrinter& p) { return EqualNoCase(p.info.name, queue.name); });
+        if (inFile || twice) continue;
+        CupsPrinter printer;
+        printer.info.name = queue.name;
+        printer.info.driver = queue.makeAndModel;
+        printer.uri = ParseDeviceUri(queue.deviceUri);
+        printer.info.port = queue.deviceUri;
+        if (printer.uri.kind == DeviceUriKind::StandardTcpIp) printer.info.port = "IP_" + printer.uri.host;
+        printers.push_back(std::move(printer));
+    }
+    std::sort(printers.begin(), printers.end(), [](const CupsPrinter& a, const CupsPrinter& b) {
+        return FoldRegName(a.info.name) < FoldRegName(b.info.name);
+    });
+
+    std::vector<bool> taken(kUsbPortCount + 1, false);
+    for (const std::string& name : fileQueues) {
+        std::string port;
+        unsigned number = 0;
+        if (view.ReadString(QueueKey(name), "Port", port) && UsbPortNumber(port, number)) taken[number] = true;
+    }
+    std::set<std::string> identities;
+    for (const CupsPrinter& p : printers) {
+        if (p.uri.kind == DeviceUriKind::Usb) identities.insert(UsbIdentity(p.uri));
+    }
+    std::vector<std::pair<std::string, std::string>> ports; // identity, port
+    for (const std::string& identity : identities) {
+        unsigned number = static_cast<unsigned>(Fnv1a64(identity) % kUsbPortCount) + 1;
+        for (unsigned tries = 0; taken[number] && tries < kUsbPortCount; ++tries) number = number % kUsbPortCount + 1;
+        if (taken[number]) break;
+        taken[number] = true;
+        char port[8];
+        std::snprintf(port, sizeof port, "USB%03u", number);
+        ports.emplace_back(identity, port);
+    }
+    for (CupsPrinter& p : printers) {
+        if (p.uri.kind != DeviceUriKind::Usb) continue;
+        for (const auto& [identity, port] : ports) {
+            if (identity == UsbIdentity(p.uri)) p.info.port = port;
+        }
+    }
+    return printers;
+}
+
+std::vector<std::string> FileQueues(const RegistryView& view)
+{
+    std::vector<std::string> names;
+    if (view.EnumSubkeys(Spooler::PrintersKey(), names) != RegStatus::Ok) names.clear();
+    return names;
+}
+
+bool FindCupsPrinter(const RegistryView& view, std::string_view queue, CupsPrinter& found)
+{
+    if (!IsQueueName(queue)) return false;
+    for (CupsPrinter& p : CupsPrinters(view, FileQueues(view))) {
+        if (EqualNoCase(p.info.name, queue)) {
+            found = std::move(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The kernel's printer a USB device URI names: by serial, or without one the
+// lowest-numbered whose IEEE 1284 id names its make and model.
+const UsbPrinter* FindUsbPrinter(const DeviceUri& uri, const std::vector<UsbPrinter>& printers)
+{
+    for (const UsbPrinter& p : printers) {
+        if (!uri.serial.empty()) {
+            if (p.serial == uri.serial) return &p;
+            continue;
+        }
+        std::string make;
+        std::string model;
+        if (Ieee1284Field(p.ieee1284Id, {"MFG", "MANUFACTURER"}, make) &&
+            Ieee1284Field(p.ieee1284Id, {"MDL", "MODEL"}, model) && EqualNoCase(make, uri.make) &&
+            EqualNoCase(model, uri.model))
+            return &p;
+    }
+    return nullptr;
+}
+
+// The id of the printer device that the kernel's printer has for a queue on it.
+bool UsbQueueInstanceId(const CupsPrinter& printer, std::string& id)
+{
+    const std::vector<UsbPrinter> kernel = ListUsbPrinters();
+    const UsbPrinter* device = FindUsbPrinter(printer.uri, kernel);
+    if (device == nullptr || printer.info.port.size() != 6) return false;
+    std::string model = printer.uri.make + printer.uri.model;
+    model.erase(std::remove(model.begin(), model.end(), '\\'), model.end());
+    std::replace(model.begin(), model.end(), ' ', '_');
+    id = "USBPRINT\\" + model + "\\" + UsbParentIdPrefix(*device) + "&" + printer.info.port;
+    return true;
+}
+
 bool IsPlainFileNameByte(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' ||
@@ -73,10 +220,10 @@ const char* Spooler::PrintersKey() { return "SYSTEM\\CurrentControlSet\\Control\
 std::vector<PrinterInfo> Spooler::EnumLocalPrinters()
 {
     RegistryView view(Hive::LocalMachine);
-    std::vector<std::string> names;
+    const std::vector<std::string> names = FileQueues(view);
     std::vector<PrinterInfo> printers;
-    if (view.EnumSubkeys(PrintersKey(), names) != RegStatus::Ok) return printers;
     for (const std::string& name : names) printers.push_back(ReadPrinter(view, name));
+    for (CupsPrinter& p : CupsPrinters(view, names)) printers.push_back(std::move(p.info));
     return printers;
 }
 
@@ -84,8 +231,13 @@ bool Spooler::GetPrinter(std::string_view queue, PrinterInfo& info)
 {
     RegistryView view(Hive::LocalMachine);
     std::string stored;
-    if (!FindQueue(view, queue, stored)) return false;
-    info = ReadPrinter(view, stored);
+    if (FindQueue(view, queue, stored)) {
+        info = ReadPrinter(view, stored);
+        return true;
+    }
+    CupsPrinter printer;
+    if (!FindCupsPrinter(view, queue, printer)) return false;
+    info = std::move(printer.info);
     return true;
 }
 
@@ -98,9 +250,65 @@ bool Spooler::GetPrinterDataEx(std::string_view queue, std::string_view keyName,
                                RegValue& out)
 {
     if (!IsQueueName(queue) || keyName.empty()) return false;
-    std::string key = QueueKey(queue);
-    key.append("\\").append(keyName);
-    return Registry::QueryValue(Hive::LocalMachine, key, valueName, out) == RegStatus::Ok;
+    RegistryView view(Hive::LocalMachine);
+    std::string stored;
+    if (FindQueue(view, queue, stored)) {
+        std::string key = QueueKey(stored);
+        key.append("\\").append(keyName);
+        return view.QueryValue(key, valueName, out) == RegStatus::Ok;
+    }
+    // A CUPS queue on a USB printer has the one value that leads to its device.
+    CupsPrinter printer;
+    std::string id;
+    if (!EqualNoCase(keyName, "PnPData") || !EqualNoCase(valueName, "DeviceInstanceId") ||
+        !FindCupsPrinter(view, queue, printer) || printer.uri.kind != DeviceUriKind::Usb ||
+        !UsbQueueInstanceId(printer, id))
+        return false;
+    out = RegValue::String("DeviceInstanceId", id);
+    return true;
+}
+
+bool Spooler::GetStandardTcpIpPort(std::string_view port, StandardTcpIpPort& info)
+{
+    if (port.empty()) return false;
+    RegistryView view(Hive::LocalMachine);
+    std::vector<std::string_view> parts;
+    if (!SplitKeyPath(port, parts) || parts.size() != 1 || port.find('\\') != std::string_view::npos) return false;
+    const std::string key = std::string(kStandardTcpIpPortsKey) + "\\" + std::string(port);
+    if (view.KeyExists(key)) {
+        info = StandardTcpIpPort();
+        view.ReadString(key, "IPAddress", info.ipAddress);
+        view.ReadString(key, "HostName", info.hostName);
+        return true;
+    }
+    for (const CupsPrinter& p : CupsPrinters(view, FileQueues(view))) {
+        if (p.uri.kind != DeviceUriKind::StandardTcpIp || !EqualNoCase(p.info.port, port)) continue;
+        info = StandardTcpIpPort();
+        struct in_addr address {};
+        if (inet_pton(AF_INET, p.uri.host.c_str(), &address) == 1) {
+            info.ipAddress = p.uri.host;
+        } else {
+            info.hostName = p.uri.host;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Spooler::QueuesPrintingTo(std::string_view node)
+{
+    std::vector<std::string> names;
+    std::vector<CupsQueue> queues;
+    if (!FetchCupsQueues(queues)) return names;
+    const std::vector<UsbPrinter> kernel = ListUsbPrinters();
+    for (const CupsQueue& queue : queues) {
+        if (!queue.printing) continue;
+        const DeviceUri uri = ParseDeviceUri(queue.deviceUri);
+        if (uri.kind != DeviceUriKind::Usb) continue;
+        const UsbPrinter* device = FindUsbPrinter(uri, kernel);
+        if (device != nullptr && device->node == node) names.push_back(queue.name);
+    }
+    return names;
 }
 
 std::string Spooler::SpoolFilePath(std::string_view queue)

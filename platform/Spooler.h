@@ -7,6 +7,18 @@
 //
 // Queue names are looked up without case, like the key names they are; a name
 // holding a '\' is never a queue (it would name a subkey of one).
+//
+// The local queues of a CUPS server that answers (platform/CupsQueues.h) join the
+// registry file's, which come first and win over a CUPS queue of the same name. A
+// CUPS queue's "Printer Driver" is its make and model, its port follows from its
+// device URI (platform/DeviceUri.h):
+//   - socket://HOST: the standard TCP/IP port "IP_HOST", whose "IPAddress" (a
+//     dotted address) or "HostName" (a name) is HOST;
+//   - usb://...: the USB port "USBnnn", nnn a number kept per device (the serial,
+//     else make and model), whose "PnPData" "DeviceInstanceId" is the child node of
+//     the kernel's printer with that serial, or without one the lowest-numbered
+//     printer whose IEEE 1284 id names that make and model (platform/Devices.h);
+//   - anything else: the device URI itself as the port's name.
 #include "platform/RegValue.h"
 
 #include <cstddef>
@@ -20,6 +32,12 @@ struct PrinterInfo {
     std::string name;   // stored spelling of the queue name
     std::string port;   // "Port", empty when missing
     std::string driver; // "Printer Driver", empty when missing
+};
+
+// A port of the standard TCP/IP port monitor.
+struct StandardTcpIpPort {
+    std::string ipAddress; // "IPAddress", empty when missing
+    std::string hostName;  // "HostName", empty when missing
 };
 
 class Spooler {
@@ -36,6 +54,15 @@ public:
     // A value under the queue's subkey keyName (e.g. "PnPData").
     static bool GetPrinterDataEx(std::string_view queue, std::string_view keyName, std::string_view valueName,
                                  RegValue& out);
+
+    // The standard TCP/IP port of that name (its key under "SYSTEM\CurrentControlSet
+    // \Control\Print\Monitors\Standard TCP/IP Port\Ports", or a CUPS queue's).
+    // False when there is none.
+    static bool GetStandardTcpIpPort(std::string_view port, StandardTcpIpPort& info);
+
+    // The CUPS queues that the server reports printing now whose device is the
+    // kernel's USB printer of this device node.
+    static std::vector<std::string> QueuesPrintingTo(std::string_view node);
 
     // The file that a queue's RAW jobs are appended to:
     // <spool folder>/<queue>.prn, where the bytes of the queue name other than

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/TempRegistry.h"
+
 namespace platform {
 
 // Creates a new empty file folder/<prefix><6 unique characters><suffix> with mode
@@ -32,21 +34,32 @@ bool RemoveTree(const std::string& path);
 bool RemoveFileOrEmptyFolder(const std::string& path);
 
 // A path owned until it is released: `Removal` deletes what it names when the
-// object ends (or is moved onto), unless released first.
-template <bool (*Removal)(const std::string&)>
+// object ends (or is moved onto), unless released first. While owned, the path is
+// entered in the temporary-path table, so a run stopped by a signal removes it too.
+template <bool (*Removal)(const std::string&), TempKind Kind>
 class OwnedPath {
 public:
     OwnedPath() = default;
-    explicit OwnedPath(std::string path) : path_(std::move(path)) {}
+    explicit OwnedPath(std::string path) : path_(std::move(path))
+    {
+        if (!path_.empty()) slot_ = RegisterTempPath(path_, Kind);
+    }
     ~OwnedPath() { Remove(); }
     OwnedPath(const OwnedPath&) = delete;
     OwnedPath& operator=(const OwnedPath&) = delete;
-    OwnedPath(OwnedPath&& other) noexcept : path_(other.Release()) {}
+    OwnedPath(OwnedPath&& other) noexcept : path_(std::move(other.path_)), slot_(other.slot_)
+    {
+        other.path_.clear();
+        other.slot_ = -1;
+    }
     OwnedPath& operator=(OwnedPath&& other) noexcept
     {
         if (this != &other) {
             Remove();
-            path_ = other.Release();
+            path_ = std::move(other.path_);
+            slot_ = other.slot_;
+            other.path_.clear();
+            other.slot_ = -1;
         }
         return *this;
     }
@@ -56,6 +69,8 @@ public:
     // Stops owning the path: what it names stays on disk. Returns the path.
     std::string Release()
     {
+        UnregisterTempPath(slot_);
+        slot_ = -1;
         std::string path = std::move(path_);
         path_.clear();
         return path;
@@ -67,17 +82,20 @@ public:
             Removal(path_);
             path_.clear();
         }
+        UnregisterTempPath(slot_);
+        slot_ = -1;
     }
 
 private:
     std::string path_;
+    int slot_ = -1;
 };
 
 // Removes a file (or an empty folder) when the object ends, unless released.
-using TempFile = OwnedPath<&RemoveFileOrEmptyFolder>;
+using TempFile = OwnedPath<&RemoveFileOrEmptyFolder, TempKind::File>;
 
 // Removes a folder with everything in it when the object ends, unless released.
 // Links inside are removed, never followed.
-using TempDir = OwnedPath<&RemoveTree>;
+using TempDir = OwnedPath<&RemoveTree, TempKind::Tree>;
 
 } // namespace platform

@@ -1,7 +1,12 @@
 #include "rivlet2/PlatformUsbSystem.h"
 
 #include "platform/DeviceFile.h"
+#include "platform/Devices.h"
+#include "platform/Diagnostic.h"
 #include "platform/NamedMutex.h"
+#include "platform/Spooler.h"
+
+#include <cerrno>
 
 namespace rivlet2 {
 
@@ -47,9 +52,45 @@ std::unique_ptr<IPortMutex> CPlatformUsbSystem::OpenMutex(const std::string& nam
 
 std::unique_ptr<IUsbHandle> CPlatformUsbSystem::OpenDevice(const std::string& path, DeviceAccess access)
 {
-    auto file = platform::DeviceFile::Open(path, access);
-    if (!file) return nullptr;
+    int error = 0;
+    auto file = platform::DeviceFile::Open(path, access, &error);
+    if (!file) {
+        ReportOpenFailure(path, error);
+        return nullptr;
+    }
     return std::make_unique<PlatformHandle>(std::move(file));
+}
+
+void CPlatformUsbSystem::ReportOpenFailure(const std::string& path, int error)
+{
+    if (error == 0 || IsUnpluggedError(error)) return;
+    std::string endpoint;
+    if (!platform::LookupDeviceEndpoint(path, endpoint)) return;
+    if (!reported_.insert({endpoint, error}).second) return;
+    std::vector<std::string> printing;
+    if (error == EBUSY) printing = platform::Spooler::QueuesPrintingTo(endpoint);
+    platform::ReportCause("cannot open the USB device " + endpoint, DeviceOpenCause(error, printing));
+}
+
+bool IsUnpluggedError(int error)
+{
+    return error == ENOENT || error == ENODEV || error == ENXIO || error == ECONNREFUSED;
+}
+
+std::string DeviceOpenCause(int error, const std::vector<std::string>& printingQueues)
+{
+    std::string cause = platform::SystemErrorText(error);
+    if (error == EACCES || error == EPERM) {
+        cause += " (the user may need to be in the lp group)";
+    } else if (error == EBUSY) {
+        cause += " (CUPS may be printing to it";
+        for (size_t i = 0; i < printingQueues.size(); ++i) {
+            cause += i == 0 ? (printingQueues.size() == 1 ? ": queue " : ": queues ") : ", ";
+            cause += printingQueues[i];
+        }
+        cause += ")";
+    }
+    return cause;
 }
 
 } // namespace rivlet2

@@ -1,7 +1,15 @@
 #pragma once
 // The machine as the library meets it at run time: named mutexes are the
 // platform's lock files, device paths open their endpoints in the system image.
+// An endpoint that is there but cannot be opened says why on standard error, once
+// per endpoint and reason in a process; one that is missing or that nobody serves
+// is an unplugged printer, which the caller waits for or reports itself.
 #include "rivlet2/IUsbSystem.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace rivlet2 {
 
@@ -9,6 +17,19 @@ class CPlatformUsbSystem final : public IUsbSystem {
 public:
     std::unique_ptr<IPortMutex> OpenMutex(const std::string& name) override;
     std::unique_ptr<IUsbHandle> OpenDevice(const std::string& path, DeviceAccess access) override;
+
+private:
+    void ReportOpenFailure(const std::string& path, int error);
+
+    std::set<std::pair<std::string, int>> reported_;
 };
+
+// The cause of a failed open of a device node: the system's text, for a permission
+// error a hint at the lp group, for a busy node a hint at CUPS with the queues that
+// CUPS reports printing to it.
+std::string DeviceOpenCause(int error, const std::vector<std::string>& printingQueues);
+
+// True for the errors of a printer that is not there (no node, nobody listening).
+bool IsUnpluggedError(int error);
 
 } // namespace rivlet2

@@ -15,7 +15,6 @@ const char* const kUsbEnumKey = "SYSTEM\\CurrentControlSet\\Enum\\USB";
 
 namespace {
 
-constexpr platform::Hive kMachine = platform::Hive::LocalMachine;
 // The longest device id the configuration manager hands out.
 constexpr size_t kMaxDeviceIdLength = 200;
 
@@ -28,7 +27,7 @@ CPortResolver::CPortResolver(IUsbSystem& system, std::vector<std::string> device
 {
 }
 
-bool CPortResolver::ReadRegistryString(const platform::RegistryView& view, const std::string& key,
+bool CPortResolver::ReadRegistryString(const platform::DeviceTreeView& view, const std::string& key,
                                        const std::string& value, std::string& out)
 {
     std::string text;
@@ -90,14 +89,13 @@ bool CPortResolver::IsListedDevice(const std::string& deviceKey) const
 
 bool CPortResolver::FindUsbPathByRegistry(const std::string& queue, const std::string& port, std::string& path) const
 {
-    platform::RegistryView view(kMachine);
+    platform::DeviceTreeView view;
     for (const platform::PrinterInfo& printer : platform::Spooler::EnumLocalPrinters()) {
         bool named = !queue.empty() && printer.name == queue;
         if (!named && printer.port != port) continue;
 
         std::string instanceId;
-        std::string pnpKey = std::string(platform::Spooler::PrintersKey()) + "\\" + printer.name + "\\PnPData";
-        if (!ReadRegistryString(view, pnpKey, "DeviceInstanceId", instanceId)) continue;
+        if (!GetPrinterInstanceId(printer.name, instanceId)) continue;
         if (!view.KeyExists(kUsbEnumKey)) continue;
 
         // This queue decides: later ones are not tried.
@@ -150,7 +148,7 @@ bool CPortResolver::FindUsbPrintInterface(const std::string& queue, std::string&
 
 void CPortResolver::OpenMonitorPort(const std::string& port, PortHandles& handles)
 {
-    platform::RegistryView view(kMachine);
+    platform::DeviceTreeView view;
     std::vector<std::string> ports;
     if (view.EnumSubkeys(kUsbMonitorKey, ports) != platform::RegStatus::Ok) return;
     for (const std::string& name : ports) {

@@ -7,12 +7,14 @@
 //    device instance id gives a parent prefix, and the USB device of a listed
 //    vendor whose instance carries that prefix gives the symbolic name;
 //  - the printer interfaces of the queue's device's parent node.
+// The device keys are the registry file's and the kernel's USB printers'
+// (platform/Devices.h).
 // The last path found is cached with the queue and port names it was found for
 // and reused for the same names, even when the device has gone since.
 #include "rivlet2/IUsbSystem.h"
 #include "rivlet2/PortHandles.h"
 
-#include "platform/Registry.h"
+#include "platform/Devices.h"
 
 #include <string>
 #include <vector>
@@ -41,8 +43,8 @@ public:
     static bool FindPrinterByPort(const std::string& port, std::string& queue);
     static bool GetPrinterInstanceId(const std::string& queue, std::string& instanceId);
     // A String value that fits the 260-byte buffer.
-    static bool ReadRegistryString(const platform::RegistryView& view, const std::string& key, const std::string& value,
-                                   std::string& out);
+    static bool ReadRegistryString(const platform::DeviceTreeView& view, const std::string& key,
+                                   const std::string& value, std::string& out);
 
     // The part of the instance id after its last backslash less its last 7
     // characters. False for an id without a backslash or with fewer than 8

@@ -64,4 +64,7 @@ struct CommandArgs {
     // ("/send_rpk:"): the run's length check is about what the user typed, not
     // about the program folder put in front of a bare name.
     std::map<std::string, std::size_t> typed_lengths;
+    // Where a bare file name was looked for, by the path the run uses: the working
+    // directory's file and the program folder's (only names looked for in both).
+    std::map<std::string, std::vector<std::string>> tried_paths;
 };

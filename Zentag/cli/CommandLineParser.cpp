@@ -8,8 +8,8 @@
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
-#include "common/ProgramFolder.h"
 #include "common/StringUtils.h"
+#include "common/UserFilePath.h"
 #include "platform/ProgramInfo.h"
 #include "platform/SecureClear.h"
 #include "platform/Spooler.h"
@@ -50,14 +50,17 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 std::string Trim(const std::string& value) { return TrimString(value, kTrimChars); }
 
-// Trim, then a bare name goes into the program's folder; "NULL" if still empty.
-// The length that the run checks is that of the text typed for the option.
+// Trim, then a bare name is the working directory's file, else the program
+// folder's; "NULL" if still empty. The length that the run checks is that of the
+// text typed for the option.
 std::string FilePathValue(CommandArgs& args, const char* option, const std::string& value)
 {
     const std::string typed = Trim(value);
     args.typed_lengths[option] = typed.size();
-    std::string path = MakeProgramRelativePath(typed);
-    return path.empty() ? "NULL" : path;
+    UserFilePath found = ResolveUserFile(typed);
+    if (found.path.empty()) return "NULL";
+    if (found.tried.size() > 1) args.tried_paths[found.path] = std::move(found.tried);
+    return found.path;
 }
 
 // Decimal digits only, at least one; a number past 32 bits counts as INT32_MAX.

@@ -114,7 +114,8 @@ constexpr DispatchEntry kRows[] = {
      [](C& c) { return Result(c.ops.SendFont(c.args.send_font, c.args.font_index, c.args.font_name)); }},
     // The list's own checks (each file's length among them) come before the warning.
     {DispatchRow::SendMultipleFiles, "/send_multiple_files:", [](const A& a) { return !a.send_multiple_files.empty(); },
-     kTarget, nullptr, [](A& a) { return BuildSendFileList(a.send_multiple_files, &a.file_list); }, kWarns,
+     kTarget, nullptr, [](A& a) { return BuildSendFileList(a.send_multiple_files, &a.file_list, &a.tried_paths); },
+     kWarns,
      [](C& c) {
          return Result(c.ops.SendFiles(c.args.file_list, c.args.check_country_code,
                                        c.ops.IsUsbConnection(c.args.printer, c.args.ip)));

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
+#include "cli/SendFileList.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/NetworkUtils.h"
 #include "cli/PrinterTurn.h"
+#include "common/UserFilePath.h"
 #include "cli/TargetConnections.h"
 #include "cli/Texts.h"
 #include "operations/PrinterOperations.h"
@@ -18,6 +21,8 @@
 #include "platform/Diagnostic.h"
 #include "platform/Elevation.h"
 #include "platform/SecureClear.h"
+#include "platform/Spooler.h"
+#include "platform/StopSignals.h"
 #include "platform/UiLanguage.h"
 #include "platform/Undumpable.h"
 
@@ -61,6 +66,10 @@ public:
 private:
     void RunLocalCommand(LocalCommand command);
     void RunRow(DispatchRow row);
+    // The lines on standard error that follow a row's result line.
+    void ReportAfterResult(const DispatchEntry& entry) const;
+    // For a run that failed for a file: which file, where it was looked for, and why.
+    void ReportUnusableFileOfRow(const DispatchEntry& entry) const;
 
     // The 103 check: a path (or index text) typed with more than 259 characters
     // is not handed to the operation.
@@ -99,6 +108,8 @@ ResultCode Run::Execute()
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
             if (result_ == kResultSuccess) result_ = 101;
             console_.Print("%s", GetResultMessage(result_).c_str());
+            // 0 and 118 refuse an option's value; 101 an argument that is no option.
+            if (result_ == 101) platform::ReportCause("not an option", MaskSecretArgument(badArgument_));
         } else if (result_ == kResultSuccess) {
             // An empty argument is refused without a line, but a refused command
             // line must not exit as if its command had been carried out.
@@ -147,12 +158,14 @@ void Run::RunLocalCommand(LocalCommand command)
     switch (command) {
     case LocalCommand::DebugSwitch: {
         const bool enable = args_.debug_mode == "Enable";
+        platform::StopSignals::SetDueLine(GetResultMessage(203) + "\n");
         if (SetDebugMode(args_.debug_mode) == 1) {
             result_ = IsDebugEnabled() == enable ? kResultSuccess : 203;
         } else {
             result_ = 203;
         }
         console_.PrintResult(result_, std::string());
+        platform::StopSignals::ClearDueLine();
         break;
     }
     case LocalCommand::Version: {
@@ -198,6 +211,7 @@ void Run::RunRow(DispatchRow row)
         if (const ResultCode prepared = entry.prepare(args_); prepared != kResultSuccess) {
             result_ = prepared;
             ResultLine();
+            ReportAfterResult(entry);
             return;
         }
     }
@@ -212,10 +226,45 @@ void Run::RunRow(DispatchRow row)
     }
     if (entry.warns) Warn();
     Called();
+    // A run stopped from here on has failed, and says so.
+    platform::StopSignals::SetDueLine(GetResultMessage(0) + "\n");
     RowContext context{args_, ops_, console_, output_};
     const RowOutcome outcome = entry.call(context);
     result_ = outcome.result;
-    if (!outcome.answered) ResultLine();
+    if (!outcome.answered) {
+        platform::StopSignals::SetDueLine(GetResultMessage(result_) + "\n");
+        ResultLine();
+    }
+    platform::StopSignals::ClearDueLine();
+    ReportAfterResult(entry);
+}
+
+void Run::ReportUnusableFileOfRow(const DispatchEntry& entry) const
+{
+    std::vector<std::string> files;
+    if (entry.path != nullptr) {
+        files.push_back(args_.*entry.path);
+    } else if (entry.row == DispatchRow::SendMultipleFiles) {
+        // The list file first, then the files in the order they were checked.
+        files.push_back(SendFileListPath(args_.send_multiple_files));
+        files.insert(files.end(), args_.file_list.begin(), args_.file_list.end());
+    }
+    for (const std::string& file : files) {
+        const auto tried = args_.tried_paths.find(file);
+        if (ReportUnusableFile(file, tried != args_.tried_paths.end() ? tried->second : std::vector<std::string>{}))
+            return;
+    }
+}
+
+void Run::ReportAfterResult(const DispatchEntry& entry) const
+{
+    // Where a file saved for the user went.
+    if (!ops_.SavedFilePath().empty()) platform::ReportCause("saved", ops_.SavedFilePath());
+    if (result_ == kResultSuccess) return;
+    if (result_ == 108 || result_ == 109) ReportUnusableFileOfRow(entry);
+    platform::PrinterInfo queue;
+    if (entry.needsTarget && !args_.printer.empty() && !platform::Spooler::GetPrinter(args_.printer, queue))
+        platform::ReportCause("print queue \"" + args_.printer + "\"", "not installed");
 }
 
 } // namespace
@@ -224,6 +273,10 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
 {
     if (platform::Elevation::IsProcessElevated()) {
         if (trace != nullptr) trace->elevated = true;
+        // Root rights raised from a user account would leave root-owned files in the
+        // user's folders; the program needs none of them.
+        platform::ReportCause("refused to run with root rights raised by sudo, pkexec or doas",
+                              "run Zentag as your own user (a USB printer needs membership of the lp group)");
         return 1;
     }
     ResultCode result = kResultSuccess;
@@ -238,5 +291,11 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
     // What went wrong on the way to a failure, from the system or the libraries.
     if (result != kResultSuccess) platform::ReportNotedCauses();
     if (trace != nullptr) trace->result = result;
+    int error = 0;
+    if (StandardOutputFailed(&error)) {
+        // What the run printed was lost: a run whose answer nobody got did not succeed.
+        platform::ReportCause("writing to standard output", platform::SystemErrorText(error));
+        return result == kResultSuccess ? 1 : ExitStatusFromResult(result);
+    }
     return ExitStatusFromResult(result);
 }

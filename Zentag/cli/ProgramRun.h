@@ -21,5 +21,5 @@ struct RunTrace {
 inline constexpr const char* kWarningLine = "***** DON'T TURN OFF THE MACHINE OR CANCEL WHILE UPDATING *****\n";
 
 // Returns the process exit status (ExitStatusFromResult of the final result; 1 for
-// an elevated run, which does nothing).
+// an elevated run, which does nothing; at least 1 when standard output lost a line).
 int RunProgram(int argc, char** argv, RunTrace* trace = nullptr);

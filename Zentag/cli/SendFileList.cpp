@@ -3,8 +3,8 @@
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
-#include "common/ProgramFolder.h"
 #include "common/StringUtils.h"
+#include "common/UserFilePath.h"
 
 namespace {
 
@@ -17,38 +17,56 @@ bool IsCsvExtension(const std::string& path)
     return ext == ".csv";
 }
 
-void Append(std::vector<std::string>* list, const std::vector<std::string>& items)
+// A bare name is looked for as the user typed it would be; where it was looked for
+// is kept for the line that says a file is missing.
+std::string Resolve(const std::string& typed, TriedPaths* tried)
 {
-    list->insert(list->end(), items.begin(), items.end());
+    UserFilePath found = ResolveUserFile(typed);
+    if (tried != nullptr && found.tried.size() > 1) (*tried)[found.path] = std::move(found.tried);
+    return found.path;
+}
+
+// The items as typed are checked for their length; then each names its file.
+ResultCode AppendItems(std::vector<std::string>* list, const std::vector<std::string>& items, TriedPaths* tried)
+{
+    for (const std::string& item : items) {
+        WriteDebugLogLong(("File:" + item).c_str());
+        if (item.size() > kMaxPathLength) return 103;
+        // An empty item names no file, not the program folder.
+        list->push_back(item.empty() ? item : Resolve(item, tried));
+    }
+    return kResultSuccess;
 }
 
 } // namespace
 
-ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>* list)
+ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>* list, TriedPaths* tried)
 {
     list->clear();
-    if (value.find(',') != std::string::npos) {
-        Append(list, SplitFileList(value));
-    } else {
-        // The name is checked as typed; the program folder put in front of it may be
-        // of any length.
-        if (value.size() > kMaxPathLength) return 103;
-        const std::string path = MakeProgramRelativePath(value);
-        if (!IsCsvExtension(path)) {
-            WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
-            return 106;
-        }
-        if (!FileExists(path)) return 108;
-        CFileWrapper file;
-        if (!file.Open(path, 0, "rb")) {
-            WriteDebugLog("*ERR - Failed to open the file.");
-            return 109;
-        }
-        for (const std::string& line : ReadTextLines(path)) Append(list, SplitFileList(line));
+    if (value.find(',') != std::string::npos) return AppendItems(list, SplitFileList(value), tried);
+
+    // The name is checked as typed; the folder put in front of it may be of any
+    // length.
+    if (value.size() > kMaxPathLength) return 103;
+    const std::string path = Resolve(value, tried);
+    if (!IsCsvExtension(path)) {
+        WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
+        return 106;
     }
-    for (const std::string& entry : *list) {
-        WriteDebugLogLong(("File:" + entry).c_str());
-        if (entry.size() > kMaxPathLength) return 103;
+    if (!FileExists(path)) return 108;
+    CFileWrapper file;
+    if (!file.Open(path, 0, "rb")) {
+        WriteDebugLog("*ERR - Failed to open the file.");
+        return 109;
+    }
+    for (const std::string& line : ReadTextLines(path)) {
+        if (const ResultCode r = AppendItems(list, SplitFileList(line), tried); r != kResultSuccess) return r;
     }
     return kResultSuccess;
+}
+
+std::string SendFileListPath(const std::string& value)
+{
+    if (value.find(',') != std::string::npos) return {};
+    return ResolveUserFile(value).path;
 }

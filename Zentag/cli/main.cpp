@@ -1,3 +1,8 @@
 #include "cli/ProgramRun.h"
+#include "platform/StopSignals.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv); }
+int main(int argc, char** argv)
+{
+    platform::StopSignals::Install();
+    return RunProgram(argc, argv);
+}

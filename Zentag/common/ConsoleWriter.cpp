@@ -1,17 +1,32 @@
 #include "common/ConsoleWriter.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
+
+#include "platform/Terminal.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
 constexpr std::size_t kPrintBufferSize = 18000;
 
+// The errno of the first write to standard output that failed; 0 while none has.
+std::atomic<int> g_outputError{0};
+
 void WriteOut(const char* data, std::size_t size)
 {
-    if (size > 0) std::fwrite(data, 1, size, stdout);
-    std::fflush(stdout);
+    errno = 0;
+    bool written = size == 0 || std::fwrite(data, 1, size, stdout) == size;
+    written = std::fflush(stdout) == 0 && written;
+    if (!written) {
+        int expected = 0;
+        g_outputError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
+    }
+    // A run stopped now ends the line the cursor stands on before its last words.
+    if (size > 0) platform::StopSignals::SetLineOpen(data[size - 1] != '\n');
 }
 
 void AppendUtf8(std::string* out, char32_t cp)
@@ -58,6 +73,7 @@ void CConsoleWriter::PrintResult(ResultCode code, const std::string& text) const
 
 void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
 {
+    if (!platform::IsStandardOutputTerminal()) return;
     char line[48];
     int n = std::snprintf(line, sizeof line, "\rTransfer progress: %u%%%s", percent, done ? "\n" : "");
     if (n > 0)
@@ -95,3 +111,12 @@ void PrintWideText(const std::u16string& text)
     }
     WriteOut(out.data(), out.size());
 }
+
+bool StandardOutputFailed(int* error)
+{
+    const int failed = g_outputError.load();
+    if (error != nullptr) *error = failed;
+    return failed != 0;
+}
+
+void ResetStandardOutputFailureForTesting() { g_outputError.store(0); }

@@ -1,7 +1,8 @@
 #pragma once
 // The one path to the console: results, free text and the transfer-progress line.
 // The writer keeps no state, so the HTTPS progress thread may print through it while
-// the main thread waits. Every write is flushed at once.
+// the main thread waits. Every write is flushed at once; a write or flush that fails
+// is remembered for the run's end (StandardOutputFailed).
 #include <string>
 
 #include "common/ResultTable.h"
@@ -18,7 +19,8 @@ public:
     // line; a line break is appended. Virtual so that a test can act at a given line.
     virtual void PrintResult(ResultCode code, const std::string& text) const;
 
-    // "\rTransfer progress: <percent>%", plus "\n" when done.
+    // "\rTransfer progress: <percent>%", plus "\n" when done; only to a terminal,
+    // so that a file or a pipe holds the other lines alone.
     void PrintProgress(unsigned percent, bool done) const;
 };
 
@@ -42,3 +44,8 @@ private:
 // Writes a UTF-16 text to standard output unchanged, as UTF-8 (the console's code
 // page here); unpaired surrogates become U+FFFD.
 void PrintWideText(const std::u16string& text);
+
+// True once a write or flush of standard output has failed in this process: what
+// the run printed was lost. `error` (may be null) gets the first failure's errno.
+bool StandardOutputFailed(int* error);
+void ResetStandardOutputFailureForTesting();

@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "common/ProgramFolder.h"
 #include "platform/Clock.h"
-#include "platform/FileState.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
-#include "platform/UniqueFd.h"
+#include "platform/WholeWrite.h"
 
 namespace {
 
@@ -28,28 +23,21 @@ constexpr size_t kStampLength = 20; // "YYYY/MM/DD hh:mm:ss "
 
 std::atomic<bool> g_suppressDumps{false};
 
-std::mutex g_dumpTimeMutex;
-bool g_dumpTimeFixed = false;
-struct timespec g_dumpTime {};
-
-struct timespec DumpTime()
-{
-    {
-        std::lock_guard<std::mutex> lock(g_dumpTimeMutex);
-        if (g_dumpTimeFixed) return g_dumpTime;
-    }
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts;
-}
-
 std::mutex g_logPathMutex;
 bool g_logPathMade = false;
 std::string g_logPath;
 
-// An existing folder is fine. Nobody else may write into it: a name planted there
-// would receive the log or a dump.
-void MakeDebugFolder(const std::string& folder) { mkdir(folder.c_str(), 0755); }
+// The wall-clock millisecond that the last dump's name carries; -1 before the first.
+std::mutex g_lastDumpMutex;
+int64_t g_lastDumpMs = -1;
+
+// Tries on names that another process took in the same millisecond, one
+// millisecond apart, before a dump is given up.
+constexpr int kDumpNameTries = 1000;
+
+// An existing folder is fine. The folders are the user's alone: the log and the
+// dumps hold what went to the printer.
+void MakeDebugFolder(const std::string& folder) { platform::CreateFolders(folder, 0700); }
 
 std::string LogPath()
 {
@@ -65,25 +53,43 @@ std::string LogPath()
     return g_logPath;
 }
 
-// Appends a whole entry with one write, so that concurrent runs never mix inside a
-// line. A link, a pipe or anything else but a regular file under the log's name
-// gets nothing (and never blocks the run).
+// An entry that cannot be appended whole is not written at all.
 void AppendToLog(const char* text, size_t length)
 {
     std::string path = LogPath();
     if (path.empty() || length == 0) return;
-    platform::UniqueFd fd(
-        open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-    if (!fd.Valid()) return;
-    platform::FileState state;
-    if (!platform::ReadFileState(fd.Get(), &state) || !state.regular) return;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = write(fd.Get(), text + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+    platform::AppendWhole(path, text, length);
+}
+
+int64_t WallMs(const struct timespec& ts) { return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000; }
+
+// The time for the next dump's name: a millisecond that the last dump's name does not
+// carry yet, waiting only until the next one when it does.
+struct timespec NextDumpTime()
+{
+    std::lock_guard<std::mutex> lock(g_lastDumpMutex);
+    struct timespec ts = platform::WallTime();
+    while (WallMs(ts) == g_lastDumpMs) {
+        platform::SleepUntilNextWallMs();
+        ts = platform::WallTime();
     }
+    g_lastDumpMs = WallMs(ts);
+    return ts;
+}
+
+// "YYYYMMDD_hhmmss_mmm_<name>" of the local time `ts`; empty when it does not fit.
+std::string DumpFileName(const struct timespec& ts, const char* name)
+{
+    struct tm t {};
+    localtime_r(&ts.tv_sec, &t);
+    char fileName[300];
+    int n =
+        snprintf(fileName, sizeof fileName, "%04u%02u%02u_%02u%02u%02u_%03u_%s",
+                 static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
+                 static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
+                 static_cast<unsigned>(t.tm_sec), static_cast<unsigned>(ts.tv_nsec / 1000000), name);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof fileName) return {};
+    return fileName;
 }
 
 struct tm LocalNow()
@@ -107,9 +113,9 @@ size_t FormatStamp(char (&stamp)[64])
 
 std::string GetDebugFolder()
 {
-    std::string folder = GetProgramFolderString();
-    if (folder.empty()) return {};
-    return folder + "Zentag_debug";
+    std::string state = platform::GetStateFolder();
+    if (state.empty()) return {};
+    return platform::JoinPath(state, "zentag/Zentag_debug");
 }
 
 int SetDebugMode(const std::string& mode)
@@ -191,48 +197,28 @@ void DumpDebugData(const char* name, const void* data, int size)
     if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr) return;
     if (!IsDebugEnabled()) return;
 
-    const struct timespec ts = DumpTime();
-    struct tm t {};
-    localtime_r(&ts.tv_sec, &t);
-    char fileName[300];
-    int n =
-        snprintf(fileName, sizeof fileName, "%04u%02u%02u_%02u%02u%02u_%03u_%s",
-                 static_cast<unsigned>(t.tm_year + 1900), static_cast<unsigned>(t.tm_mon + 1),
-                 static_cast<unsigned>(t.tm_mday), static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
-                 static_cast<unsigned>(t.tm_sec), static_cast<unsigned>(ts.tv_nsec / 1000000), name);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof fileName) return;
-
     std::string folder = GetDebugFolder();
     if (folder.empty()) return;
     MakeDebugFolder(folder);
-    // Keeps the next dump's time-stamped name apart: a wall-clock wait, not scaled.
-    platform::SleepRealMs(10);
-
-    const platform::UniqueFd fd(
-        open(platform::JoinPath(folder, fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.Valid()) return; // exists already: the dump is dropped
-    const char* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    const size_t total = static_cast<size_t>(size);
-    while (done < total) {
-        ssize_t w = write(fd.Get(), bytes + done, total - done);
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
+    // A name that another run took in the same millisecond moves on to the next one.
+    for (int tries = 0; tries < kDumpNameTries; ++tries) {
+        const std::string fileName = DumpFileName(NextDumpTime(), name);
+        if (fileName.empty()) return;
+        if (platform::WriteNewFile(platform::JoinPath(folder, fileName), data, static_cast<size_t>(size)) !=
+            platform::NewFileResult::NameTaken)
+            return; // written whole, or nothing of it is left
     }
 }
 
 void SuppressDumps(bool on) { g_suppressDumps.store(on); }
 
-void SetDumpTimeForTesting(const struct timespec* time)
-{
-    std::lock_guard<std::mutex> lock(g_dumpTimeMutex);
-    g_dumpTimeFixed = time != nullptr;
-    if (time != nullptr) g_dumpTime = *time;
-}
-
 void ResetDebugLogPathForTesting()
 {
-    std::lock_guard<std::mutex> lock(g_logPathMutex);
-    g_logPathMade = false;
-    g_logPath.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_logPathMutex);
+        g_logPathMade = false;
+        g_logPath.clear();
+    }
+    std::lock_guard<std::mutex> lock(g_lastDumpMutex);
+    g_lastDumpMs = -1;
 }

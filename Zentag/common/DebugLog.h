@@ -1,12 +1,11 @@
 #pragma once
 // The debug switch, the debug log and the dump files. The switch is the DWORD
 // EnableDebug of the program's key in the user's registry hive; while it is on,
-// WriteDebugLog appends time-stamped lines to Zentag_debug/log.txt beside the
-// program and DumpDebugData saves buffers there as time-stamped files. The folder
-// is made without write access for others, and neither the log nor a dump is
-// ever written through a link. Nothing here
-// ever fails its caller: a line or a dump that cannot be written is dropped.
-#include <ctime>
+// WriteDebugLog appends time-stamped lines to log.txt in the user's debug folder
+// ($XDG_STATE_HOME/zentag/Zentag_debug) and DumpDebugData saves buffers there as
+// time-stamped files. The folders and files are the user's alone (0700, 0600), and
+// neither the log nor a dump is ever written through a link. Nothing here ever
+// fails its caller: a line or a dump that cannot be written whole is not written.
 #include <string>
 
 // The program's key under HKEY_CURRENT_USER (also holds the HTTPS settings).
@@ -33,21 +32,19 @@ void WriteDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2))
 void WriteDebugLogLong(const char* text);
 
 // Writes `size` bytes into a new file Zentag_debug/<YYYYMMDD_hhmmss_mmm>_<name>
-// while the switch is on and dumps are not suppressed. A name that exists already
-// (two dumps in one clock tick) drops the dump.
+// while the switch is on and dumps are not suppressed. Each dump's name carries a
+// millisecond of its own: a dump waits only when the last one's name carries the
+// current millisecond, and then until the next; a name that another run took
+// moves the dump on to the next millisecond.
 void DumpDebugData(const char* name, const void* data, int size);
 
 // While on, DumpDebugData writes nothing (for writes that carry a password).
 void SuppressDumps(bool on);
 
-// The folder "<program folder>Zentag_debug" (no trailing separator); empty when the
-// program folder cannot be found.
+// The folder "<state folder>/zentag/Zentag_debug" (no trailing separator), whatever
+// the program folder; empty when the user has no home.
 std::string GetDebugFolder();
 
-// Forgets the log path worked out at the first line, so that a test's next line
-// works it out anew for its own program folder.
+// Forgets the log path worked out at the first line and the last dump's time, so
+// that a test's next line works the path out anew for its own user folders.
 void ResetDebugLogPathForTesting();
-
-// Stamps every dump's name with this wall-clock time instead of the real one, so that
-// a test can make two dumps share a name; nullptr goes back to the real time.
-void SetDumpTimeForTesting(const struct timespec* time);

@@ -1,7 +1,6 @@
 #include "common/PrinterQueueUtils.h"
 
 #include "common/NetworkUtils.h"
-#include "platform/Registry.h"
 #include "platform/Spooler.h"
 
 namespace {
@@ -27,7 +26,8 @@ bool IsStandardTcpIpPort(const std::string& port)
     if (port.empty()) return false;
     std::string key = PortKey(port);
     if (key.size() > kMaxText) return false;
-    return platform::Registry::KeyExists(platform::Hive::LocalMachine, key);
+    platform::StandardTcpIpPort info;
+    return platform::Spooler::GetStandardTcpIpPort(port, info);
 }
 
 bool GetIpAddressFromPortName(const std::string& port, std::string& address)
@@ -35,17 +35,16 @@ bool GetIpAddressFromPortName(const std::string& port, std::string& address)
     if (port.empty()) return false;
     std::string key = PortKey(port);
     if (key.size() > kMaxText) return false;
-    platform::RegistryView view(platform::Hive::LocalMachine);
-    if (!view.KeyExists(key)) return false;
+    platform::StandardTcpIpPort info;
+    if (!platform::Spooler::GetStandardTcpIpPort(port, info)) return false;
 
-    std::string text;
-    if (view.ReadString(key, "IPAddress", text) && !text.empty() && text.size() <= kMaxText) {
-        address = text;
+    if (!info.ipAddress.empty() && info.ipAddress.size() <= kMaxText) {
+        address = info.ipAddress;
         return true;
     }
-    std::string host;
+    const std::string& host = info.hostName;
     // No address and no host name is no address found, not an empty success.
-    if (!view.ReadString(key, "HostName", host) || host.empty() || host.size() > kMaxText) return false;
+    if (host.empty() || host.size() > kMaxText) return false;
     std::string resolved;
     address = ResolveHostName(host, resolved) ? resolved : host;
     return true;

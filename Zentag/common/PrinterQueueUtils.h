@@ -1,6 +1,7 @@
 #pragma once
 // Print queue -> port name, and standard TCP/IP port -> printer address, from the
-// system image's spooler and port-monitor keys.
+// spooler view (platform/Spooler.h: the system image's queues and port-monitor
+// keys, then the CUPS server's queues).
 #include <string>
 
 // The key under HKEY_LOCAL_MACHINE that holds one subkey per standard TCP/IP port.

@@ -12,12 +12,6 @@ std::string GetProgramFolderString();
 // file name, or empty) gets the program folder put in front.
 std::string MakeProgramRelativePath(const std::string& path);
 
-// Copies the file into the program folder under its own name, replacing a file of
-// that name. When source and target are one and the same file, nothing is touched:
-// true with *copied false. Otherwise *copied is true and the result tells whether
-// the copy succeeded. `copied` may be null.
-bool CopyFileToProgramFolder(const std::string& path, bool* copied);
-
 // Tests point the program folder elsewhere (so nothing is written beside the test
 // binary); null restores the real folder.
 void SetProgramFolderForTesting(const std::string* folder);

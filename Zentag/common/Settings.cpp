@@ -14,6 +14,7 @@
 #include "common/FileUtils.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplace.h"
+#include "platform/OwnFile.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -76,25 +77,16 @@ cJSON* LoadSettings()
 {
     std::string path = GetSettingsPath();
     if (path.empty()) return nullptr;
-    FILE* f = fopen(path.c_str(), "re");
-    if (f == nullptr) return nullptr;
-
+    // A FIFO, a device or a huge file there is read as no settings at all.
     std::string text;
-    char chunk[4096];
-    bool readError = false;
     try {
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-        readError = ferror(f) != 0;
+        if (platform::ReadOwnFile(path, text) != platform::OwnFileStatus::Read) return nullptr;
     } catch (const std::bad_alloc&) {
         WriteDebugLog("malloc or realloc error(%u).Alloc size:%d", static_cast<unsigned>(ENOMEM),
-                      static_cast<int>(std::min<size_t>(text.size() + sizeof chunk,
-                                                        static_cast<size_t>(std::numeric_limits<int>::max()))));
-        fclose(f);
+                      static_cast<int>(std::min<uint64_t>(platform::kOwnFileMaxSize,
+                                                          static_cast<uint64_t>(std::numeric_limits<int>::max()))));
         return nullptr;
     }
-    fclose(f);
-    if (readError) return nullptr; // a folder, or a read that failed: unreadable
 
     cJSON* root = cJSON_Parse(text.c_str());
     if (root == nullptr) {

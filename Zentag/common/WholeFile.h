@@ -7,14 +7,17 @@
 // old and half new.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "common/ByteSource.h"
 
 #include "platform/FileMemoryCopy.h"
 #include "platform/FileState.h"
 #include "platform/FileView.h"
 #include "platform/UniqueFd.h"
 
-class CWholeFile {
+class CWholeFile final : public IByteSource {
 public:
     // The ports count bytes in 32 bits: no file sent can be longer (4 GiB - 1).
     static constexpr uint64_t kLargestSendable = UINT32_MAX;
@@ -34,7 +37,7 @@ public:
 
     CWholeFile() = default;
     explicit CWholeFile(Secret) : secret_(true) {}
-    ~CWholeFile();
+    ~CWholeFile() override;
     CWholeFile(const CWholeFile&) = delete;
     CWholeFile& operator=(const CWholeFile&) = delete;
 
@@ -47,12 +50,25 @@ public:
     // returns. A file that cannot be viewed is read as Load reads it. Since the
     // bytes are the file's own, the sender asks Intact afterwards.
     Status LoadInPlace(FILE* file);
-    // False when the file changed or shrank since it was loaded in place: what was
-    // handed on may not be the file as loaded. Always true for a copy.
+    // For a sender that hands the bytes on piece by piece: nothing is read yet;
+    // Piece reads the file a bounded piece at a time (kStreamPiece bytes at most),
+    // so memory does not grow with the file. Data() is null then. Since the file is
+    // read while it goes out, the sender asks Intact afterwards.
+    Status Stream(FILE* file);
+    // The largest piece Stream holds in memory.
+    static constexpr uint32_t kStreamPiece = 8u << 20;
+
+    // False when the file changed or shrank since it was loaded in place or began
+    // to stream (a piece that came up short included): what was handed on may not
+    // be the file as loaded. Always true for a copy.
     bool Intact() const;
 
+    // Null while streamed.
     const uint8_t* Data() const { return viewFd_.Valid() ? view_.Data() : copy_.Data(); }
-    uint32_t Size() const { return size_; }
+    uint32_t Size() const override { return size_; }
+    uint32_t Piece(uint64_t offset, uint32_t most, const uint8_t** bytes) override;
+    // Streamed: the file's own descriptor.
+    int FileDescriptor() const override { return streamFd_.Valid() ? streamFd_.Get() : -1; }
     // The length the file reported when the load began (for log lines).
     uint64_t ReportedLength() const { return reported_; }
 
@@ -63,6 +79,13 @@ private:
 
     platform::FileView view_;
     platform::UniqueFd viewFd_; // a descriptor of its own on the viewed file
+    // Streamed: a descriptor of its own on the file, the piece read last and where
+    // in the file it begins.
+    platform::UniqueFd streamFd_;
+    std::unique_ptr<uint8_t[]> piece_;
+    uint64_t pieceStart_ = 0;
+    uint32_t pieceLength_ = 0;
+    bool streamCut_ = false; // a piece came up short or failed
     platform::FileMemoryCopy copy_;
     platform::FileState loaded_;
     uint32_t size_ = 0;

@@ -76,6 +76,12 @@ int32_t CPort_Firm::Write(const void* data, uint32_t size, uint32_t* written)
     return inner_ ? inner_->Write(data, size, written) : PortResult::NoPort;
 }
 
+int32_t CPort_Firm::WriteSource(IByteSource& source, uint32_t* written)
+{
+    WriteDebugLog("CPort_Firm::Write Called.");
+    return inner_ ? inner_->WriteSource(source, written) : PortResult::NoPort;
+}
+
 int32_t CPort_Firm::SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                              uint32_t* written)
 {

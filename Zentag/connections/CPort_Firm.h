@@ -28,6 +28,7 @@ public:
     bool Open(int reserved) override;
     bool Read(void* buffer, uint32_t size, uint32_t* read) override;
     int32_t Write(const void* data, uint32_t size, uint32_t* written) override;
+    int32_t WriteSource(IByteSource& source, uint32_t* written) override;
     int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                      uint32_t* written) override;
     bool Close() override;

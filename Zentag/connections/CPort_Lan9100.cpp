@@ -228,14 +228,34 @@ bool CPort_Lan9100::Read(void* /*buffer*/, uint32_t /*size*/, uint32_t* read)
 
 int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
 {
+    // Moved on by the time the log takes, which never counts against the printer.
+    uint64_t startMs = platform::TickCountMs();
+    WriteDebugLog("CPort_Lan9100::Write Called.");
+    if (data == nullptr) {
+        WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
+        return PortResult::BadArguments;
+    }
+    CMemorySource source(data, size);
+    return WriteFrom(source, data, startMs, written);
+}
+
+int32_t CPort_Lan9100::WriteSource(IByteSource& source, uint32_t* written)
+{
     const uint64_t startMs = platform::TickCountMs();
     WriteDebugLog("CPort_Lan9100::Write Called.");
-    if (data == nullptr || size == 0 || written == nullptr) {
+    return WriteFrom(source, nullptr, startMs, written);
+}
+
+int32_t CPort_Lan9100::WriteFrom(IByteSource& source, const void* data, uint64_t startMs, uint32_t* written)
+{
+    const uint32_t size = source.Size();
+    if (size == 0 || written == nullptr) {
         WriteDebugLog("*ERR - The pointers are not initialized or the buffer size is 0.");
         return PortResult::BadArguments;
     }
     WriteDebugLog("send.");
     *written = 0;
+    sendError_ = 0;
     progress_ = size > kPieceSize;
 
     // The switch is read once per write, not once per piece: a large write has
@@ -243,7 +263,6 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     const bool debug = IsDebugEnabled();
     const CConsoleWriter console;
     CProgressLine progress(console);
-    const auto* bytes = static_cast<const uint8_t*>(data);
     uint32_t sent = 0;
 
     // The sends never block; only when the socket takes no more does the write wait
@@ -253,11 +272,14 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
     // socket as many pieces as it takes, which puts the same bytes on the stream,
     // and the pieces are only counted for the progress line.
     const uint32_t step = debug ? kPieceSize : kSendStep;
-    // Bytes that are a file's, viewed in place, are copied by the system from the
-    // file itself: the same bytes, without passing them through this process.
-    int fileFd = -1;
+    // Bytes in memory that are a file's, viewed in place, are copied by the system
+    // from the file itself: the same bytes, without passing them through this
+    // process.
+    // A source that is a file is sent the same way, from its descriptor.
+    int fileFd = debug ? -1 : source.FileDescriptor();
     uint64_t fileOffset = 0;
-    const bool fromFile = !debug && platform::FileView::Locate(data, size, &fileFd, &fileOffset);
+    const bool fromFile =
+        !debug && (fileFd >= 0 || (data != nullptr && platform::FileView::Locate(data, size, &fileFd, &fileOffset)));
     std::optional<BrokenPipeHeld> pipeHeld;
     if (fromFile) {
         pipeHeld.emplace();
@@ -266,10 +288,19 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         if (platform::TickCountMs() - startMs >= timeLimitMs_) {
             break;
         }
-        const uint32_t piece = std::min<uint32_t>(size - sent, step);
+        const uint8_t* bytes = nullptr;
+        const uint32_t piece = fromFile ? std::min<uint32_t>(size - sent, step)
+                                        : source.Piece(sent, std::min<uint32_t>(size - sent, step), &bytes);
+        if (piece == 0) {
+            WriteDebugLog("*ERR: Failed to read the data to send.");
+            if (progress_) {
+                progress.Finish(Percent(sent, size));
+            }
+            return PortResult::NothingWritten;
+        }
         uint32_t done = 0;
         const PieceResult result =
-            SendPiece(bytes + sent, piece, startMs, debug, fromFile ? fileFd : -1, fileOffset + sent, &done);
+            SendPiece(bytes, piece, startMs, debug, fromFile ? fileFd : -1, fileOffset + sent, &done);
         if (done > 0) {
             if (progress_) {
                 // The percentage before each piece that began to go out.
@@ -280,8 +311,10 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
                 }
             }
             if (debug) {
+                const uint64_t logStartMs = platform::TickCountMs();
                 WriteDebugLog("Written - %d byte.", static_cast<int>(done));
-                DumpDebugData("To9100Printer.bin", bytes + sent, static_cast<int>(done));
+                DumpDebugData("To9100Printer.bin", bytes, static_cast<int>(done));
+                startMs += platform::TickCountMs() - logStartMs;
             }
             sent += done;
             *written = sent;
@@ -292,6 +325,9 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         }
         if (result == PieceResult::SendFailed) {
             WriteDebugLog("*ERR: Failed to send.");
+            if (sendError_ != 0) {
+                NoteLostConnection(platform::SystemErrorText(sendError_));
+            }
             return PortResult::NothingWritten;
         }
         if (result == PieceResult::TimedOut) {
@@ -306,6 +342,7 @@ int32_t CPort_Lan9100::Write(const void* data, uint32_t size, uint32_t* written)
         return ConfirmDelivery(startMs);
     }
     WriteDebugLog("*ERR: Failed to send all data. Written = %u, Buffer = %u", sent, size);
+    NoteLostConnection("the printer took no more data within the time limit");
     return PortResult::TimedOut;
 }
 
@@ -337,6 +374,7 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            sendError_ = errno;
             return PieceResult::SendFailed;
         }
         const uint64_t elapsed = platform::TickCountMs() - startMs;
@@ -353,6 +391,11 @@ CPort_Lan9100::PieceResult CPort_Lan9100::SendPiece(const uint8_t* piece, uint32
         }
     }
     return PieceResult::Sent;
+}
+
+void CPort_Lan9100::NoteLostConnection(const std::string& cause) const
+{
+    platform::NoteCause("connection to " + host_ + " port " + std::to_string(kPort), cause);
 }
 
 int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
@@ -374,6 +417,7 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         if (elapsed >= timeLimitMs_) {
             WriteDebugLog("*ERR: The printer did not take all data. Unacknowledged = %llu",
                           static_cast<unsigned long long>(queued));
+            NoteLostConnection("the printer took no more data within the time limit");
             return PortResult::TimedOut;
         }
         pollfd p{};
@@ -387,6 +431,10 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
         }
         if (rc > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
             WriteDebugLog("*ERR: The printer dropped the connection before it took all data.");
+            int error = 0;
+            socklen_t length = sizeof error;
+            getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length);
+            NoteLostConnection(error != 0 ? platform::SystemErrorText(error) : "closed by the printer");
             return PortResult::NothingWritten;
         }
     }
@@ -423,7 +471,9 @@ int32_t CPort_Lan9100::ConfirmDelivery(uint64_t startMs)
             return PortResult::Success; // the printer closed its end
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(errno));
+            const int error = errno;
+            WriteDebugLog("*ERR: The printer dropped the connection. %x", static_cast<unsigned>(error));
+            NoteLostConnection(platform::SystemErrorText(error));
             return PortResult::NothingWritten;
         }
     }

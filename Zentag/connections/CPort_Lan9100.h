@@ -41,6 +41,8 @@ public:
     bool Open(int reserved) override;
     bool Read(void* buffer, uint32_t size, uint32_t* read) override;
     int32_t Write(const void* data, uint32_t size, uint32_t* written) override;
+    // Sends each piece as it comes: a file need not be in memory whole.
+    int32_t WriteSource(IByteSource& source, uint32_t* written) override;
     // Does nothing and gives 0: template files reach a network printer in packages.
     int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                      uint32_t* written) override;
@@ -55,6 +57,10 @@ public:
 private:
     enum class PieceResult { Sent, TimedOut, WaitFailed, SendFailed };
 
+    // The write of the source's bytes, begun at `startMs`; `data` is their address
+    // when they are in memory whole (Write), else null.
+    int32_t WriteFrom(IByteSource& source, const void* data, uint64_t startMs, uint32_t* written);
+
     // Sends the `size` bytes of one piece, waiting for the socket whenever it takes
     // no more, until the time limit of the write begun at `startMs` runs out; `done`
     // counts the bytes that went out. Unless `whole`, it returns after the first
@@ -67,6 +73,9 @@ private:
     // every byte, else 301 (reset) or 303 (not acknowledged within the limit).
     int32_t ConfirmDelivery(uint64_t startMs);
 
+    // Keeps why the connection failed for the run's cause line.
+    void NoteLostConnection(const std::string& cause) const;
+
     // The host's IPv4 address in network order; false (logged) when none.
     bool ResolveIpv4(uint32_t* address);
 
@@ -74,4 +83,5 @@ private:
     int socket_ = -1;
     uint32_t timeLimitMs_ = kDefaultTimeLimitMs;
     bool progress_ = false;
+    int sendError_ = 0; // of the send that failed, 0 when none did
 };

@@ -209,6 +209,23 @@ int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* writt
     if (!CheckTransferArguments(data, size, written)) {
         return PortResult::BadArguments;
     }
+    CMemorySource source(data, size);
+    return WriteFrom(source, written);
+}
+
+int32_t CPort_Usb_Rivlet::WriteSource(IByteSource& source, uint32_t* written)
+{
+    WriteDebugLog("CPort_Usb_Rivlet::Write Called.");
+    // Any non-null address passes the check: the bytes come from the source.
+    if (!CheckTransferArguments(&source, source.Size(), written)) {
+        return PortResult::BadArguments;
+    }
+    return WriteFrom(source, written);
+}
+
+int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
+{
+    const uint32_t size = source.Size();
     const int32_t ready = CheckTransferReady(false);
     if (ready != PortResult::Success) {
         return ready;
@@ -223,7 +240,6 @@ int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* writt
     {
         PortLock lock(dll_.QMUnlockPort);
         WriteDebugLog("QMWriteFileWithPacketSizeEz");
-        const auto* bytes = static_cast<const unsigned char*>(data);
         const CConsoleWriter console;
         uint32_t done = 0;
         *written = 0;
@@ -231,16 +247,21 @@ int32_t CPort_Usb_Rivlet::Write(const void* data, uint32_t size, uint32_t* writt
         const uint64_t start = platform::TickCountMs();
 
         while (platform::TickCountMs() - start < timeLimitMs_) {
-            const uint32_t chunk = std::min(size - done, kChunkSize);
+            const uint8_t* bytes = nullptr;
+            const uint32_t chunk = source.Piece(done, std::min(size - done, kChunkSize), &bytes);
+            if (chunk == 0) {
+                WriteDebugLog("*ERR - Failed to read the data to send.");
+                break;
+            }
             uint32_t got = 0;
-            const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes + done, chunk, &got, usbTimeoutMs_, kPacketSize);
+            const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes, chunk, &got, usbTimeoutMs_, kPacketSize);
             got = std::min(got, chunk);
             if (ok != 0 && got > 0) {
                 if (progress_) {
                     console.PrintProgress(Percent(done, size), false);
                 }
                 WriteDebugLog("WrittenEz - %d byte.", static_cast<int>(got));
-                DumpDebugData("ToUSBPrinter.bin", bytes + done, static_cast<int>(got));
+                DumpDebugData("ToUSBPrinter.bin", bytes, static_cast<int>(got));
                 done += got;
                 *written = done;
                 if (done == size) {

@@ -45,6 +45,8 @@ public:
     bool Open(int reserved) override;
     bool Read(void* buffer, uint32_t size, uint32_t* read) override;
     int32_t Write(const void* data, uint32_t size, uint32_t* written) override;
+    // Sends each chunk as it comes: a file need not be in memory whole.
+    int32_t WriteSource(IByteSource& source, uint32_t* written) override;
     int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,
                      uint32_t* written) override;
     bool Close() override;
@@ -61,6 +63,7 @@ public:
     bool IsRegistered() const { return registered_; }
 
 private:
+    int32_t WriteFrom(IByteSource& source, uint32_t* written);
     // False (logged) when the data pointer, size or port name is unusable.
     bool CheckTransferArguments(const void* data, uint32_t size, const uint32_t* written) const;
     // -1 when the binding has what Write/SendFile need and the port is open;

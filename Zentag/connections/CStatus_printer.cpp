@@ -8,6 +8,7 @@
 #include "connections/CStatus_usb.h"
 #include "connections/QueuePortChannel.h"
 #include "common/DebugLog.h"
+#include "platform/Diagnostic.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ CStatus_printer::CStatus_printer(std::string queue, StatusMakers makers) : print
             break;
         case QueueChannel::Unsupported:
             WriteDebugLog("*ERR - Unsupported port %s.", port.portName.c_str());
+            // A CUPS queue's port is its device URI when it is neither kind.
+            if (port.portName.find("://") != std::string::npos) {
+                platform::ReportCause("print queue " + printer_, "the program cannot reach its device URI " +
+                                                                     port.portName +
+                                                                     " (only socket://HOST:9100 and usb:// devices)");
+            }
             if (makers.unsupported) inner_ = makers.unsupported();
             break;
         case QueueChannel::NoPort:

@@ -3,6 +3,9 @@
 // printer: raw TCP, USB, the firmware port of a queue and the print-queue port.
 
 #include <cstdint>
+#include <vector>
+
+#include "common/ByteSource.h"
 
 // Result codes of Write and SendFile (the program's result codes; -1 is success).
 namespace PortResult {
@@ -30,6 +33,23 @@ public:
     virtual bool Read(void* buffer, uint32_t size, uint32_t* read) = 0;
     // Writes `size` bytes; the count goes to *written. Returns a PortResult code.
     virtual int32_t Write(const void* data, uint32_t size, uint32_t* written) = 0;
+    // Write for bytes that come piece by piece (a file read while it goes out). The
+    // raw TCP and USB ports send each piece as it comes; a port that can only
+    // send from memory gathers them first.
+    virtual int32_t WriteSource(IByteSource& source, uint32_t* written)
+    {
+        if (written == nullptr) return PortResult::BadArguments;
+        *written = 0;
+        std::vector<uint8_t> all;
+        all.reserve(source.Size());
+        while (all.size() < source.Size()) {
+            const uint8_t* piece = nullptr;
+            const uint32_t n = source.Piece(all.size(), static_cast<uint32_t>(source.Size() - all.size()), &piece);
+            if (n == 0) return PortResult::NothingWritten;
+            all.insert(all.end(), piece, piece + n);
+        }
+        return Write(all.data(), static_cast<uint32_t>(all.size()), written);
+    }
     // Sends a template-data file (header, then data) through the printer's
     // file-transfer protocol; *written counts data bytes. Returns a PortResult code.
     virtual int32_t SendFile(const void* header, uint32_t headerSize, const void* data, uint32_t size,

@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "common/DebugLog.h"
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
 void* DlModuleLoader::Open(const std::string& path)
 {
-    platform::SharedLibrary library(path);
+    platform::SharedLibrary library = LoadLibraryOrReport(path);
     if (!library.IsLoaded()) {
         return nullptr;
     }

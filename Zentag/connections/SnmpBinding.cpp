@@ -1,5 +1,6 @@
 #include "connections/SnmpBinding.h"
 
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
@@ -13,13 +14,18 @@ std::string SnmpLibraryPath()
     return folder + platform::ModuleFileName("TvlSNMP.dll");
 }
 
-DlSnmpBinding::DlSnmpBinding(const std::string& path) : library_(path)
+DlSnmpBinding::DlSnmpBinding(const std::string& path)
 {
+    if (path.empty()) {
+        return;
+    }
+    library_ = LoadLibraryOrReport(path);
     if (!library_.IsLoaded()) {
         return;
     }
     library_.Bind(kTvlSnmpInitName, init_);
     library_.Bind(kTvlSnmpGetName, get_);
+    if (init_ == nullptr || get_ == nullptr) ReportLibraryNotLoaded(path, "it lacks an export of the SNMP library");
 }
 
 bool DlSnmpBinding::IsBound() const { return library_.IsLoaded() && init_ != nullptr && get_ != nullptr; }

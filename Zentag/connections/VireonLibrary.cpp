@@ -1,5 +1,6 @@
 #include "connections/VireonLibrary.h"
 
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
@@ -13,8 +14,12 @@ std::string VireonLibraryPath()
     return folder + platform::ModuleFileName("VireonHttps.dll");
 }
 
-VireonLibrary::VireonLibrary(const std::string& path) : library_(path)
+VireonLibrary::VireonLibrary(const std::string& path)
 {
+    if (path.empty()) {
+        return;
+    }
+    library_ = LoadLibraryOrReport(path);
     if (!library_.IsLoaded()) {
         return;
     }
@@ -28,6 +33,7 @@ VireonLibrary::VireonLibrary(const std::string& path) : library_(path)
     found = library_.Bind("vireon_https_exchange", e) && found;
     found = library_.Bind("vireon_https_close", x) && found;
     if (!found) {
+        ReportLibraryNotLoaded(path, "it lacks an export of the HTTPS client");
         library_.Unload();
         return;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/LibraryLoader.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "operations/ConverterBridge.h"
@@ -44,8 +45,10 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
     }
 
     ScopedConverterDll converter;
-    if (!converter.Load(series, model)) {
+    LibraryFailure failure;
+    if (!converter.Load(series, model, &failure)) {
         WriteDebugLog("Error: Failed to load conversion DLL, error code:%u.", LastError());
+        ReportLibraryNotLoaded(failure.path, failure.reason);
         return 115;
     }
     if (const ResultCode r = InitConversionDll(series, converter.Get(), model, language); r != kResultSuccess) {

@@ -31,7 +31,7 @@ void UnloadConversionDll(ConverterDll* binding)
     *binding = ConverterDll{};
 }
 
-bool LoadConversionDll(ConverterDll* binding, char series, char model)
+bool LoadConversionDll(ConverterDll* binding, char series, char model, LibraryFailure* failure)
 {
     if (binding == nullptr) return false;
     *binding = ConverterDll{};
@@ -41,13 +41,18 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model)
     const std::string file = platform::ModuleFileName(ConverterDllName(series, model));
     ConverterDll bound;
     int loadErrno = 0;
-    for (const std::string& path : {folder + "ConvertDlls/" + file, folder + file}) {
+    const std::string firstPath = folder + "ConvertDlls/" + file;
+    std::string firstError;
+    for (const std::string& path : {firstPath, folder + file}) {
         bound.library = platform::SharedLibrary(path);
         if (bound.library.IsLoaded()) break;
         loadErrno = bound.library.LoadErrno();
-        WriteDebugLog("       %s", bound.library.LoadError().c_str());
+        WriteDebugLog("       %s: %s", path.c_str(), bound.library.LoadError().c_str());
+        if (firstError.empty()) firstError = bound.library.LoadError();
     }
     if (!bound.IsLoaded()) {
+        // The build belongs in ConvertDlls/; the program folder itself is the fallback.
+        if (failure != nullptr) *failure = LibraryFailure{firstPath, firstError};
         errno = loadErrno;
         return false;
     }
@@ -67,6 +72,7 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model)
                        bound.MvGetLastError != nullptr;
     if (!whole) {
         WriteDebugLog("       %s lacks an export of the converter.", file.c_str());
+        if (failure != nullptr) *failure = LibraryFailure{file, "it lacks an export of the converter"};
         bound.library.Unload();
         errno = ENOENT;
         return false;

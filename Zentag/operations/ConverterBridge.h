@@ -28,11 +28,19 @@ struct ConverterDll {
 // values as two lower-case hex digits each, model first.
 std::string ConverterDllName(char series, char model);
 
+// Why a library could not be used: the file and the reason.
+struct LibraryFailure {
+    std::string path;
+    std::string reason;
+};
+
 // Zeroes the binding, then loads "<program folder>ConvertDlls/<name>", else
 // "<program folder><name>", and binds the exports. False when no build could be
 // loaded or one lacks a required export (it is unloaded again, the binding zeroed);
-// errno is left from the failed load for the caller's log line.
-bool LoadConversionDll(ConverterDll* binding, char series, char model);
+// errno is left from the failed load for the caller's log line, and `failure`
+// (when not null) names the file tried first and why it could not be used, for a
+// caller to whom the missing build is the run's failure.
+bool LoadConversionDll(ConverterDll* binding, char series, char model, LibraryFailure* failure = nullptr);
 
 // Unloads the library of a binding (if any) and zeroes it.
 void UnloadConversionDll(ConverterDll* binding);
@@ -54,7 +62,10 @@ public:
     ScopedConverterDll(const ScopedConverterDll&) = delete;
     ScopedConverterDll& operator=(const ScopedConverterDll&) = delete;
 
-    bool Load(char series, char model) { return LoadConversionDll(&dll_, series, model); }
+    bool Load(char series, char model, LibraryFailure* failure = nullptr)
+    {
+        return LoadConversionDll(&dll_, series, model, failure);
+    }
     ConverterDll* Get() { return &dll_; }
     const ConverterDll& operator*() const { return dll_; }
     const ConverterDll* operator->() const { return &dll_; }

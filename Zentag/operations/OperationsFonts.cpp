@@ -1,5 +1,5 @@
 // The user-font operations: building the printer's font file from a TrueType or
-// OpenType file, saving it beside the program, sending it, listing the printer's
+// OpenType file, saving it in the working directory, sending it, listing the printer's
 // fonts and removing them. Fonts travel only through a print queue; a target given
 // by address is refused before anything is built or sent.
 //
@@ -30,6 +30,7 @@
 #include "common/FileWrapper.h"
 #include "common/ProgramFolder.h"
 #include "common/WholeFile.h"
+#include "common/SavedFile.h"
 #include "operations/DeviceSupport.h"
 #include "operations/FontFile.h"
 #include "operations/PrinterOperations.h"
@@ -37,6 +38,7 @@
 #include "platform/FileState.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
+#include "platform/TempRegistry.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -77,21 +79,41 @@ public:
 
     std::string* PathOut() { return &path_; }
     const std::string& Path() const { return path_; }
-    // The file stays where it is (it turned out to be someone else's file).
-    void Keep() { path_.clear(); }
-
-    void Remove()
+    // Enters the file's own folder in the table of temporary paths, once the path
+    // is set, so that a run stopped by a signal removes it too.
+    void Track()
     {
-        if (path_.empty()) return;
-        platform::RemoveFileOrEmptyFolder(path_);
-        const std::string folder = platform::StripTrailingSeparators(GetFileFolder(path_));
-        // The folder held only this file; a folder with anything else in it stays.
-        if (!folder.empty()) platform::RemoveFileOrEmptyFolder(folder);
+        if (slot_ < 0 && !path_.empty()) slot_ = platform::RegisterTempPath(Folder(), platform::TempKind::Tree);
+    }
+    // The file stays where it is (it turned out to be someone else's file).
+    void Keep()
+    {
+        Forget();
         path_.clear();
     }
 
+    void Remove()
+    {
+        if (!path_.empty()) {
+            platform::RemoveFileOrEmptyFolder(path_);
+            const std::string folder = Folder();
+            // The folder held only this file; a folder with anything else in it stays.
+            if (!folder.empty()) platform::RemoveFileOrEmptyFolder(folder);
+            path_.clear();
+        }
+        Forget();
+    }
+
 private:
+    std::string Folder() const { return platform::StripTrailingSeparators(GetFileFolder(path_)); }
+    void Forget()
+    {
+        platform::UnregisterTempPath(slot_);
+        slot_ = -1;
+    }
+
     std::string path_;
+    int slot_ = -1;
 };
 
 // Reads the font whole from the open file: -1 (an empty file too), 109 or 0.
@@ -194,6 +216,7 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
             return 108;
         }
         *built.PathOut() = platform::JoinPath(folder, GetFileBaseName(fontPath) + ".bin");
+        built.Track();
         if (fontFilePath != nullptr) *fontFilePath = built.Path();
 
         const ResultCode written = WriteFontFile(built.Path(), FontFile::BuildHead(slot, name, sum, data.Size()), data);
@@ -268,10 +291,9 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
         }
         int indexUsed = 0;
         int16_t checksum = 0;
-        if (const ResultCode r = createFontBinaryFile(fontFile.PathOut(), path, index, name, &indexUsed, &checksum);
-            r != kResultSuccess) {
-            return r;
-        }
+        const ResultCode built = createFontBinaryFile(fontFile.PathOut(), path, index, name, &indexUsed, &checksum);
+        fontFile.Track();
+        if (built != kResultSuccess) return built;
         if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
 
         PrintLine("Transferring " + displayName);
@@ -303,6 +325,7 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
 ResultCode CPrinterOperations::SaveBin(const std::string& path, unsigned index, const std::string& name)
 {
     WriteDebugLog("Start - SaveBin.");
+    savedFilePath.clear();
     ResultCode result = kResultSuccess;
     TemporaryFontFile fontFile;
     if (index > static_cast<unsigned>(FontFile::kMaxIndex)) {
@@ -310,11 +333,14 @@ ResultCode CPrinterOperations::SaveBin(const std::string& path, unsigned index, 
         result = 118;
     } else {
         result = createFontBinaryFile(fontFile.PathOut(), path, static_cast<int>(index), name, nullptr, nullptr);
+        fontFile.Track();
     }
     if (result == kResultSuccess) {
         bool copied = true;
-        if (!CopyFileToProgramFolder(fontFile.Path(), &copied)) result = 0;
-        // The file already in the program folder is the one to keep.
+        if (!SaveFileForUser(fontFile.Path(), GetFileBaseName(fontFile.Path()) + GetFileExtension(fontFile.Path()),
+                             &savedFilePath, &copied))
+            result = 0;
+        // The file already in the working directory is the one to keep.
         if (!copied) fontFile.Keep();
     }
     fontFile.Remove();

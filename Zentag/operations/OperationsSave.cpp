@@ -1,21 +1,22 @@
 // Packages built on disk for the user: a CSV database or a raw data file converted
 // through the printer's converter build, or a template-data file packed by the
 // build or, without one, by the program itself. Every package is built in the
-// temporary folder and then copied into the program folder.
+// temporary folder and then copied into the working directory, named after its
+// source with ".rpk" (items.csv -> items.rpk).
 //
 // A temporary package gets its own unique "beb<unique>.rpk" name, created
 // exclusively in the temporary folder, rather than a ".tmp" placeholder renamed by
 // text: no empty placeholder is left behind, and no folder name that happens to
-// hold ".tmp" is rewritten. Whether the package already is the program-folder file
-// is judged by the file itself, not by comparing folder names without case, which
-// on this file system can name two different folders.
+// hold ".tmp" is rewritten. Whether the package already is the saved file is judged
+// by the file itself, not by comparing folder names without case, which on this
+// file system can name two different folders.
 #include <string>
 #include <vector>
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
-#include "common/ProgramFolder.h"
+#include "common/SavedFile.h"
 #include "operations/ConversionFlows.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
@@ -30,12 +31,13 @@ std::string NewTemporaryPackage() { return platform::CreateUniqueFile(platform::
 // How a package ended up.
 enum class Placement { AlreadyThere, Copied, Failed };
 
-// Copies the temporary package into the program folder. The temporary file is
-// removed afterwards unless it is the program-folder file itself.
-Placement PlacePackage(platform::TempFile& package)
+// Copies the temporary package into the working directory under the source's name
+// with ".rpk". The temporary file is removed afterwards unless it is the saved file
+// itself.
+Placement PlacePackage(platform::TempFile& package, const std::string& source, std::string* saved)
 {
     bool copied = false;
-    const bool ok = CopyFileToProgramFolder(package.Path(), &copied);
+    const bool ok = SaveFileForUser(package.Path(), GetFileBaseName(source) + ".rpk", saved, &copied);
     if (ok && !copied) {
         package.Release();
         return Placement::AlreadyThere;
@@ -53,6 +55,7 @@ unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
 ResultCode CPrinterOperations::SaveRpk(const std::string& path, int language)
 {
     WriteDebugLog("Start - SaveRpk.");
+    savedFilePath.clear();
     ResultCode result = 106;
     if (HasFileExtension(path, ".csv")) {
         result = SaveCsvRpk(path, language);
@@ -85,7 +88,7 @@ ResultCode CPrinterOperations::SaveBinRpk(const std::string& path)
         const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, 0);
         platform::TempFile package(packagePath);
         if (converted != kResultSuccess) return converted;
-        return PlacementResult(PlacePackage(package));
+        return PlacementResult(PlacePackage(package, path, &savedFilePath));
     });
 }
 
@@ -110,7 +113,7 @@ ResultCode CPrinterOperations::SaveCsvRpk(const std::string& path, int language)
         if (converted != kResultSuccess) return converted;
         PrintLine("Prepairing RPK file.");
 
-        const Placement placement = PlacePackage(package);
+        const Placement placement = PlacePackage(package, path, &savedFilePath);
         if (placement == Placement::AlreadyThere) scope.SetEndPrefix("End - SaveCsvRpk (lResult = ");
         return PlacementResult(placement);
     });
@@ -176,7 +179,7 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             return r;
         }
 
-        const Placement placement = PlacePackage(package);
+        const Placement placement = PlacePackage(package, path, &savedFilePath);
         if (placement == Placement::AlreadyThere) scope.SetEndPrefix("End - SaveTq3Rpk.(lResult = ");
         return PlacementResult(placement);
     });
@@ -211,11 +214,17 @@ ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, s
             WriteDebugLog("*ERR - Failed to create a temporary file.");
             return 0;
         }
-        if (HasFileExtension(source, ".csv"))
-            return CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
-        if (HasFileExtension(source, ".bin"))
-            return BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
-        return 106;
+        // Owned here while the conversion runs (a stopped run removes it), the
+        // caller's to delete afterwards.
+        platform::TempFile converting(*package);
+        ResultCode converted = 106;
+        if (HasFileExtension(source, ".csv")) {
+            converted = CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+        } else if (HasFileExtension(source, ".bin")) {
+            converted = BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
+        }
+        converting.Release();
+        return converted;
     }();
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();
     WriteDebugLog("End - ConvertFileToRPKFile (lResult = %d)", static_cast<int>(result));

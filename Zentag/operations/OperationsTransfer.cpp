@@ -29,6 +29,7 @@
 #include <sys/types.h>
 
 #include "connections/QueuePortChannel.h"
+#include "common/ByteSource.h"
 #include "common/Bytes.h"
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
@@ -110,14 +111,15 @@ ResultCode LoadForSending(const std::string& path, FILE* file, CWholeFile* out)
     return 109;
 }
 
-// A sent file viewed in place must still be the file it was when loaded: -1, else
-// 301 (it changed or shrank while it went out, so the printer may have had other
-// bytes).
+// A sent file viewed in place or streamed must still be the file it was when
+// loaded: -1, else 301 (it changed or shrank while it went out, so the printer may
+// have had other bytes), or the send's own failure.
 ResultCode SentIntact(const CWholeFile& bytes, ResultCode sent)
 {
-    if (sent != kResultSuccess || bytes.Intact()) return sent;
+    if (bytes.Intact()) return sent;
+    // A streamed file cut under the sender ends its send too: the change is the cause.
     WriteDebugLog("*ERR - The file changed while it was read.");
-    return 301;
+    return sent == kResultSuccess ? 301 : sent;
 }
 
 // False, logged, when the file to send is not there.
@@ -126,6 +128,40 @@ bool FileFound(const std::string& path)
     if (FileExists(path)) return true;
     WriteDebugLog("*ERR - Specified file was not found.(%s)", path.c_str());
     return false;
+}
+
+// LoadForSending's results for a file that streams (CWholeFile::Stream).
+ResultCode StreamForSending(const std::string& path, FILE* file, CWholeFile* out)
+{
+    switch (out->Stream(file)) {
+    case CWholeFile::Status::Loaded:
+        return kResultSuccess;
+    case CWholeFile::Status::BeyondLimit:
+        WriteDebugLog("*ERR - The file is larger than a send can carry.(FileSize=%lld)", Wide(out->ReportedLength()));
+        RefuseTooLargeToSend(path);
+        return 109;
+    case CWholeFile::Status::TooLarge:
+        WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
+                      Wide(out->ReportedLength()));
+        return 0;
+    case CWholeFile::Status::Changed:
+    case CWholeFile::Status::Empty:
+    case CWholeFile::Status::Unreadable:
+        break;
+    }
+    WriteDebugLog("*ERR: Failed to read the file. %x", static_cast<unsigned>(errno));
+    return 109;
+}
+
+// Opens the file into `file`, which stays open for the caller, for sending it piece
+// by piece: -1, 109 when it does not open, else StreamForSending's failure.
+ResultCode OpenForStreaming(const std::string& path, CFileWrapper& file, CWholeFile* out)
+{
+    if (!file.Open(path, 0, "rb")) {
+        WriteDebugLog("*ERR - Failed to open the file.");
+        return 109;
+    }
+    return StreamForSending(path, file.GetFile(), out);
 }
 
 // Opens the file into `file`, which stays open for the caller, and loads it whole:
@@ -185,7 +221,14 @@ bool SameStoredHeader(const Tq3HeaderInfo& file, const Tq3HeaderInfo& stored)
 
 ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply)
 {
+    CMemorySource source(bytes, count);
+    return SendDataCommon(source, target, readReply);
+}
+
+ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target, bool readReply)
+{
     WriteDebugLog("Start - SendDataCommon");
+    const uint32_t count = bytes.Size();
     ResultCode result = kResultSuccess;
     if (target == nullptr || !target->Open(0)) {
         WriteDebugLog("*ERR - Port is not ready.");
@@ -194,7 +237,7 @@ ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count,
         WriteDebugLog("Start to write data to the port.");
         target->SetTimeout(transferTimeout);
         uint32_t written = 0;
-        const int32_t writeResult = target->Write(bytes, count, &written);
+        const int32_t writeResult = target->WriteSource(bytes, &written);
         if (writeResult != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
                           static_cast<int>(count));
@@ -237,10 +280,11 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
             return 200;
         }
         if (loaded != nullptr) return SendDataCommon(loaded->Data(), loaded->Size(), target, readReply);
+        // The file goes out a bounded piece at a time, read as it goes.
         CFileWrapper file;
         CWholeFile bytes;
-        if (const ResultCode loaded = OpenForSending(path, file, &bytes); loaded != kResultSuccess) return loaded;
-        return SentIntact(bytes, SendDataCommon(bytes.Data(), bytes.Size(), target, readReply));
+        if (const ResultCode opened = OpenForStreaming(path, file, &bytes); opened != kResultSuccess) return opened;
+        return SentIntact(bytes, SendDataCommon(bytes, target, readReply));
     };
     const ResultCode result = send();
     if (result != kResultSuccess && status != nullptr) status->ClearStatusCache();

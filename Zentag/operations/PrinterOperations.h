@@ -28,6 +28,7 @@
 #include "common/Tq3HeaderInfo.h"
 
 class CWholeFile;
+class IByteSource;
 
 class CPrinterOperations {
 public:
@@ -85,6 +86,8 @@ public:
     ResultCode SaveBinRpk(const std::string& path);
     ResultCode SaveCsvRpk(const std::string& path, int language);
     ResultCode SaveTq3Rpk(const std::string& path);
+    // The file the last save operation left for the user; empty when it saved none.
+    const std::string& SavedFilePath() const { return savedFilePath; }
 
     // ---- Device check (also the key of the per-operation support rules) --------
     // -1 when the printer is idle, its series and model are supported and the
@@ -115,6 +118,7 @@ public:
     // ---- Transfer and verification steps ----------------------------------------
     // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
     ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* port, bool readReply);
+    ResultCode SendDataCommon(IByteSource& bytes, IPort* port, bool readReply);
     // With `loaded`, its bytes are sent instead of the file's at `path`.
     ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply, const CWholeFile* loaded = nullptr);
     ResultCode SendFileCommon_TQ3(const std::string& path, IPort* port);
@@ -182,4 +186,5 @@ private:
     CConsoleWriter* console = nullptr;
     uint32_t transferTimeout = kTransferTimeoutMs; // ms
     std::string fileLabel;
+    std::string savedFilePath;
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/DebugLog.h"
+#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 #include "platform/SharedLibrary.h"
@@ -30,10 +31,12 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
     const std::string firstPath = programFolder.empty() ? std::string() : programFolder + fileName;
 
     platform::SharedLibrary library(firstPath);
+    const std::string firstError = library.LoadError();
     if (!library.IsLoaded()) library = platform::SharedLibrary(fileName);
     if (!library.IsLoaded()) {
         WriteDebugLog("*ERR - Failed to load Unzip32.dll.");
         WriteDebugLog("       Path = %s", firstPath.c_str());
+        ReportLibraryNotLoaded(firstPath.empty() ? fileName : firstPath, firstError);
         if (libraryLoaded != nullptr) *libraryLoaded = false;
         return false;
     }

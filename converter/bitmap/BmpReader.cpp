@@ -319,10 +319,20 @@ void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& pale
         case 8:
             for (uint64_t x = 0; x < keptWidth; ++x) writer.Put(x, r, black[src[x]]);
             break;
-        case 24:
-            for (uint64_t x = 0; x < keptWidth; ++x)
-                writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));
+        case 24: {
+            // Eight pixels to a byte of the (cleared) row at a time, the rest one by one.
+            uint64_t x = 0;
+            for (; x + 8 <= keptWidth; x += 8) {
+                unsigned byte = 0;
+                for (uint64_t k = 0; k < 8; ++k) {
+                    const uint8_t* p = src + 3 * (x + k);
+                    byte = byte << 1 | (IsBlack(p[0], p[1], p[2]) ? 1u : 0u);
+                }
+                dst[x / 8] = static_cast<uint8_t>(byte);
+            }
+            for (; x < keptWidth; ++x) writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));
             break;
+        }
         case 16:
         case 32:
             for (uint64_t x = 0; x < keptWidth; ++x) {

@@ -3,6 +3,8 @@
 #include "core/ConverterError.h"
 #include "core/ConverterFile.h"
 
+#include "platform/PopulatedBlock.h"
+
 #include <cstring>
 #include <new>
 #include <span>
@@ -14,7 +16,9 @@ int g_polarity = 0;
 
 // The whole file, or false when it cannot be read or is larger than any bitmap
 // the reader accepts.
-bool ReadFile(const std::u16string& path, std::vector<uint8_t>& bytes, BmpStatus& status)
+// The bytes go into a block whose pages are present from the start: a bitmap is
+// read once, from start to end.
+bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_t& size, BmpStatus& status)
 {
     try {
         ConverterFile file(path, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
@@ -23,14 +27,18 @@ bool ReadFile(const std::u16string& path, std::vector<uint8_t>& bytes, BmpStatus
             status = BmpStatus::TooLarge;
             return false;
         }
-        bytes.resize(static_cast<size_t>(length));
+        size = 0;
+        if (length == 0) return true;
+        block = platform::PopulatedBlock(static_cast<size_t>(length));
+        if (block.Empty()) throw std::bad_alloc();
+        auto* const bytes = static_cast<uint8_t*>(block.Data());
         uint64_t done = 0;
         while (done < length) {
-            const uint32_t n = file.Read(bytes.data() + done, static_cast<uint32_t>(length - done));
+            const uint32_t n = file.Read(bytes + done, static_cast<uint32_t>(length - done));
             if (n == 0) break;
             done += n;
         }
-        bytes.resize(static_cast<size_t>(done));
+        size = static_cast<size_t>(done);
         return true;
     } catch (const FileError&) {
         status = BmpStatus::Unreadable;
@@ -51,10 +59,11 @@ bool CDib::Load(const std::u16string& path, BmpRegion keep)
     image_ = MonoImage{};
     rotated_.reset();
     try {
-        std::vector<uint8_t> bytes;
-        if (!ReadFile(path, bytes, status_)) return false;
+        platform::PopulatedBlock block;
+        size_t size = 0;
+        if (!ReadFile(path, block, size, status_)) return false;
         DecodedBmp decoded;
-        status_ = DecodeBmp(std::span<const uint8_t>(bytes.data(), bytes.size()), decoded, keep);
+        status_ = DecodeBmp(std::span<const uint8_t>(static_cast<const uint8_t*>(block.Data()), size), decoded, keep);
         if (status_ != BmpStatus::Ok) return false;
         image_ = std::move(decoded.image);
         g_polarity = decoded.polarity;

@@ -164,6 +164,7 @@ void ConverterFile::Write(const void* buffer, uint32_t count)
     if (count == 0) return;
     if (!pending_.empty() && pendingAt_ + pending_.size() != pos_) FlushBuffer();
     const auto* in = static_cast<const uint8_t*>(buffer);
+    Written(in, count, pos_);
     if (count >= kFlushThreshold) {
         // A large block goes out as it is, not through the buffer.
         FlushBuffer();

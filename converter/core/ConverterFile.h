@@ -83,6 +83,11 @@ public:
     // U+10FFFF); false on any malformed sequence.
     static bool WideFromUtf8(std::string_view utf8, std::u16string& wide);
 
+protected:
+    // Every byte written goes past here before it goes out: `count` bytes at
+    // offset `at` of the file.
+    virtual void Written(const uint8_t* /*bytes*/, uint32_t /*count*/, uint64_t /*at*/) {}
+
 private:
     [[noreturn]] void Fail(int error) const;
     // Writes all `count` bytes at offset `at` of the file.

@@ -266,10 +266,12 @@ bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, b
     quoted = false;
     const std::u16string_view text(s, n);
     for (size_t i = at; i < n; ++i) {
-        // Four units at a time while none is a quotation mark or a line feed, the
-        // commas among them counted as a whole.
+        // Four units at a time while none is a quotation mark, a line feed or a
+        // '[', the commas among them counted as a whole.
         for (uint64_t word = 0; platform::FourUnits(text, i, word); i += 4) {
-            if ((platform::UnitMask(word, u'"') | platform::UnitMask(word, u'\n')) != 0) break;
+            if ((platform::UnitMask(word, u'"') | platform::UnitMask(word, u'\n') | platform::UnitMask(word, u'[')) !=
+                0)
+                break;
             commas += platform::LaneCount(platform::UnitMask(word, u','));
         }
         if (i == n) break;
@@ -277,6 +279,8 @@ bool CCsvFile::NextLine(size_t& at, std::u16string_view& line, size_t& commas, b
         if (c == u'"') {
             inQuotes = !inQuotes;
             quoted = true;
+        } else if (c == u'[') {
+            bracketSeen_ = true;
         } else if (c == u',') {
             ++commas;
         } else if (c == u'\n' && !inQuotes) {
@@ -398,8 +402,9 @@ std::u16string_view CCsvFile::FirstField(const Line& line) const
 
 bool CCsvFile::MayHoldSection() const
 {
-    const std::u16string_view text(Text(), textSize_);
-    return !textComplete_ || platform::FindUnit(text, 0, u'[') < text.size();
+    // The lines were read up to the first that ends the database, which holds a
+    // '[', or to the end of the text: every unit before was looked at.
+    return !textComplete_ || bracketSeen_;
 }
 
 uint64_t CCsvFile::GetConversionTime()

@@ -117,6 +117,7 @@ private:
     bool bigEndian_ = false;
     bool textComplete_ = false;   // every unit of the file was read
     bool quoteOpenAtEnd_ = false; // the last line read ended inside quotes
+    bool bracketSeen_ = false;    // a '[' among the lines read
     // Room for `units` units, every page of it present (the text of a large database
     // is written into it once, from start to end); std::bad_alloc when none is had.
     static platform::PopulatedBlock AllocateUnits(size_t units);

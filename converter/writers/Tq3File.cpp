@@ -16,6 +16,8 @@ CTq3File::CTq3File() { InitHeader(); }
 
 CTq3File::CTq3File(const std::u16string& path, unsigned flags) : ConverterFile(path, flags)
 {
+    // A file made afresh holds nothing but what is written to it.
+    sumValid_ = (flags & modeCreate) && !(flags & modeNoTruncate);
     InitHeader();
     if (!(flags & modeCreate)) {
         SeekToBegin();
@@ -57,6 +59,22 @@ void CTq3File::WriteSixWords(const uint16_t* words)
 void CTq3File::SeekFromHeader(uint32_t position)
 {
     Seek(static_cast<int64_t>(position) - static_cast<int64_t>(headerPosition_), begin);
+}
+
+void CTq3File::Written(const uint8_t* bytes, uint32_t count, uint64_t at)
+{
+    if (!sumValid_ || at + count <= kHeaderSize) return;
+    if (at < kHeaderSize) {
+        bytes += kHeaderSize - at;
+        count -= static_cast<uint32_t>(kHeaderSize - at);
+        at = kHeaderSize;
+    }
+    if (at < bodyEnd_) {
+        sumValid_ = false; // written over
+        return;
+    }
+    bodySum_ = static_cast<uint16_t>(bodySum_ + Checksum(bytes, count));
+    bodyEnd_ = at + count;
 }
 
 uint16_t CTq3File::Checksum(const uint8_t* bytes, size_t count)
@@ -146,15 +164,19 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
     if (bodySize > UINT32_MAX) throw MemoryError(); // the size field holds 32 bits
     PutDword(&header[kOffBodySize], static_cast<uint32_t>(bodySize));
 
-    // The body is summed through one small block: a large body is not held twice.
-    CMemAlloc block(std::min<uint64_t>(bodySize, kChecksumBlock));
-    Seek(kHeaderSize, begin);
-    uint16_t sum = 0;
-    for (uint64_t left = bodySize; left > 0;) {
-        const auto want = static_cast<uint32_t>(std::min<uint64_t>(left, block.Size()));
-        if (Read(block.Data(), want) != want) throw FileError(FileError::endOfFile, GetFilePath());
-        sum = static_cast<uint16_t>(sum + Checksum(block.Data(), want));
-        left -= want;
+    uint16_t sum = bodySum_;
+    CMemAlloc block;
+    if (!sumValid_ || bodyEnd_ != length) {
+        // The body is summed through one small block: a large body is not held twice.
+        block.Allocate(std::min<uint64_t>(bodySize, kChecksumBlock));
+        Seek(kHeaderSize, begin);
+        sum = 0;
+        for (uint64_t left = bodySize; left > 0;) {
+            const auto want = static_cast<uint32_t>(std::min<uint64_t>(left, block.Size()));
+            if (Read(block.Data(), want) != want) throw FileError(FileError::endOfFile, GetFilePath());
+            sum = static_cast<uint16_t>(sum + Checksum(block.Data(), want));
+            left -= want;
+        }
     }
     PutWord(&header[kOffChecksum], sum);
 

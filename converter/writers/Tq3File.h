@@ -74,10 +74,19 @@ public:
     // The text before the first '.' (the whole text without one).
     static std::u16string CutAtFirstDot(const std::u16string& text);
 
+protected:
+    void Written(const uint8_t* bytes, uint32_t count, uint64_t at) override;
+
 private:
     void CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePath, const std::u16string& profilePath);
 
     std::array<uint8_t, kHeaderSize> header_{};
     uint32_t objectCount_ = 0;
     uint64_t headerPosition_ = 0;
+    // The body's checksum as it is written: valid while the body was written from
+    // start to end, no byte twice (the bytes of a gap are zero), so that it need not
+    // be read back. A body that is written over reads its bytes back.
+    bool sumValid_ = false;
+    uint16_t bodySum_ = 0;
+    uint64_t bodyEnd_ = kHeaderSize; // the end of what was written of the body
 };

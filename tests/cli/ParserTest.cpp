@@ -10,6 +10,7 @@
 
 #include "TestRoot.h"
 #include "cli/CommandLineParser.h"
+#include "common/SavedFile.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ TEST_F(ParserTest, StringOptionsStoreTheirTreatedValue)
     const std::string folder = OwnFolder();
     ASSERT_FALSE(folder.empty());
     const StringCase cases[] = {
-        // Trim, Folder, NULL: a bare name lies in the program's folder.
+        // Trim, Folder, NULL: a bare name that the working directory lacks lies in
+        // the program's folder.
         {"/send_bin:firmware.bin", &CommandArgs::send_bin, true, "firmware.bin"},
         {"/send_bin:./firmware.bin", &CommandArgs::send_bin, false, "./firmware.bin"},
         {"/send_bin:.\\firmware.bin", &CommandArgs::send_bin, false, ".\\firmware.bin"},
@@ -108,6 +110,28 @@ TEST_F(ParserTest, StringOptionsStoreTheirTreatedValue)
         ASSERT_TRUE(p.ok);
         EXPECT_EQ(p.args.*c.field, (c.inProgramFolder ? folder : std::string()) + c.expected);
     }
+}
+
+TEST_F(ParserTest, ABareFileNameIsTheWorkingDirectorysFileBeforeTheProgramFolders)
+{
+    const std::string folder = OwnFolder();
+    harness::TestRoot root;
+    root.WriteFile("work/here.csv", "a,b\n");
+    root.WriteFile("work/sub/x.csv", "a,b\n");
+    const std::string working = root.PathOf("work") + "/";
+    SetWorkingFolderForTesting(&working);
+    Parsed here = Parse({"/send_csv:here.csv", "/save_rpk:'gone.csv'", "/send_bin:sub/x.csv", "/send_rpk:sub"});
+    SetWorkingFolderForTesting(nullptr);
+    ASSERT_TRUE(here.ok);
+    EXPECT_EQ(here.args.send_csv, working + "here.csv");
+    EXPECT_EQ(here.args.save_rpk, folder + "gone.csv");
+    // A name with a folder stands as typed; a folder in the working directory is an entry there.
+    EXPECT_EQ(here.args.send_bin, "sub/x.csv");
+    EXPECT_EQ(here.args.send_rpk, working + "sub");
+    // Where a name was looked for in both places is kept for the line about a missing file.
+    EXPECT_EQ(here.args.tried_paths, (std::map<std::string, std::vector<std::string>>{
+                                         {folder + "gone.csv", {working + "gone.csv", folder + "gone.csv"}}}));
+    EXPECT_EQ(here.args.typed_lengths.at("/save_rpk:"), 8u);
 }
 
 struct NumberCase {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <regex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ProgramTestRoot.h"
 #include "UtilitiesFixture.h"
@@ -132,34 +136,88 @@ TEST_F(DebugLogTest, DumpHoldsExactlyTheBytesUnderATimestampedName)
     platform::ScopedClockOverride useFake(clock);
     const uint8_t bytes[] = {0x1B, 0x69, 0x61, 0x01, 0x00, 0xFF};
     DumpDebugData("To9100Printer.bin", bytes, sizeof bytes);
-    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{10}));
+    EXPECT_TRUE(clock.Sleeps().empty()) << "the first dump has no name to keep apart from";
     std::vector<std::string> files = ListFolder(DebugFolder());
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}_\d{6}_\d{3}_To9100Printer\.bin)"))) << files[0];
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}_\d{6}_123_To9100Printer\.bin)"))) << files[0];
     EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[0]), std::string("\x1B\x69\x61\x01\x00\xFF", 6));
 }
 
-TEST_F(DebugLogTest, ASecondDumpInTheSameTickIsDroppedNotMerged)
+TEST_F(DebugLogTest, DumpsInOneMillisecondWaitOnlyForTheNextAndAllAreKept)
 {
     EnableDebugSwitch();
-    // Both dumps get the same time stamp, so they ask for the same name.
-    const struct timespec tick {
-        1700000000, 123000000
-    };
-    SetDumpTimeForTesting(&tick);
-    DumpDebugData("ResultRPK.bin", "first", 5);
-    DumpDebugData("ResultRPK.bin", "second", 6);
-    DumpDebugData("ToPrinter.bin", "other", 5);
-    SetDumpTimeForTesting(nullptr);
-    std::vector<std::string> files = ListFolder(DebugFolder());
-    ASSERT_EQ(files.size(), 2u);
-    const std::string prefix = files[0].substr(0, 20); // YYYYMMDD_hhmmss_mmm_
-    EXPECT_EQ(prefix.substr(15), "_123_") << files[0];
-    EXPECT_EQ(files[0], prefix + "ResultRPK.bin");
-    EXPECT_EQ(files[1], prefix + "ToPrinter.bin");
-    // The second dump neither overwrote the first nor was appended to it.
-    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[0]), "first");
-    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[1]), "other");
+    // The fake clock stands still unless something sleeps: every dump finds the
+    // millisecond of the one before it.
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useFake(clock);
+    const char* const contents[] = {"first", "second", "third", "fourth"};
+    for (const char* content : contents) DumpDebugData("ToUSBPrinter.bin", content, static_cast<int>(strlen(content)));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{1, 1, 1})) << "each waits 1 ms, until the next millisecond";
+    clock.Advance(5);
+    DumpDebugData("FromUSBPrinter.bin", "later", 5);
+    EXPECT_EQ(clock.Sleeps().size(), 3u) << "a dump in a millisecond of its own does not wait";
+
+    const std::vector<std::string> files = ListFolder(DebugFolder());
+    ASSERT_EQ(files.size(), 5u);
+    // Sorted by name: the milliseconds 123 to 126, then 131.
+    const char* const millis[] = {"_123_", "_124_", "_125_", "_126_", "_131_"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].substr(15, 5), millis[i]) << files[i];
+        EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[i]), i < 4 ? contents[i] : "later");
+    }
+}
+
+TEST_F(DebugLogTest, ANameAnotherRunTookMovesTheDumpOnNotAway)
+{
+    EnableDebugSwitch();
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useFake(clock);
+    // Another run dumped in this millisecond and the next one.
+    DumpDebugData("ResultRPK.bin", "probe", 5);
+    const std::string probe = ListFolder(DebugFolder()).at(0);
+    const std::string taken123 = probe;
+    std::string taken124 = probe;
+    taken124.replace(16, 3, "124");
+    std::string taken125 = probe;
+    taken125.replace(16, 3, "125");
+    Root().WriteFile(DebugFolder() + "/" + taken124, "other run");
+    Root().WriteFile(DebugFolder() + "/" + taken125, "other run");
+    DumpDebugData("ResultRPK.bin", "mine", 4);
+
+    const std::vector<std::string> files = ListFolder(DebugFolder());
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + taken123), "probe");
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + taken124), "other run");
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + taken125), "other run");
+    EXPECT_EQ(files[3].substr(15, 5), "_126_") << files[3];
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/" + files[3]), "mine");
+}
+
+TEST_F(DebugLogTest, AFullDiskLeavesNoShortDumpAndNoCutLine)
+{
+    EnableDebugSwitch();
+    WriteDebugLog("before");
+    const std::string logBefore = Root().ReadFile(DebugFolder() + "/log.txt");
+    ASSERT_FALSE(logBefore.empty());
+    // The child's files may not grow beyond 4 KiB, as on a disk that is full.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {
+            4096, 4096
+        };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        const std::string big(5000, 'd');
+        DumpDebugData("ToUSBPrinter.bin", big.data(), static_cast<int>(big.size()));
+        WriteDebugLogLong(big.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ListFolder(DebugFolder()), std::vector<std::string>{"log.txt"}) << "no dump of 4096 of 5000 bytes";
+    EXPECT_EQ(Root().ReadFile(DebugFolder() + "/log.txt"), logBefore);
 }
 
 TEST_F(DebugLogTest, SuppressedOrUnsafeDumpsWriteNothing)
@@ -173,13 +231,13 @@ TEST_F(DebugLogTest, SuppressedOrUnsafeDumpsWriteNothing)
     DumpDebugData("FromUSBPrinter.bin", "x", -1);
     DumpDebugData(nullptr, "x", 1);
     EXPECT_TRUE(ListFolder(DebugFolder()).empty());
-    EXPECT_FALSE(Root().Exists(ProgramFolder() + "../escape.bin"));
+    EXPECT_FALSE(Root().Exists(DebugFolder() + "/../escape.bin"));
 }
 
-TEST_F(DebugLogTest, DebugFolderIsMadeWithoutWriteAccessForOthers)
+TEST_F(DebugLogTest, DebugFoldersAndFilesAreTheUsersAlone)
 {
     EnableDebugSwitch();
-    // Whatever the umask lets through, others never get to write into the folder.
+    // Whatever the umask lets through, nobody else reads or writes the log.
     const mode_t saved = umask(0);
     const struct {
         const char* what;
@@ -191,13 +249,19 @@ TEST_F(DebugLogTest, DebugFolderIsMadeWithoutWriteAccessForOthers)
     };
     for (const auto& w : writers) {
         SCOPED_TRACE(w.what);
-        harness::RemoveTree(DebugFolder());
+        harness::RemoveTree(Root().StateDir());
         ResetDebugLogPathForTesting();
         w.write();
+        for (const std::string& folder : {DebugFolder(), Root().StateDir() + "/zentag"}) {
+            struct stat st {};
+            ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        }
+        const std::vector<std::string> files = ListFolder(DebugFolder());
+        ASSERT_EQ(files.size(), 1u);
         struct stat st {};
-        ASSERT_EQ(stat(DebugFolder().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
-        EXPECT_EQ(ListFolder(DebugFolder()).size(), 1u);
+        ASSERT_EQ(stat((DebugFolder() + "/" + files[0]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
     umask(saved);
 }
@@ -233,15 +297,23 @@ TEST_F(DebugLogTest, ThePlantedLogNameGetsNothingAndNeverBlocks)
     }
 }
 
-TEST_F(DebugLogTest, NothingIsWrittenWhenTheProgramFolderIsUnknown)
+TEST_F(DebugLogTest, TheLogGoesToTheStateFolderWhateverTheProgramFolder)
 {
     EnableDebugSwitch();
     std::string none;
     SetProgramFolderForTesting(&none);
-    WriteDebugLog("lost");
+    EXPECT_EQ(GetDebugFolder(), Root().StateDir() + "/zentag/Zentag_debug");
+    WriteDebugLog("kept");
     DumpDebugData("FromMIB.bin", "x", 1);
-    EXPECT_TRUE(GetDebugFolder().empty());
-    EXPECT_TRUE(IsDebugEnabled());
+    EXPECT_EQ(ListFolder(DebugFolder()).size(), 2u);
+
+    // Without XDG_STATE_HOME the state folder is the home's.
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", (Root().Path() + "/other-home").c_str(), 1);
+    ResetDebugLogPathForTesting();
+    EXPECT_EQ(GetDebugFolder(), Root().Path() + "/other-home/.local/state/zentag/Zentag_debug");
+    WriteDebugLog("there");
+    EXPECT_NE(Root().ReadFile(GetDebugFolder() + "/log.txt").find("there\r\n"), std::string::npos);
 }
 
 } // namespace

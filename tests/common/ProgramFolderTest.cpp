@@ -62,13 +62,7 @@ TEST_F(ProgramFolderTest, FolderOfAnyLengthServesTheProgramItsLibrariesAndItsLog
 
     EnableDebugSwitch();
     WriteDebugLog("deep");
-    EXPECT_NE(Root().ReadFile(deep + "Zentag_debug/log.txt").find("deep\r\n"), std::string::npos);
-
-    Root().WriteFile("out/a.rpk", "package");
-    bool copied = false;
-    EXPECT_TRUE(CopyFileToProgramFolder(Root().PathOf("out/a.rpk"), &copied));
-    EXPECT_TRUE(copied);
-    EXPECT_EQ(Root().ReadFile(deep + "a.rpk"), "package");
+    EXPECT_NE(Root().ReadFile(DebugFolder() + "/log.txt").find("deep\r\n"), std::string::npos);
 }
 
 TEST(ProgramFolderReal, IsTheFolderOfTheRunningBinary)
@@ -80,45 +74,6 @@ TEST(ProgramFolderReal, IsTheFolderOfTheRunningBinary)
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     EXPECT_EQ(std::string(exe).rfind(folder, 0), 0u);
-}
-
-TEST_F(ProgramFolderTest, CopyReplacesTheTargetAndKeepsTheSource)
-{
-    Root().WriteFile("out/beb1A2.rpk", "new package");
-    Root().WriteFile(ProgramFolder() + "beb1A2.rpk", "old content that is longer");
-    bool copied = false;
-    ASSERT_TRUE(CopyFileToProgramFolder(Root().PathOf("out/beb1A2.rpk"), &copied));
-    EXPECT_TRUE(copied);
-    EXPECT_EQ(Root().ReadFile(ProgramFolder() + "beb1A2.rpk"), "new package");
-    EXPECT_EQ(Root().ReadFile("out/beb1A2.rpk"), "new package");
-    EXPECT_EQ(ListFolder(ProgramFolder()), (std::vector<std::string>{"beb1A2.rpk"})) << "no temporary left";
-    EXPECT_TRUE(CopyFileToProgramFolder(Root().PathOf("out/beb1A2.rpk"), nullptr));
-}
-
-TEST_F(ProgramFolderTest, CopyOntoItselfTouchesNothing)
-{
-    Root().WriteFile(ProgramFolder() + "font.bin", "font bytes");
-    // The same file by its own name, by another spelling of the path and by a hard link.
-    ASSERT_EQ(link((ProgramFolder() + "font.bin").c_str(), Root().PathOf("elsewhere.bin").c_str()), 0);
-    Root().WriteFile("dir/x", "");
-    for (const std::string& source : {ProgramFolder() + "font.bin", Root().PathOf("dir/../program/font.bin")}) {
-        bool copied = true;
-        EXPECT_TRUE(CopyFileToProgramFolder(source, &copied)) << source;
-        EXPECT_FALSE(copied) << source;
-        EXPECT_EQ(Root().ReadFile(ProgramFolder() + "font.bin"), "font bytes") << source;
-    }
-}
-
-TEST_F(ProgramFolderTest, FailedCopyLeavesTheTargetAsItWas)
-{
-    Root().WriteFile(ProgramFolder() + "a.rpk", "existing");
-    bool copied = false;
-    EXPECT_FALSE(CopyFileToProgramFolder(Root().PathOf("missing/a.rpk"), &copied));
-    EXPECT_TRUE(copied);
-    EXPECT_EQ(Root().ReadFile(ProgramFolder() + "a.rpk"), "existing");
-    Root().WriteFile("folder.rpk/inner", "");
-    EXPECT_FALSE(CopyFileToProgramFolder(Root().PathOf("folder.rpk"), &copied));
-    EXPECT_EQ(ListFolder(ProgramFolder()), (std::vector<std::string>{"a.rpk"}));
 }
 
 } // namespace

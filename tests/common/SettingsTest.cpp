@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,74 @@ TEST_F(SettingsTest, AStoreReplacesTheFileWholeAndKeepsItsModeAndOwner)
     ASSERT_TRUE(made);
     ASSERT_EQ(stat(SettingsFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Whatever sits at the settings file's name, a run goes on with the defaults; only a
+// regular file, also behind a link, is read.
+TEST_F(SettingsTest, OnlyARegularFileOfAFewMegabytesIsRead)
+{
+    const std::string target = Root().PathOf("kept/settings.json");
+    const std::string huge = "{\"SNMPTryCount\": 7" + std::string(5u * 1024u * 1024u, ' ') + "}";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        int tryCount;
+        const char* cause; // on standard error; empty: nothing there
+    } cases[] = {
+        {"a regular file", [&] { WriteSettings("{\"SNMPTryCount\": 7}"); }, 7, ""},
+        {"a link to a regular file",
+         [&] {
+             Root().WriteFile(target, "{\"SNMPTryCount\": 7}");
+             ::symlink(target.c_str(), SettingsFile().c_str());
+         },
+         7, ""},
+        {"a FIFO", [&] { ::mkfifo(SettingsFile().c_str(), 0600); }, kDefaultSnmpTryCount, "not a regular file"},
+        {"a link to a FIFO",
+         [&] {
+             harness::MakeDirectories(Root().PathOf("kept"));
+             ::mkfifo(target.c_str(), 0600);
+             ::symlink(target.c_str(), SettingsFile().c_str());
+         },
+         kDefaultSnmpTryCount, "not a regular file"},
+        {"a folder", [&] { harness::MakeDirectories(SettingsFile()); }, kDefaultSnmpTryCount, "not a regular file"},
+        {"larger than the limit", [&] { WriteSettings(huge); }, kDefaultSnmpTryCount, "larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::RemoveTree(Root().DataDir() + "/Tarvell");
+        harness::RemoveTree(Root().PathOf("kept"));
+        harness::MakeDirectories(Root().DataDir() + "/Tarvell/Zentag");
+        c.make();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GetSnmpTryCount(), c.tryCount);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.cause[0] == '\0') {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find("Zentag: " + SettingsFile() + ": "), std::string::npos) << err;
+            EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+        }
+    }
+}
+
+TEST_F(SettingsTest, AStoreThroughALinkWritesTheLinksTarget)
+{
+    const std::string target = Root().PathOf("kept/settings.json");
+    Root().WriteFile(target, "{\"SNMPTryCount\": 7}");
+    harness::MakeDirectories(Root().DataDir() + "/Tarvell/Zentag");
+    ASSERT_EQ(::symlink("../../../../../kept/settings.json", SettingsFile().c_str()), 0);
+    ASSERT_EQ(Root().ReadFile(SettingsFile()), "{\"SNMPTryCount\": 7}") << "the link's path is wrong";
+
+    EXPECT_TRUE(SetUsbTimeout(3000));
+    struct stat st {};
+    ASSERT_EQ(::lstat(SettingsFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Root().ReadFile(target), "{\n\t\"SNMPTryCount\":\t7,\n\t\"usb_timeout\":\t3000\n}");
+
+    // A link to a file not made yet makes it.
+    ::unlink(target.c_str());
+    EXPECT_TRUE(SetSnmpTryCount(4));
+    EXPECT_EQ(Root().ReadFile(target), "{\n\t\"usb_timeout\":\t5000,\n\t\"SNMPTryCount\":\t4\n}");
 }
 
 TEST_F(SettingsTest, DefaultsHoldBothKeysInOrder)

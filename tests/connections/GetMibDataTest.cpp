@@ -191,12 +191,12 @@ protected:
     }
     bool Logged(const std::string& line) const
     {
-        return root_.ReadFile(programFolder_ + "Zentag_debug/log.txt").find(" " + line + "\r\n") != std::string::npos;
+        return root_.ReadFile(root_.DebugDir() + "/log.txt").find(" " + line + "\r\n") != std::string::npos;
     }
     std::vector<std::string> Dumps() const
     {
         std::vector<std::string> contents;
-        for (const auto& entry : std::filesystem::directory_iterator(programFolder_ + "Zentag_debug")) {
+        for (const auto& entry : std::filesystem::directory_iterator(root_.DebugDir())) {
             const std::string name = entry.path().filename().string();
             if (name.size() > 12 && name.compare(name.size() - 12, 12, "_FromMIB.bin") == 0)
                 contents.push_back(root_.ReadFile(entry.path().string()));

@@ -1,7 +1,6 @@
 // The raw TCP port against a real peer on the test's own loopback address.
-// Pieces are read back from the debug log, so the tests that switch the log on
-// take a lock on this binary's own debug folder (the binary lives in a folder
-// of its own).
+// Pieces are read back from the debug log, which each test has in its own user
+// folders.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,9 +9,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -98,15 +97,10 @@ protected:
         return address_->Text();
     }
 
-    // Switches the debug log on, serialised with the other tests of this binary,
-    // and starts from an empty debug folder.
+    // Switches the debug log on and starts from an empty debug folder.
     void EnableDebugLog()
     {
-        const std::string folder = GetDebugFolder();
-        ASSERT_FALSE(folder.empty());
-        lockFd_ = open((folder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(lockFd_, 0);
-        ASSERT_EQ(flock(lockFd_, LOCK_EX), 0);
+        ASSERT_FALSE(GetDebugFolder().empty());
         ClearDebugFolder();
         ASSERT_EQ(platform::Registry::SetDword(platform::Hive::CurrentUser, kProgramRegistryKey, kDebugSwitchValue, 1),
                   platform::RegStatus::Ok);
@@ -135,18 +129,8 @@ protected:
         return names;
     }
 
-    void TearDown() override
-    {
-        if (lockFd_ >= 0) {
-            ClearDebugFolder();
-            close(lockFd_);
-        }
-        QueueImageTest::TearDown();
-    }
-
 private:
     std::unique_ptr<harness::LoopbackAddress> address_;
-    int lockFd_ = -1;
 };
 
 struct PieceCase {
@@ -204,12 +188,39 @@ TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000)
     EXPECT_NE(log.find("connect."), std::string::npos);
     EXPECT_NE(log.find("CPort_Lan9100::Close()"), std::string::npos);
     EXPECT_NE(log.find("closesocket."), std::string::npos);
-    // The last case's pieces are dumped as they went out (several may share a
-    // clock tick, which drops all but one of them).
-    const auto dumps = DumpFiles("_To9100Printer.bin");
-    ASSERT_FALSE(dumps.empty());
-    const std::string dumped = ReadAll(dumps.front());
-    EXPECT_TRUE(dumped.size() == 10000 || dumped.size() == 8576) << dumped.size();
+    // The last case's pieces are dumped as they went out, each under a name of its
+    // own: in the order of their names they are the bytes sent.
+    auto dumps = DumpFiles("_To9100Printer.bin");
+    std::sort(dumps.begin(), dumps.end());
+    ASSERT_EQ(dumps.size(), 105u);
+    std::string dumped;
+    for (const std::string& dump : dumps) dumped += ReadAll(dump);
+    EXPECT_TRUE(dumped == Pattern(1048576)) << "the dumps do not add up to what was sent";
+}
+
+TEST_F(RawTcpPortTest, TheLogsOwnTimeNeverCountsAgainstThePrinter)
+{
+    EnableDebugLog();
+    // On this clock only the dumps move time: each waits 1 ms for a name of its own,
+    // 29 ms for 30 pieces, while the printer takes every piece at once.
+    platform::FakeClock clock;
+    platform::ScopedClockOverride useFake(clock);
+    LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
+    ASSERT_TRUE(peer.Listening());
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    ASSERT_TRUE(port.SetTimeout(5));
+    const std::string data = Pattern(300000);
+    uint32_t written = 0;
+    testing::internal::CaptureStdout();
+    const int32_t result = port.Write(data.data(), static_cast<uint32_t>(data.size()), &written);
+    testing::internal::GetCapturedStdout();
+    port.Close();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(written, data.size());
+    EXPECT_GE(clock.TotalSleptMs(), 29u) << "the dumps did not wait as this test expects";
+    EXPECT_TRUE(peer.Received() == data);
+    EXPECT_EQ(DumpFiles("_To9100Printer.bin").size(), 30u);
 }
 
 TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange)

@@ -220,7 +220,8 @@ TEST_F(SnmpEndToEnd, AgentThatNeverAnswersCostsOneTimeOutPerTry)
 
 TEST_F(SnmpEndToEnd, LibrarySettingsChooseCommunityAndPort)
 {
-    WriteLibrarySettings("lab", 1161, 300);
+    // A time-out that a loaded machine's answer still meets (scaled, half a second).
+    WriteLibrarySettings("lab", 1161, 5000);
     WriteTryCount(1);
     harness::Simulator& sim = StartSimulator(R"({"snmp":{"community":"lab"}})", 1161);
     EXPECT_EQ(Result(-1, "7E"), Probe({"series"})["series"]);

@@ -12,6 +12,7 @@
 #include "common/ProgramFolder.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "platform/Terminal.h"
 
 namespace usbtest {
 
@@ -58,6 +59,8 @@ protected:
     std::string DebugLog() const { return program_->Log(); }
 
 private:
+    // The port prints its progress records as it does to a terminal.
+    platform::ScopedStandardOutputTerminal terminal_{true};
     std::unique_ptr<testsupport::ProgramTestRoot> program_;
     platform::FakeClock clock_;
     std::unique_ptr<platform::ScopedClockOverride> clockOverride_;

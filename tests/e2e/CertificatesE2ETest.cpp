@@ -236,7 +236,7 @@ TEST_F(CertificatesE2ETest, ClientCertificateArrivesWithItsPasswordWhichNoLogOrD
            "  0       Zentag Client          " +
                validity + "\n");
 
-    const std::string folder = ProgramFolder() + "/Zentag_debug";
+    const std::string folder = Root().DebugDir();
     size_t files = 0;
     bool usbDumps = false;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

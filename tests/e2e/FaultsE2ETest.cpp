@@ -2,6 +2,8 @@
 // within the program's own time limits, sends nothing it should not, and leaves the
 // USB port free for the next run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "Packages.h"
 #include "TargetE2ETest.h"
+#include "TestRoot.h"
+#include "platform/NamedMutex.h"
 #include "TimeScale.h"
 
 namespace e2e {
@@ -175,6 +179,65 @@ TEST_F(FaultsE2ETest, UsbPrinterThatStopsAnsweringMidTransfer)
                 kWarning + "Transferring label.tq3\n" + ResultLine(302));
     EXPECT_EQ(Stored("TQLABEL", 0), 0u);
     EXPECT_TRUE(UsbPortLockFree());
+}
+
+// What another local user can do to the USB port's lock fails the run as a port
+// that another run holds does, within the run's time-out, and names the cause; a
+// root run never follows a link put in the lock folder's place.
+TEST_F(FaultsE2ETest, ASpoiledPortLockIsABusyPort)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+    // The other user reaches the system image and the working folder.
+    ASSERT_EQ(::chmod(Root().Path().c_str(), 0755), 0);
+    const std::string locks = Root().SystemDir() + "/locks";
+    const char* const kPortLock = "Global\\USB001 OpenPort";
+    std::string lockFile;
+    std::unique_ptr<platform::NamedMutex> holder;
+    {
+        const harness::ScopedProcessEnvironment env(Root().Environment());
+        lockFile = platform::NamedMutex::LockFilePathFor(kPortLock);
+        holder = platform::NamedMutex::Open(kPortLock);
+    }
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::Acquired);
+    const auto asNobody = [&] {
+        harness::ProcessSpec spec;
+        spec.path = "/usr/bin/setpriv";
+        spec.argv = {"setpriv",     "--reuid=65534",           "--regid=65534",  "--clear-groups",
+                     ProgramPath(), Target(Channel::UsbQueue), "/get_devicename"};
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        spec.timeout = std::chrono::milliseconds(30000);
+        return harness::RunProcess(spec);
+    };
+
+    // The port held by another run.
+    const harness::RunResult busy = asNobody();
+    holder.reset();
+    ASSERT_TRUE(busy.exited) << harness::Describe(busy);
+    ASSERT_NE(busy.exitStatus, 0) << harness::Describe(busy);
+    EXPECT_EQ(busy.err, "");
+
+    // A FIFO where the lock file should be.
+    ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+    ASSERT_EQ(::mkfifo(lockFile.c_str(), 0644), 0);
+    const harness::RunResult fifo = asNobody();
+    ASSERT_TRUE(fifo.exited) << harness::Describe(fifo);
+    EXPECT_EQ(fifo.exitStatus, busy.exitStatus);
+    EXPECT_EQ(fifo.out, busy.out);
+    EXPECT_EQ(fifo.err, "Zentag: " + lockFile + ": it is not a regular file\n");
+
+    // A link to a root-only folder where the lock folder should be.
+    harness::RemoveTree(locks);
+    const std::string rootOnly = Root().PathOf("root-only");
+    ASSERT_EQ(::mkdir(rootOnly.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(rootOnly.c_str(), locks.c_str()), 0);
+    const harness::RunResult link = RunOn(Channel::UsbQueue, {"/get_devicename"});
+    ASSERT_TRUE(link.exited) << harness::Describe(link);
+    EXPECT_EQ(link.exitStatus, busy.exitStatus);
+    EXPECT_EQ(link.out, busy.out);
+    EXPECT_EQ(link.err, "Zentag: " + locks + ": shared folder not used: it is a link\n");
+    EXPECT_FALSE(Root().Exists(rootOnly + "/" + lockFile.substr(locks.size() + 1)));
 }
 
 } // namespace

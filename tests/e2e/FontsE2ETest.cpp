@@ -153,7 +153,7 @@ TEST_F(FontsE2ETest, FontsTravelOnlyThroughAPrintQueue)
     EXPECT_TRUE(TempFolderEmpty());
 }
 
-TEST_F(FontsE2ETest, SaveBinWritesTheFontFileBesideTheProgramWithoutAPrinter)
+TEST_F(FontsE2ETest, SaveBinWritesTheFontFileIntoTheWorkingDirectoryWithoutAPrinter)
 {
     const std::string& program = CopyProgramFolder();
     const struct {
@@ -170,7 +170,9 @@ TEST_F(FontsE2ETest, SaveBinWritesTheFontFileBesideTheProgramWithoutAPrinter)
         ASSERT_TRUE(r.exited) << harness::Describe(r);
         EXPECT_EQ(r.exitStatus, 0) << harness::Describe(r);
         EXPECT_EQ(r.out, "Succeeded.\n");
-        EXPECT_EQ(Root().ReadFile(program + "/Sample.bin"), FontFileBytes(c.index, c.name, kTinyFontSum, TinyFont()));
+        EXPECT_EQ(r.err, "Zentag: saved: " + Root().Path() + "/Sample.bin\n");
+        EXPECT_EQ(Root().ReadFile("Sample.bin"), FontFileBytes(c.index, c.name, kTinyFontSum, TinyFont()));
+        EXPECT_FALSE(Root().Exists(program + "/Sample.bin"));
         EXPECT_TRUE(TempFolderEmpty());
     }
 

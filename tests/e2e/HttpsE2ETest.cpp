@@ -70,9 +70,9 @@ TEST_F(HttpsE2ETest, PackageGoesOverHttpsWithThePrintersPassword)
         RunOn(Channel::Address, {"/send_rpk:" + path, std::string("/secure_transfer_password:") + kPrinterPassword});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
     EXPECT_EQ(r.exitStatus, 0) << harness::Describe(r);
-    // The progress line of the long request ends at 100 %.
+    // Into a pipe the long request's progress records stay out.
     EXPECT_EQ(r.out.rfind(kWarning + "Transferring label.rpk\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("Transfer progress: 100%\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Transfer progress"), std::string::npos) << r.out;
     const std::string end = "\nVerifying label.rpk\nSucceeded.\n";
     EXPECT_TRUE(r.out.size() > end.size() && r.out.compare(r.out.size() - end.size(), end.size(), end) == 0) << r.out;
 
@@ -133,9 +133,15 @@ TEST_F(HttpsE2ETest, WithoutTheHttpsLibraryNothingIsSent)
     const std::string folder = CopyProgramFolder();
     ASSERT_EQ(std::remove((folder + "/VireonHttps.so").c_str()), 0);
     const std::string data = "\x1b@HELLO\r\n";
-    Expect(Channel::Address,
-           {"/send_bin:" + WriteData("hello.bin", data), std::string("/secure_transfer_password:") + kPrinterPassword},
-           301 & 0xFF, "Transferring hello.bin\n" + ResultLine(301));
+    const harness::RunResult r = RunOn(
+        Channel::Address,
+        {"/send_bin:" + WriteData("hello.bin", data), std::string("/secure_transfer_password:") + kPrinterPassword});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 301 & 0xFF);
+    EXPECT_EQ(r.out, "Transferring hello.bin\n" + ResultLine(301));
+    // The missing library, named with the loader's reason.
+    EXPECT_EQ(r.err, "Zentag: cannot load " + folder +
+                         "/VireonHttps.so: cannot open shared object file: No such file or directory\n");
     EXPECT_EQ(Requests(), 0u);
     EXPECT_EQ(ReceivedOverTcp(0), "");
 }

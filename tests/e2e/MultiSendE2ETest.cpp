@@ -128,11 +128,23 @@ TEST_F(MultiSendE2ETest, UnpackingAndConvertingNeedTheirLibraries)
     const std::string database = WriteData("items.csv", "a,b\n1,2\n");
 
     Expect(Channel::UsbQueue, {"/send_tqz:" + damagedPath}, 201, kWarning + kCannotUnzip);
+    // A library that cannot be loaded is named with the loader's reason.
+    const auto expectMissing = [&](Channel channel, const std::string& argument, int status, const std::string& out,
+                                   const std::string& library) {
+        const harness::RunResult r = RunOn(channel, {argument});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, status);
+        EXPECT_EQ(r.out, out);
+        EXPECT_EQ(r.err, "Zentag: cannot load " + folder + "/" + library +
+                             ": cannot open shared object file: No such file or "
+                             "directory\n");
+    };
     std::filesystem::remove(folder + "/UNZIP32.so");
-    Expect(Channel::UsbQueue, {"/send_tqz:" + archive}, 116, kWarning + kUnzipMissing);
+    expectMissing(Channel::UsbQueue, "/send_tqz:" + archive, 116, kWarning + kUnzipMissing, "UNZIP32.so");
     std::filesystem::remove_all(folder + "/ConvertDlls");
     std::filesystem::remove(folder + "/qtrn4537.so");
-    Expect(Channel::Address, {"/send_csv:" + database}, 115, kWarning + kConverterMissing);
+    expectMissing(Channel::Address, "/send_csv:" + database, 115, kWarning + kConverterMissing,
+                  "ConvertDlls/qtrn4537.so");
 
     Settle();
     EXPECT_EQ(Commands("file_transfer"), 0u);
@@ -191,8 +203,23 @@ TEST_F(MultiSendE2ETest, RefusedListsSendNothing)
     // A font only goes through a queue on a USB port: nothing is sent at all.
     Expect(Channel::LanQueue, {"/send_multiple_files:" + rpk + "," + font}, 107,
            kWarning + Checked(1, 2) + "--- CheckFile    2/2    lResult = 107\n" + ResultLine(107));
-    Expect(Channel::UsbQueue, {"/send_multiple_files:" + rpk + "," + Root().PathOf("data/gone.bin")}, 108,
-           kWarning + Checked(1, 2) + "--- CheckFile    2/2    lResult = 108\n" + ResultLine(108));
+    // A missing file is named on standard error with where it was looked for: a bare
+    // name in the working directory (the test root), then in the program folder.
+    const struct {
+        std::string item;
+        std::string tried;
+    } missing[] = {
+        {Root().PathOf("data/gone.bin"), Root().PathOf("data/gone.bin")},
+        {"gone.bin", Root().Path() + "/gone.bin or " + ProgramFolder() + "/gone.bin"},
+    };
+    for (const auto& m : missing) {
+        SCOPED_TRACE(m.item);
+        const harness::RunResult r = RunOn(Channel::UsbQueue, {"/send_multiple_files:" + rpk + "," + m.item});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 108);
+        EXPECT_EQ(r.out, kWarning + Checked(1, 2) + "--- CheckFile    2/2    lResult = 108\n" + ResultLine(108));
+        EXPECT_EQ(r.err, "Zentag: cannot find " + m.tried + ": No such file or directory\n");
+    }
     // A list that names no file is not a job done.
     Expect(Channel::UsbQueue, {"/send_multiple_files:" + emptyList}, 108, kWarning + ResultLine(108));
 

@@ -20,10 +20,27 @@ protected:
     std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
 };
 
-TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultWithoutLineBreak)
+TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultWithoutLineBreakAndNamesTheArgument)
 {
-    Expect({"/bogus"}, 101, "0101\tInclude unsupported command, please see /help.");
-    Expect({"/help", "/IP:" + Loopback().Text()}, 101, "0101\tInclude unsupported command, please see /help.");
+    const std::string address = "/IP:" + Loopback().Text();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {{"/bogus"}, "/bogus"},
+        {{"/help", address, "/error"}, address},
+        {{"/" + std::string(100000, 'x')}, "/" + std::string(100000, 'x')},
+        // A mistyped password option keeps its value to itself here too.
+        {{"/passwrd:Sekr1t"}, "/passwrd:***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named.substr(0, 20));
+        const RunResult r = RunZentag(c.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, 101);
+        EXPECT_EQ(r.out, "0101\tInclude unsupported command, please see /help.");
+        EXPECT_EQ(r.err, "Zentag: not an option: " + c.named + "\n");
+    }
 }
 
 TEST_F(ProgramE2ETest, RefusedNumbersAndIndexes)
@@ -52,7 +69,11 @@ TEST_F(ProgramE2ETest, DeviceCommandWithAnUnreachableTargetGives300)
     // on the test's own loopback address.
     const std::string unreachable =
         "0300\tCannot get printer information, please check whether printer screen is home.\n";
-    Expect({"/printer:Q", "/get_devicename"}, 300 & 0xFF, unreachable);
+    const RunResult noQueue = RunZentag({"/printer:Q", "/get_devicename"});
+    ASSERT_TRUE(noQueue.exited) << Describe(noQueue);
+    EXPECT_EQ(noQueue.exitStatus, 300 & 0xFF);
+    EXPECT_EQ(noQueue.out, unreachable);
+    EXPECT_EQ(noQueue.err, "Zentag: print queue \"Q\": not installed\n");
     const RunResult r = RunZentag({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"});
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.exitStatus, 300 & 0xFF) << Describe(r);
@@ -96,9 +117,24 @@ TEST_F(ProgramE2ETest, StoredSettingsSucceedWhereTheSnmpLibraryIsMissing)
     const std::string& folder = CopyProgramFolder();
     ASSERT_EQ(::unlink((folder + "/TvlSNMP.so").c_str()), 0);
     const std::string address = "/ip:" + Loopback().Text();
-    Expect({address}, 114, ""); // a target alone keeps the library's answer
-    Expect({address, "/mib_try_count:7"}, 0, "Succeeded. (Set Mib Try Count to 7)\r\n");
-    Expect({address, "/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+    } runs[] = {
+        {{address}, 114, ""}, // a target alone keeps the library's answer
+        {{address, "/mib_try_count:7"}, 0, "Succeeded. (Set Mib Try Count to 7)\r\n"},
+        {{address, "/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n"},
+    };
+    for (const auto& run : runs) {
+        const RunResult r = RunZentag(run.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, run.status);
+        EXPECT_EQ(r.out, run.out);
+        // The library the install lacks, named with the loader's reason.
+        EXPECT_EQ(r.err, "Zentag: cannot load " + folder +
+                             "/TvlSNMP.so: cannot open shared object file: No such file or directory\n");
+    }
     EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t3000,\n\t\"SNMPTryCount\":\t7\n}");
 }
 
@@ -107,7 +143,6 @@ TEST_F(ProgramE2ETest, OverlongValuesGet103)
     const std::string longPath = "/" + std::string(100000, 'p') + ".rpk";
     Expect({"/printer:Q", "/send_rpk:" + longPath}, 103, kTooLongLine);
     Expect({"/printer:" + std::string(100000, 'q'), "/reboot"}, 103, kTooLongLine);
-    Expect({"/" + std::string(100000, 'x')}, 101, "0101\tInclude unsupported command, please see /help.");
 }
 
 TEST_F(ProgramE2ETest, ProgramFolderOfAnyLengthWorks)
@@ -148,11 +183,11 @@ TEST_F(ProgramE2ETest, ProgramFolderOfAnyLengthWorks)
         EXPECT_EQ(result.exitStatus, r.status) << Describe(result);
         EXPECT_EQ(result.out, r.out);
     }
-    const std::string log = Root().ReadFile(deep + "/Zentag_debug/log.txt");
+    const std::string log = Root().ReadFile(Root().DebugDir() + "/log.txt");
     EXPECT_NE(log.find("Parse - /send_rpk:a.rpk\r\n"), std::string::npos) << log;
 }
 
-TEST_F(ProgramE2ETest, ElevatedRunPrintsNothingAndExits1)
+TEST_F(ProgramE2ETest, ElevatedRunDoesNothingSaysWhyAndExits1)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a root test run";
     for (const char* variable : {"SUDO_UID", "PKEXEC_UID", "DOAS_USER"}) {
@@ -160,7 +195,13 @@ TEST_F(ProgramE2ETest, ElevatedRunPrintsNothingAndExits1)
         for (const std::vector<std::string>& arguments :
              {std::vector<std::string>{"/enable_debug"}, {"/error"}, {"/bogus"}, {"/usb_timeout:3000"}, {}}) {
             SCOPED_TRACE(std::string(variable) + " " + (arguments.empty() ? "" : arguments[0]));
-            Expect(arguments, 1, "");
+            const RunResult r = RunZentag(arguments);
+            ASSERT_TRUE(r.exited) << Describe(r);
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err,
+                      "Zentag: refused to run with root rights raised by sudo, pkexec or doas: run Zentag as "
+                      "your own user (a USB printer needs membership of the lp group)\n");
         }
         Root().UnsetEnv(variable);
     }
@@ -216,7 +257,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
 
 TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
 {
-    const std::string& folder = CopyProgramFolder();
     // The switch beats every other local command.
     Expect({"/enable_debug", "/help"}, 0, "Succeeded.\n");
 
@@ -232,11 +272,11 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
         {"/ip:" + Loopback().Text(), "/secure_transfer_password=Sekr1t-i", "/get_devicename"},
         {"/PassSekr1t-j"},
     };
-    for (const auto& arguments : runs) RunZentag(arguments);
+    for (const auto& arguments : runs) EXPECT_EQ(RunZentag(arguments).err.find("Sekr1t"), std::string::npos);
     Expect({"/disable_debug"}, 0, "Succeeded.\n");
     RunZentag({"/password:Sekr1t-f", "/error"}); // logged nowhere: the switch is off
 
-    const std::string log = Root().ReadFile(folder + "/Zentag_debug/log.txt");
+    const std::string log = Root().ReadFile(Root().DebugDir() + "/log.txt");
     ASSERT_FALSE(log.empty());
     for (const char* expected :
          {"Command Args count = 4", "  03: /password:***", "Parse - /password:***",
@@ -248,8 +288,8 @@ TEST_F(ProgramE2ETest, DebugLogNeverHoldsAPassword)
         EXPECT_NE(log.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(log.find("Sekr1t"), std::string::npos) << log;
-    for (const std::string& name : FilesIn(folder + "/Zentag_debug")) {
-        EXPECT_EQ(Root().ReadFile(folder + "/Zentag_debug/" + name).find("Sekr1t"), std::string::npos) << name;
+    for (const std::string& name : FilesIn(Root().DebugDir())) {
+        EXPECT_EQ(Root().ReadFile(Root().DebugDir() + "/" + name).find("Sekr1t"), std::string::npos) << name;
     }
 }
 

@@ -85,7 +85,11 @@ TEST_P(RawSendFaultsE2ETest, APrinterThatResetsAfter10000BytesFailsTheSend)
 {
     StartPrinter(R"({"tcp":{"close_after":10000}})");
     const std::string path = WriteData("big.bin", PrintData(kSize));
-    ExpectResult(Send(path), 301);
+    const harness::RunResult r = Send(path);
+    ExpectResult(r, 301);
+    // The cause in the system's words ("Connection reset by peer", or the broken
+    // pipe of a send after the reset).
+    EXPECT_EQ(r.err.rfind("Zentag: connection to " + Loopback().Text() + " port 9100: ", 0), 0u) << r.err;
     EXPECT_EQ(ReceivedOverTcp(1), PrintData(10000));
 }
 
@@ -93,7 +97,10 @@ TEST_P(RawSendFaultsE2ETest, APrinterThatStopsReadingAfter10000BytesFailsAtTheTi
 {
     StartPrinter(R"({"tcp":{"stall_after":10000}})");
     const std::string path = WriteData("big.bin", PrintData(kSize));
-    ExpectResult(Send(path), 303);
+    const harness::RunResult r = Send(path);
+    ExpectResult(r, 303);
+    EXPECT_EQ(r.err, "Zentag: connection to " + Loopback().Text() +
+                         " port 9100: the printer took no more data within the time limit\n");
     EXPECT_EQ(Events("stalled"), 1u);
 }
 

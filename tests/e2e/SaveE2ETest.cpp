@@ -1,6 +1,6 @@
 // /save_rpk: from the command line against the printer simulator: the package the
-// program leaves in its folder, with the converter build and without it, and the
-// refusals.
+// program leaves in the working directory, with the converter build and without it,
+// and the refusals.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,31 +21,45 @@ const std::string kSucceeded = "Succeeded.\n";
 
 class SaveE2ETest : public TargetE2ETest {
 protected:
-    // The names of the packages in the program folder copy.
+    // The packages (and copies in the making) in the working directory, which is
+    // the test root, and in the program folder.
     std::vector<std::string> SavedPackages()
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(ProgramFolder())) {
-            const std::string name = e.path().filename().string();
-            if (e.path().extension() == ".rpk") names.push_back(name);
+        for (const std::string& folder : {Root().Path(), ProgramFolder()}) {
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                const std::string name = e.path().filename().string();
+                if (e.path().extension() == ".rpk" || e.path().extension() == ".part") names.push_back(name);
+            }
         }
         return names;
     }
-    std::string SavedPackage()
+    // The one package saved, which must be `name` in the working directory.
+    std::string SavedPackage(const std::string& name)
     {
         const std::vector<std::string> names = SavedPackages();
-        if (names.size() != 1) {
-            ADD_FAILURE() << names.size() << " packages in the program folder";
+        if (names != std::vector<std::string>{name}) {
+            ADD_FAILURE() << names.size() << " packages saved, the first " << (names.empty() ? "" : names[0]);
             return {};
         }
-        return Root().ReadFile(ProgramFolder() + "/" + names[0]);
+        return Root().ReadFile(Root().Path() + "/" + name);
+    }
+    // A save that succeeds prints its lines and names the saved file on standard
+    // error after them.
+    void ExpectSaved(Channel channel, const std::string& argument, const std::string& name)
+    {
+        const harness::RunResult r = RunOn(channel, {argument});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 0) << harness::Describe(r);
+        EXPECT_EQ(r.out, kPrepairing + kSucceeded);
+        EXPECT_EQ(r.err, "Zentag: saved: " + Root().Path() + "/" + name + "\n");
     }
     bool TempFolderEmpty() { return std::filesystem::is_empty(Root().TempDir()); }
 };
 
 class SaveOverChannelsE2ETest : public SaveE2ETest, public ::testing::WithParamInterface<Channel> {};
 
-TEST_P(SaveOverChannelsE2ETest, ABinFileBecomesAPackageForThePrinterInTheProgramFolder)
+TEST_P(SaveOverChannelsE2ETest, ABinFileBecomesAPackageForThePrinterInTheWorkingDirectory)
 {
     StartPrinter();
     CopyProgramFolder();
@@ -54,7 +68,7 @@ TEST_P(SaveOverChannelsE2ETest, ABinFileBecomesAPackageForThePrinterInTheProgram
     struct timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
-    Expect(GetParam(), {"/save_rpk:" + path}, 0, kPrepairing + kSucceeded);
+    ExpectSaved(GetParam(), "/save_rpk:" + path, "label.rpk");
 
     // The converter's package of the template it made, stamped for the printer:
     // type 0x0200, the body's sum 0x150, size 6, the file's time, the title "label".
@@ -66,7 +80,7 @@ TEST_P(SaveOverChannelsE2ETest, ABinFileBecomesAPackageForThePrinterInTheProgram
     const std::string expected = std::string("\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b\r!12355F") + "HX-5170K" +
                                  std::string(2, '\0') + "\x1biFI\x1biFD" + header + std::string("\x06\x00\x00\x00", 4) +
                                  "\x10\x20\x30\x40\x50\x60";
-    EXPECT_EQ(SavedPackage(), expected);
+    EXPECT_EQ(SavedPackage("label.rpk"), expected);
     EXPECT_TRUE(TempFolderEmpty());
     // Nothing was sent to the printer.
     Settle();
@@ -87,8 +101,8 @@ TEST_F(SaveE2ETest, ATemplateFileIsPackedWithThePrintersNameWhenNoBuildIsThere)
     form.body = Body(300);
     const std::string path = WriteData("form.tq3", TemplateFile(form));
 
-    Expect(Channel::UsbQueue, {"/save_rpk:" + path}, 0, kPrepairing + kSucceeded);
-    EXPECT_EQ(SavedPackage(), Package("HX-5170K", {form}));
+    ExpectSaved(Channel::UsbQueue, "/save_rpk:" + path, "form.rpk");
+    EXPECT_EQ(SavedPackage("form.rpk"), Package("HX-5170K", {form}));
     EXPECT_EQ(Root().ReadFile(path), TemplateFile(form));
     EXPECT_TRUE(TempFolderEmpty());
 }
@@ -98,14 +112,31 @@ TEST_F(SaveE2ETest, ACsvDatabaseIsConvertedForThePrinter)
     StartPrinter();
     CopyProgramFolder();
     const std::string path = WriteData("items.csv", "a,b\n1,2\n");
-    Expect(Channel::Address, {"/save_rpk:" + path}, 0, kPrepairing + kSucceeded);
+    ExpectSaved(Channel::Address, "/save_rpk:" + path, "items.rpk");
     // The build's package (its bytes are checked in-process): one record of 56 body
     // bytes, its header stamped for the printer with the CSV type word.
-    const std::string package = SavedPackage();
+    const std::string package = SavedPackage("items.rpk");
     ASSERT_EQ(package.size(), 248u);
     EXPECT_EQ(package.substr(50, 10), std::string("\0\0\x1biFI\x1biFD", 10));
     EXPECT_EQ(package.substr(60, 8), std::string("\x90\x80\x37\x45\x30\x00\x00\x02", 8));
     EXPECT_EQ(package.substr(188, 4), std::string("\x38\x00\x00\x00", 4));
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(SaveE2ETest, AnOlderFileOfTheNameIsReplacedWholeWithTheUsersMode)
+{
+    StartPrinter();
+    CopyProgramFolder();
+    const std::string path = WriteData("items.csv", "a,b\n1,2\n");
+    Root().WriteFile("items.rpk", std::string(100000, 'o'));
+    ASSERT_EQ(chmod(Root().PathOf("items.rpk").c_str(), 0600), 0);
+    const mode_t before = umask(027);
+    ExpectSaved(Channel::Address, "/save_rpk:" + path, "items.rpk");
+    umask(before);
+    EXPECT_EQ(SavedPackage("items.rpk").size(), 248u);
+    struct stat st {};
+    ASSERT_EQ(stat(Root().PathOf("items.rpk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(TempFolderEmpty());
 }
 
@@ -126,6 +157,7 @@ TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
         bool withoutBuilds;
         int exitStatus;
         std::string out;
+        std::string err = "";
     } cases[] = {
         {"a package", WriteData("pack.rpk", "x"), false, 106, ResultLine(106)},
         {"another printer's template", foreignPath, false, 111, ResultLine(111)},
@@ -133,12 +165,19 @@ TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
          "0103\tFile path or printer name is too long, the upper limit is 259.\n"},
         {"a bin file without a build", binPath, true, 115,
          kPrepairing + "0115\tDLL for file convert need to place in ConvertDlls folder that is in same folder with "
-                       "Zentag.exe.\n"},
+                       "Zentag.exe.\n",
+         "Zentag: cannot load " + ProgramFolder() +
+             "/ConvertDlls/qtrn4537.so: cannot open shared object file: No "
+             "such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.withoutBuilds) std::filesystem::remove_all(ProgramFolder() + "/ConvertDlls");
-        Expect(Channel::Address, {"/save_rpk:" + c.path}, c.exitStatus, c.out);
+        const harness::RunResult r = RunOn(Channel::Address, {"/save_rpk:" + c.path});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, c.exitStatus) << harness::Describe(r);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(SavedPackages().empty());
         EXPECT_TRUE(TempFolderEmpty());
     }

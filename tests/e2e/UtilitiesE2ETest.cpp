@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,7 +30,7 @@ const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
 class UtilitiesE2ETest : public harness::ZentagTest {
 protected:
     std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
-    std::string Log() { return Root().ReadFile(ProgramFolder() + "/Zentag_debug/log.txt"); }
+    std::string Log() { return Root().ReadFile(Root().DebugDir() + "/log.txt"); }
 
     // Starts all runs together and waits for every one of them.
     std::vector<RunResult> RunAtOnce(const std::vector<std::vector<std::string>>& runs)
@@ -71,7 +72,7 @@ TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
     CopyProgramFolder();
     Expect({"/disable_debug"}, 0, "Succeeded.\n"); // never set: off already
     Expect({"/mib_try_count:5"}, 0, "Succeeded. (Set Mib Try Count to 5)\r\n");
-    EXPECT_FALSE(Root().Exists(ProgramFolder() + "/Zentag_debug")) << "nothing is written while the switch is off";
+    EXPECT_FALSE(Root().Exists(Root().DebugDir())) << "nothing is written while the switch is off";
 
     Expect({"/enable_debug"}, 0, "Succeeded.\n");
     EXPECT_NE(Root().ReadFile("system/HKCU.reg").find("\"EnableDebug\"=dword:00000001"), std::string::npos);
@@ -144,11 +145,50 @@ TEST_F(UtilitiesE2ETest, RunsAtTheSameTimeNeverMixTheirLogEntriesInsideALine)
 
 TEST_F(UtilitiesE2ETest, UnwritableDebugFolderLosesTheLogButNotTheRun)
 {
-    CopyProgramFolder();
-    Root().WriteFile(ProgramFolder() + "/Zentag_debug", "a file in the way");
+    Root().WriteFile(Root().DebugDir(), "a file in the way");
     Expect({"/enable_debug"}, 0, "Succeeded.\n");
     Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
-    EXPECT_EQ(Root().ReadFile(ProgramFolder() + "/Zentag_debug"), "a file in the way");
+    EXPECT_EQ(Root().ReadFile(Root().DebugDir()), "a file in the way");
+}
+
+TEST_F(UtilitiesE2ETest, TheLogIsTheUsersOwnWhateverTheProgramFolder)
+{
+    // An installed program folder that its user may not write into.
+    const std::string& folder = CopyProgramFolder();
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const struct {
+        const char* what;
+        std::string stateHome; // empty: unset
+        std::string debugFolder;
+    } cases[] = {
+        {"XDG_STATE_HOME", Root().Path() + "/state", Root().Path() + "/state/zentag/Zentag_debug"},
+        {"HOME alone", "", Root().HomeDir() + "/.local/state/zentag/Zentag_debug"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stateHome.empty()) {
+            Root().UnsetEnv("XDG_STATE_HOME");
+        } else {
+            Root().SetEnv("XDG_STATE_HOME", c.stateHome);
+        }
+        const std::string& debugFolder = c.debugFolder;
+        Expect({"/enable_debug"}, 0, "Succeeded.\n");
+        Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
+        EXPECT_NE(Root().ReadFile(debugFolder + "/log.txt").find("  01: /usb_timeout:3000\r\n"), std::string::npos);
+        for (const std::string& path : {debugFolder, debugFolder.substr(0, debugFolder.rfind('/'))}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << path;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat((debugFolder + "/log.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        // The switch stays in the user's registry file.
+        EXPECT_NE(Root().ReadFile("system/HKCU.reg").find("\"EnableDebug\"=dword:00000001"), std::string::npos);
+        Expect({"/disable_debug"}, 0, "Succeeded.\n");
+    }
+    EXPECT_FALSE(Root().Exists(folder + "/Zentag_debug"));
+    ::chmod(folder.c_str(), 0755);
 }
 
 TEST_F(UtilitiesE2ETest, SettingsRowsStoreTheClampedValues)
@@ -230,15 +270,16 @@ TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
 // The process other than this one that has `path` open; 0 when none has it yet.
 pid_t ProcessWithFileOpen(const std::string& path)
 {
+    namespace fs = std::filesystem;
+    // Processes come and go while they are looked at: every step takes its error.
     std::error_code ec;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = process.path().filename().string();
+    for (fs::directory_iterator process("/proc", ec), end; !ec && process != end; process.increment(ec)) {
+        const std::string pid = process->path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == ::getpid()) continue;
         std::error_code fdError;
-        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+        for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
             std::error_code linkError;
-            if (std::filesystem::read_symlink(fd.path(), linkError).string() == path)
-                return static_cast<pid_t>(std::stol(pid));
+            if (fs::read_symlink(fd->path(), linkError).string() == path) return static_cast<pid_t>(std::stol(pid));
         }
     }
     return 0;
@@ -281,10 +322,26 @@ TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)
     Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag", "in the way");
     Expect({"/usb_timeout:3000"}, 204, line);
     EXPECT_EQ(Root().ReadFile(Root().DataDir() + "/Tarvell/Zentag"), "in the way");
-    // The settings file itself is a folder.
-    harness::RemoveTree(Root().DataDir() + "/Tarvell");
-    harness::MakeDirectories(SettingsFile());
-    Expect({"/mib_try_count:3"}, 204, line);
+    // The settings file itself is a folder, or a FIFO: read as no settings (and said
+    // so), never replaced.
+    for (const bool fifo : {false, true}) {
+        harness::RemoveTree(Root().DataDir() + "/Tarvell");
+        harness::MakeDirectories(Root().DataDir() + "/Tarvell/Zentag");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+        else
+            harness::MakeDirectories(SettingsFile());
+        harness::ZentagRunOptions options;
+        options.timeout = std::chrono::milliseconds(20000);
+        const RunResult r = RunZentag({"/mib_try_count:3"}, options);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, 204);
+        EXPECT_EQ(r.out, line);
+        EXPECT_EQ(r.err, "Zentag: " + SettingsFile() + ": it is not a regular file\n");
+        struct stat st {};
+        ASSERT_EQ(::lstat(SettingsFile().c_str(), &st), 0);
+        EXPECT_EQ(fifo, S_ISFIFO(st.st_mode));
+    }
 }
 
 TEST_F(UtilitiesE2ETest, HelpVersionAndLicensePrintTheirTexts)

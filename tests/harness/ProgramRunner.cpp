@@ -86,6 +86,7 @@ RunResult RunProcess(const ProcessSpec& spec)
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     // Its own process group, so that a time-out ends whatever it started too.
     posix_spawnattr_setpgroup(&attr, 0);
@@ -129,6 +130,7 @@ RunResult RunProcess(const ProcessSpec& spec)
                 in.CloseWrite();
             }
         }
+        if (!reaped && spec.whileRunning) spec.whileRunning(pid, result.out, result.err);
         const auto now = Clock::now();
         if (reaped && ((out.fd[0] < 0 && err.fd[0] < 0) || now >= drainUntil)) break;
         if (!reaped && now >= deadline) {

@@ -3,7 +3,10 @@
 // environment, feeds its standard input, captures standard output and standard error
 // byte for byte, and kills its whole process group when the time limit passes, so a
 // test never hangs on it.
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,9 @@ struct ProcessSpec {
     std::string workingDir;        // empty: the test's own
     std::string stdinData;         // written to the child's standard input, then closed
     std::chrono::milliseconds timeout{60000};
+    // Called over and over while the program runs, with its process id and its output
+    // so far (a test sends it a signal from here, for one).
+    std::function<void(pid_t pid, const std::string& out, const std::string& err)> whileRunning;
 };
 
 struct RunResult {

@@ -141,9 +141,15 @@ TestRoot::TestRoot()
     env_["HOME"] = HomeDir();
     env_["XDG_CONFIG_HOME"] = ConfigDir();
     env_["XDG_DATA_HOME"] = DataDir();
+    env_["XDG_STATE_HOME"] = StateDir();
     env_["TMPDIR"] = TempDir();
     env_["ZENTAG_SYSTEM"] = SystemDir();
     env_["LANG"] = "C.UTF-8";
+    // The machine's own printers stay out of a test: no CUPS server is there, and
+    // the kernel's view is a tree the test lays out (empty unless it does).
+    env_["CUPS_SERVER"] = root_ + "/cups/none.sock";
+    env_["ZENTAG_SYSFS"] = root_ + "/sys";
+    env_["ZENTAG_DEVFS"] = root_ + "/dev";
 }
 
 TestRoot::~TestRoot()

@@ -18,14 +18,19 @@ public:
     TestRoot& operator=(const TestRoot&) = delete;
 
     const std::string& Path() const { return root_; }
-    std::string SystemDir() const { return root_ + "/system"; }          // ZENTAG_SYSTEM
-    std::string HomeDir() const { return root_ + "/home"; }              // HOME
-    std::string ConfigDir() const { return root_ + "/home/.config"; }    // XDG_CONFIG_HOME
-    std::string DataDir() const { return root_ + "/home/.local/share"; } // XDG_DATA_HOME
-    std::string TempDir() const { return root_ + "/tmp"; }               // TMPDIR
+    std::string SystemDir() const { return root_ + "/system"; }           // ZENTAG_SYSTEM
+    std::string HomeDir() const { return root_ + "/home"; }               // HOME
+    std::string ConfigDir() const { return root_ + "/home/.config"; }     // XDG_CONFIG_HOME
+    std::string DataDir() const { return root_ + "/home/.local/share"; }  // XDG_DATA_HOME
+    std::string StateDir() const { return root_ + "/home/.local/state"; } // XDG_STATE_HOME
+    // Where the program's debug log and dumps go.
+    std::string DebugDir() const { return StateDir() + "/zentag/Zentag_debug"; }
+    std::string TempDir() const { return root_ + "/tmp"; } // TMPDIR
 
     // The environment of a run: PATH and the sanitizer options of the test process,
-    // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, TMPDIR, ZENTAG_SYSTEM, LANG=C.UTF-8;
+    // HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME, TMPDIR, ZENTAG_SYSTEM,
+    // LANG=C.UTF-8; CUPS_SERVER naming a socket nobody serves, ZENTAG_SYSFS and
+    // ZENTAG_DEVFS the folders "sys" and "dev" of the root (made by a test that needs them);
     // SUDO_UID, PKEXEC_UID, DOAS_USER and the other locale variables are absent.
     // SetEnv/UnsetEnv change it for the following runs.
     std::vector<std::string> Environment() const;

@@ -46,6 +46,7 @@ RunResult ZentagTest::RunZentag(const std::vector<std::string>& args, const Zent
     spec.workingDir = options.workingDir.empty() ? root_->Path() : options.workingDir;
     spec.stdinData = options.stdinData;
     spec.timeout = options.timeout;
+    spec.whileRunning = options.whileRunning;
     return RunProcess(spec);
 }
 

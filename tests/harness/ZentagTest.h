@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct ZentagRunOptions {
     std::string stdinData;
     std::string workingDir; // empty: the test root
     std::chrono::milliseconds timeout{60000};
+    std::function<void(pid_t pid, const std::string& out, const std::string& err)> whileRunning;
 };
 
 class ZentagTest : public ::testing::Test {

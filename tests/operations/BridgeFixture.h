@@ -37,6 +37,7 @@ protected:
     std::string Folder() const { return TempFolder() + "/beb1A2B_tmp"; }
     std::string ZipPath() const { return program_->Root().Path() + "/labels.tqz"; }
 
+    std::string LogPath() const { return program_->LogPath(); }
     std::string Log() const { return program_->Log(); }
     // The messages of the log's lines, time stamps cut off.
     std::vector<std::string> LogLines() const

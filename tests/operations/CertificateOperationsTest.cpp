@@ -41,7 +41,7 @@ protected:
         ops.SetPortInstances(&dataPort, &port, &certStatus, &vireon, &console);
     }
 
-    std::string DebugFolder() { return Root().Path() + "/program/Zentag_debug"; }
+    std::string DebugFolder() { return Root().DebugDir(); }
 
     // Every dump file's content.
     std::vector<std::string> Dumps()

@@ -158,14 +158,16 @@ TEST_F(FontFileBuildTest, NoIndexTakesTheFirstOneThePrinterHasFree)
     EXPECT_TRUE(TempEntries().empty());
 }
 
-TEST_F(FontFileBuildTest, SaveBinPutsTheFontFileBesideTheProgramWithoutAPrinter)
+TEST_F(FontFileBuildTest, SaveBinPutsTheFontFileInTheWorkingFolderWithoutAPrinter)
 {
     ops.SetPortInstances(nullptr, nullptr, nullptr, nullptr, &console);
     const std::string font = WriteFile("Sample.ttf", TinyFont());
-    Root().WriteFile(ProgramFolder() + "Sample.bin", "an older font file");
+    Root().WriteFile(WorkingFolder() + "Sample.bin", "an older font file");
 
     EXPECT_EQ(ops.SaveBin(font, 12, "Mine"), -1);
-    EXPECT_EQ(Root().ReadFile(ProgramFolder() + "Sample.bin"), FontFileBytes(12, "Mine", kTinyFontSum, TinyFont()));
+    EXPECT_EQ(Root().ReadFile(WorkingFolder() + "Sample.bin"), FontFileBytes(12, "Mine", kTinyFontSum, TinyFont()));
+    EXPECT_EQ(ops.SavedFilePath(), WorkingFolder() + "Sample.bin");
+    EXPECT_FALSE(Root().Exists(ProgramFolder() + "Sample.bin"));
     EXPECT_TRUE(TempEntries().empty());
     EXPECT_TRUE(Logged("Start - SaveBin."));
     EXPECT_TRUE(Logged("End - SaveBin (lResult = -1)"));
@@ -177,15 +179,17 @@ TEST_F(FontFileBuildTest, SaveBinFailuresLeaveNoTemporaryFile)
     const std::string font = WriteFile("Sample.ttf", TinyFont());
     EXPECT_EQ(ops.SaveBin(font, 256, "Mine"), 118);
     EXPECT_TRUE(Logged("*ERR - The font index 256 >255 or <0."));
-    EXPECT_FALSE(Root().Exists(ProgramFolder() + "Sample.bin"));
+    EXPECT_FALSE(Root().Exists(WorkingFolder() + "Sample.bin"));
+    EXPECT_TRUE(ops.SavedFilePath().empty());
 
     EXPECT_EQ(ops.SaveBin(FilesFolder() + "Other.ttf", 0, "Mine"), 108);
     EXPECT_EQ(ops.SaveBin(font, 0, "a|b"), 205);
 
     // A folder in the way of the copy: the copy fails (0) and the font file built
     // for it is gone too.
-    harness::MakeDirectories(ProgramFolder() + "Sample.bin/inside");
+    harness::MakeDirectories(WorkingFolder() + "Sample.bin/inside");
     EXPECT_EQ(ops.SaveBin(font, 0, "Mine"), 0);
+    EXPECT_TRUE(ops.SavedFilePath().empty());
     EXPECT_TRUE(Logged("End - SaveBin (lResult = 0)"));
     EXPECT_TRUE(TempEntries().empty());
     EXPECT_TRUE(wire.events.empty());

@@ -76,16 +76,16 @@ protected:
         return names;
     }
 
-    // The one package in the program folder ("" and a failure when there is not
+    // The one package in the working folder ("" and a failure when there is not
     // exactly one), by its name.
     std::string SavedPackageName()
     {
         std::vector<std::string> packages;
-        for (const std::string& name : Entries(ProgramFolder())) {
+        for (const std::string& name : Entries(WorkingFolder())) {
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rpk") == 0) packages.push_back(name);
         }
         if (packages.size() != 1) {
-            ADD_FAILURE() << packages.size() << " packages in the program folder";
+            ADD_FAILURE() << packages.size() << " packages in the working folder";
             return {};
         }
         return packages[0];
@@ -93,7 +93,7 @@ protected:
     std::string SavedPackage()
     {
         const std::string name = SavedPackageName();
-        return name.empty() ? std::string() : Root().ReadFile(ProgramFolder() + name);
+        return name.empty() ? std::string() : Root().ReadFile(WorkingFolder() + name);
     }
 
     // A source file with a known last-write time.

@@ -4,6 +4,8 @@
 // on every path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "SaveFixture.h"
+#include "common/SavedFile.h"
 
 namespace {
 
@@ -30,10 +33,7 @@ protected:
         std::filesystem::remove_all(ProgramFolder() + "ConvertDlls");
         std::filesystem::remove(ProgramFolder() + "qtrn4537.so");
         std::filesystem::remove(Root().Path() + "/converter.log");
-        for (const std::string& name : Entries(ProgramFolder())) {
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rpk") == 0)
-                std::filesystem::remove(ProgramFolder() + name);
-        }
+        for (const std::string& name : Entries(WorkingFolder())) std::filesystem::remove(WorkingFolder() + name);
         status.clears = 0;
         status.cacheValid = false;
         ClearLog();
@@ -105,7 +105,11 @@ TEST_F(SaveOperationsTest, ABinFileBecomesAStampedPackageInTheProgramFolder)
     const std::string tq3 = calls[2].substr(calls[2].rfind(' ') + 1);
     EXPECT_EQ(calls[2], "CnvBinToTq3 " + source + " " + tq3);
     EXPECT_EQ(tq3.substr(0, TempFolder().size() + 3), TempFolder() + "beb");
-    EXPECT_EQ(calls[3], "CnvTq3ToRpk " + tq3 + " " + TempFolder() + SavedPackageName());
+    // The build packs into a temporary package; the user's copy is named after the source.
+    const std::string temporary = calls[3].substr(calls[3].rfind(' ') + 1);
+    EXPECT_EQ(calls[3], "CnvTq3ToRpk " + tq3 + " " + temporary);
+    EXPECT_EQ(temporary.substr(0, TempFolder().size() + 3), TempFolder() + "beb");
+    EXPECT_EQ(SavedPackageName(), "label.rpk");
     EXPECT_TRUE(Entries(TempFolder()).empty());
     EXPECT_EQ(status.clears, 0);
     EXPECT_TRUE(Logged("End - ConvertFileToRPKFile (lResult = -1)"));
@@ -148,7 +152,7 @@ TEST_F(SaveOperationsTest, AFailedBinConversionLeavesNothingBehind)
         EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
         EXPECT_EQ(ConverterCalls().size(), c.calls);
         EXPECT_TRUE(Entries(TempFolder()).empty());
-        for (const std::string& name : Entries(ProgramFolder())) EXPECT_EQ(name.find(".rpk"), std::string::npos);
+        EXPECT_TRUE(Entries(WorkingFolder()).empty());
         EXPECT_EQ(status.clears, 1); // by the conversion, not by the save operation
         EXPECT_TRUE(Logged("End - SaveBinRpk (lResult = " + std::to_string(c.result) + ")"));
     }
@@ -236,6 +240,7 @@ TEST_F(SaveOperationsTest, ThePrinterAndTheFileAreCheckedBeforeAnythingIsBuilt)
         EXPECT_TRUE(Entries(TempFolder()).empty());
     }
     EXPECT_EQ(Entries(ProgramFolder()), std::vector<std::string>{"ConvertDlls"});
+    EXPECT_TRUE(Entries(WorkingFolder()).empty());
 }
 
 TEST_F(SaveOperationsTest, ATemplateFileIsPackedByTheProgramWhenNoBuildIsThere)
@@ -296,7 +301,7 @@ TEST_F(SaveOperationsTest, ATemplateFileIsPackedByTheBuildWhenOneIsThere)
         const std::string source = WriteFile("form.tq3", c.tq3);
         EXPECT_EQ(ops.SaveTq3Rpk(source), c.result);
         if (c.package.empty()) {
-            for (const std::string& name : Entries(ProgramFolder())) EXPECT_EQ(name.find(".rpk"), std::string::npos);
+            EXPECT_TRUE(Entries(WorkingFolder()).empty());
         } else {
             EXPECT_EQ(SavedPackage(), c.package);
         }
@@ -381,48 +386,67 @@ TEST_F(SaveOperationsTest, ATemplateFileMustBeOneForThisPrinter)
         EXPECT_EQ(scripted.clears, c.clears);
         EXPECT_TRUE(Entries(TempFolder()).empty());
         EXPECT_EQ(Entries(ProgramFolder()), std::vector<std::string>{});
+        EXPECT_TRUE(Entries(WorkingFolder()).empty());
         Connect();
     }
 }
 
-TEST_F(SaveOperationsTest, APackageBuiltInTheProgramFolderStaysWhereItIs)
+TEST_F(SaveOperationsTest, APackageBuiltInTheWorkingFolderLeavesOnlyTheSavedFile)
 {
-    setenv("TMPDIR", ProgramFolder().c_str(), 1);
+    setenv("TMPDIR", WorkingFolder().c_str(), 1);
     const std::string bin = WriteSource("label.bin", "abcd");
     const std::string csv = WriteSource("items.csv", "abcd");
     const std::string tq3 = WriteFile("form.tq3", Tq3File(HeaderSpec{}));
     const struct {
         const char* what;
         std::function<ResultCode()> call;
+        const char* saved;
         const char* end;
     } cases[] = {
-        {"bin", [&] { return ops.SaveBinRpk(bin); }, "End - SaveBinRpk (lResult = -1)"},
-        {"csv", [&] { return ops.SaveCsvRpk(csv, 0); }, "End - SaveCsvRpk (lResult = -1)"},
-        {"tq3", [&] { return ops.SaveTq3Rpk(tq3); }, "End - SaveTq3Rpk.(lResult = -1)"},
+        {"bin", [&] { return ops.SaveBinRpk(bin); }, "label.rpk", "End - SaveBinRpk (lResult = -1)"},
+        {"csv", [&] { return ops.SaveCsvRpk(csv, 0); }, "items.rpk", "Exit - SaveCsvRpk (lResult = -1)"},
+        {"tq3", [&] { return ops.SaveTq3Rpk(tq3); }, "form.rpk", "Exit - SaveTq3Rpk.(lResult = -1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
         InstallConverter(kFakeConverter, true);
         EXPECT_EQ(c.call(), kResultSuccess);
-        // Only the package itself: no copy beside it, no template file left.
-        const std::string name = SavedPackageName();
-        std::vector<std::string> expected{"ConvertDlls", name};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Entries(ProgramFolder()), expected);
+        // Only the package under the source's name: the temporary one beside it is gone.
+        EXPECT_EQ(Entries(WorkingFolder()), std::vector<std::string>{c.saved});
+        EXPECT_EQ(ops.SavedFilePath(), WorkingFolder() + c.saved);
         EXPECT_EQ(SavedPackage().substr(0, 4), "PKG:");
         EXPECT_TRUE(Logged(c.end)) << Log();
     }
 }
 
+TEST_F(SaveOperationsTest, ASavedPackageReplacesTheFileOfItsNameWholeWithTheUsersMode)
+{
+    InstallConverter(kFakeConverter, true);
+    const std::string bin = WriteSource("label.bin", "abcd");
+    Root().WriteFile(WorkingFolder() + "label.rpk", std::string(5000, 'o'));
+    ASSERT_EQ(chmod((WorkingFolder() + "label.rpk").c_str(), 0600), 0);
+    for (const mode_t mask : {022, 077, 002}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = umask(mask);
+        EXPECT_EQ(ops.SaveRpk(bin, 0), kResultSuccess);
+        umask(before);
+        EXPECT_EQ(Entries(WorkingFolder()), std::vector<std::string>{"label.rpk"});
+        EXPECT_EQ(SavedPackage().substr(0, 4), "PKG:");
+        struct stat st {};
+        ASSERT_EQ(stat((WorkingFolder() + "label.rpk").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
 TEST_F(SaveOperationsTest, APackageThatCannotBeCopiedIsNotLeftBehind)
 {
-    // The program folder is gone: no build can be loaded, the program packs, the
-    // copy fails.
+    // The working folder is gone: the program packs, the copy fails.
     const std::string tq3 = WriteFile("form.tq3", Tq3File(HeaderSpec{}));
     const std::string gone = Root().Path() + "/gone/";
-    SetProgramFolderForTesting(&gone);
+    SetWorkingFolderForTesting(&gone);
     EXPECT_EQ(ops.SaveTq3Rpk(tq3), 0);
+    EXPECT_TRUE(ops.SavedFilePath().empty());
     EXPECT_TRUE(Entries(TempFolder()).empty());
     EXPECT_FALSE(std::filesystem::exists(gone));
 }

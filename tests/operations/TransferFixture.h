@@ -189,6 +189,8 @@ protected:
         return path;
     }
     std::string FilesFolder() const { return program_->Root().Path() + "/files/"; }
+    // Where files saved for the user go; ends with '/'.
+    const std::string& WorkingFolder() const { return program_->WorkingFolder(); }
     harness::TestRoot& Root() { return program_->Root(); }
     const harness::TestRoot& Root() const { return program_->Root(); }
 

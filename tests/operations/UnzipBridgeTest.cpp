@@ -47,7 +47,7 @@ TEST_F(BridgeTest, ArchivesTheLibraryRefusesFailWithItsAnswer)
     PlaceLibrary(UNZIP32_PATH);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove((ProgramFolder() + "Zentag_debug/log.txt").c_str());
+        std::remove(LogPath().c_str());
         if (c.members.empty())
             WriteBytes(ZipPath(), "PK\x03\x04 and nothing that makes an archive");
         else
@@ -114,7 +114,7 @@ TEST_F(BridgeTest, AnyAnswerButZeroIsAFailure)
     } cases[] = {{"0", true}, {"1", false}, {"-3", false}, {"80", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        std::remove((ProgramFolder() + "Zentag_debug/log.txt").c_str());
+        std::remove(LogPath().c_str());
         WriteBytes(ZipPath(), c.answer);
         bool loaded = false;
         EXPECT_EQ(UnzipToFolder(ZipPath(), Folder(), &loaded), c.ok);
@@ -151,7 +151,7 @@ TEST_F(BridgeTest, WithoutALibraryNothingIsLoaded)
     } cases[] = {{"no file", nullptr}, {"a file that is no library", "not a shared object"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove((ProgramFolder() + "Zentag_debug/log.txt").c_str());
+        std::remove(LogPath().c_str());
         if (c.besideProgram != nullptr) WriteBytes(LibraryBesideProgram(), c.besideProgram);
         bool loaded = true;
         EXPECT_FALSE(UnzipToFolder(ZipPath(), Folder(), &loaded));

@@ -22,6 +22,17 @@ TEST_F(PathsTest, LocalAppDataFollowsXdgThenHome)
     EXPECT_EQ(platform::GetLocalAppDataFolder(), "/home/someone/.local/share");
 }
 
+TEST_F(PathsTest, StateFolderFollowsXdgThenHome)
+{
+    setenv("XDG_STATE_HOME", "/state/here/", 1);
+    EXPECT_EQ(platform::GetStateFolder(), "/state/here");
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(platform::GetStateFolder(), "/home/someone/.local/state");
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(platform::GetStateFolder(), "/home/someone/.local/state");
+}
+
 TEST_F(PathsTest, TempFolderFollowsTmpdirElseTmp)
 {
     setenv("TMPDIR", "/scratch/t/", 1);

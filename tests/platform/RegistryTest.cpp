@@ -286,6 +286,52 @@ TEST_F(RegistryTest, UnusableFilesFailWithoutDamage)
     EXPECT_FALSE(Registry::ReadDword(Hive::CurrentUser, "K", "v", d));
 }
 
+// A FIFO at a hive's name (another user's, or a link to one) neither hangs a look-up
+// nor is replaced by a store; the hive reads as missing and the file is named.
+TEST_F(RegistryTest, AHiveThatIsNoRegularFileReadsAsMissing)
+{
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a FIFO" : "a FIFO");
+        for (const std::string& file : {image.MachineFile(), image.UserFile()}) {
+            ::unlink(file.c_str());
+            const std::string fifo = link ? file + ".fifo" : file;
+            ::unlink(fifo.c_str());
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+            if (link) {
+                ASSERT_EQ(::symlink(fifo.c_str(), file.c_str()), 0);
+            }
+        }
+        testing::internal::CaptureStderr();
+        uint32_t d = 0;
+        EXPECT_FALSE(Registry::ReadDword(Hive::LocalMachine, "K", "v", d));
+        EXPECT_FALSE(Registry::ReadDword(Hive::CurrentUser, "K", "v", d));
+        EXPECT_EQ(Registry::SetDword(Hive::CurrentUser, "K", "v", 1), RegStatus::IoError);
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (const std::string& file : {image.MachineFile(), image.UserFile()}) {
+            EXPECT_NE(err.find("Zentag: " + file + ": it is not a regular file"), std::string::npos) << err;
+            struct stat st {};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+    }
+}
+
+TEST_F(RegistryTest, AHiveKeptAsALinkIsReadAndWrittenThroughIt)
+{
+    const std::string target = image.folder / "kept/HKCU.reg";
+    testenv::WriteText(target,
+                       "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"v\"=dword:00000007\n");
+    ASSERT_EQ(::symlink("kept/HKCU.reg", image.UserFile().c_str()), 0);
+    uint32_t d = 0;
+    EXPECT_TRUE(Registry::ReadDword(Hive::CurrentUser, "K", "v", d));
+    EXPECT_EQ(d, 7u);
+    ASSERT_EQ(Registry::SetDword(Hive::CurrentUser, "K", "w", 8), RegStatus::Ok);
+    struct stat st {};
+    ASSERT_EQ(::lstat(image.UserFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(testenv::ReadText(target).find("\"w\"=dword:00000008"), std::string::npos);
+}
+
 TEST_F(RegistryTest, RewriteKeepsTheFileMode)
 {
     testenv::WriteText(image.MachineFile(), "Windows Registry Editor Version 5.00\n");

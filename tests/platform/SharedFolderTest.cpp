@@ -175,13 +175,14 @@ TEST_F(SharedFolderTest, AnUntrustedFolderIsNotUsed)
          },
          "not sticky"},
         {"a file", [](const std::string& folder) { WriteText(folder, "x"); }, "not a folder"},
+        // Without root the folder cannot be given away: it is left open to all instead.
         {"owned by another user",
          [](const std::string& folder) {
              ::mkdir(folder.c_str(), 0700);
              ::chmod(folder.c_str(), 01777);
-             if (::chown(folder.c_str(), kNobody, kNobody) != 0) ::chmod(folder.c_str(), 0777);
+             if (!Root0() || ::chown(folder.c_str(), kNobody, kNobody) != 0) ::chmod(folder.c_str(), 0777);
          },
-         ""},
+         Root0() ? "owned by user 65534" : "not sticky"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +294,7 @@ TEST_F(SharedFolderTest, FifosAreNeitherSpoolFilesNorLockFiles)
     ASSERT_TRUE(run.ended) << "the spool file hung";
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_THAT(run.err, HasSubstr("Zentag: " + spool + ": it is not a regular file"));
-    EXPECT_THAT(run.err, HasSubstr("Zentag: " + lock + ": "));
+    EXPECT_THAT(run.err, HasSubstr("Zentag: " + lock + ": it is not a regular file"));
 }
 
 } // namespace

@@ -46,13 +46,13 @@ TEST(SharedLibraryTest, BindsWhatTheLibraryHasAndNamesWhatItLacks)
         EXPECT_EQ(missing, nullptr);
         EXPECT_EQ(library.Symbol("NorThisOne"), nullptr);
         EXPECT_EQ(library.Missing(), (std::vector<std::string>{"NoSuchFunction", "NorThisOne"}));
-        EXPECT_EQ(library.Cause(), std::string(kUnzipLibrary) + " lacks NoSuchFunction, NorThisOne");
+        EXPECT_EQ(library.Cause(), "it lacks NoSuchFunction, NorThisOne");
         EXPECT_TRUE(library.IsLoaded()) << "a missing function leaves the library to the caller";
     }
     EXPECT_FALSE(Resident(kUnzipLibrary)) << "unloaded with the object";
 }
 
-TEST(SharedLibraryTest, AFileThatDoesNotLoadKeepsThePathAndTheLoadersText)
+TEST(SharedLibraryTest, AFileThatDoesNotLoadKeepsThePathAndTheLoadersReason)
 {
     const std::string cases[] = {"/nonexistent/libnothing.so", "libzentag-no-such-library.so.9", __FILE__};
     for (const std::string& path : cases) {
@@ -60,7 +60,8 @@ TEST(SharedLibraryTest, AFileThatDoesNotLoadKeepsThePathAndTheLoadersText)
         SharedLibrary library(path);
         EXPECT_FALSE(library.IsLoaded());
         EXPECT_EQ(library.Path(), path);
-        EXPECT_NE(library.LoadError().find(path), std::string::npos) << library.LoadError();
+        EXPECT_FALSE(library.LoadError().empty());
+        EXPECT_EQ(library.LoadError().find(path + ": "), std::string::npos) << "the path is the caller's to name";
         EXPECT_EQ(library.Cause(), library.LoadError());
         int (*function)() = nullptr;
         EXPECT_FALSE(library.Bind("anything", function));

@@ -77,10 +77,18 @@ inline std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// A test's own system image: ZENTAG_SYSTEM points at a fresh scratch folder.
+// A test's own system image: ZENTAG_SYSTEM points at a fresh scratch folder, and
+// the machine's own printers stay out (no CUPS server; the kernel roots "sys" and
+// "dev" of the folder, empty unless the test lays them out).
 class SystemImageFixture {
 public:
-    SystemImageFixture() { env.Set("ZENTAG_SYSTEM", folder.Path().c_str()); }
+    SystemImageFixture()
+    {
+        env.Set("ZENTAG_SYSTEM", folder.Path().c_str());
+        env.Set("CUPS_SERVER", (folder / "cups-none.sock").c_str());
+        env.Set("ZENTAG_SYSFS", (folder / "sys").c_str());
+        env.Set("ZENTAG_DEVFS", (folder / "dev").c_str());
+    }
     std::string MachineFile() const { return folder / "HKLM.reg"; }
     std::string UserFile() const { return folder / "HKCU.reg"; }
 

@@ -40,7 +40,8 @@ TEST(ExampleSystemImage, UsbQueueReachesItsDeviceNode)
 
     platform::FakeClock clock;
     FakeUsbSystem system{clock};
-    rivlet2::CPortResolver resolver{system, {rivlet2::MakeDevicePrefix("0000", '2')}};
+    // The example's vendor ids accept its device.
+    rivlet2::CPortResolver resolver{system, rivlet2::ConfiguredDevicePrefixes()};
     std::string path;
     ASSERT_TRUE(resolver.FindUsbPathByRegistry("Label USB", "USB001", path));
     EXPECT_EQ(path, "\\\\?\\usb#vid_0000&pid_2000#000000001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");

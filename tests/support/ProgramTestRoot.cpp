@@ -8,6 +8,7 @@
 
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
+#include "common/SavedFile.h"
 
 namespace testsupport {
 
@@ -18,16 +19,20 @@ constexpr const char* kRegFileHeader = "Windows Registry Editor Version 5.00\n\n
 ProgramTestRoot::ProgramTestRoot()
     : root_(std::make_unique<harness::TestRoot>()),
       env_(std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment())),
-      programFolder_(root_->Path() + "/program/")
+      programFolder_(root_->Path() + "/program/"),
+      workingFolder_(root_->Path() + "/work/")
 {
     if (!harness::MakeDirectories(root_->Path() + "/program")) ADD_FAILURE() << "no program folder in the test root";
+    if (!harness::MakeDirectories(root_->Path() + "/work")) ADD_FAILURE() << "no working folder in the test root";
     SetProgramFolderForTesting(&programFolder_);
+    SetWorkingFolderForTesting(&workingFolder_);
     ResetDebugLogPathForTesting();
 }
 
 ProgramTestRoot::~ProgramTestRoot()
 {
     SetProgramFolderForTesting(nullptr);
+    SetWorkingFolderForTesting(nullptr);
     ResetDebugLogPathForTesting();
     env_.reset();
     root_.reset();

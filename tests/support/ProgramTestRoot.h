@@ -1,8 +1,10 @@
 #pragma once
 // In-process tests of the program's code: a fresh test root whose environment
 // (system image, user folders, TMPDIR) is applied to the test process, a program
-// folder of its own inside it ("<root>/program/", where the debug log and dumps go),
-// and the debug switch written into the system image when a test wants the log.
+// folder of its own inside it ("<root>/program/"; the debug log and dumps go to the
+// user's state folder), a working directory of its own ("<root>/work/", where saved
+// files go and bare file names are looked for first), and the debug switch written
+// into the system image when a test wants the log.
 // Made in a fixture's SetUp and ended in its TearDown.
 #include <memory>
 #include <string>
@@ -34,7 +36,9 @@ public:
     const harness::TestRoot& Root() const { return *root_; }
     // Ends with '/'.
     const std::string& ProgramFolder() const { return programFolder_; }
-    std::string DebugFolder() const { return programFolder_ + "Zentag_debug"; }
+    // Ends with '/'.
+    const std::string& WorkingFolder() const { return workingFolder_; }
+    std::string DebugFolder() const { return root_->DebugDir(); }
     std::string LogPath() const { return DebugFolder() + "/log.txt"; }
 
     // The user's and the machine's registry hives of the system image, written as text.
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<harness::TestRoot> root_;
     std::unique_ptr<harness::ScopedProcessEnvironment> env_;
     std::string programFolder_;
+    std::string workingFolder_;
 };
 
 // The names in a folder, sorted ("." and ".." left out).

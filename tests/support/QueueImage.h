@@ -10,6 +10,7 @@
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "platform/Registry.h"
+#include "platform/Terminal.h"
 
 class QueueImageTest : public ::testing::Test {
 protected:
@@ -17,7 +18,7 @@ protected:
     {
         root_ = std::make_unique<harness::TestRoot>();
         env_ = std::make_unique<harness::ScopedProcessEnvironment>(root_->Environment());
-        // The debug log and dumps go beside the program: here, a folder of the test's own.
+        // The libraries are looked for beside the program: here, a folder of the test's own.
         programFolder_ = root_->Path() + "/program/";
         harness::MakeDirectories(programFolder_);
         SetProgramFolderForTesting(&programFolder_);
@@ -58,4 +59,6 @@ private:
     std::unique_ptr<harness::TestRoot> root_;
     std::unique_ptr<harness::ScopedProcessEnvironment> env_;
     std::string programFolder_;
+    // The ports print their progress records as they do to a terminal.
+    platform::ScopedStandardOutputTerminal terminal_{true};
 };

@@ -18,6 +18,7 @@ protected:
 
     harness::TestRoot& Root() { return program_->Root(); }
     const std::string& ProgramFolder() const { return program_->ProgramFolder(); }
+    const std::string& WorkingFolder() const { return program_->WorkingFolder(); }
     std::string DebugFolder() const { return program_->DebugFolder(); }
 
     // The user's registry hive of the system image, written as text.

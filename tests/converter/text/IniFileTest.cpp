@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using cnvtest::Bytes;
@@ -171,6 +173,9 @@ TEST_F(IniFileTest, MissingOrUnreadableFilesGiveTheDefault)
 {
     EXPECT_EQ(Get(dir.WideFile("none.ini"), u"S", u"K").first, u"dflt");
     EXPECT_EQ(Get(platform::Utf8ToUtf16(dir.Path()), u"S", u"K").first, u"dflt"); // a folder
+    // A FIFO without a writer: no wait for one.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+    EXPECT_EQ(Get(dir.WideFile("fifo.ini"), u"S", u"K").first, u"dflt");
     EXPECT_EQ(Get(u"", u"S", u"K").first, u"dflt");
     // The enumerating forms are not offered: empty result.
     cnvtest::WriteText(dir.File("e.ini"), "[S]\nK=v\n");

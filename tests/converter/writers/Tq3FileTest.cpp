@@ -13,6 +13,7 @@
 #include "writers/Tq3File.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -132,6 +133,48 @@ TEST_F(Tq3FileTest, ChecksumAndBodySize)
         EXPECT_EQ(Bytes(c.size, c.size + 4), Bytes(file.begin() + 16, file.begin() + 20));
         // Without a source the time and both names stay zero.
         EXPECT_EQ(Repeat(0, 44), Bytes(file.begin() + 20, file.begin() + 64));
+    }
+}
+
+TEST_F(Tq3FileTest, ChecksumIsTheFinalBodysWhateverOrderItWasWrittenIn)
+{
+    // The file that is completed is the one written, as the exports do: the body
+    // written straight through, with a gap, over itself, and in large blocks.
+    const Bytes block = AllBytesTimesThousandThen123();
+    const std::vector<std::function<void(CTq3File&)>> writers = {
+        [&](CTq3File& f) { f.Write(block.data(), static_cast<uint32_t>(block.size())); },
+        [](CTq3File& f) {
+            f.WriteByteValue(0x11);
+            f.Seek(300, ConverterFile::begin); // a gap reads as zeros
+            f.WriteByteValue(0x22);
+        },
+        [](CTq3File& f) {
+            f.WriteDwordValue(0xFFFFFFFF);
+            f.Seek(129, ConverterFile::begin);
+            f.WriteByteValue(0x01); // over the second byte
+            f.SeekToEnd();
+            f.WriteByteValue(0x05);
+        },
+        [&](CTq3File& f) {
+            f.Seek(128 + 10, ConverterFile::begin); // the later part first
+            f.Write(block.data(), static_cast<uint32_t>(block.size()));
+            f.Seek(128, ConverterFile::begin);
+            f.Write(block.data(), 10);
+        },
+    };
+    for (size_t i = 0; i < writers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = File("out.tq3");
+        CTq3File file(Wide(path), ConverterFile::modeCreate | ConverterFile::modeReadWrite);
+        file.WriteHeader();
+        writers[i](file);
+        ASSERT_EQ(1, file.CompleteHeader(0xB00, u"", u""));
+        file.Close();
+        const Bytes bytes = ReadBytes(path);
+        ASSERT_GT(bytes.size(), 128u);
+        uint16_t sum = 0;
+        for (size_t k = 128; k < bytes.size(); ++k) sum = static_cast<uint16_t>(sum + bytes[k]);
+        EXPECT_EQ(sum, bytes[14] | bytes[15] << 8);
     }
 }
 

@@ -97,6 +97,7 @@ TEST(TestRoot, RunsGetTheCleanEnvironment)
     EXPECT_TRUE(lines.count("HOME=" + root.HomeDir()));
     EXPECT_TRUE(lines.count("XDG_CONFIG_HOME=" + root.ConfigDir()));
     EXPECT_TRUE(lines.count("XDG_DATA_HOME=" + root.DataDir()));
+    EXPECT_TRUE(lines.count("XDG_STATE_HOME=" + root.StateDir()));
     EXPECT_TRUE(lines.count("TMPDIR=" + root.TempDir()));
     EXPECT_TRUE(lines.count("ZENTAG_SYSTEM=" + root.SystemDir()));
     EXPECT_TRUE(lines.count("LANG=C.UTF-8"));

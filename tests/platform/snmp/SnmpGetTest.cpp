@@ -111,12 +111,15 @@ struct Get {
 TEST(TvlSnmpGet, OnlyTheAgentsAddressAndPortAnswer)
 {
     const harness::LoopbackAddress loopback;
-    uint16_t agentPort = 0, forgerPort = 0;
+    const harness::LoopbackAddress otherHost;
+    uint16_t agentPort = 0, forgerPort = 0, otherPort = 0;
     platform::UniqueFd agent = BoundSocket(loopback.Text(), agentPort);
     platform::UniqueFd forger = BoundSocket(loopback.Text(), forgerPort);
-    ASSERT_TRUE(agent.Valid() && forger.Valid());
+    platform::UniqueFd other = BoundSocket(otherHost.Text(), otherPort);
+    ASSERT_TRUE(agent.Valid() && forger.Valid() && other.Valid());
 
-    // The forged answer goes out first, from another port of the same host.
+    // The forged answers go out first, from another address and from another port of
+    // the agent's own.
     std::thread peer([&] {
         pollfd p{agent.Get(), POLLIN, 0};
         if (::poll(&p, 1, 30000) != 1) return;
@@ -129,6 +132,7 @@ TEST(TvlSnmpGet, OnlyTheAgentsAddressAndPortAnswer)
         request.resize(static_cast<size_t>(n));
         const Bytes forged = ReplyTo(request, 66);
         const Bytes genuine = ReplyTo(request, 7);
+        ::sendto(other.Get(), forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
         ::sendto(forger.Get(), forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
         ::sendto(agent.Get(), genuine.data(), genuine.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
     });

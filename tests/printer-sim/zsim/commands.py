@@ -668,6 +668,7 @@ class CommandStream:
             return
         certs = self.printer.client_certs if kind == "client" else self.printer.ca_certs
         if action == "cert_list":
+            self.printer.certificates_read()
             self._event("command", name=action, kind=kind)
             self.reply("%s_%s" % (action, kind), self._certificate_list_reply(certs))
         elif action == "cert_remove_all":
@@ -714,14 +715,22 @@ class CommandStream:
         path = os.path.join(folder, "%s-%d.%s" % (part, number, "p12" if part == "client" else "pem"))
         with open(path, "wb") as handle:
             handle.write(data)
-        info = certinfo.describe(data, pkcs12=(part == "client"), password=password)
-        entry = {
-            "name": info.get("name") or "%s-%d" % (part, number),
-            "year": info.get("year", 2030), "month": info.get("month", 12), "day": info.get("day", 31),
-        }
+        entry = {"name": "%s-%d" % (part, number), "year": 2030, "month": 12, "day": 31}
         with self.printer.lock:
             certs.append(entry)
-        self._event("certificate_stored", kind=part, name=entry["name"], file=path)
+        conn = self.conn
+
+        def describe():
+            info = certinfo.describe(data, pkcs12=(part == "client"), password=password)
+            with self.printer.lock:
+                entry.update({key: info[key] for key in ("name", "year", "month", "day") if info.get(key)})
+            self.recorder.event(self.transport, "certificate_stored", conn=conn, kind=part, name=entry["name"],
+                                file=path)
+
+        # Reading the certificate takes the openssl command a while on a loaded
+        # machine; the printer answers the commands after the upload meanwhile and
+        # lists the certificate once it is read.
+        self.printer.describe_certificate(describe)
 
     @staticmethod
     def _certificate_list_reply(certs):

@@ -13,6 +13,7 @@ Everything is guarded by one lock; the transports run on their own threads.
 import copy
 import struct
 import threading
+import traceback
 import time
 
 from . import timescale
@@ -389,6 +390,7 @@ class Printer:
         self.lock = threading.RLock()
         self._quiet_checks = []
         self._reset_hooks = []
+        self._describing = []  # threads reading uploaded certificates
         self.initial = None
         self.reset()
         if initial:
@@ -483,8 +485,29 @@ class Printer:
             if "ca_certificates" in new_store:
                 self.ca_certs = new_store["ca_certificates"]
 
+    def describe_certificate(self, work):
+        """Runs work() (reading an uploaded certificate) beside the command stream."""
+        def run():
+            try:
+                work()
+            except Exception:
+                self.recorder.event("printer", "internal_error", error=traceback.format_exc())
+
+        thread = threading.Thread(target=run, name="certificate", daemon=True)
+        with self.lock:
+            self._describing = [t for t in self._describing if t.is_alive()] + [thread]
+        thread.start()
+
+    def certificates_read(self):
+        """Waits until every uploaded certificate has been read (its name and date set)."""
+        with self.lock:
+            threads = list(self._describing)
+        for thread in threads:
+            thread.join()
+
     def snapshot(self):
         """The whole state as JSON-ready values (what the "state" request returns)."""
+        self.certificates_read()
         with self.lock:
             printer = dict(self.cfg)
             printer["status_patch"] = {str(k): v for k, v in self.cfg["status_patch"].items()}

@@ -57,6 +57,12 @@ def _output_queued(sock):
     return struct.unpack("i", raw)[0]
 
 
+def _hung_up(sock):
+    poller = select.poll()
+    poller.register(sock.fileno(), select.POLLHUP | select.POLLERR | select.POLLRDHUP)
+    return any(events & (select.POLLHUP | select.POLLERR | select.POLLRDHUP) for _, events in poller.poll(0))
+
+
 class _Out:
     __slots__ = ("data", "name", "ready_at", "conn")
 
@@ -221,7 +227,11 @@ class UsbDevice:
             return any(out.name == name for out in self.queue)
 
     def _refresh_inflight(self):
-        if self.inflight is not None and _output_queued(self.inflight[0].sock) == 0:
+        # An empty output queue means the host took the message, unless the host has
+        # hung up: its close frees what it left unread, a moment after it marks the
+        # connection closed. That case is left to the close.
+        if self.inflight is not None and _output_queued(self.inflight[0].sock) == 0 \
+                and not _hung_up(self.inflight[0].sock):
             self.inflight = None
 
     # --- the device loop ------------------------------------------------------------------

@@ -1,0 +1,2 @@
+// Compiles the test programs' shared precompiled header (GoogleTest, GoogleMock);
+// holds no test.

@@ -1,0 +1,131 @@
+// What the program writes on standard output as scripts see it: progress records
+// only on a terminal, and a run whose output was lost ends as a failure.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Packages.h"
+#include "TargetE2ETest.h"
+
+namespace e2e {
+namespace {
+
+using harness::Describe;
+using harness::RunResult;
+
+class ConsoleE2ETest : public TargetE2ETest {
+protected:
+    // Runs the program with its standard output sent to `target` (a path) through a
+    // shell's redirection; standard error is captured as usual.
+    RunResult RunWithOutputTo(const std::string& target, const std::vector<std::string>& arguments)
+    {
+        harness::ProcessSpec spec;
+        spec.path = "/bin/sh";
+        spec.argv = {"sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\"", "sh", target, ProgramPath()};
+        spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        return harness::RunProcess(spec);
+    }
+
+    // Runs the program with a terminal as its standard output: what the terminal
+    // got, byte for byte (no line-end translation).
+    std::string RunOnTerminal(const std::vector<std::string>& arguments, RunResult* result)
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        const std::string slavePath = ptsname(master);
+        // Held open here, so that the terminal stays while the output is read.
+        const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(slave, 0);
+        struct termios raw {};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        std::string got;
+        std::atomic<bool> ended{false};
+        std::thread reader([&] {
+            char buffer[4096];
+            for (;;) {
+                struct pollfd p {
+                    master, POLLIN, 0
+                };
+                const int ready = poll(&p, 1, 100);
+                if (ready == 0 && ended.load()) break; // ended, and nothing more came
+                if (ready == 0) continue;
+                const ssize_t n = ready > 0 ? read(master, buffer, sizeof buffer) : -1;
+                if (n <= 0) break;
+                got.append(buffer, static_cast<size_t>(n));
+            }
+        });
+        *result = RunWithOutputTo(slavePath, arguments);
+        ended.store(true);
+        reader.join();
+        close(slave);
+        close(master);
+        return got;
+    }
+};
+
+TEST_F(ConsoleE2ETest, ProgressRecordsGoToATerminalOnly)
+{
+    StartPrinter();
+    // Five pieces of 10000 bytes: a record before each and the last.
+    const std::string path = WriteData("raw.bin", std::string(50000, 'r'));
+    const std::string lines = "Transferring raw.bin\nSucceeded.\n";
+
+    Expect(Channel::Address, {"/send_bin:" + path}, 0, lines);
+
+    RunResult r;
+    const std::string terminal = RunOnTerminal({Target(Channel::Address), "/send_bin:" + path}, &r);
+    ASSERT_TRUE(r.exited) << Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    EXPECT_EQ(terminal,
+              "Transferring raw.bin\n\rTransfer progress: 0%\rTransfer progress: 20%\rTransfer progress: 40%"
+              "\rTransfer progress: 60%\rTransfer progress: 80%\rTransfer progress: 100%\nSucceeded.\n");
+}
+
+TEST_F(ConsoleE2ETest, AnAnswerLostOnTheWayOutFailsTheRun)
+{
+    StartPrinter();
+    const std::string path = WriteData("raw.bin", std::string(50000, 'r'));
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } runs[] = {
+        {{Target(Channel::Address), "/get_devicename"}, 1},
+        {{Target(Channel::Address), "/send_bin:" + path}, 1},
+        {{"/version"}, 1},
+        {{"/usb_timeout:3000"}, 1},
+        // A failure keeps its own code.
+        {{"/bogus"}, 101},
+        {{Target(Channel::Address), "/send_bin:" + Root().PathOf("missing.bin")}, 108},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.back());
+        const RunResult r = RunWithOutputTo("/dev/full", run.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, run.status) << Describe(r);
+        EXPECT_NE(r.err.find("Zentag: writing to standard output: No space left on device\n"), std::string::npos)
+            << Describe(r);
+    }
+    // The same runs into a file that takes them succeed.
+    const RunResult r = RunWithOutputTo(Root().PathOf("out.txt"), {Target(Channel::Address), "/get_devicename"});
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    EXPECT_EQ(r.err.find("standard output"), std::string::npos) << r.err;
+    EXPECT_NE(Root().ReadFile("out.txt"), "");
+}
+
+} // namespace
+} // namespace e2e
