@@ -42,8 +42,9 @@ USB_DEVICE = "usb#vid_0000&pid_2000#000000009#{28d78fad-5a12-11d1-ae5b-0000f803a
 
 
 class Run:
-    def __init__(self, seconds, status, out, err, peak_kb):
+    def __init__(self, seconds, status, out, err, peak_kb, cpu=0.0):
         self.seconds = seconds
+        self.cpu = cpu  # user and system time: steadier than the wall time on a busy machine
         self.status = status
         self.out = out
         self.err = err
@@ -72,7 +73,8 @@ def run(argv, env, stdin=subprocess.DEVNULL, stdout=None):
     child.returncode = os.waitstatus_to_exitcode(status)
     for r in readers:
         r.join()
-    return Run(seconds, child.returncode, b"".join(chunks["out"]), b"".join(chunks["err"]), usage.ru_maxrss)
+    return Run(seconds, child.returncode, b"".join(chunks["out"]), b"".join(chunks["err"]), usage.ru_maxrss,
+               usage.ru_utime + usage.ru_stime)
 
 
 def take_loopback_address():
@@ -301,15 +303,22 @@ def bench_version(args, work, address):
         r = run(argv, machine.env)
         if r.status != 0:
             sys.exit("bench: %s exited %d" % (" ".join(argv), r.status))
-        return r.seconds
+        return r
 
     one(zentag)
     one(["/bin/true"])
     rounds = max(args.rounds * 10, 20)
     mine, theirs = paired(rounds, lambda: one(zentag), lambda: one(["/bin/true"]))
-    ratios = [m / t for m, t in zip(mine, theirs)]
-    print_row("Zentag /version", "%.2f ms" % (statistics.median(mine) * 1000),
-              "%.2f ms (/bin/true)" % (statistics.median(theirs) * 1000), ratios, "<= 2.0 x /bin/true")
+    ratios = [m.seconds / t.seconds for m, t in zip(mine, theirs)]
+    print_row("Zentag /version", "%.2f ms" % (statistics.median(m.seconds for m in mine) * 1000),
+              "%.2f ms (/bin/true)" % (statistics.median(t.seconds for t in theirs) * 1000), ratios,
+              "<= 2.0 x /bin/true")
+    # The wall time above includes starting each run from this script; the child's
+    # own CPU time does not.
+    cpu = [m.cpu / t.cpu for m, t in zip(mine, theirs) if t.cpu > 0]
+    if cpu:
+        print_row("  its CPU time", "%.2f ms" % (statistics.median(m.cpu for m in mine) * 1000),
+                  "%.2f ms" % (statistics.median(t.cpu for t in theirs) * 1000), cpu, "(the same goal)")
 
 
 def bench_usb(args, work, address):
@@ -464,6 +473,10 @@ def time_row(name, pairs, program, reference, goal):
     ratios = [m.seconds / t.seconds for m, t in pairs]
     print_row(name, "%.1f ms" % (statistics.median(m.seconds for m, _ in pairs) * 1000),
               "%.1f ms (%s)" % (statistics.median(t.seconds for _, t in pairs) * 1000, reference), ratios, goal)
+    cpu = [m.cpu / t.cpu for m, t in pairs if t.cpu > 0]
+    if cpu:
+        print_row("  its CPU time", "%.1f ms" % (statistics.median(m.cpu for m, _ in pairs) * 1000),
+                  "%.1f ms" % (statistics.median(t.cpu for _, t in pairs) * 1000), cpu, "(the same goal)")
 
 
 def bench_convert(args, work, address):

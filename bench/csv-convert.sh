@@ -79,7 +79,7 @@ pairs = [tuple(map(float, line.split())) for line in sys.stdin if line.strip()]
 zentag = [size / z / 1e6 for z, _ in pairs]
 iconv = [size / r / 1e6 for _, r in pairs]
 ratios = sorted(r / z for z, r in pairs)   # throughput ratio: converter / iconv
-print("csv-convert (65,000-line CSV): zentag %.1f MB/s reference %.1f MB/s ratio min/median/max %.2f/%.2f/%.2f goal >=0.33"
+print("csv-convert (65,000-line CSV): zentag %.1f MB/s reference %.1f MB/s ratio min/median/max %.2f/%.2f/%.2f goal >=0.40 (<= 2.5 x its time)"
       % (statistics.median(zentag), statistics.median(iconv), ratios[0], statistics.median(ratios), ratios[-1]))
 ' "$bytes"
 }

@@ -488,13 +488,122 @@ bool FileIsWellFormedUtf8(int fd)
     }
 }
 
+} // namespace
+
+struct OneProfileStringScan::State {
+    State(std::u16string_view sectionName, std::u16string_view keyName)
+        : section(sectionName), key(keyName), scan(section, key)
+    {
+    }
+
+    // Takes the next bytes; false once the answer lies in what was taken.
+    bool Feed(const uint8_t* bytes, size_t count)
+    {
+        if (unusable || done) return false;
+        if (!started) {
+            // The first bytes tell a UTF-16 file and the UTF-8 mark (which is no text).
+            const size_t take = std::min(count, size_t{3} - head.size());
+            head.insert(head.end(), bytes, bytes + take);
+            bytes += take;
+            count -= take;
+            if (head.size() < 3) return true;
+            Start();
+            if (unusable || done) return false;
+        }
+        done = !scan.Feed(bytes, count);
+        return !done;
+    }
+
+    // The head of a text of fewer than three bytes, or of the first three.
+    void Start()
+    {
+        started = true;
+        if (head.size() >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+            unusable = true;
+            return;
+        }
+        utf8Mark = head.size() == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+        if (!utf8Mark) done = !scan.Feed(head.data(), head.size());
+    }
+
+    enum class Outcome { Found, Absent, NeedsWholeText, Unusable };
+
+    // After the last bytes; with Found the value, decoded and unquoted.
+    Outcome Finish(std::u16string& value)
+    {
+        if (!started) Start();
+        if (unusable) return Outcome::Unusable;
+        scan.Finish();
+        if (!scan.Found()) return Outcome::Absent;
+        const std::vector<uint8_t>& bytes = scan.ValueBytes();
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; });
+        std::u16string units;
+        if (ascii)
+            units.assign(bytes.begin(), bytes.end());
+        else if (utf8Mark)
+            units = Utf8ToUtf16(Raw());
+        else
+            return Outcome::NeedsWholeText; // UTF-8 or the ANSI code page, as the whole text tells
+        value = std::u16string(StripQuotes(Trim(units)));
+        return Outcome::Found;
+    }
+
+    // The value in the code page the whole text is read in.
+    void DecodeValue(bool wellFormedUtf8, uint32_t codePage, std::u16string& value) const
+    {
+        const std::u16string units = wellFormedUtf8 ? Utf8ToUtf16(Raw()) : ToWide(codePage, Raw());
+        value = std::u16string(StripQuotes(Trim(units)));
+    }
+
+    std::string_view Raw() const
+    {
+        const std::vector<uint8_t>& bytes = scan.ValueBytes();
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    const std::u16string section;
+    const std::u16string key;
+    OneKeyScan scan;
+    std::vector<uint8_t> head;
+    bool started = false;
+    bool unusable = !OneKeyScan::Suits(section, key) || !KeepsAsciiStructure(AnsiCodePage());
+    bool done = false;
+    bool utf8Mark = false;
+};
+
+OneProfileStringScan::OneProfileStringScan(std::u16string_view section, std::u16string_view key)
+    : state_(std::make_unique<State>(section, key))
+{
+}
+
+OneProfileStringScan::~OneProfileStringScan() = default;
+
+void OneProfileStringScan::Feed(const uint8_t* bytes, size_t count) { state_->Feed(bytes, count); }
+
+bool OneProfileStringScan::Answer(std::u16string_view defaultValue, std::u16string& value)
+{
+    switch (state_->Finish(value)) {
+    case State::Outcome::Found:
+        return true;
+    case State::Outcome::Absent:
+        value = std::u16string(Fallback(std::u16string(defaultValue).c_str()));
+        return true;
+    case State::Outcome::NeedsWholeText:
+    case State::Outcome::Unusable:
+        break;
+    }
+    return false;
+}
+
+namespace {
+
 // The value of one key of an 8-bit file, decoded; NotScanned when the file is not
 // 8-bit text or cannot be read (the whole reader then answers).
 ScanResult ScanEightBitFile(const std::u16string& fileName, std::u16string_view section, std::u16string_view key,
                             std::u16string& value)
 {
-    const uint32_t codePage = AnsiCodePage();
-    if (!OneKeyScan::Suits(section, key) || !KeepsAsciiStructure(codePage)) return ScanResult::NotScanned;
+    OneProfileStringScan::State scan(section, key);
+    if (scan.unusable) return ScanResult::NotScanned;
     const std::string path = Utf16ToUtf8(fileName);
     if (path.empty()) return ScanResult::NotScanned;
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -503,42 +612,23 @@ ScanResult ScanEightBitFile(const std::u16string& fileName, std::u16string_view 
 
     constexpr size_t kScanPiece = 256 * 1024;
     std::vector<uint8_t> piece(kScanPiece);
-    OneKeyScan scan(section, key);
-    bool first = true;
-    bool utf8Mark = false;
-    size_t have = 0;
     for (;;) {
         size_t got = 0;
-        if (!ReadSome(fd.Get(), piece.data() + have, kScanPiece - have, got)) return ScanResult::NotScanned;
-        have += got;
-        // The first bytes tell a UTF-16 file and the UTF-8 mark (which is no text).
-        if (first && got > 0 && have < 3) continue;
-        size_t from = 0;
-        if (first) {
-            first = false;
-            if (have >= 2 && ((piece[0] == 0xFF && piece[1] == 0xFE) || (piece[0] == 0xFE && piece[1] == 0xFF)))
-                return ScanResult::NotScanned;
-            utf8Mark = have >= 3 && piece[0] == 0xEF && piece[1] == 0xBB && piece[2] == 0xBF;
-            if (utf8Mark) from = 3;
-        }
-        if (!scan.Feed(piece.data() + from, have - from) || got == 0) break;
-        have = 0;
+        if (!ReadSome(fd.Get(), piece.data(), kScanPiece, got)) return ScanResult::NotScanned;
+        if (got == 0 || !scan.Feed(piece.data(), got)) break;
     }
-    scan.Finish();
-    if (!scan.Found()) return ScanResult::Absent;
-
-    const std::vector<uint8_t>& bytes = scan.ValueBytes();
-    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; });
-    std::u16string units;
-    if (ascii)
-        units.assign(bytes.begin(), bytes.end());
-    else if (utf8Mark || FileIsWellFormedUtf8(fd.Get()))
-        units = Utf8ToUtf16(raw);
-    else
-        units = ToWide(codePage, raw);
-    value = std::u16string(StripQuotes(Trim(units)));
-    return ScanResult::Found;
+    switch (scan.Finish(value)) {
+    case OneProfileStringScan::State::Outcome::Found:
+        return ScanResult::Found;
+    case OneProfileStringScan::State::Outcome::Absent:
+        return ScanResult::Absent;
+    case OneProfileStringScan::State::Outcome::NeedsWholeText:
+        scan.DecodeValue(FileIsWellFormedUtf8(fd.Get()), AnsiCodePage(), value);
+        return ScanResult::Found;
+    case OneProfileStringScan::State::Outcome::Unusable:
+        break;
+    }
+    return ScanResult::NotScanned;
 }
 
 } // namespace

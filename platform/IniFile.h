@@ -34,6 +34,30 @@ uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key, 
 uint32_t GetOneProfileStringW(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
                               char16_t* buffer, uint32_t size, const char16_t* fileName);
 
+// The one-key reader fed the bytes of a file by whoever reads them anyway (a
+// converter copying a large file), so that they are not read a second time.
+class OneProfileStringScan {
+public:
+    OneProfileStringScan(std::u16string_view section, std::u16string_view key);
+    ~OneProfileStringScan();
+    OneProfileStringScan(const OneProfileStringScan&) = delete;
+    OneProfileStringScan& operator=(const OneProfileStringScan&) = delete;
+
+    // The file's next bytes, from its first.
+    void Feed(const uint8_t* bytes, size_t count);
+    // After its last bytes: GetOneProfileStringW's answer for a file of just these
+    // bytes, as a buffer large enough would receive it. False when the bytes alone
+    // cannot tell (a UTF-16 file, names that cannot be searched for, or a value of
+    // characters beyond ASCII whose code page depends on all of the text): then
+    // GetOneProfileStringW on the file answers.
+    bool Answer(std::u16string_view defaultValue, std::u16string& value);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 struct ParsedProfile;
 
 // A profile file as it was read once: lookups answer from that reading without

@@ -19,14 +19,31 @@ size_t WholePages(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
+// Blocks from this size on are asked for in huge pages where the system has them:
+// making a page present costs about the same whatever its size.
+constexpr size_t kHugeFrom = 2 * 1024 * 1024;
+
+void* MapBlock(size_t length, bool populate)
+{
+    const bool huge = length >= kHugeFrom;
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate && !huge ? MAP_POPULATE : 0);
+    void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    if (huge) {
+        ::madvise(block, length, MADV_HUGEPAGE);
+        // Where the system cannot do it at once, the pages come as they are written.
+        if (populate) ::madvise(block, length, MADV_POPULATE_WRITE);
+    }
+    return block;
+}
+
 } // namespace
 
 void* AllocatePopulated(size_t bytes)
 {
     const size_t length = WholePages(bytes);
     if (length == 0) return nullptr;
-    void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    return MapBlock(length, true);
 }
 
 void FreePopulated(void* block, size_t bytes)
@@ -46,8 +63,8 @@ PopulatedBlock PopulatedBlock::Reserved(size_t bytes)
     PopulatedBlock block;
     const size_t length = WholePages(bytes);
     if (length == 0) return block;
-    void* data = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED) return block;
+    void* data = MapBlock(length, false);
+    if (!data) return block;
     block.data_ = data;
     block.size_ = length;
     return block;

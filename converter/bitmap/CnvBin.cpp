@@ -3,30 +3,34 @@
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
 #include "core/FileUtil.h"
+#include "core/MessageSink.h"
 #include "writers/Tq3File.h"
 
 #include "platform/ConverterExports.h"
 
-#include <cstdlib>
-#include <memory>
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
 
-struct FreeBlock {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
+constexpr uint32_t kPieceBytes = 1024 * 1024;
+constexpr uint32_t kProfileBuffer = 260; // the header reads the name into this many units
 
 } // namespace
 
 CCnvBin::CCnvBin(const std::u16string& sourcePath, CTq3File& file)
 {
     try {
-        uint8_t* raw = nullptr;
-        const uint32_t length = CFileUtil::ReadWholeFile(sourcePath, &raw);
-        const std::unique_ptr<uint8_t, FreeBlock> data(raw);
+        // The messages of a source that cannot be opened, is empty or too large to
+        // hold come first, as when it is read whole.
+        const uint32_t length = CFileUtil::CheckWholeFile(sourcePath);
         file.WriteHeader();
-        if (length > 0 && data) file.Write(data.get(), length);
+        if (length > 0 && !CopyBody(sourcePath, length, file)) {
+            // Nothing of a source that cannot be read whole is kept.
+            file.Truncate(file.GetHeaderSize());
+            ShowMessage(ReadErrorMessage(sourcePath));
+        }
     } catch (const MemoryError&) {
         SetConverterLastError(kCnvErrMemory);
     } catch (const std::bad_alloc&) {
@@ -35,3 +39,32 @@ CCnvBin::CCnvBin(const std::u16string& sourcePath, CTq3File& file)
 }
 
 CCnvBin::~CCnvBin() = default;
+
+bool CCnvBin::CopyBody(const std::u16string& sourcePath, uint32_t length, CTq3File& file)
+{
+    std::vector<uint8_t> piece(std::min(length, kPieceBytes));
+    try {
+        ConverterFile source(sourcePath, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+        for (uint32_t left = length; left > 0;) {
+            const uint32_t got = source.Read(piece.data(), std::min(left, kPieceBytes));
+            if (got == 0) return false; // the file is shorter than it was
+            database_.Feed(piece.data(), got);
+            file.Write(piece.data(), got);
+            left -= got;
+        }
+        // Bytes beyond the length read first are no part of the body, but the
+        // profile is read from the whole file.
+        copied_ = source.Read(piece.data(), 1) == 0;
+    } catch (const FileError&) {
+        return false;
+    }
+    return true;
+}
+
+bool CCnvBin::DatabaseName(std::u16string& name)
+{
+    std::u16string value;
+    if (!copied_ || !database_.Answer(u"", value)) return false;
+    name = value.substr(0, kProfileBuffer - 1);
+    return true;
+}

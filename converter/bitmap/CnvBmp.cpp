@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr uint32_t kProfileBuffer = 260; // the header reads the name into this many units
+
 // Bytes of a raster row of `dots` dots: whole 16-dot words.
 uint32_t RowStrideFor(int64_t dots) { return dots <= 0 ? 0 : static_cast<uint32_t>((dots + 15) / 16 * 2); }
 
@@ -138,6 +140,13 @@ int WriteBitmapTemplate(const std::u16string& sourcePath, CTq3File& file)
     // The template keeps at most the left and bottom kMaxBitmapSide pixels.
     constexpr uint32_t side = CCnvBmp::kMaxBitmapSide;
     CDib dib;
-    if (!dib.Load(sourcePath, BmpRegion{side, side})) throw FileError(FileError::fileNotFound, sourcePath);
+    // The header's database name is read from the bitmap as a profile: from the
+    // bytes already read, where they tell it.
+    platform::OneProfileStringScan database(u"Template", u"DatabaseFile");
+    bool fedWhole = false;
+    if (!dib.Load(sourcePath, BmpRegion{side, side}, &database, &fedWhole))
+        throw FileError(FileError::fileNotFound, sourcePath);
+    std::u16string name;
+    if (fedWhole && database.Answer(u"", name)) file.SetDatabaseName(name.substr(0, kProfileBuffer - 1));
     return CCnvBmp().ConvertBitmap(dib.Image(), file);
 }

@@ -18,7 +18,7 @@ int g_polarity = 0;
 // the reader accepts.
 // The bytes go into a block whose pages are present from the start: a bitmap is
 // read once, from start to end.
-bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_t& size, BmpStatus& status)
+bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_t& size, bool& whole, BmpStatus& status)
 {
     try {
         ConverterFile file(path, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
@@ -39,6 +39,8 @@ bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_
             done += n;
         }
         size = static_cast<size_t>(done);
+        uint8_t more = 0;
+        whole = done == length && file.Read(&more, 1) == 0;
         return true;
     } catch (const FileError&) {
         status = BmpStatus::Unreadable;
@@ -54,14 +56,20 @@ CDib::~CDib() = default;
 
 bool CDib::Load(const std::u16string& path) { return Load(path, kWholeBmp); }
 
-bool CDib::Load(const std::u16string& path, BmpRegion keep)
+bool CDib::Load(const std::u16string& path, BmpRegion keep, platform::OneProfileStringScan* scan, bool* fedWhole)
 {
+    if (fedWhole) *fedWhole = false;
     image_ = MonoImage{};
     rotated_.reset();
     try {
         platform::PopulatedBlock block;
         size_t size = 0;
-        if (!ReadFile(path, block, size, status_)) return false;
+        bool whole = false;
+        if (!ReadFile(path, block, size, whole, status_)) return false;
+        if (scan && whole) {
+            scan->Feed(static_cast<const uint8_t*>(block.Data()), size);
+            if (fedWhole) *fedWhole = true;
+        }
         DecodedBmp decoded;
         status_ = DecodeBmp(std::span<const uint8_t>(static_cast<const uint8_t*>(block.Data()), size), decoded, keep);
         if (status_ != BmpStatus::Ok) return false;

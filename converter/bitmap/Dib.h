@@ -7,6 +7,8 @@
 // prints. The bitmap converters read it, so they convert the image loaded last.
 #include "bitmap/BmpReader.h"
 
+#include "platform/IniFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +25,10 @@ public:
     // can be loaded; MemoryError when memory runs out.
     virtual bool Load(const std::u16string& path);
     // The same, keeping only the `keep` part of the image (Width and Height are
-    // then those of the part).
-    bool Load(const std::u16string& path, BmpRegion keep);
+    // then those of the part). With `scan`, the file's bytes are fed to it as well
+    // when they are all of the file (*fedWhole then says so).
+    bool Load(const std::u16string& path, BmpRegion keep, platform::OneProfileStringScan* scan = nullptr,
+              bool* fedWhole = nullptr);
 
     // The loaded image (empty before a successful Load).
     const MonoImage& Image() const { return image_; }

@@ -181,6 +181,17 @@ void ConverterFile::Write(const void* buffer, uint32_t count)
     if (pending_.size() >= kFlushThreshold) FlushBuffer();
 }
 
+void ConverterFile::Truncate(uint64_t length)
+{
+    if (!IsOpen()) Fail(EBADF);
+    FlushBuffer();
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) Fail(errno);
+}
+
 void ConverterFile::WriteWord(const uint16_t* value, uint32_t /*ignoredCount*/)
 {
     const uint8_t bytes[2] = {static_cast<uint8_t>(*value & 0xFF), static_cast<uint8_t>(*value >> 8)};

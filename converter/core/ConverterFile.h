@@ -52,6 +52,8 @@ public:
     uint32_t Read(void* buffer, uint32_t count);
     // Writes all `count` bytes or raises FileError.
     void Write(const void* buffer, uint32_t count);
+    // Cuts the file to `length` bytes (the position stays where it is).
+    void Truncate(uint64_t length);
 
     // Little-endian writers of the template formats. The byte count some callers
     // pass along is ignored: a word is always 2 bytes.

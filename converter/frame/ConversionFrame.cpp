@@ -146,8 +146,11 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
         std::u16string sectionsPath = profilePath;
         switch (format) {
         case Format::Bin: {
-            // The body comes from the source itself, not from the copy.
-            const CCnvBin bin(source, file);
+            // The body comes from the source itself; so does the header's database
+            // name when the body's bytes tell it.
+            CCnvBin bin(source, file);
+            std::u16string database;
+            if (!sectionsPath.empty() && bin.DatabaseName(database)) file.SetDatabaseName(database);
             break;
         }
         case Format::Bmp:

@@ -2,7 +2,8 @@
 // keeps the reason in the process-wide last error; none lets an exception escape.
 //
 // The conversions into a template-data file share one frame: last error cleared,
-// UTF-16 copy of the source (raw data, CSV, layout), input checks (layout, message),
+// UTF-16 copy of the source (layout; raw data and CSV read the source as its copy
+// would read), input checks (layout, message),
 // the template file created, the format's body and trailer, an odd length padded,
 // the header completed, everything closed, the result taken from the last error.
 #pragma once

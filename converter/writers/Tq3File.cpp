@@ -181,7 +181,8 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
     PutWord(&header[kOffChecksum], sum);
 
     if (!sourcePath.empty()) {
-        const std::u16string database = ReadProfileText(profilePath, u"Template", u"DatabaseFile");
+        const std::u16string database =
+            databaseNameKnown_ ? databaseName_ : ReadProfileText(profilePath, u"Template", u"DatabaseFile");
         if (!database.empty()) ConvertName(CutAtFirstDot(database), &header[kOffDatabase]);
 
         ConverterFile source(sourcePath, modeRead | shareDenyWrite);

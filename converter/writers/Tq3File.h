@@ -56,6 +56,14 @@ public:
     void WriteThreeWords(const uint16_t* words);
     void WriteSixWords(const uint16_t* words);
 
+    // The header's database name as a converter found it in the profile file's
+    // bytes while reading them: CompleteHeader then does not read the file for it.
+    void SetDatabaseName(const std::u16string& name)
+    {
+        databaseName_ = name;
+        databaseNameKnown_ = true;
+    }
+
     void SetObjectCount(uint32_t count) { objectCount_ = count; }
     uint32_t GetObjectCount() const { return objectCount_; }
     void SeekFromHeader(uint32_t position);
@@ -86,6 +94,8 @@ private:
     // The body's checksum as it is written: valid while the body was written from
     // start to end, no byte twice (the bytes of a gap are zero), so that it need not
     // be read back. A body that is written over reads its bytes back.
+    bool databaseNameKnown_ = false;
+    std::u16string databaseName_;
     bool sumValid_ = false;
     uint16_t bodySum_ = 0;
     uint64_t bodyEnd_ = kHeaderSize; // the end of what was written of the body

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TargetE2ETest.h"
+#include "TimeScale.h"
 
 namespace e2e {
 namespace {
@@ -95,6 +96,8 @@ TEST_P(RawSendFaultsE2ETest, APrinterThatResetsAfter10000BytesFailsTheSend)
 
 TEST_P(RawSendFaultsE2ETest, APrinterThatStopsReadingAfter10000BytesFailsAtTheTimeLimit)
 {
+    // The program waits out its whole transfer limit.
+    Root().SetEnv("ZENTAG_TIME_SCALE", harness::kLongLimitTimeScaleText);
     StartPrinter(R"({"tcp":{"stall_after":10000}})");
     const std::string path = WriteData("big.bin", PrintData(kSize));
     const harness::RunResult r = Send(path);

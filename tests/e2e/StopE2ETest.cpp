@@ -27,12 +27,11 @@ std::vector<std::string> Entries(const std::string& folder)
 }
 
 // A database large enough that its package cannot pass a printer that stopped
-// reading (the run is still sending it when the signal comes), and that keeps the
-// converter busy for a while.
-std::string LargeDatabase(size_t size = 12'000'000)
+// reading: the run is still sending it when the signal comes.
+std::string LargeDatabase()
 {
     std::string text = "code,name\n";
-    for (int i = 0; text.size() < size; ++i)
+    for (int i = 0; text.size() < 12'000'000; ++i)
         text += std::to_string(100000 + i) + ",item number " + std::to_string(i) + "\n";
     return text;
 }
@@ -83,25 +82,29 @@ TEST_F(StopE2ETest, AStoppedSendRemovesItsTemporaryFilesPrintsTheDueResultAndExi
     AllowProtocolErrors();
 }
 
-TEST_F(StopE2ETest, AStopDuringAConversionRemovesTheConvertersFoldersToo)
+TEST_F(StopE2ETest, AStopDuringAConversionRemovesWhatTheConversionMade)
 {
     StartPrinter();
     const std::string& program = CopyProgramFolder();
-    const std::string database = WriteData("items.csv", LargeDatabase(40'000'000));
+    const std::string database = WriteData("items.csv", "code,name\n100000,item number 0\n");
+    // The run is held as the converter build opens its file in the temporary
+    // folder, until the signal ends it: however fast the conversion, the signal
+    // comes in the middle of it.
+    const std::string held = Root().PathOf("data/held");
+    Root().SetEnv("LD_PRELOAD", ZENTAG_E2E_HOLD_LIBRARY);
+    Root().SetEnv("ZENTAG_E2E_HOLD_MARKER", held);
+    // The sanitizer build's runtime would refuse to come after the preloaded library.
+    const std::string asan = Root().GetEnv("ASAN_OPTIONS").value_or("");
+    Root().SetEnv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "verify_asan_link_order=0");
     const std::vector<std::string> rootBefore = Entries(Root().Path());
     const std::vector<std::string> programBefore = Entries(program);
     bool sent = false;
     harness::ZentagRunOptions options;
     options.whileRunning = [&](pid_t pid, const std::string&, const std::string&) {
-        if (sent) return;
-        // The converter build has made its own folder in the temporary folder.
-        for (const std::string& name : Entries(Root().TempDir())) {
-            if (name.rfind("zentag-cnv-", 0) == 0) {
-                ::kill(pid, SIGINT);
-                sent = true;
-                return;
-            }
-        }
+        if (sent || !Root().Exists(held)) return;
+        ASSERT_FALSE(Entries(Root().TempDir()).empty()) << "the conversion's files are in the temporary folder";
+        ::kill(pid, SIGINT);
+        sent = true;
     };
     const harness::RunResult r = RunZentag({Target(Channel::Address), "/save_rpk:" + database}, options);
     ASSERT_TRUE(sent) << harness::Describe(r);
@@ -109,7 +112,7 @@ TEST_F(StopE2ETest, AStopDuringAConversionRemovesTheConvertersFoldersToo)
     EXPECT_EQ(r.exitStatus, 128 + SIGINT);
     EXPECT_EQ(r.out, ResultLine(0));
     EXPECT_EQ(r.err, "Zentag: stopped by SIGINT\n");
-    EXPECT_TRUE(Entries(Root().TempDir()).empty());
+    EXPECT_EQ(Entries(Root().TempDir()), std::vector<std::string>{});
     EXPECT_EQ(Entries(Root().Path()), rootBefore);
     EXPECT_EQ(Entries(program), programBefore);
 }

@@ -48,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                               capacity, file.c_str());
             if (m != n || !std::equal(buffer, buffer + (capacity == 0 ? 0 : n + 1), one))
                 fuzzsupport::Fail("the one-key profile reader answered otherwise than the whole reader");
+            if (capacity == 260) {
+                // Fed the bytes in odd pieces, it answers alike or not at all.
+                platform::OneProfileStringScan scan(name[0].c_str(), name[1].c_str()); // as the C strings read
+                for (size_t at = 0; at < size; at += 7) scan.Feed(data + at, std::min<size_t>(7, size - at));
+                std::u16string fed;
+                if (scan.Answer(u" default ", fed) && fed.substr(0, 259) != std::u16string(buffer, n))
+                    fuzzsupport::Fail("the one-key profile reader fed the bytes answered otherwise");
+            }
         }
     }
     return 0;

@@ -3,10 +3,15 @@
 // last error 4, and a bitmap that cannot be loaded is last error 2.
 #include "MonoFixtures.h"
 
+#include "BmpFile.h"
 #include "MessageCatcher.h"
 #include "PackageBytes.h"
+#include "ScopedEnv.h"
+#include "Utf16.h"
 
 #include "frame/ConversionFrame.h"
+
+#include "platform/ConverterExports.h"
 
 #include <algorithm>
 #include <optional>
@@ -65,6 +70,63 @@ TEST_F(FrameTest, RawDataBodyIsTheSourceUnchanged)
         EXPECT_EQ(c.size, SliceExact(tq3, 16, 4));
         EXPECT_EQ(c.body, SliceExact(tq3, 128, c.body.size()));
         EXPECT_TRUE(sink_->messages.empty());
+    }
+}
+
+TEST_F(FrameTest, RawDataHeaderNamesTheDatabaseOfItsTemplateSection)
+{
+    // The source read as a profile, however it is written: its bytes are read once,
+    // for the body and the name together.
+    const std::string section = "\r\n[Template]\r\nDatabaseFile=";
+    const Bytes large(3 * 1024 * 1024, 0x41); // beyond one piece of the copy
+    struct Case {
+        const char* what;
+        const char* locale;
+        Bytes source;
+        Bytes name;
+    };
+    const Case cases[] = {
+        {"none", "en_US.UTF-8", Ascii("a,b\r\n[1]\r\n"), {}},
+        {"ASCII", "en_US.UTF-8", Ascii("x" + section + "stock.csv\r\n"), Ascii("stock")},
+        {"after a large block", "en_US.UTF-8", Concat({large, Ascii(section + "far.csv\r\n")}), Ascii("far")},
+        {"UTF-8 name", "ja_JP.UTF-8", Ascii("x" + section + "\xE5\x9C\xA8.csv\r\n"), {0x8D, 0xDD}},
+        {"CP932 name", "ja_JP.UTF-8", Ascii("x" + section + "\x8D\xDD.csv\r\n"), {0x8D, 0xDD}},
+        {"UTF-16", "en_US.UTF-8", Utf16File(u"x\r\n[Template]\r\nDatabaseFile=u16.csv\r\n"), Ascii("u16")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnv locale("LC_ALL", c.locale);
+        ASSERT_EQ(1, QueryInfo(6, c.locale[0] == 'j' ? '1' : '0', 0));
+        WriteBytes(File("in.bin"), c.source);
+        ASSERT_EQ(1, ConvertBinToTq3(WideFile("in.bin"), WideFile("out.tq3")));
+        const Bytes tq3 = ReadBytes(File("out.tq3"));
+        ASSERT_GE(tq3.size(), 128u + c.source.size());
+        Bytes name(16, 0);
+        std::copy(c.name.begin(), c.name.end(), name.begin());
+        EXPECT_EQ(Hex(name), Hex(SliceExact(tq3, 48, 16)));
+        EXPECT_TRUE(c.source == SliceExact(tq3, 128, c.source.size()));
+    }
+}
+
+TEST_F(FrameTest, BitmapHeaderNamesTheDatabaseOfATemplateSectionInItsBytes)
+{
+    // The bitmap read as a profile: a section after the pixels, or among them.
+    const Bytes section = Ascii("\r\n[Template]\r\nDatabaseFile=stock.csv\r\n");
+    BmpFile bmp;
+    bmp.width = 16;
+    bmp.height = 16;
+    bmp.bitCount = 24;
+    bmp.pixels = Bytes(16 * 48, 0x7F);
+    const Bytes after = Concat({bmp.Build(), section});
+    std::copy(section.begin(), section.end(), bmp.pixels.begin() + 10);
+    for (const Bytes& file : {after, bmp.Build()}) {
+        WriteBytes(File("in.bmp"), file);
+        ASSERT_EQ(1, ConvertBmpToTq3(WideFile("in.bmp"), WideFile("out.tq3")));
+        const Bytes tq3 = ReadBytes(File("out.tq3"));
+        Bytes name(16, 0);
+        const std::string stock = "stock";
+        std::copy(stock.begin(), stock.end(), name.begin());
+        EXPECT_EQ(Hex(name), Hex(SliceExact(tq3, 48, 16)));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -249,6 +250,15 @@ TEST(OneProfileStringTest, AnswersAsTheWholeReaderDoes)
                 const uint32_t m = platform::GetOneProfileStringW(u"Template", key, u"d ", one, 260, file.c_str());
                 EXPECT_EQ(std::u16string(whole, n), std::u16string(one, m));
                 EXPECT_EQ(n, m);
+                // Fed the bytes in pieces of every size up to 7 by their reader, it
+                // answers alike, or says it cannot tell from the bytes alone.
+                for (size_t piece = 1; piece <= 7; ++piece) {
+                    platform::OneProfileStringScan scan(u"Template", key);
+                    for (size_t at = 0; at < files[i].size(); at += piece)
+                        scan.Feed(files[i].data() + at, std::min(piece, files[i].size() - at));
+                    std::u16string fed;
+                    if (scan.Answer(u"d ", fed)) EXPECT_EQ(std::u16string(whole, n), fed) << piece;
+                }
             }
         }
     }
