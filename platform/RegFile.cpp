@@ -1,5 +1,6 @@
 #include "platform/RegFile.h"
 
+#include "platform/Diagnostic.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplace.h"
 #include "platform/OwnFile.h"
@@ -344,12 +345,22 @@ RegStatus LoadRegFile(const std::string& path, RegistryTree& tree)
 RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change)
 {
     if (path.empty()) return RegStatus::IoError;
+    // Kept for the result line of a run that fails for it: the store's own failure
+    // says nothing of why.
+    const auto noteFailure = [&path] { NoteCause("cannot save " + path, SystemErrorText(errno)); };
     const std::string folder = ParentFolder(path);
-    if (!CreateFolders(folder)) return RegStatus::IoError;
+    if (!CreateFolders(folder)) {
+        noteFailure();
+        return RegStatus::IoError;
+    }
 
     UniqueFd locked;
+    errno = 0;
     RegStatus status = OpenLocked(path, locked);
-    if (status != RegStatus::Ok) return status;
+    if (status != RegStatus::Ok) {
+        if (errno != 0) noteFailure();
+        return status;
+    }
 
     // What is not a regular file is never replaced.
     std::string text;
@@ -359,7 +370,11 @@ RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(R
     status = change(tree);
     if (status != RegStatus::Ok) return status;
     // The file locked is the one at path: the replacement keeps its mode and owner.
-    return ReplaceFileContent(path, FormatRegText(tree)) ? RegStatus::Ok : RegStatus::IoError;
+    if (!ReplaceFileContent(path, FormatRegText(tree))) {
+        noteFailure();
+        return RegStatus::IoError;
+    }
+    return RegStatus::Ok;
 }
 
 } // namespace platform

@@ -71,6 +71,11 @@ void OnStopSignal(int number)
     _exit(128 + number);
 }
 
+// Only for its effect: a write to a pipe whose reader has gone then fails with
+// EPIPE, and the run ends as for any lost output (a caught signal, unlike an
+// ignored one, is back to its default in a program started from here).
+void OnBrokenPipe(int) {}
+
 } // namespace
 
 void StopSignals::Install()
@@ -86,6 +91,14 @@ void StopSignals::Install()
         // Not deferred: a second signal enters the handler again and ends the run.
         action.sa_flags = SA_NODEFER;
         sigaction(number, &action, nullptr);
+    }
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+        struct sigaction action {};
+        action.sa_handler = OnBrokenPipe;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGPIPE, &action, nullptr);
     }
 }
 

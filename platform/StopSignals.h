@@ -14,7 +14,8 @@ namespace platform {
 class StopSignals {
 public:
     // Installs the handler for the three signals; a signal the process was started
-    // with ignored (nohup) stays ignored. Call once, from the main thread.
+    // with ignored (nohup) stays ignored. SIGPIPE no longer ends the run: a closed
+    // output pipe is a failed write. Call once, from the main thread.
     static void Install();
 
     // The line printed when the run is stopped before its result line went out

@@ -215,19 +215,21 @@ void Run::RunRow(DispatchRow row)
             return;
         }
     }
+    // A run stopped from here on (waiting for its turn, too) has failed, and says so.
+    platform::StopSignals::SetDueLine(GetResultMessage(0) + "\n");
     // Held to the end of the row's printer work.
     PrinterTurn turn;
     if (PrinterTurn::Needed(row)) {
         if (const std::string address = PrinterTurn::AddressOf(args_); !address.empty() && !turn.Take(address)) {
             result_ = 300;
+            platform::StopSignals::SetDueLine(GetResultMessage(result_) + "\n");
             ResultLine();
+            platform::StopSignals::ClearDueLine();
             return;
         }
     }
     if (entry.warns) Warn();
     Called();
-    // A run stopped from here on has failed, and says so.
-    platform::StopSignals::SetDueLine(GetResultMessage(0) + "\n");
     RowContext context{args_, ops_, console_, output_};
     const RowOutcome outcome = entry.call(context);
     result_ = outcome.result;

@@ -12,6 +12,7 @@
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
+#include "platform/Diagnostic.h"
 #include "platform/FileLock.h"
 #include "platform/FileReplace.h"
 #include "platform/OwnFile.h"
@@ -135,13 +136,19 @@ bool SaveSettings(cJSON* settings)
 
     std::string path = GetSettingsPath();
     if (path.empty() || !platform::CreateFolders(GetFileFolder(path))) {
-        WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(path.empty() ? ENOENT : errno));
+        const int error = path.empty() ? ENOENT : errno;
+        WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(error));
+        if (!path.empty()) platform::NoteCause("cannot save " + path, platform::SystemErrorText(error));
         return false;
     }
     // Written beside the file and renamed over it: a crash or a full disk leaves
     // the stored values as they were, and a reader never sees half a file.
     if (!platform::ReplaceFileContent(path, content)) {
-        WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(errno));
+        const int error = errno;
+        WriteDebugLog("ERR - fopen_s error(%u).", static_cast<unsigned>(error));
+        // What is not a regular file was named already, when it was read.
+        if (error != EISDIR && error != EINVAL)
+            platform::NoteCause("cannot save " + path, platform::SystemErrorText(error));
         return false;
     }
     return true;

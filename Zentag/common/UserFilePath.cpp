@@ -30,6 +30,8 @@ std::string WhyUnusable(const std::string& path)
     if (!platform::ReadFileState(fd.Get(), &state)) return platform::SystemErrorText(errno);
     if (state.directory) return platform::SystemErrorText(EISDIR);
     if (!state.regular) return "not a regular file";
+    // Readable, yet nothing to send: the result line alone says it cannot be opened.
+    if (state.size == 0) return "the file is empty";
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,27 @@ protected:
         harness::ProcessSpec spec;
         spec.path = "/bin/sh";
         spec.argv = {"sh", "-c", "out=$1; shift; exec \"$@\" >\"$out\"", "sh", target, ProgramPath()};
+        spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        return harness::RunProcess(spec);
+    }
+
+    // Runs the program with its standard output a pipe whose reader has gone before
+    // the run starts (a `| head -c1` that has had its byte).
+    RunResult RunIntoClosedPipe(const std::vector<std::string>& arguments)
+    {
+        harness::ProcessSpec spec;
+        spec.path = "/usr/bin/env";
+        spec.argv = {"env", "python3", "-c",
+                     "import os, signal, sys\n"
+                     // As a shell starts a pipeline's commands (Python ignores it).
+                     "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+                     "r, w = os.pipe()\n"
+                     "os.close(r)\n"
+                     "os.dup2(w, 1)\n"
+                     "os.execv(sys.argv[1], sys.argv[1:])\n",
+                     ProgramPath()};
         spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
         spec.env = Root().Environment();
         spec.workingDir = Root().Path();
@@ -125,6 +147,28 @@ TEST_F(ConsoleE2ETest, AnAnswerLostOnTheWayOutFailsTheRun)
     EXPECT_EQ(r.exitStatus, 0) << Describe(r);
     EXPECT_EQ(r.err.find("standard output"), std::string::npos) << r.err;
     EXPECT_NE(Root().ReadFile("out.txt"), "");
+}
+
+TEST_F(ConsoleE2ETest, AClosedOutputPipeFailsTheRunAndLeavesNothingBehind)
+{
+    StartPrinter();
+    const std::string database = WriteData("items.csv", "a,b\n1,2\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } runs[] = {
+        {{Target(Channel::Address), "/get_devicename"}, 1},
+        {{Target(Channel::Address), "/send_csv:" + database}, 1},
+        {{"/bogus"}, 101},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments.back());
+        const RunResult r = RunIntoClosedPipe(run.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, run.status) << Describe(r);
+        EXPECT_NE(r.err.find("Zentag: writing to standard output: Broken pipe\n"), std::string::npos) << Describe(r);
+        EXPECT_TRUE(std::filesystem::is_empty(Root().TempDir()));
+    }
 }
 
 } // namespace

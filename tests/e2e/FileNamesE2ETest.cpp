@@ -34,6 +34,7 @@ TEST_F(FileNamesE2ETest, AFileThatCannotBeUsedIsNamedWithWhereItWasLookedFor)
     StartPrinter();
     const std::string& program = CopyProgramFolder();
     ASSERT_EQ(mkdir(Root().PathOf("folder.bin").c_str(), 0700), 0);
+    Root().WriteFile("empty.bin", "");
     const struct {
         const char* what;
         std::string argument;
@@ -46,6 +47,8 @@ TEST_F(FileNamesE2ETest, AFileThatCannotBeUsedIsNamedWithWhereItWasLookedFor)
          "Zentag: cannot find " + Root().PathOf("data/none.bin") + ": No such file or directory\n"},
         {"a folder under the name", "/send_bin:folder.bin", 109,
          "Zentag: cannot open " + Root().Path() + "/folder.bin: Is a directory\n"},
+        {"an empty file", "/send_bin:empty.bin", 109,
+         "Zentag: cannot open " + Root().Path() + "/empty.bin: the file is empty\n"},
         {"a missing database to save", "/save_rpk:none.csv", 108,
          "Zentag: cannot find " + Root().Path() + "/none.csv or " + program + "/none.csv: No such file or directory\n"},
     };

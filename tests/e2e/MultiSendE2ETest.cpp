@@ -221,7 +221,11 @@ TEST_F(MultiSendE2ETest, RefusedListsSendNothing)
         EXPECT_EQ(r.err, "Zentag: cannot find " + m.tried + ": No such file or directory\n");
     }
     // A list that names no file is not a job done.
-    Expect(Channel::UsbQueue, {"/send_multiple_files:" + emptyList}, 108, kWarning + ResultLine(108));
+    const harness::RunResult empty = RunOn(Channel::UsbQueue, {"/send_multiple_files:" + emptyList});
+    ASSERT_TRUE(empty.exited) << harness::Describe(empty);
+    EXPECT_EQ(empty.exitStatus, 108);
+    EXPECT_EQ(empty.out, kWarning + ResultLine(108));
+    EXPECT_EQ(empty.err, "Zentag: cannot open " + emptyList + ": the file is empty\n");
 
     Settle();
     EXPECT_EQ(Commands("raster_mode"), 0u);

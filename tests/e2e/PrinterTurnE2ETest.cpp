@@ -3,12 +3,16 @@
 // that had to wait says so once on standard error.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <future>
 #include <string>
 #include <vector>
 
 #include "Packages.h"
 #include "TargetE2ETest.h"
+#include "TestRoot.h"
+#include "platform/NamedMutex.h"
 
 namespace e2e {
 namespace {
@@ -43,6 +47,39 @@ TEST_F(PrinterTurnE2ETest, TwelveSendsAtOnceToOnePrinterAllStoreTheirTemplate)
         EXPECT_TRUE(r.err.empty() || r.err == waitLine) << r.err;
     }
     for (const std::string& title : titles) EXPECT_EQ(Stored(title, 1), 1u) << title;
+}
+
+TEST_F(PrinterTurnE2ETest, ARunStoppedWhileWaitingForItsTurnPrintsTheResultItOwed)
+{
+    StartPrinter();
+    TemplateSpec spec;
+    spec.title = "LABEL";
+    spec.body = Body(1000);
+    const std::string path = WriteData("label.rpk", Package("HX-5170K", {spec}));
+    const std::string waitLine =
+        "Zentag: waiting for the printer at " + Loopback().Text() + ": another run is using it\n";
+    // Another run's turn, held for as long as the test needs it.
+    std::unique_ptr<platform::NamedMutex> holder;
+    {
+        const harness::ScopedProcessEnvironment env(Root().Environment());
+        holder = platform::NamedMutex::Open("Global\\ZentagPrinterTurn_" + Loopback().Text());
+    }
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::Acquired);
+    bool sent = false;
+    harness::ZentagRunOptions options;
+    options.whileRunning = [&](pid_t pid, const std::string&, const std::string& err) {
+        if (sent || err.find(waitLine) == std::string::npos) return;
+        ::kill(pid, SIGTERM);
+        sent = true;
+    };
+    const harness::RunResult r = RunZentag({Target(Channel::Address), "/send_rpk:" + path}, options);
+    ASSERT_TRUE(sent) << harness::Describe(r);
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(r.out, ResultLine(0));
+    EXPECT_EQ(r.err, waitLine + "Zentag: stopped by SIGTERM\n");
+    EXPECT_EQ(Stored("LABEL", 0), 0u);
 }
 
 } // namespace

@@ -151,6 +151,30 @@ TEST_F(UtilitiesE2ETest, UnwritableDebugFolderLosesTheLogButNotTheRun)
     EXPECT_EQ(Root().ReadFile(Root().DebugDir()), "a file in the way");
 }
 
+TEST_F(UtilitiesE2ETest, AStoreThatCannotBeWrittenNamesTheFileAndWhy)
+{
+    // Things in the way that no permission lifts (the tests may run as root).
+    Root().WriteFile(Root().DataDir() + "/Tarvell", "a file where a folder belongs");
+    ASSERT_EQ(::symlink(Root().PathOf("gone/HKCU.reg").c_str(), Root().PathOf("system/HKCU.reg").c_str()), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string line;
+    } cases[] = {
+        {{"/usb_timeout:3000"}, 204, "Zentag: cannot save " + SettingsFile() + ": Not a directory\n"},
+        {{"/enable_debug"},
+         203,
+         "Zentag: cannot save " + Root().PathOf("system/HKCU.reg") + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const RunResult r = RunZentag(c.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, c.status) << Describe(r);
+        EXPECT_EQ(r.err, c.line);
+    }
+}
+
 TEST_F(UtilitiesE2ETest, TheLogIsTheUsersOwnWhateverTheProgramFolder)
 {
     // An installed program folder that its user may not write into.
@@ -320,7 +344,10 @@ TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)
     const std::string line = "0204\tCannot update local setting file.\n";
     // A file where the settings folder should be.
     Root().WriteFile(Root().DataDir() + "/Tarvell/Zentag", "in the way");
-    Expect({"/usb_timeout:3000"}, 204, line);
+    const RunResult blocked = RunZentag({"/usb_timeout:3000"});
+    EXPECT_EQ(blocked.exitStatus, 204) << Describe(blocked);
+    EXPECT_EQ(blocked.out, line);
+    EXPECT_EQ(blocked.err, "Zentag: cannot save " + SettingsFile() + ": Not a directory\n");
     EXPECT_EQ(Root().ReadFile(Root().DataDir() + "/Tarvell/Zentag"), "in the way");
     // The settings file itself is a folder, or a FIFO: read as no settings (and said
     // so), never replaced.

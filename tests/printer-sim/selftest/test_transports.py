@@ -44,6 +44,14 @@ class TransportTest(unittest.TestCase):
         cls.sim.close()
 
     def setUp(self):
+        # What an earlier test left of its USB connections is over before this one.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            self.sim.seen = 0
+            if len(self.sim.events(transport="usb", event="connect")) == \
+                    len(self.sim.events(transport="usb", event="close")):
+                break
+            time.sleep(0.02)
         self.assertEqual(self.sim.control({"op": "reset"}), {"ok": True})
         self.sim.mark()
 
@@ -222,7 +230,8 @@ class TransportTest(unittest.TestCase):
             time.sleep(0.05)
             # Written after the reply came and before the close: still carried out.
             first.send(bytes.fromhex("1B 69 61 FF"))
-        self.sim.wait_event(event="reply_unread", transport="usb", name="status")
+        conn = self.sim.wait_event(event="connect", transport="usb")["conn"]
+        self.sim.wait_event(event="reply_unread", transport="usb", name="status", conn=conn)
         self.sim.wait_event(event="command", transport="usb", name="raster_mode", arg=255)
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as second:
             second.settimeout(5)
