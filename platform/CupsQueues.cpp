@@ -1,7 +1,8 @@
 #include "platform/CupsQueues.h"
 
+#include "platform/SharedLibrary.h"
+
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -53,36 +54,29 @@ struct Cups {
     bool loaded = false;
 };
 
-template <class F>
-bool Bind(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // The process's binding; `loaded` false when the library or a function is missing.
 const Cups& TheCups()
 {
     static const Cups binding = [] {
         Cups c;
-        void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (library == nullptr) return c;
-        c.loaded = Bind(library, "cupsSetServer", c.setServer) && Bind(library, "cupsServer", c.server) &&
-                   Bind(library, "ippPort", c.port) && Bind(library, "cupsEncryption", c.encryption) &&
-                   Bind(library, "httpConnect2", c.connect) && Bind(library, "httpClose", c.close) &&
-                   Bind(library, "httpSetTimeout", c.setTimeout) && Bind(library, "httpClearFields", c.clearFields) &&
-                   Bind(library, "httpSetField", c.setField) && Bind(library, "httpSetLength", c.setLength) &&
-                   Bind(library, "httpPost", c.post) && Bind(library, "httpGetFd", c.getFd) &&
-                   Bind(library, "httpUpdate", c.update) && Bind(library, "ippNewRequest", c.newRequest) &&
-                   Bind(library, "ippNew", c.newMessage) && Bind(library, "ippDelete", c.deleteMessage) &&
-                   Bind(library, "ippAddStrings", c.addStrings) && Bind(library, "ippAddInteger", c.addInteger) &&
-                   Bind(library, "ippLength", c.length) && Bind(library, "ippSetState", c.setState) &&
-                   Bind(library, "ippWrite", c.write) && Bind(library, "ippRead", c.read) &&
-                   Bind(library, "ippGetStatusCode", c.statusCode) &&
-                   Bind(library, "ippFirstAttribute", c.firstAttribute) &&
-                   Bind(library, "ippNextAttribute", c.nextAttribute) && Bind(library, "ippGetName", c.name) &&
-                   Bind(library, "ippGetGroupTag", c.groupTag) && Bind(library, "ippGetString", c.string) &&
-                   Bind(library, "ippGetInteger", c.integer);
+        static SharedLibrary library("libcups.so.2", SharedLibrary::Lifetime::Stay);
+        if (!library.IsLoaded()) return c;
+        c.loaded = library.Bind("cupsSetServer", c.setServer) && library.Bind("cupsServer", c.server) &&
+                   library.Bind("ippPort", c.port) && library.Bind("cupsEncryption", c.encryption) &&
+                   library.Bind("httpConnect2", c.connect) && library.Bind("httpClose", c.close) &&
+                   library.Bind("httpSetTimeout", c.setTimeout) && library.Bind("httpClearFields", c.clearFields) &&
+                   library.Bind("httpSetField", c.setField) && library.Bind("httpSetLength", c.setLength) &&
+                   library.Bind("httpPost", c.post) && library.Bind("httpGetFd", c.getFd) &&
+                   library.Bind("httpUpdate", c.update) && library.Bind("ippNewRequest", c.newRequest) &&
+                   library.Bind("ippNew", c.newMessage) && library.Bind("ippDelete", c.deleteMessage) &&
+                   library.Bind("ippAddStrings", c.addStrings) && library.Bind("ippAddInteger", c.addInteger) &&
+                   library.Bind("ippLength", c.length) && library.Bind("ippSetState", c.setState) &&
+                   library.Bind("ippWrite", c.write) && library.Bind("ippRead", c.read) &&
+                   library.Bind("ippGetStatusCode", c.statusCode) &&
+                   library.Bind("ippFirstAttribute", c.firstAttribute) &&
+                   library.Bind("ippNextAttribute", c.nextAttribute) && library.Bind("ippGetName", c.name) &&
+                   library.Bind("ippGetGroupTag", c.groupTag) && library.Bind("ippGetString", c.string) &&
+                   library.Bind("ippGetInteger", c.integer);
         return c;
     }();
     return binding;

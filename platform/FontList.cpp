@@ -1,10 +1,9 @@
 #include "platform/FontList.h"
 
 #include "platform/CodePage.h"
+#include "platform/SharedLibrary.h"
 
 #include <fontconfig/fontconfig.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 #include <set>
@@ -39,32 +38,24 @@ struct Fontconfig {
     bool loaded = false;
 };
 
-template <class F>
-bool Bind(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // The process's binding; `loaded` false when the library or a function is missing.
 const Fontconfig& TheFontconfig()
 {
     static const Fontconfig binding = [] {
         Fontconfig f;
-        // The handle is never closed: see above.
-        void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!library) return f;
-        f.loaded = Bind(library, "FcInitLoadConfigAndFonts", f.initLoadConfigAndFonts) &&
-                   Bind(library, "FcConfigDestroy", f.configDestroy) &&
-                   Bind(library, "FcPatternCreate", f.patternCreate) &&
-                   Bind(library, "FcPatternDestroy", f.patternDestroy) &&
-                   Bind(library, "FcObjectSetBuild", f.objectSetBuild) &&
-                   Bind(library, "FcObjectSetDestroy", f.objectSetDestroy) && Bind(library, "FcFontList", f.fontList) &&
-                   Bind(library, "FcFontSetDestroy", f.fontSetDestroy) &&
-                   Bind(library, "FcPatternGetString", f.patternGetString) &&
-                   Bind(library, "FcPatternGetInteger", f.patternGetInteger) &&
-                   Bind(library, "FcPatternGetCharSet", f.patternGetCharSet) &&
-                   Bind(library, "FcCharSetHasChar", f.charSetHasChar);
+        // Kept for the process: see above.
+        static SharedLibrary library("libfontconfig.so.1", SharedLibrary::Lifetime::Stay);
+        if (!library.IsLoaded()) return f;
+        f.loaded =
+            library.Bind("FcInitLoadConfigAndFonts", f.initLoadConfigAndFonts) &&
+            library.Bind("FcConfigDestroy", f.configDestroy) && library.Bind("FcPatternCreate", f.patternCreate) &&
+            library.Bind("FcPatternDestroy", f.patternDestroy) && library.Bind("FcObjectSetBuild", f.objectSetBuild) &&
+            library.Bind("FcObjectSetDestroy", f.objectSetDestroy) && library.Bind("FcFontList", f.fontList) &&
+            library.Bind("FcFontSetDestroy", f.fontSetDestroy) &&
+            library.Bind("FcPatternGetString", f.patternGetString) &&
+            library.Bind("FcPatternGetInteger", f.patternGetInteger) &&
+            library.Bind("FcPatternGetCharSet", f.patternGetCharSet) &&
+            library.Bind("FcCharSetHasChar", f.charSetHasChar);
         return f;
     }();
     return binding;

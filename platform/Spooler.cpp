@@ -222,6 +222,7 @@ std::vector<PrinterInfo> Spooler::EnumLocalPrinters()
     RegistryView view(Hive::LocalMachine);
     const std::vector<std::string> names = FileQueues(view);
     std::vector<PrinterInfo> printers;
+    printers.reserve(names.size());
     for (const std::string& name : names) printers.push_back(ReadPrinter(view, name));
     for (CupsPrinter& p : CupsPrinters(view, names)) printers.push_back(std::move(p.info));
     return printers;

@@ -1,24 +1,9 @@
 #include "common/LibraryLoader.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <set>
 
 #include "platform/Diagnostic.h"
-
-void* OpenLibrary(const std::string& path, std::string* error)
-{
-    if (error != nullptr) error->clear();
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module != nullptr || error == nullptr) return module;
-    const char* why = dlerror();
-    std::string reason = why != nullptr ? why : "unknown reason";
-    // The loader puts the path in front of most of its reasons.
-    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
-    *error = reason;
-    return nullptr;
-}
 
 void ReportLibraryNotLoaded(const std::string& path, const std::string& reason)
 {
@@ -31,10 +16,9 @@ void ReportLibraryNotLoaded(const std::string& path, const std::string& reason)
     platform::ReportCause("cannot load " + path, reason);
 }
 
-void* OpenLibraryOrReport(const std::string& path)
+platform::SharedLibrary LoadLibraryOrReport(const std::string& path)
 {
-    std::string reason;
-    void* module = OpenLibrary(path, &reason);
-    if (module == nullptr) ReportLibraryNotLoaded(path, reason);
-    return module;
+    platform::SharedLibrary library(path);
+    if (!library.IsLoaded()) ReportLibraryNotLoaded(path, library.LoadError());
+    return library;
 }

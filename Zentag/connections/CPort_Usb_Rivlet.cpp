@@ -72,12 +72,10 @@ uint32_t CPort_Usb_Rivlet::GetUsbTimeout()
         const cJSON* item = cJSON_GetObjectItem(settings.get(), "usb_timeout");
         if (cJSON_IsNumber(item)) {
             const double value = item->valuedouble;
-            if (std::isnan(value)) {
+            if (std::isnan(value) || value < static_cast<double>(kMinUsbTimeoutMs)) {
                 timeout = kMinUsbTimeoutMs;
             } else if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
                 timeout = std::numeric_limits<int32_t>::max();
-            } else if (value < static_cast<double>(kMinUsbTimeoutMs)) {
-                timeout = kMinUsbTimeoutMs;
             } else {
                 timeout = static_cast<int64_t>(value); // truncated
             }

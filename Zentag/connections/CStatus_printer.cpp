@@ -41,7 +41,7 @@ CStatus_printer::StatusMakers CStatus_printer::DefaultMakers()
 
 CStatus_printer::CStatus_printer(std::string queue) : CStatus_printer(std::move(queue), DefaultMakers()) {}
 
-CStatus_printer::CStatus_printer(std::string queue, StatusMakers makers) : printer_(std::move(queue))
+CStatus_printer::CStatus_printer(std::string queue, const StatusMakers& makers) : printer_(std::move(queue))
 {
     const QueuePort port = ResolveQueuePort(printer_);
     if (port.channel == QueueChannel::NoPort) {

@@ -25,7 +25,7 @@ public:
     static StatusMakers DefaultMakers();
 
     explicit CStatus_printer(std::string queue);
-    CStatus_printer(std::string queue, StatusMakers makers);
+    CStatus_printer(std::string queue, const StatusMakers& makers);
     ~CStatus_printer() override;
 
     int32_t QueryStatus(int32_t* state) override;

@@ -79,6 +79,13 @@ uint8_t FieldByte(const std::string& field, size_t at)
     return at < field.size() ? static_cast<uint8_t>(field[at]) : 0;
 }
 
+// Byte `at` of a field read as a signed byte (-128 to 127).
+int SignedFieldByte(const std::string& field, size_t at)
+{
+    const int byte = FieldByte(field, at);
+    return byte < 0x80 ? byte : byte - 0x100;
+}
+
 // Sends the list command and collects the reply's fields; *count is the number of
 // complete groups of five. The port is open.
 int32_t QueryCertificates(IPort& port, int* count, std::vector<std::string>* fields, const uint8_t* command)
@@ -137,8 +144,8 @@ int32_t GetCertificatesNameAndValidityPeriod(int count, const std::vector<std::s
         const std::string& year = fields[first + 2];
         const uint8_t yearBytes[2] = {FieldByte(year, 0), FieldByte(year, 1)};
         const unsigned years = ReadLe16(yearBytes);
-        const int month = static_cast<int8_t>(FieldByte(fields[first + 3], 0)) + 1;
-        const int day = static_cast<int8_t>(FieldByte(fields[first + 4], 0));
+        const int month = SignedFieldByte(fields[first + 3], 0) + 1;
+        const int day = SignedFieldByte(fields[first + 4], 0);
         names->push_back(fields[first]);
         validity->push_back(std::to_string(years + 1900) + "/" + std::to_string(month) + "/" + std::to_string(day));
     }

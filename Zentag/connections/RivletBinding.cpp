@@ -1,17 +1,43 @@
 #include "connections/RivletBinding.h"
 
-#include <dlfcn.h>
+#include <algorithm>
+#include <utility>
 
 #include "common/DebugLog.h"
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 
-void* DlModuleLoader::Open(const std::string& path) { return OpenLibraryOrReport(path); }
+void* DlModuleLoader::Open(const std::string& path)
+{
+    platform::SharedLibrary library = LoadLibraryOrReport(path);
+    if (!library.IsLoaded()) {
+        return nullptr;
+    }
+    void* module = library.Handle();
+    open_.push_back(std::move(library));
+    return module;
+}
 
-void* DlModuleLoader::Symbol(void* module, const char* name) { return dlsym(module, name); }
+platform::SharedLibrary* DlModuleLoader::Find(void* module)
+{
+    auto it = std::find_if(open_.begin(), open_.end(),
+                           [module](const platform::SharedLibrary& library) { return library.Handle() == module; });
+    return it != open_.end() ? &*it : nullptr;
+}
 
-void DlModuleLoader::Close(void* module) { dlclose(module); }
+void* DlModuleLoader::Symbol(void* module, const char* name)
+{
+    platform::SharedLibrary* library = Find(module);
+    return library != nullptr ? library->Symbol(name) : nullptr;
+}
+
+void DlModuleLoader::Close(void* module)
+{
+    if (platform::SharedLibrary* library = Find(module)) {
+        open_.erase(open_.begin() + (library - open_.data()));
+    }
+}
 
 std::string Rivlet2LibraryPath()
 {

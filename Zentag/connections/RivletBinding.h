@@ -5,7 +5,9 @@
 // library in the program folder.
 
 #include <string>
+#include <vector>
 
+#include "platform/SharedLibrary.h"
 #include "rivlet2/rivlet2.h"
 
 // Opens a library, looks up its symbols and closes it again.
@@ -24,15 +26,25 @@ public:
 };
 
 // Shared libraries of the file system, loaded with every symbol resolved at
-// once and kept out of the global namespace.
+// once and kept out of the global namespace. The loader owns what it opened: a
+// module not closed is unloaded with the loader.
 class DlModuleLoader final : public IModuleLoader {
 public:
+    DlModuleLoader() = default;
+    ~DlModuleLoader() override = default;
+
     void* Open(const std::string& path) override;
     void* Symbol(void* module, const char* name) override;
     void Close(void* module) override;
+
+private:
+    platform::SharedLibrary* Find(void* module);
+
+    std::vector<platform::SharedLibrary> open_;
 };
 
-// All null while unbound; after a successful load all nine are set.
+// All null while unbound; after a successful load all nine are set. The module
+// belongs to the loader that opened it.
 struct Rivlet2Dll {
     void* module = nullptr;
     PFN_QMFileInit QMFileInit = nullptr;

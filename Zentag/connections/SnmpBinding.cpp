@@ -1,7 +1,5 @@
 #include "connections/SnmpBinding.h"
 
-#include <dlfcn.h>
-
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
@@ -16,23 +14,21 @@ std::string SnmpLibraryPath()
     return folder + platform::ModuleFileName("TvlSNMP.dll");
 }
 
-void DlSnmpBinding::ModuleCloser::operator()(void* module) const { dlclose(module); }
-
 DlSnmpBinding::DlSnmpBinding(const std::string& path)
 {
     if (path.empty()) {
         return;
     }
-    module_.reset(OpenLibraryOrReport(path));
-    if (!module_) {
+    library_ = LoadLibraryOrReport(path);
+    if (!library_.IsLoaded()) {
         return;
     }
-    init_ = reinterpret_cast<TvlSnmpInitFn>(dlsym(module_.get(), kTvlSnmpInitName));
-    get_ = reinterpret_cast<TvlSnmpGetFn>(dlsym(module_.get(), kTvlSnmpGetName));
+    library_.Bind(kTvlSnmpInitName, init_);
+    library_.Bind(kTvlSnmpGetName, get_);
     if (init_ == nullptr || get_ == nullptr) ReportLibraryNotLoaded(path, "it lacks an export of the SNMP library");
 }
 
-bool DlSnmpBinding::IsBound() const { return module_ != nullptr && init_ != nullptr && get_ != nullptr; }
+bool DlSnmpBinding::IsBound() const { return library_.IsLoaded() && init_ != nullptr && get_ != nullptr; }
 
 int DlSnmpBinding::SnmpInit(TvlSnmpContext* context, int flag) { return IsBound() ? init_(context, flag) : -1; }
 

@@ -2,10 +2,10 @@
 // The SNMP library loaded from a file: dlopen with every symbol resolved at once and
 // kept out of the global namespace, the two functions looked up by name. A library
 // that loads without its functions stays loaded until the binding ends.
-#include <memory>
 #include <string>
 
 #include "connections/ISnmpBinding.h"
+#include "platform/SharedLibrary.h"
 
 // The SNMP library's file in the program folder; empty when the folder is unknown.
 std::string SnmpLibraryPath();
@@ -16,17 +16,14 @@ public:
     explicit DlSnmpBinding(const std::string& path);
     ~DlSnmpBinding() override = default;
 
-    bool IsLoaded() const { return module_ != nullptr; }
+    bool IsLoaded() const { return library_.IsLoaded(); }
     bool IsBound() const override;
     // Both answer failure (non-zero) when unbound.
     int SnmpInit(TvlSnmpContext* context, int flag) override;
     int GMain2(TvlSnmpContext* context, TvlSnmpRequest* request, int flag, const char* address) override;
 
 private:
-    struct ModuleCloser {
-        void operator()(void* module) const;
-    };
-    std::unique_ptr<void, ModuleCloser> module_;
+    platform::SharedLibrary library_;
     TvlSnmpInitFn init_ = nullptr;
     TvlSnmpGetFn get_ = nullptr;
 };

@@ -12,7 +12,7 @@ std::string SnmpText(const uint8_t* bytes, size_t size);
 // '"V' followed by at least one character and a closing '"' is first cut to what
 // lies between the V and that quote; its leading decimal number N (0 when there is
 // none) then gives "Main V" N/100 "." and N%100 in two digits.
-std::string FirmwareVersionFromText(const std::string& text);
+std::string FirmwareVersionFromText(const std::string& original);
 
 // The feature list: items of an id byte, a length byte n and n value bytes (an
 // unsigned big-endian number). True when the item with id 0x0B comes before the end

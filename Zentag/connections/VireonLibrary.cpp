@@ -1,7 +1,5 @@
 #include "connections/VireonLibrary.h"
 
-#include <dlfcn.h>
-
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
@@ -16,25 +14,27 @@ std::string VireonLibraryPath()
     return folder + platform::ModuleFileName("VireonHttps.dll");
 }
 
-void VireonLibrary::ModuleCloser::operator()(void* module) const { dlclose(module); }
-
 VireonLibrary::VireonLibrary(const std::string& path)
 {
     if (path.empty()) {
         return;
     }
-    module_.reset(OpenLibraryOrReport(path));
-    if (!module_) {
+    library_ = LoadLibraryOrReport(path);
+    if (!library_.IsLoaded()) {
         return;
     }
-    void* m = module_.get();
-    auto o = reinterpret_cast<PFN_vireon_https_open>(dlsym(m, "vireon_https_open"));
-    auto c = reinterpret_cast<PFN_vireon_https_set_credentials>(dlsym(m, "vireon_https_set_credentials"));
-    auto e = reinterpret_cast<PFN_vireon_https_exchange>(dlsym(m, "vireon_https_exchange"));
-    auto x = reinterpret_cast<PFN_vireon_https_close>(dlsym(m, "vireon_https_close"));
-    if (o == nullptr || c == nullptr || e == nullptr || x == nullptr) {
+    PFN_vireon_https_open o = nullptr;
+    PFN_vireon_https_set_credentials c = nullptr;
+    PFN_vireon_https_exchange e = nullptr;
+    PFN_vireon_https_close x = nullptr;
+    // Every lookup runs, so that the library names all it lacks.
+    bool found = library_.Bind("vireon_https_open", o);
+    found = library_.Bind("vireon_https_set_credentials", c) && found;
+    found = library_.Bind("vireon_https_exchange", e) && found;
+    found = library_.Bind("vireon_https_close", x) && found;
+    if (!found) {
         ReportLibraryNotLoaded(path, "it lacks an export of the HTTPS client");
-        module_.reset();
+        library_.Unload();
         return;
     }
     open = o;

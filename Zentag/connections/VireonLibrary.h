@@ -3,9 +3,9 @@
 // and kept out of the global namespace. A library that is missing, does not load or
 // lacks a function leaves the binding unbound.
 
-#include <memory>
 #include <string>
 
+#include "platform/SharedLibrary.h"
 #include "vireonhttps/VireonHttps.h"
 
 // The library's file in the program folder; empty when the folder is unknown.
@@ -26,9 +26,9 @@ public:
     PFN_vireon_https_exchange exchange = nullptr;
     PFN_vireon_https_close close = nullptr;
 
+    // The library as loaded: its path and what it lacked.
+    const platform::SharedLibrary& Library() const { return library_; }
+
 private:
-    struct ModuleCloser {
-        void operator()(void* module) const;
-    };
-    std::unique_ptr<void, ModuleCloser> module_;
+    platform::SharedLibrary library_;
 };

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dlfcn.h>
+#include <utility>
 
 #include "common/DebugLog.h"
-#include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
 #include "platform/UiLanguage.h"
@@ -22,12 +21,6 @@ std::string CodeText(char series, char model)
     return text;
 }
 
-template <typename Fn>
-Fn Bind(void* module, const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(module, name));
-}
-
 } // namespace
 
 std::string ConverterDllName(char series, char model) { return "qtrn" + CodeText(series, model) + ".dll"; }
@@ -35,7 +28,6 @@ std::string ConverterDllName(char series, char model) { return "qtrn" + CodeText
 void UnloadConversionDll(ConverterDll* binding)
 {
     if (binding == nullptr) return;
-    if (binding->module != nullptr) dlclose(binding->module);
     *binding = ConverterDll{};
 }
 
@@ -47,36 +39,33 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model, LibraryFa
     if (!GetProgramFolder(folder)) return false;
 
     const std::string file = platform::ModuleFileName(ConverterDllName(series, model));
-    void* module = nullptr;
+    ConverterDll bound;
     int loadErrno = 0;
     const std::string firstPath = folder + "ConvertDlls/" + file;
     std::string firstError;
     for (const std::string& path : {firstPath, folder + file}) {
-        errno = 0;
-        std::string why;
-        module = OpenLibrary(path, &why);
-        if (module != nullptr) break;
-        loadErrno = errno;
-        WriteDebugLog("       %s: %s", path.c_str(), why.c_str());
-        if (firstError.empty()) firstError = why;
+        bound.library = platform::SharedLibrary(path);
+        if (bound.library.IsLoaded()) break;
+        loadErrno = bound.library.LoadErrno();
+        WriteDebugLog("       %s: %s", path.c_str(), bound.library.LoadError().c_str());
+        if (firstError.empty()) firstError = bound.library.LoadError();
     }
-    if (module == nullptr) {
+    if (!bound.IsLoaded()) {
         // The build belongs in ConvertDlls/; the program folder itself is the fallback.
         if (failure != nullptr) *failure = LibraryFailure{firstPath, firstError};
         errno = loadErrno;
         return false;
     }
 
-    ConverterDll bound;
-    bound.module = module;
-    bound.Initialize = Bind<PfnInitialize>(module, "Initialize");
-    bound.QueryInfo = Bind<PfnQueryInfo>(module, "QueryInfo");
-    bound.CnvLyfToTq3 = Bind<PfnConvert>(module, "CnvLyfToTq3");
-    bound.CnvBmpToTq3 = Bind<PfnConvert>(module, "CnvBmpToTq3");
-    bound.CnvCsvToTq3 = Bind<PfnConvert>(module, "CnvCsvToTq3");
-    bound.CnvBinToTq3 = Bind<PfnConvert>(module, "CnvBinToTq3");
-    bound.CnvTq3ToRpk = Bind<PfnConvert>(module, "CnvTq3ToRpk");
-    bound.MvGetLastError = Bind<PfnMvGetLastError>(module, "MvGetLastError");
+    platform::SharedLibrary& library = bound.library;
+    library.Bind("Initialize", bound.Initialize);
+    library.Bind("QueryInfo", bound.QueryInfo);
+    library.Bind("CnvLyfToTq3", bound.CnvLyfToTq3);
+    library.Bind("CnvBmpToTq3", bound.CnvBmpToTq3);
+    library.Bind("CnvCsvToTq3", bound.CnvCsvToTq3);
+    library.Bind("CnvBinToTq3", bound.CnvBinToTq3);
+    library.Bind("CnvTq3ToRpk", bound.CnvTq3ToRpk);
+    library.Bind("MvGetLastError", bound.MvGetLastError);
 
     const bool whole = bound.Initialize != nullptr && bound.QueryInfo != nullptr && bound.CnvLyfToTq3 != nullptr &&
                        bound.CnvBmpToTq3 != nullptr && bound.CnvCsvToTq3 != nullptr && bound.CnvTq3ToRpk != nullptr &&
@@ -84,11 +73,11 @@ bool LoadConversionDll(ConverterDll* binding, char series, char model, LibraryFa
     if (!whole) {
         WriteDebugLog("       %s lacks an export of the converter.", file.c_str());
         if (failure != nullptr) *failure = LibraryFailure{file, "it lacks an export of the converter"};
-        dlclose(module);
+        bound.library.Unload();
         errno = ENOENT;
         return false;
     }
-    *binding = bound;
+    *binding = std::move(bound);
     return true;
 }
 
@@ -106,7 +95,7 @@ int ConverterLanguageForLocale(unsigned lcid)
 
 ResultCode InitConversionDll(char series, ConverterDll* binding, char model, int language)
 {
-    if (binding == nullptr || binding->module == nullptr) {
+    if (binding == nullptr || !binding->IsLoaded()) {
         WriteDebugLog("Error: conversion DLL not loaded");
         return kResultConverterMissing;
     }

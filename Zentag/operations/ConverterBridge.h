@@ -6,11 +6,12 @@
 
 #include "common/ResultTable.h"
 #include "platform/ConverterExports.h"
+#include "platform/SharedLibrary.h"
 
-// The nine fields of a binding. A binding is either whole (module and every
-// required export set; CnvBinToTq3 may be missing) or all null.
+// A binding: the library and its exports. A binding is either whole (library loaded
+// and every required export set; CnvBinToTq3 may be missing) or empty.
 struct ConverterDll {
-    void* module = nullptr;
+    platform::SharedLibrary library;
     PfnInitialize Initialize = nullptr;
     PfnQueryInfo QueryInfo = nullptr;
     PfnConvert CnvLyfToTq3 = nullptr;
@@ -19,6 +20,8 @@ struct ConverterDll {
     PfnConvert CnvBinToTq3 = nullptr; // optional
     PfnConvert CnvTq3ToRpk = nullptr;
     PfnMvGetLastError MvGetLastError = nullptr;
+
+    bool IsLoaded() const { return library.IsLoaded(); }
 };
 
 // "qtrn4537.dll" for model 'E' (0x45) and series '7' (0x37): the codes' character

@@ -41,8 +41,8 @@ public:
 
     // Stores the five borrowed pointers; any of them may be null (the operations
     // then answer 200, or skip the console and HTTPS client).
-    void SetPortInstances(IPort* dataPort, IPort* firmwarePort, IStatus* status, IVireon* vireon,
-                          CConsoleWriter* console);
+    void SetPortInstances(IPort* dataPort, IPort* firmware, IStatus* statusObject, IVireon* client,
+                          CConsoleWriter* writer);
 
     // ---- Sends --------------------------------------------------------------
     ResultCode SendBin(const std::string& path);
@@ -117,11 +117,12 @@ public:
 
     // ---- Transfer and verification steps ----------------------------------------
     // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
-    ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* port, bool readReply);
-    ResultCode SendDataCommon(IByteSource& bytes, IPort* port, bool readReply);
+    ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply);
+    ResultCode SendDataCommon(IByteSource& bytes, IPort* target, bool readReply);
     // With `loaded`, its bytes are sent instead of the file's at `path`.
-    ResultCode SendFileCommon(const std::string& path, IPort* port, bool readReply, const CWholeFile* loaded = nullptr);
-    ResultCode SendFileCommon_TQ3(const std::string& path, IPort* port);
+    ResultCode SendFileCommon(const std::string& path, IPort* target, bool readReply,
+                              const CWholeFile* loaded = nullptr);
+    ResultCode SendFileCommon_TQ3(const std::string& path, IPort* target);
     ResultCode VireonSendFile(std::string path, const CWholeFile* loaded = nullptr);
     ResultCode CheckVireonCommunication();
     ResultCode VerifySeriesAndModelCode(char series, char model);
@@ -153,7 +154,7 @@ public:
                                     const std::string& name, int* indexUsed, int16_t* checksum);
 
     // ---- Certificate step (uses the transfer time limit) ----------------------------
-    ResultCode SendCertificateFile(const CDataBuffer& block, IPort* port);
+    ResultCode SendCertificateFile(const CDataBuffer& block, IPort* target);
 
 private:
     // Runs an operation inside the frame of every operation (OperationFrame.h).

@@ -1,7 +1,5 @@
 #include "operations/UnzipBridge.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <new>
 
@@ -9,14 +7,10 @@
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
 #include "platform/ModuleName.h"
+#include "platform/SharedLibrary.h"
 #include "platform/unzip/UnzipRecords.h"
 
 namespace {
-
-struct ModuleCloser {
-    void operator()(void* module) const { dlclose(module); }
-};
-using Module = std::unique_ptr<void, ModuleCloser>;
 
 // The callbacks do nothing: the program asks for no messages and no passwords,
 // and replaces every file.
@@ -28,8 +22,6 @@ void IgnoreMessage(uint64_t, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t, u
 {
 }
 
-Module Load(const std::string& path, std::string* error = nullptr) { return Module(OpenLibrary(path, error)); }
-
 } // namespace
 
 bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* libraryLoaded)
@@ -38,15 +30,10 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
     const std::string programFolder = GetProgramFolderString(); // ends with its separator
     const std::string firstPath = programFolder.empty() ? std::string() : programFolder + fileName;
 
-    std::string loadedPath = firstPath;
-    Module module;
-    std::string firstError;
-    if (!firstPath.empty()) module = Load(firstPath, &firstError);
-    if (!module) {
-        module = Load(fileName);
-        loadedPath = fileName;
-    }
-    if (!module) {
+    platform::SharedLibrary library(firstPath);
+    const std::string firstError = library.LoadError();
+    if (!library.IsLoaded()) library = platform::SharedLibrary(fileName);
+    if (!library.IsLoaded()) {
         WriteDebugLog("*ERR - Failed to load Unzip32.dll.");
         WriteDebugLog("       Path = %s", firstPath.c_str());
         ReportLibraryNotLoaded(firstPath.empty() ? fileName : firstPath, firstError);
@@ -55,10 +42,10 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
     }
     if (libraryLoaded != nullptr) *libraryLoaded = true;
 
-    auto unzip = reinterpret_cast<UnzipSingleEntryFn>(dlsym(module.get(), kUnzipEntryPointName));
-    if (unzip == nullptr) {
+    UnzipSingleEntryFn unzip = nullptr;
+    if (!library.Bind(kUnzipEntryPointName, unzip)) {
         WriteDebugLog("*ERR - Failed to GetProcAddress of Unzip32.dll.");
-        WriteDebugLog("       Path = %s", loadedPath.c_str());
+        WriteDebugLog("       Path = %s", library.Path().c_str());
         return false;
     }
 

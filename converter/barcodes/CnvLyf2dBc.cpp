@@ -29,7 +29,7 @@ uint16_t Key16(CLyfFile& layout, int32_t index, std::u16string_view key)
 CCnvLyfText::NumFieldText Data(CLyfFile& layout, int32_t index)
 {
     layout.SetIndex(kKind, index + 1);
-    return CCnvLyfText::ParseNumFields(layout.GetObjectString(kKind, u"Data"));
+    return CTextScan::ParseNumFields(layout.GetObjectString(kKind, u"Data"));
 }
 
 void Words(CTq3File& file, std::initializer_list<uint16_t> words)

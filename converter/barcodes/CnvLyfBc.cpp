@@ -102,7 +102,7 @@ uint16_t CCnvLyfBc::CalcBarHeight(CLyfFile& layout, int32_t index) const
 void CCnvLyfBc::WriteData(CLyfFile& layout, CTq3File& file, int32_t index) const
 {
     layout.SetIndex(LyfObjectKind::Barcode, index + 1);
-    CBarcodeData::Write(file, CCnvLyfText::ParseNumFields(layout.GetObjectString(LyfObjectKind::Barcode, u"Data")));
+    CBarcodeData::Write(file, CTextScan::ParseNumFields(layout.GetObjectString(LyfObjectKind::Barcode, u"Data")));
 }
 
 void CCnvLyfBc::WriteBarcode(CLyfFile& layout, CTq3File& file, int32_t index) const

@@ -347,8 +347,9 @@ void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& pale
 
 } // namespace
 
-BmpStatus DecodeBmp(std::span<const uint8_t> d, DecodedBmp& out, BmpRegion keep)
+BmpStatus DecodeBmp(std::span<const uint8_t> file, DecodedBmp& out, BmpRegion keep)
 {
+    const std::span<const uint8_t> d = file;
     out = DecodedBmp{};
     if (d.size() > kMaxBmpFileBytes) return BmpStatus::TooLarge;
     Header h;

@@ -30,7 +30,7 @@ void CLayoutObjects::WriteTextRecords(CLyfFile& layout, CTq3File& file, int32_t 
     CCnvLyfText::WriteText(layout, file, index, sectionStart);
 }
 
-bool CLayoutObjects::HasNumField(const std::u16string& text) { return CCnvLyfText::ParseNumFields(text).HasField(); }
+bool CLayoutObjects::HasNumField(const std::u16string& text) { return CTextScan::ParseNumFields(text).HasField(); }
 
 void CLayoutObjects::WriteBarcodeRecords(CLyfFile& layout, CTq3File& file, int32_t index)
 {

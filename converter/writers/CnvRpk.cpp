@@ -47,7 +47,7 @@ size_t CCnvRpk::CountRecords(const uint8_t* data, uint64_t size)
 void CCnvRpk::ConvertTq3ToRpk(const std::u16string& tq3Path, const std::u16string& rpkPath)
 {
     uint8_t* raw = nullptr;
-    const uint32_t size = CFileUtil().ReadWholeFile(tq3Path, &raw);
+    const uint32_t size = CFileUtil::ReadWholeFile(tq3Path, &raw);
     const std::unique_ptr<uint8_t, FreeBlock> data(raw);
     if (size == 0 || !data) throw FileError(FileError::fileNotFound, tq3Path);
     try {

@@ -67,34 +67,36 @@ TEST_F(ConverterBridgeTest, ABuildIsBoundWholeOrNotAtAll)
     // A build for another printer's codes is not this printer's build.
     InstallConverter(kFakeConverter, true, "qtrn3835.so");
     ConverterDll binding;
-    binding.module = &binding; // zeroed first, whatever it held
+    binding.CnvTq3ToRpk = reinterpret_cast<PfnConvert>(&binding); // zeroed first, whatever it held
     EXPECT_FALSE(LoadConversionDll(&binding, '7', 'E'));
-    EXPECT_EQ(binding.module, nullptr);
+    EXPECT_FALSE(binding.IsLoaded());
+    EXPECT_EQ(binding.CnvTq3ToRpk, nullptr);
 
     InstallConverter(kFakeConverterWithoutLyf, true);
     EXPECT_FALSE(LoadConversionDll(&binding, '7', 'E'));
-    EXPECT_EQ(binding.module, nullptr);
+    EXPECT_FALSE(binding.IsLoaded());
     EXPECT_EQ(binding.Initialize, nullptr);
     EXPECT_EQ(binding.CnvTq3ToRpk, nullptr);
 
     // Only the raw data conversion may be missing.
     InstallConverter(kFakeConverterWithoutBin, true);
     ASSERT_TRUE(LoadConversionDll(&binding, '7', 'E'));
-    EXPECT_NE(binding.module, nullptr);
+    EXPECT_TRUE(binding.IsLoaded());
     EXPECT_EQ(binding.CnvBinToTq3, nullptr);
     EXPECT_NE(binding.CnvCsvToTq3, nullptr);
     EXPECT_NE(binding.CnvTq3ToRpk, nullptr);
     EXPECT_NE(binding.MvGetLastError, nullptr);
     UnloadConversionDll(&binding);
-    EXPECT_EQ(binding.module, nullptr);
+    EXPECT_FALSE(binding.IsLoaded());
     EXPECT_EQ(binding.CnvCsvToTq3, nullptr);
 
     InstallConverter(kFakeConverter, true);
     ASSERT_TRUE(LoadConversionDll(&binding, '7', 'E'));
     EXPECT_NE(binding.CnvBinToTq3, nullptr);
     const std::string path = ProgramFolder() + "ConvertDlls/qtrn4537.so";
-    EXPECT_NE(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
-    dlclose(binding.module); // the probe's reference
+    void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(probe, nullptr);
+    dlclose(probe); // the probe's own reference
     UnloadConversionDll(&binding);
     EXPECT_EQ(dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
     EXPECT_TRUE(ConverterCalls().empty()); // loading alone calls nothing

@@ -12,7 +12,7 @@
 // had just received (the end of a transfer), as a printer still busy storing it.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -151,8 +151,7 @@ protected:
         // The converter build lists fonts through fontconfig, whose caches live as
         // long as the process: kept loaded when the build is unloaded, so that the
         // leak checker can still name (and suppress) them.
-        static void* const fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
+        static const platform::SharedLibrary fontconfig("libfontconfig.so.1", platform::SharedLibrary::Lifetime::Stay);
     }
 
     void SetUp() override

@@ -2,7 +2,7 @@
 // folder: the packages it makes, byte for byte.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <string>
 
@@ -17,8 +17,7 @@ protected:
         // The build lists the fonts through fontconfig, whose caches live as long as
         // the process. Unloading the build would unload fontconfig too and leave the
         // leak checker with caches it can no longer name, and so not suppress.
-        static void* const fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
+        static const platform::SharedLibrary fontconfig("libfontconfig.so.1", platform::SharedLibrary::Lifetime::Stay);
     }
 
     void SetUp() override

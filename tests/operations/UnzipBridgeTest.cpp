@@ -3,8 +3,6 @@
 // entry point, and no library at all; with the flag and log lines of each case.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include "BridgeFixture.h"
 #include "FolderTree.h"
 #include "operations/UnzipBridge.h"
+#include "platform/SharedLibrary.h"
 
 namespace unziptest {
 namespace {
@@ -140,10 +139,7 @@ TEST_F(BridgeTest, ALibraryWithoutTheEntryPointCountsAsLoaded)
 TEST_F(BridgeTest, WithoutALibraryNothingIsLoaded)
 {
     // A machine that has one on its search path cannot show this.
-    if (void* found = dlopen("UNZIP32.so", RTLD_NOW | RTLD_LOCAL)) {
-        dlclose(found);
-        GTEST_SKIP() << "UNZIP32.so is on the loader's search path";
-    }
+    if (platform::SharedLibrary("UNZIP32.so").IsLoaded()) GTEST_SKIP() << "UNZIP32.so is on the loader's search path";
     ASSERT_TRUE(WriteZip(ZipPath(), {{"price.tq3", "PRICE"}}));
     const struct {
         const char* what;

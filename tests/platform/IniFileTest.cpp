@@ -257,7 +257,9 @@ TEST(OneProfileStringTest, AnswersAsTheWholeReaderDoes)
                     for (size_t at = 0; at < files[i].size(); at += piece)
                         scan.Feed(files[i].data() + at, std::min(piece, files[i].size() - at));
                     std::u16string fed;
-                    if (scan.Answer(u"d ", fed)) EXPECT_EQ(std::u16string(whole, n), fed) << piece;
+                    if (scan.Answer(u"d ", fed)) {
+                        EXPECT_EQ(std::u16string(whole, n), fed) << piece;
+                    }
                 }
             }
         }

@@ -9,11 +9,11 @@
 #include "rivlet2/rivlet2.h"
 
 #include "platform/NamedMutex.h"
+#include "platform/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <dlfcn.h>
 #include <fstream>
 #include <thread>
 
@@ -77,8 +77,8 @@ protected:
         ASSERT_TRUE(harness::MakeDirectories(folder));
         library_ = folder + "/rivlet2.so";
         ASSERT_TRUE(CopyFile(std::string(ZENTAG_BIN_DIR) + "/rivlet2.so", library_));
-        handle_ = ::dlopen(library_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << ::dlerror();
+        module_ = platform::SharedLibrary(library_);
+        ASSERT_TRUE(module_.IsLoaded()) << module_.LoadError();
     }
     void TearDown() override
     {
@@ -87,28 +87,24 @@ protected:
         SystemImageTest::TearDown();
     }
 
-    void Unload()
-    {
-        if (handle_ != nullptr) ::dlclose(handle_);
-        handle_ = nullptr;
-    }
+    void Unload() { module_.Unload(); }
 
     template <typename T>
     T Bind(const char* name)
     {
-        return reinterpret_cast<T>(::dlsym(handle_, name));
+        return reinterpret_cast<T>(module_.Symbol(name));
     }
 
     std::string library_;
-    void* handle_ = nullptr;
+    platform::SharedLibrary module_;
     std::unique_ptr<SeqpacketPeer> peer_;
 };
 
 TEST_F(Rivlet2ModuleTest, ExportsTheTwelveFunctionsByNameAndNothingOfItsInside)
 {
-    for (const char* name : kExports) EXPECT_NE(::dlsym(handle_, name), nullptr) << name;
-    EXPECT_EQ(::dlsym(handle_, "_ZN8platform7Fnv1a64ESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
-    EXPECT_EQ(::dlsym(handle_, "_ZN7rivlet211CRivletCore10UnlockPortEv"), nullptr);
+    for (const char* name : kExports) EXPECT_NE(module_.Symbol(name), nullptr) << name;
+    EXPECT_EQ(module_.Symbol("_ZN8platform7Fnv1a64ESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
+    EXPECT_EQ(module_.Symbol("_ZN7rivlet211CRivletCore10UnlockPortEv"), nullptr);
 }
 
 TEST_F(Rivlet2ModuleTest, LockedWriteAndUnlockedReadReachThePrinter)

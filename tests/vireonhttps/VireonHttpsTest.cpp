@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <arpa/inet.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "LoopbackAddress.h"
 #include "QueueImage.h"
 #include "connections/Vireon.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -100,14 +100,13 @@ TEST_F(VireonHttpsTest, PeerThatIsNoTlsServerIsRefused)
 
 TEST(VireonLibraryTest, ExportsItsCFunctionsOnly)
 {
-    void* module = dlopen(BuiltHttpsLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
+    platform::SharedLibrary module(BuiltHttpsLibrary());
+    ASSERT_TRUE(module.IsLoaded()) << module.LoadError();
     for (const char* name :
          {"vireon_https_open", "vireon_https_set_credentials", "vireon_https_exchange", "vireon_https_close"}) {
-        EXPECT_NE(dlsym(module, name), nullptr) << name;
+        EXPECT_NE(module.Symbol(name), nullptr) << name;
     }
-    EXPECT_EQ(dlsym(module, "_ZN11vireonhttps12HttpsSession4OpenERK18VireonHttpsRequestPiS4_"), nullptr);
-    dlclose(module);
+    EXPECT_EQ(module.Symbol("_ZN11vireonhttps12HttpsSession4OpenERK18VireonHttpsRequestPiS4_"), nullptr);
 }
 
 } // namespace

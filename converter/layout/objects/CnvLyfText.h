@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/objects/TextScan.h"
+
 class CLyfFile;
 class CTq3File;
 
@@ -48,33 +50,11 @@ public:
     // HandleEscape's answer for "\n".
     static constexpr int64_t kLineBreak = -1;
 
-    // A text with its Num fields resolved: p3 of each field in place of the field,
-    // and the positions of the first field's p3 in `text` (-1 without a field).
-    // `literal` marks the braces that were written quoted, "'{{'" and "'}}'": they
-    // stand for themselves and neither open nor close a date/time token.
-    struct NumFieldText {
-        std::u16string text;
-        std::vector<bool> literal;
-        int32_t start = -1;
-        int32_t end = -1;
-        bool HasField() const { return start >= 0; }
-    };
+    using NumFieldText = CTextScan::NumFieldText;
 
     // Writes the records of the text at 0-based `index`; the objects section began
     // at file offset `sectionStart`.
     static void WriteText(CLyfFile& layout, CTq3File& file, int32_t index, uint64_t sectionStart);
-
-    // ---- text scanning (also for barcode data and the format section) ----
-    static NumFieldText ParseNumFields(std::u16string_view text);
-    // "{{Date," or "{{Time," at `i`, with a closing "}}" after it; braces marked in
-    // `literal` count as neither.
-    static bool IsDateTimeToken(std::u16string_view text, size_t i, const std::vector<bool>& literal = {});
-    // The first "}}" at or after `start` that is not written "'}}'" and has no brace
-    // marked in `literal`; -1 when none.
-    static int64_t FindTokenEnd(std::u16string_view text, size_t start, const std::vector<bool>& literal = {});
-    // The first comma at or after `start` not written "\,"; "\\" is passed over
-    // whole. The text's length when there is none.
-    static size_t FindComma(std::u16string_view text, size_t start);
 
     CCnvLyfText(CLyfFile& layout, CTq3File& file, int32_t index, uint64_t sectionStart);
     virtual ~CCnvLyfText() = default;

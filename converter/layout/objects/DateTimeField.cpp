@@ -1,6 +1,6 @@
 #include "layout/objects/DateTimeField.h"
 
-#include "layout/objects/CnvLyfText.h"
+#include "layout/objects/TextScan.h"
 #include "core/WideScan.h"
 
 namespace {
@@ -96,7 +96,7 @@ uint16_t DateTimeField::FormatCode(std::u16string_view normalised)
 DateTimeField DateTimeField::Parse(std::u16string_view inner)
 {
     DateTimeField field;
-    const size_t comma = CCnvLyfText::FindComma(inner, 0);
+    const size_t comma = CTextScan::FindComma(inner, 0);
     field.formatCode = FormatCode(NormaliseFormat(inner.substr(0, comma)));
     if (comma + 1 >= inner.size()) return field;
 

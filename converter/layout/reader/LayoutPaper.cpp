@@ -1,7 +1,6 @@
 #include "layout/reader/LayoutPaper.h"
 
 #include "layout/reader/LyfFile.h"
-#include "layout/reader/SecondFamilyPaper.h"
 #include "profiles/BuildProfile.h"
 
 LayoutPaper LayoutPaper::FromTable(int32_t paperId) { return FromEntry(CPaperTbl(paperId)); }
@@ -19,7 +18,8 @@ LayoutPaper LayoutPaper::FromEntry(const CPaperTbl& entry)
 
 LayoutPaper LayoutPaper::Of(const CLyfFile& layout)
 {
-    if (ActiveProfile().IsSecondFamily()) return SecondFamilyPaperOf(layout);
+    // The second family's entry is computed from the layout, not looked up.
+    if (ActiveProfile().IsSecondFamily()) return FromEntry(CPaperTbl(layout));
     return FromTable(layout.GetPaperId());
 }
 

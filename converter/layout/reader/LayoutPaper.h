@@ -5,7 +5,7 @@
 // The first family looks the layout's PaperID up in the paper table (PaperTbl.h): an
 // id the table lacks gives margins, width and offset 0 and the table's first
 // record. The second family computes its paper from the layout instead
-// (SecondFamilyPaperOf, SecondFamilyPaper.h).
+// (CPaperTbl's second-family entry, SecondFamilyPaper.h).
 #pragma once
 
 #include "layout/reader/PaperTbl.h"

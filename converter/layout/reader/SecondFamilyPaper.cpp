@@ -1,7 +1,5 @@
 #include "layout/reader/SecondFamilyPaper.h"
 
-#include "layout/reader/PaperTbl.h"
-
 namespace {
 
 struct Column {
@@ -32,5 +30,3 @@ SecondFamilyPaperValues SecondFamilyPaperFor(int32_t paperId, int32_t resolution
         values.printWidth = column.otherWidth;
     return values;
 }
-
-LayoutPaper SecondFamilyPaperOf(const CLyfFile& layout) { return LayoutPaper::FromEntry(CPaperTbl(layout)); }

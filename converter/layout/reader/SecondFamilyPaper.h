@@ -15,11 +15,7 @@
 // build carries in every layout body is 126 bytes of 0xFF.
 #pragma once
 
-#include "layout/reader/LayoutPaper.h"
-
 #include <cstdint>
-
-class CLyfFile;
 
 struct SecondFamilyPaperValues {
     int32_t topMargin = 0;
@@ -30,7 +26,3 @@ struct SecondFamilyPaperValues {
 
 // The entry for `paperId` in a build of `resolution` dots per inch. Every id gives one.
 SecondFamilyPaperValues SecondFamilyPaperFor(int32_t paperId, int32_t resolution);
-
-// The paper of `layout` as the layout body uses it, through CPaperTbl's
-// second-family entry.
-LayoutPaper SecondFamilyPaperOf(const CLyfFile& layout);

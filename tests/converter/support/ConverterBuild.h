@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <string>
 
@@ -31,28 +31,22 @@ public:
     {
         Unload();
         KeepFontconfigLoaded();
-        handle_ = ::dlopen(PathOf(code).c_str(), RTLD_NOW | RTLD_LOCAL);
-        const char* why = handle_ ? nullptr : ::dlerror();
-        error_ = why ? why : "";
-        return handle_ != nullptr;
+        library_ = platform::SharedLibrary(PathOf(code));
+        return library_.IsLoaded();
     }
 
-    void Unload()
-    {
-        if (handle_) ::dlclose(handle_);
-        handle_ = nullptr;
-    }
+    void Unload() { library_.Unload(); }
 
-    bool Loaded() const { return handle_ != nullptr; }
+    bool Loaded() const { return library_.IsLoaded(); }
     // Why the last Load failed.
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return library_.LoadError(); }
 
     // The export `name` as a function of type F; nullptr when the build has none
     // (or no build is loaded).
     template <class F>
     F Get(const char* name) const
     {
-        return handle_ ? reinterpret_cast<F>(::dlsym(handle_, name)) : nullptr;
+        return reinterpret_cast<F>(library_.Symbol(name));
     }
 
     // The same, and the test fails, naming the export, when the build has none.
@@ -71,12 +65,11 @@ private:
     // suppress); holding fontconfig keeps it, and its names, loaded.
     static void KeepFontconfigLoaded()
     {
-        static void* const fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NODELETE);
-        (void)fontconfig;
+        static const platform::SharedLibrary fontconfig("libfontconfig.so.1", platform::SharedLibrary::Lifetime::Stay);
     }
 
-    void* handle_ = nullptr;
-    std::string error_;
+    // Mutable: a lookup notes the names the build lacks.
+    mutable platform::SharedLibrary library_;
 };
 
 // Names each case of a suite over builds after its build ("qtrn4537"); the

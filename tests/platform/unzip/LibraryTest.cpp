@@ -2,14 +2,13 @@
 // refuses, the options of the record, and the default bounds.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
 #include "FolderTree.h"
 #include "TestRoot.h"
 #include "ZipFiles.h"
+#include "platform/SharedLibrary.h"
 #include "platform/unzip/UnzipRecords.h"
 
 namespace unziptest {
@@ -19,10 +18,9 @@ class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = dlopen(UNZIP32_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << dlerror();
-        unzip_ = reinterpret_cast<UnzipSingleEntryFn>(dlsym(module_, "Wiz_SingleEntryUnzip"));
-        ASSERT_NE(unzip_, nullptr);
+        module_ = platform::SharedLibrary(UNZIP32_PATH);
+        ASSERT_TRUE(module_.IsLoaded()) << module_.LoadError();
+        ASSERT_TRUE(module_.Bind("Wiz_SingleEntryUnzip", unzip_));
         ASSERT_TRUE(harness::MakeDirectories(Folder()));
         options_.quietLevel = 2;
         options_.keepFolders = 1;
@@ -30,10 +28,7 @@ protected:
         options_.zipPath = zipPath_.c_str();
         options_.folder = folder_.c_str();
     }
-    void TearDown() override
-    {
-        if (module_ != nullptr) dlclose(module_);
-    }
+    void TearDown() override { module_.Unload(); }
 
     const std::string& Folder() const { return folder_; }
     const std::string& ZipPath() const { return zipPath_; }
@@ -42,18 +37,17 @@ protected:
     harness::TestRoot root_;
     std::string zipPath_ = root_.Path() + "/in.tqz";
     std::string folder_ = root_.TempDir() + "/out_tmp";
-    void* module_ = nullptr;
+    platform::SharedLibrary module_;
     UnzipSingleEntryFn unzip_ = nullptr;
     UnzipOptions options_{};
 };
 
 TEST_F(LibraryTest, OnlyTheEntryPointIsExported)
 {
-    EXPECT_EQ(dlsym(module_, "_ZN5unzip7ExtractERKNS_14ExtractRequestE"), nullptr);
-    EXPECT_EQ(
-        dlsym(module_,
-              "_ZN5unzip15ParseMemberNameERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPNS_10MemberPathE"),
-        nullptr);
+    EXPECT_EQ(module_.Symbol("_ZN5unzip7ExtractERKNS_14ExtractRequestE"), nullptr);
+    EXPECT_EQ(module_.Symbol(
+                  "_ZN5unzip15ParseMemberNameERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPNS_10MemberPathE"),
+              nullptr);
 }
 
 TEST_F(LibraryTest, RequestsForLessThanTheWholeArchiveOrWithoutPathsAreRefused)

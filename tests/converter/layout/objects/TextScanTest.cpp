@@ -27,7 +27,7 @@ TEST(TextScanTest, FindCommaPassesOverEscapedCommasAndBackslashes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.comma, CCnvLyfText::FindComma(U(c.text), c.start));
+        EXPECT_EQ(c.comma, CTextScan::FindComma(U(c.text), c.start));
     }
 }
 
@@ -45,7 +45,7 @@ TEST(TextScanTest, FindTokenEndSkipsQuotedBraces)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.end, CCnvLyfText::FindTokenEnd(U(c.text), c.start));
+        EXPECT_EQ(c.end, CTextScan::FindTokenEnd(U(c.text), c.start));
     }
 }
 
@@ -65,7 +65,7 @@ TEST(TextScanTest, DateTimeTokensNeedTheirExactOpeningAndAClose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.token, CCnvLyfText::IsDateTimeToken(U(c.text), c.at));
+        EXPECT_EQ(c.token, CTextScan::IsDateTimeToken(U(c.text), c.at));
     }
 }
 
@@ -98,7 +98,7 @@ TEST(TextScanTest, NumFieldsBecomeTheirThirdPartAndTheFirstIsMarked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const CCnvLyfText::NumFieldText r = CCnvLyfText::ParseNumFields(U(c.text));
+        const CTextScan::NumFieldText r = CTextScan::ParseNumFields(U(c.text));
         EXPECT_EQ(U(c.resolved), r.text);
         EXPECT_EQ(c.start, r.start);
         EXPECT_EQ(c.end, r.end);
