@@ -233,14 +233,14 @@ int32_t CStatus_printer::QueryCaCertificates(int* count, std::vector<std::string
     return inner_->QueryCaCertificates(count, names, validity);
 }
 
-int32_t CStatus_printer::RemoveClientCertificate(std::string index)
+int32_t CStatus_printer::RemoveClientCertificate(const std::string& index)
 {
     if (!available_) return NotAvailable();
     if (index.empty()) return kResultUnsupportedCommand;
     return inner_->RemoveClientCertificate(index);
 }
 
-int32_t CStatus_printer::RemoveCaCertificate(std::string index)
+int32_t CStatus_printer::RemoveCaCertificate(const std::string& index)
 {
     if (!available_) return NotAvailable();
     if (index.empty()) return kResultUnsupportedCommand;

@@ -56,8 +56,8 @@ public:
                                     std::vector<std::string>* validity) override;
     int32_t QueryCaCertificates(int* count, std::vector<std::string>* names,
                                 std::vector<std::string>* validity) override;
-    int32_t RemoveClientCertificate(std::string index) override;
-    int32_t RemoveCaCertificate(std::string index) override;
+    int32_t RemoveClientCertificate(const std::string& index) override;
+    int32_t RemoveCaCertificate(const std::string& index) override;
     int32_t QueryClientCertificateStatus(int* result) override;
     int32_t QueryCaCertificateStatus(int* result) override;
     // The certificate commands go over USB.

@@ -273,7 +273,7 @@ int32_t CStatus_usb::QueryCaCertificates(int* count, std::vector<std::string>* n
         [&](IPort& port) { return QueryCertificateList(port, kCaOps.list, count, names, validity); });
 }
 
-int32_t CStatus_usb::RemoveClientCertificate(std::string index)
+int32_t CStatus_usb::RemoveClientCertificate(const std::string& index)
 {
     if (index.empty()) {
         WriteDebugLog("*ERR: Invalid arguments.");
@@ -284,7 +284,7 @@ int32_t CStatus_usb::RemoveClientCertificate(std::string index)
         [&](IPort& port) { return RemoveCertificates(port, kClientOps, index); });
 }
 
-int32_t CStatus_usb::RemoveCaCertificate(std::string index)
+int32_t CStatus_usb::RemoveCaCertificate(const std::string& index)
 {
     if (index.empty()) {
         WriteDebugLog("*ERR: Invalid arguments.");

@@ -88,8 +88,8 @@ public:
         return CertificateSupport();
     }
     // "*" removes all of them.
-    virtual int32_t RemoveClientCertificate(std::string) { return CertificateSupport(); }
-    virtual int32_t RemoveCaCertificate(std::string) { return CertificateSupport(); }
+    virtual int32_t RemoveClientCertificate(const std::string&) { return CertificateSupport(); }
+    virtual int32_t RemoveCaCertificate(const std::string&) { return CertificateSupport(); }
     virtual int32_t QueryClientCertificateStatus(int*) { return CertificateSupport(); }
     virtual int32_t QueryCaCertificateStatus(int*) { return CertificateSupport(); }
 };

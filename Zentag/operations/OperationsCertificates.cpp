@@ -153,7 +153,7 @@ ResultCode List(const Borrowed& with, OperationScope& scope, const ListKind& kin
 // One kind of removal.
 struct RemovalKind {
     const char* lanLine;
-    int32_t (IStatus::*remove)(std::string);
+    int32_t (IStatus::*remove)(const std::string&);
 };
 
 const RemovalKind kClientRemoval{"*ERR - Remove Client Certificates not support Lan.",

@@ -353,8 +353,11 @@ public:
         if (auto r = Ask("QueryCaCertificates")) return *r;
         return List(caList, count, names, validity);
     }
-    int32_t RemoveClientCertificate(std::string index) override { return Remove("RemoveClientCertificate", index); }
-    int32_t RemoveCaCertificate(std::string index) override { return Remove("RemoveCaCertificate", index); }
+    int32_t RemoveClientCertificate(const std::string& index) override
+    {
+        return Remove("RemoveClientCertificate", index);
+    }
+    int32_t RemoveCaCertificate(const std::string& index) override { return Remove("RemoveCaCertificate", index); }
     int32_t QueryClientCertificateStatus(int* result) override
     {
         return Result("QueryClientCertificateStatus", result);
