@@ -187,8 +187,10 @@ TEST_F(FaultsE2ETest, UsbPrinterThatStopsAnsweringMidTransfer)
 TEST_F(FaultsE2ETest, ASpoiledPortLockIsABusyPort)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
-    // The other user reaches the system image and the working folder.
+    // The other user reaches the system image, the working folder and the program,
+    // wherever the build lies (a clone in a private folder is out of its reach).
     ASSERT_EQ(::chmod(Root().Path().c_str(), 0755), 0);
+    CopyProgramFolder();
     const std::string locks = Root().SystemDir() + "/locks";
     const char* const kPortLock = "Global\\USB001 OpenPort";
     std::string lockFile;
