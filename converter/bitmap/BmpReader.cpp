@@ -159,11 +159,14 @@ bool DecodeRunLength(std::span<const uint8_t> d, uint64_t at, uint64_t end, bool
     return at == end;
 }
 
+// The header functions read from `d`, the file's first bytes (at least
+// kBmpHeadBytes of them, or all of a shorter file: every header, mask and palette
+// byte lies there), and check against `fileSize`, the length of the whole file.
+
 // The file header and the info header: signature, header size, dimensions, planes
 // and a format accepted.
-BmpStatus ReadHeader(std::span<const uint8_t> d, Header& h)
+BmpStatus ReadHeader(std::span<const uint8_t> d, uint64_t fileSize, Header& h)
 {
-    const uint64_t fileSize = d.size();
     if (fileSize < kFileHeaderSize + 4) return BmpStatus::TooShort;
     if (d[0] != 'B' || d[1] != 'M') return BmpStatus::NotBitmap;
     h.offBits = U32(d, 10);
@@ -216,14 +219,15 @@ BmpStatus KeptSizeOf(const Header& h, BmpRegion keep, KeptSize& kept)
 // Red, green and blue channels of 16 and 32-bit pixels: the file's colour masks
 // (after a 40-byte header, which `at` then passes, or inside the larger ones) or the
 // default ones. Other bit counts have none.
-BmpStatus ReadMasks(std::span<const uint8_t> d, const Header& h, uint64_t& at, std::array<Channel, 3>& rgb)
+BmpStatus ReadMasks(std::span<const uint8_t> d, uint64_t fileSize, const Header& h, uint64_t& at,
+                    std::array<Channel, 3>& rgb)
 {
     if (h.bitCount != 16 && h.bitCount != 32) return BmpStatus::Ok;
     uint32_t masks[3];
     if (h.compression == kBitfields) {
         const uint64_t maskAt = kFileHeaderSize + 40;
         if (h.size == 40) {
-            if (d.size() - at < 12) return BmpStatus::TooShort;
+            if (fileSize - at < 12) return BmpStatus::TooShort;
             at += 12;
         }
         for (int i = 0; i < 3; ++i) masks[i] = U32(d, maskAt + 4 * static_cast<uint64_t>(i));
@@ -253,10 +257,9 @@ struct Palette {
 };
 
 // The palette at `at`, for 8 bits per pixel and fewer.
-BmpStatus ReadPalette(std::span<const uint8_t> d, const Header& h, uint64_t at, Palette& palette)
+BmpStatus ReadPalette(std::span<const uint8_t> d, uint64_t fileSize, const Header& h, uint64_t at, Palette& palette)
 {
     if (h.bitCount > 8) return BmpStatus::Ok;
-    const uint64_t fileSize = d.size();
     const uint64_t entrySize = h.core ? 3 : 4;
     const uint64_t maxEntries = uint64_t{1} << h.bitCount;
     uint64_t entries = h.core || h.colorsUsed == 0 ? maxEntries : h.colorsUsed;
@@ -291,102 +294,156 @@ BmpStatus LocatePixels(const Header& h, uint64_t fileSize, uint64_t headersEnd, 
     return BmpStatus::Ok;
 }
 
-// Uncompressed rows into the kept image. Memory rows count from the bottom, so the
-// kept rows are the first ones.
-void DecodeRows(std::span<const uint8_t> d, const Header& h, const Palette& palette, const std::array<Channel, 3>& rgb,
-                MonoImage& image)
+// One uncompressed row of the file (`src`, RowBytes bytes) into memory row `r` of
+// the kept image, whose bits there are still 0.
+void DecodeRow(const Header& h, const Palette& palette, const std::array<Channel, 3>& rgb, const uint8_t* src,
+               uint64_t r, MonoImage& image)
 {
     MonoWriter writer(image);
-    const uint64_t height = static_cast<uint64_t>(h.height);
-    const uint64_t rowBytes = RowBytes(h);
+    uint8_t* dst = image.MemoryRow(static_cast<int32_t>(r));
     const uint64_t keptWidth = static_cast<uint64_t>(image.width);
     const uint64_t usedBytes = (keptWidth + 7) / 8;
     const uint8_t lastMask = static_cast<uint8_t>(0xFF00u >> (keptWidth % 8 == 0 ? 8 : keptWidth % 8));
     const std::array<bool, 256>& black = palette.black;
-    for (uint64_t r = 0; r < static_cast<uint64_t>(image.height); ++r) {
-        const uint64_t fileRow = h.topDown ? height - 1 - r : r;
-        const uint8_t* src = d.data() + h.offBits + fileRow * rowBytes;
-        uint8_t* dst = image.MemoryRow(static_cast<int32_t>(r));
-        switch (h.bitCount) {
-        case 1:
-            for (uint64_t i = 0; i < usedBytes; ++i) dst[i] = src[i];
-            dst[usedBytes - 1] = static_cast<uint8_t>(dst[usedBytes - 1] & lastMask);
-            break;
-        case 4:
-            for (uint64_t x = 0; x < keptWidth; ++x)
-                writer.Put(x, r, black[(x & 1) ? src[x / 2] & 0x0F : src[x / 2] >> 4]);
-            break;
-        case 8:
-            for (uint64_t x = 0; x < keptWidth; ++x) writer.Put(x, r, black[src[x]]);
-            break;
-        case 24: {
-            // Eight pixels to a byte of the (cleared) row at a time, the rest one by one.
-            uint64_t x = 0;
-            for (; x + 8 <= keptWidth; x += 8) {
-                unsigned byte = 0;
-                for (uint64_t k = 0; k < 8; ++k) {
-                    const uint8_t* p = src + 3 * (x + k);
-                    byte = byte << 1 | (IsBlack(p[0], p[1], p[2]) ? 1u : 0u);
-                }
-                dst[x / 8] = static_cast<uint8_t>(byte);
+    switch (h.bitCount) {
+    case 1:
+        for (uint64_t i = 0; i < usedBytes; ++i) dst[i] = src[i];
+        dst[usedBytes - 1] = static_cast<uint8_t>(dst[usedBytes - 1] & lastMask);
+        break;
+    case 4:
+        for (uint64_t x = 0; x < keptWidth; ++x) writer.Put(x, r, black[(x & 1) ? src[x / 2] & 0x0F : src[x / 2] >> 4]);
+        break;
+    case 8:
+        for (uint64_t x = 0; x < keptWidth; ++x) writer.Put(x, r, black[src[x]]);
+        break;
+    case 24: {
+        // Eight pixels to a byte of the (cleared) row at a time, the rest one by one.
+        uint64_t x = 0;
+        for (; x + 8 <= keptWidth; x += 8) {
+            unsigned byte = 0;
+            for (uint64_t k = 0; k < 8; ++k) {
+                const uint8_t* p = src + 3 * (x + k);
+                byte = byte << 1 | (IsBlack(p[0], p[1], p[2]) ? 1u : 0u);
             }
-            for (; x < keptWidth; ++x) writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));
-            break;
+            dst[x / 8] = static_cast<uint8_t>(byte);
         }
-        case 16:
-        case 32:
-            for (uint64_t x = 0; x < keptWidth; ++x) {
-                const uint32_t pixel = h.bitCount == 16 ? U16(d, h.offBits + fileRow * rowBytes + 2 * x)
-                                                        : U32(d, h.offBits + fileRow * rowBytes + 4 * x);
-                writer.Put(x, r, IsBlack(rgb[2].Value(pixel), rgb[1].Value(pixel), rgb[0].Value(pixel)));
-            }
-            break;
+        for (; x < keptWidth; ++x) writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));
+        break;
+    }
+    case 16:
+    case 32: {
+        const std::span<const uint8_t> row(src, static_cast<size_t>(RowBytes(h)));
+        for (uint64_t x = 0; x < keptWidth; ++x) {
+            const uint32_t pixel = h.bitCount == 16 ? U16(row, 2 * x) : U32(row, 4 * x);
+            writer.Put(x, r, IsBlack(rgb[2].Value(pixel), rgb[1].Value(pixel), rgb[0].Value(pixel)));
         }
+        break;
+    }
     }
 }
 
 } // namespace
 
-BmpStatus DecodeBmp(std::span<const uint8_t> file, DecodedBmp& out, BmpRegion keep)
-{
-    const std::span<const uint8_t> d = file;
-    out = DecodedBmp{};
-    if (d.size() > kMaxBmpFileBytes) return BmpStatus::TooLarge;
+struct BmpRowDecoder::State {
     Header h;
+    std::array<Channel, 3> rgb{}; // red, green, blue
+    Palette palette;
+    uint64_t dataEnd = 0;
+    DecodedBmp result;
+};
+
+BmpRowDecoder::BmpRowDecoder() = default;
+
+BmpRowDecoder::~BmpRowDecoder() = default;
+
+BmpStatus BmpRowDecoder::Begin(std::span<const uint8_t> head, uint64_t fileSize, BmpRegion keep)
+{
+    state_.reset();
+    if (fileSize > kMaxBmpFileBytes) return BmpStatus::TooLarge;
+    // Fewer first bytes than the headers may need: the caller's fault, not the file's.
+    if (head.size() < std::min<uint64_t>(fileSize, kBmpHeadBytes)) return BmpStatus::Unreadable;
+    auto state = std::make_unique<State>();
+    Header& h = state->h;
     KeptSize kept;
-    if (const BmpStatus s = ReadHeader(d, h); s != BmpStatus::Ok) return s;
+    if (const BmpStatus s = ReadHeader(head, fileSize, h); s != BmpStatus::Ok) return s;
     if (const BmpStatus s = KeptSizeOf(h, keep, kept); s != BmpStatus::Ok) return s;
     uint64_t at = kFileHeaderSize + h.size;
-    std::array<Channel, 3> rgb{}; // red, green, blue
-    if (const BmpStatus s = ReadMasks(d, h, at, rgb); s != BmpStatus::Ok) return s;
-    Palette palette;
-    if (const BmpStatus s = ReadPalette(d, h, at, palette); s != BmpStatus::Ok) return s;
-    uint64_t dataEnd = 0;
-    if (const BmpStatus s = LocatePixels(h, d.size(), at, dataEnd); s != BmpStatus::Ok) return s;
+    if (const BmpStatus s = ReadMasks(head, fileSize, h, at, state->rgb); s != BmpStatus::Ok) return s;
+    if (const BmpStatus s = ReadPalette(head, fileSize, h, at, state->palette); s != BmpStatus::Ok) return s;
+    if (const BmpStatus s = LocatePixels(h, fileSize, at, state->dataEnd); s != BmpStatus::Ok) return s;
 
-    DecodedBmp result;
-    MonoImage& image = result.image;
+    MonoImage& image = state->result.image;
     image.width = static_cast<int32_t>(kept.width);
     image.height = static_cast<int32_t>(kept.height);
     image.stride = static_cast<uint32_t>(kept.stride);
     image.bits.assign(static_cast<size_t>(kept.stride * kept.height), 0);
-    result.fileWidth = static_cast<int32_t>(h.width);
-    result.fileHeight = static_cast<int32_t>(h.height);
+    state->result.fileWidth = static_cast<int32_t>(h.width);
+    state->result.fileHeight = static_cast<int32_t>(h.height);
+    state_ = std::move(state);
+    return BmpStatus::Ok;
+}
 
-    if (h.compression == kRle8 || h.compression == kRle4) {
-        MonoWriter writer(image);
-        // Pixels the stream never reaches keep colour 0.
-        if (palette.black[0])
-            for (int32_t r = 0; r < image.height; ++r) writer.FillRow(r);
-        if (!DecodeRunLength(d, h.offBits, dataEnd, h.compression == kRle4, palette.black, writer))
-            return BmpStatus::BadRunLength;
-        result.polarity = 1;
+bool BmpRowDecoder::RunLength() const
+{
+    return state_ && (state_->h.compression == kRle8 || state_->h.compression == kRle4);
+}
+
+uint64_t BmpRowDecoder::PixelOffset() const { return state_ ? state_->h.offBits : 0; }
+
+uint64_t BmpRowDecoder::RowBytes() const { return state_ && !RunLength() ? ::RowBytes(state_->h) : 0; }
+
+uint64_t BmpRowDecoder::Rows() const { return state_ && !RunLength() ? static_cast<uint64_t>(state_->h.height) : 0; }
+
+void BmpRowDecoder::Row(uint64_t fileRow, const uint8_t* bytes)
+{
+    if (!state_ || RunLength()) return;
+    const Header& h = state_->h;
+    const uint64_t height = static_cast<uint64_t>(h.height);
+    if (fileRow >= height) return;
+    // Memory rows count from the bottom, so the kept rows are the first ones.
+    const uint64_t r = h.topDown ? height - 1 - fileRow : fileRow;
+    if (r >= static_cast<uint64_t>(state_->result.image.height)) return;
+    DecodeRow(h, state_->palette, state_->rgb, bytes, r, state_->result.image);
+}
+
+BmpStatus BmpRowDecoder::DecodeRunLength(std::span<const uint8_t> file)
+{
+    if (!RunLength()) return BmpStatus::Ok;
+    const Header& h = state_->h;
+    MonoImage& image = state_->result.image;
+    MonoWriter writer(image);
+    // Pixels the stream never reaches keep colour 0.
+    if (state_->palette.black[0])
+        for (int32_t r = 0; r < image.height; ++r) writer.FillRow(r);
+    if (state_->dataEnd > file.size() ||
+        !::DecodeRunLength(file, h.offBits, state_->dataEnd, h.compression == kRle4, state_->palette.black, writer))
+        return BmpStatus::BadRunLength;
+    return BmpStatus::Ok;
+}
+
+void BmpRowDecoder::Finish(DecodedBmp& out)
+{
+    out = DecodedBmp{};
+    if (!state_) return;
+    const Header& h = state_->h;
+    // One bit per pixel keeps its bits: which of them print depends on colour 0.
+    // Reduced images have the palette white, black: set bits are black and print.
+    state_->result.polarity = !RunLength() && h.bitCount == 1 ? (state_->palette.colourZeroBlack ? 0 : 1) : 1;
+    out = std::move(state_->result);
+    state_.reset();
+}
+
+BmpStatus DecodeBmp(std::span<const uint8_t> file, DecodedBmp& out, BmpRegion keep)
+{
+    out = DecodedBmp{};
+    BmpRowDecoder decoder;
+    if (const BmpStatus s = decoder.Begin(file, file.size(), keep); s != BmpStatus::Ok) return s;
+    if (decoder.RunLength()) {
+        if (const BmpStatus s = decoder.DecodeRunLength(file); s != BmpStatus::Ok) return s;
     } else {
-        DecodeRows(d, h, palette, rgb, image);
-        // One bit per pixel keeps its bits: which of them print depends on colour 0.
-        // Reduced images have the palette white, black: set bits are black and print.
-        result.polarity = h.bitCount == 1 ? (palette.colourZeroBlack ? 0 : 1) : 1;
+        for (uint64_t row = 0; row < decoder.Rows(); ++row)
+            decoder.Row(row, file.data() + decoder.PixelOffset() + row * decoder.RowBytes());
     }
-    out = std::move(result);
+    decoder.Finish(out);
     return BmpStatus::Ok;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The converter's BMP reader: a whole BMP file in memory to a 1-bit image. It stands
-// in for the platform's bitmap loading and colour reduction, and trusts nothing in
-// the file: every header field is checked against the bytes present, in 64-bit
-// arithmetic, before a single pixel is read. A file it refuses is simply not a
-// bitmap it can load.
+// The converter's BMP reader: a BMP file, whole in memory or row by row, to a
+// 1-bit image. It stands in for the platform's bitmap loading and colour
+// reduction, and trusts nothing in the file: every header field is checked
+// against the bytes present, in 64-bit arithmetic, before a single pixel is read.
+// A file it refuses is simply not a bitmap it can load.
 //
 // Accepted: the 12-byte core header and the 40, 52, 56, 108 and 124-byte info
 // headers; 1, 4, 8, 16, 24 and 32 bits per pixel uncompressed, 8 and 4 bits
@@ -29,6 +29,7 @@
 //   than the part kept, whatever its header says.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -95,3 +96,39 @@ inline constexpr uint64_t kMaxMonoBytes = uint64_t{256} << 20;
 // colour 0 (1 when it is not black); more bits are reduced to a 1-bit image whose
 // set bits are black, polarity 1. Raises std::bad_alloc only when memory runs out.
 BmpStatus DecodeBmp(std::span<const uint8_t> file, DecodedBmp& out, BmpRegion keep = kWholeBmp);
+
+// Enough of a file's first bytes for every header, mask and palette byte.
+inline constexpr uint64_t kBmpHeadBytes = 2048;
+
+// DecodeBmp for a reader that has the file's bytes a piece at a time from its start,
+// so that no copy of the whole file is needed for uncompressed rows.
+class BmpRowDecoder {
+public:
+    BmpRowDecoder();
+    ~BmpRowDecoder();
+    BmpRowDecoder(const BmpRowDecoder&) = delete;
+    BmpRowDecoder& operator=(const BmpRowDecoder&) = delete;
+
+    // Checks the headers of a file of `fileSize` bytes from its first bytes `head`
+    // (at least kBmpHeadBytes of them, or all of a shorter file) as DecodeBmp does,
+    // and answers as it would refuse the file. After Ok, the pixels follow: a
+    // run-length stream (RunLength) for DecodeRunLength, or Rows() rows of
+    // RowBytes() bytes from PixelOffset() on, for Row; every row is in the file.
+    BmpStatus Begin(std::span<const uint8_t> head, uint64_t fileSize, BmpRegion keep = kWholeBmp);
+    bool RunLength() const;
+    uint64_t PixelOffset() const;
+    uint64_t RowBytes() const;
+    uint64_t Rows() const;
+
+    // Row `fileRow` (counted in the file's order) of RowBytes() bytes at `bytes`, in
+    // any order; rows outside the kept region cost nothing.
+    void Row(uint64_t fileRow, const uint8_t* bytes);
+    // The run-length stream, from the whole `file`.
+    BmpStatus DecodeRunLength(std::span<const uint8_t> file);
+    // The image, once every row was given (or the stream decoded).
+    void Finish(DecodedBmp& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -6,7 +6,9 @@
 
 #include "platform/PopulatedBlock.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <span>
 #include <vector>
@@ -44,6 +46,121 @@ bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_
     }
 }
 
+// The file's bytes from its start, a window at a time: a row asked for is made
+// present whole and what lies before it is let go. Every byte read goes to `scan`.
+class WindowReader {
+public:
+    WindowReader(ConverterFile& file, size_t capacity, platform::OneProfileStringScan* scan)
+        : file_(file), buffer_(new uint8_t[capacity]), capacity_(capacity), scan_(scan)
+    {
+    }
+
+    // The `count` bytes (at most the capacity) at `at`, no earlier than the last
+    // ones asked for; null when the file ends first.
+    const uint8_t* Get(uint64_t at, uint64_t count)
+    {
+        if (at < start_ || count > capacity_) return nullptr;
+        if (at - start_ + count <= length_) return buffer_.get() + (at - start_);
+        if (at - start_ >= length_) {
+            start_ += length_;
+            length_ = 0;
+            // Bytes between the last window and `at` are read and let go.
+            while (start_ < at) {
+                const size_t n = Fill(static_cast<size_t>(std::min<uint64_t>(at - start_, capacity_)));
+                if (n == 0) return nullptr;
+                start_ += n;
+                length_ = 0;
+            }
+        } else if (at > start_) {
+            const size_t drop = static_cast<size_t>(at - start_);
+            std::memmove(buffer_.get(), buffer_.get() + drop, length_ - drop);
+            length_ -= drop;
+            start_ = at;
+        }
+        while (length_ < count)
+            if (Fill(capacity_ - length_) == 0) return nullptr;
+        return buffer_.get();
+    }
+
+    // Reads the rest of the file, to `end`; false when it ends first.
+    bool ReadTo(uint64_t end)
+    {
+        while (start_ + length_ < end) {
+            start_ += length_;
+            length_ = 0;
+            if (Fill(static_cast<size_t>(std::min<uint64_t>(end - start_, capacity_))) == 0) return false;
+        }
+        return true;
+    }
+
+    const uint8_t* Data() const { return buffer_.get(); }
+    size_t Length() const { return length_; }
+    void StartFeeding(platform::OneProfileStringScan* scan)
+    {
+        scan_ = scan;
+        if (scan_ && length_ > 0) scan_->Feed(buffer_.get(), length_);
+    }
+
+private:
+    size_t Fill(size_t most)
+    {
+        uint8_t* into = buffer_.get() + length_;
+        const uint32_t n = file_.Read(into, static_cast<uint32_t>(std::min<size_t>(most, UINT32_MAX)));
+        if (scan_ && n > 0) scan_->Feed(into, n);
+        length_ += n;
+        return n;
+    }
+
+    ConverterFile& file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_;
+    platform::OneProfileStringScan* scan_;
+    uint64_t start_ = 0; // the file offset of the window's first byte
+    size_t length_ = 0;  // the bytes in the window
+};
+
+constexpr size_t kWindowBytes = size_t{1} << 20;
+
+enum class Streamed {
+    Done,      // decoded, `whole` says whether the file held just the bytes read
+    ReadWhole, // nothing was fed to the scan: the whole-file reader answers
+    Changed,   // the file changed or failed while read: read it whole, without the scan
+};
+
+// An uncompressed bitmap decoded row by row as the file is read, so that no copy
+// of the file is made; everything else is left to the whole-file reader.
+Streamed LoadRows(const std::u16string& path, BmpRegion keep, platform::OneProfileStringScan* scan, DecodedBmp& decoded,
+                  bool& whole)
+{
+    bool feeding = false;
+    try {
+        ConverterFile file(path, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
+        const uint64_t length = file.GetLength();
+        if (length == 0 || length > kMaxBmpFileBytes) return Streamed::ReadWhole;
+        WindowReader reader(file, kWindowBytes, nullptr);
+        const uint64_t head = std::min<uint64_t>(length, kBmpHeadBytes);
+        if (reader.Get(0, head) == nullptr) return Streamed::ReadWhole;
+        BmpRowDecoder decoder;
+        if (decoder.Begin(std::span<const uint8_t>(reader.Data(), reader.Length()), length, keep) != BmpStatus::Ok ||
+            decoder.RunLength() || decoder.RowBytes() > kWindowBytes)
+            return Streamed::ReadWhole;
+        reader.StartFeeding(scan);
+        feeding = true;
+        for (uint64_t row = 0; row < decoder.Rows(); ++row) {
+            const uint8_t* bytes = reader.Get(decoder.PixelOffset() + row * decoder.RowBytes(), decoder.RowBytes());
+            if (bytes == nullptr) return Streamed::Changed;
+            decoder.Row(row, bytes);
+        }
+        if (!reader.ReadTo(length)) return Streamed::Changed;
+        uint8_t more = 0;
+        whole = file.Read(&more, 1) == 0;
+        decoder.Finish(decoded);
+        return Streamed::Done;
+    } catch (const FileError&) {
+        return feeding ? Streamed::Changed : Streamed::ReadWhole;
+    }
+}
+
 } // namespace
 
 CDib::CDib() = default;
@@ -58,17 +175,26 @@ bool CDib::Load(const std::u16string& path, BmpRegion keep, platform::OneProfile
     image_ = MonoImage{};
     rotated_.reset();
     try {
-        platform::PopulatedBlock block;
-        size_t size = 0;
-        bool whole = false;
-        if (!ReadFile(path, block, size, whole, status_)) return false;
-        if (scan && whole) {
-            scan->Feed(static_cast<const uint8_t*>(block.Data()), size);
-            if (fedWhole) *fedWhole = true;
-        }
         DecodedBmp decoded;
-        status_ = DecodeBmp(std::span<const uint8_t>(static_cast<const uint8_t*>(block.Data()), size), decoded, keep);
-        if (status_ != BmpStatus::Ok) return false;
+        bool whole = false;
+        const Streamed streamed = LoadRows(path, keep, scan, decoded, whole);
+        if (streamed == Streamed::Done) {
+            status_ = BmpStatus::Ok;
+            if (scan && whole && fedWhole) *fedWhole = true;
+        } else {
+            // What the rows fed the scan is not all of one file.
+            if (streamed == Streamed::Changed) scan = nullptr;
+            platform::PopulatedBlock block;
+            size_t size = 0;
+            if (!ReadFile(path, block, size, whole, status_)) return false;
+            if (scan && whole) {
+                scan->Feed(static_cast<const uint8_t*>(block.Data()), size);
+                if (fedWhole) *fedWhole = true;
+            }
+            status_ =
+                DecodeBmp(std::span<const uint8_t>(static_cast<const uint8_t*>(block.Data()), size), decoded, keep);
+            if (status_ != BmpStatus::Ok) return false;
+        }
         image_ = std::move(decoded.image);
         g_polarity = decoded.polarity;
         return true;

@@ -3,6 +3,7 @@
 #include "MonoFixtures.h"
 #include "frame/ConverterReset.h"
 
+#include <algorithm>
 #include <random>
 #include <sys/stat.h>
 
@@ -147,6 +148,86 @@ TEST_F(DibTest, TurnedCopyMovesEveryPixel)
         }();
         EXPECT_EQ(expected.bits, turned.bits);
     }
+}
+
+// Bitmaps larger than the reader's window are read a piece at a time; what a load
+// keeps is what decoding all of the file's bytes gives, wherever the rows, the
+// pixel data's start and the pieces' ends fall.
+TEST_F(DibTest, ALargeFileLoadsAsItsBytesDecode)
+{
+    std::mt19937 random(11);
+    const auto pixels = [&](size_t count) {
+        Bytes out(count);
+        for (auto& b : out) b = static_cast<uint8_t>(random());
+        return out;
+    };
+    const auto file = [&](int32_t width, int32_t height, uint16_t bits) {
+        BmpFile f;
+        f.width = width;
+        f.height = height;
+        f.bitCount = bits;
+        if (bits == 1) f.palette = {kBlack, kWhite};
+        const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+        f.pixels = pixels(stride * static_cast<size_t>(height < 0 ? -height : height));
+        return f;
+    };
+    struct Case {
+        const char* name;
+        BmpFile file;
+        BmpRegion keep;
+        size_t gap; // bytes between the headers and the pixel data
+    };
+    const Case cases[] = {
+        {"24 bits, rows across the pieces' ends", file(1001, 700, 24), kWholeBmp, 0},
+        {"24 bits, top-down", file(1001, -700, 24), kWholeBmp, 0},
+        {"1 bit, part kept", file(4000, 2500, 1), BmpRegion{100, 300}, 0},
+        {"16 bits", file(777, 900, 16), kWholeBmp, 0},
+        {"pixel data far beyond the headers", file(640, 400, 24), kWholeBmp, 1536 * 1024},
+        {"a row wider than a piece", file(400000, 3, 24), BmpRegion{2000, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = c.file.Build();
+        if (c.gap > 0) {
+            const size_t at = bytes.size() - c.file.pixels.size();
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), c.gap, 0x5A);
+            const Bytes offset = Dword(static_cast<uint32_t>(at + c.gap));
+            std::copy(offset.begin(), offset.end(), bytes.begin() + 10);
+        }
+        WriteBytes(File("large.bmp"), bytes);
+        DecodedBmp expected;
+        ASSERT_EQ(BmpStatus::Ok, DecodeBmp(bytes, expected, c.keep));
+        CDib dib;
+        ASSERT_TRUE(dib.Load(WideFile("large.bmp"), c.keep));
+        EXPECT_EQ(expected.image.width, dib.Width());
+        EXPECT_EQ(expected.image.height, dib.Height());
+        EXPECT_TRUE(expected.image.bits == dib.Image().bits);
+        EXPECT_EQ(expected.polarity, CDib::Polarity());
+    }
+}
+
+// The profile text a bitmap may carry after its pixels is found in the bytes the
+// load read, however they were cut into pieces.
+TEST_F(DibTest, ALargeFileFeedsEveryByteToTheScan)
+{
+    BmpFile f;
+    f.width = 1001;
+    f.height = 700;
+    f.bitCount = 24;
+    f.pixels.assign(3004u * 700u, 0x41);
+    Bytes bytes = f.Build();
+    const std::string profile = "\r\n[Template]\r\nDatabaseFile=items.csv\r\n";
+    bytes.insert(bytes.end(), profile.begin(), profile.end());
+    WriteBytes(File("tagged.bmp"), bytes);
+
+    CDib dib;
+    platform::OneProfileStringScan scan(u"Template", u"DatabaseFile");
+    bool fedWhole = false;
+    ASSERT_TRUE(dib.Load(WideFile("tagged.bmp"), kWholeBmp, &scan, &fedWhole));
+    EXPECT_TRUE(fedWhole);
+    std::u16string name;
+    ASSERT_TRUE(scan.Answer(u"", name));
+    EXPECT_EQ(u"items.csv", name);
 }
 
 } // namespace
