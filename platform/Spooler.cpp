@@ -269,6 +269,18 @@ bool Spooler::GetPrinterDataEx(std::string_view queue, std::string_view keyName,
     return true;
 }
 
+std::string Spooler::MissingUsbPrinter(std::string_view queue)
+{
+    RegistryView view(Hive::LocalMachine);
+    std::string stored;
+    CupsPrinter printer;
+    if (FindQueue(view, queue, stored) || !FindCupsPrinter(view, queue, printer) ||
+        printer.uri.kind != DeviceUriKind::Usb || FindUsbPrinter(printer.uri, ListUsbPrinters()) != nullptr)
+        return {};
+    if (!printer.uri.serial.empty()) return "with serial " + printer.uri.serial;
+    return printer.uri.make + " " + printer.uri.model;
+}
+
 bool Spooler::GetStandardTcpIpPort(std::string_view port, StandardTcpIpPort& info)
 {
     if (port.empty()) return false;

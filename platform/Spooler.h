@@ -64,6 +64,10 @@ public:
     // kernel's USB printer of this device node.
     static std::vector<std::string> QueuesPrintingTo(std::string_view node);
 
+    // For a CUPS queue on a usb:// device that no printer of the kernel answers:
+    // the printer it names ("with serial S", or its make and model); else empty.
+    static std::string MissingUsbPrinter(std::string_view queue);
+
     // The file that a queue's RAW jobs are appended to:
     // <spool folder>/<queue>.prn, where the bytes of the queue name other than
     // letters, digits, blank, '-', '_', '.', '(', ')' are written as %XX and a

@@ -12,6 +12,8 @@
 #include "common/PrinterQueueUtils.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
+#include "platform/Spooler.h"
 
 namespace {
 
@@ -121,6 +123,10 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/)
     if (!held_ && dll_.QMLockPort != nullptr && dll_.QMUnlockPort != nullptr) {
         if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
             WriteDebugLog("*ERR - Timeout with QMLockPort.");
+            // The lock fails at once when no printer answers the port.
+            const std::string missing = platform::Spooler::MissingUsbPrinter(queue_);
+            if (!missing.empty())
+                platform::NoteCause("print queue " + queue_, "no USB printer " + missing + " is connected");
             return false;
         }
         held_ = true;

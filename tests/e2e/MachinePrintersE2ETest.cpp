@@ -241,6 +241,21 @@ TEST_F(MachinePrintersE2ETest, UsbPrinterIsFoundBySerialWhateverItsNodeNumber)
     EXPECT_TRUE(other.Connections("usb").empty());
 }
 
+// A USB queue whose printer is not plugged in fails as a USB port that cannot be
+// opened, and says which printer it looked for.
+TEST_F(MachinePrintersE2ETest, UsbQueueWithoutItsPrinterSaysWhichPrinterIsMissing)
+{
+    REQUIRE_CUPSD();
+    PlugUsbPrinter(0, "000000002", "1-2");
+    StartPrinter("lp0");
+    ASSERT_TRUE(Cups().AddQueue("Label", "usb://Tarvell/HX-5170K?serial=000000001"));
+    ASSERT_TRUE(Cups().AddQueue("Other", "usb://Tarvell/HX-9999"));
+    ExpectRun({"/printer:Label", "/get_devicename"}, 200, "0200\tCannot open a port, please check usb connection.\n",
+              "Zentag: print queue Label: no USB printer with serial 000000001 is connected\n");
+    ExpectRun({"/printer:Other", "/get_devicename"}, 200, "0200\tCannot open a port, please check usb connection.\n",
+              "Zentag: print queue Other: no USB printer Tarvell HX-9999 is connected\n");
+}
+
 TEST_F(MachinePrintersE2ETest, QueueOnADeviceTheProgramCannotReachSaysWhichURI)
 {
     REQUIRE_CUPSD();
