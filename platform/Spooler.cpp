@@ -294,6 +294,9 @@ bool Spooler::GetStandardTcpIpPort(std::string_view port, StandardTcpIpPort& inf
         view.ReadString(key, "HostName", info.hostName);
         return true;
     }
+    // A CUPS queue's TCP/IP port is always "IP_HOST": no other name asks the server,
+    // which may take its second to say nothing.
+    if (!EqualNoCase(port.substr(0, 3), "IP_")) return false;
     for (const CupsPrinter& p : CupsPrinters(view, FileQueues(view))) {
         if (p.uri.kind != DeviceUriKind::StandardTcpIp || !EqualNoCase(p.info.port, port)) continue;
         info = StandardTcpIpPort();

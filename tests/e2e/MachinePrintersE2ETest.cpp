@@ -45,7 +45,7 @@ class SilentServer {
 public:
     explicit SilentServer(const std::string& path) : path_(path)
     {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
@@ -58,6 +58,13 @@ public:
         ::unlink(path_.c_str());
     }
     bool Listening() const { return listening_; }
+    // The connections made since the last call; a client that hung up counts too.
+    size_t TakeConnections()
+    {
+        size_t count = 0;
+        for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0; ++count) ::close(fd);
+        return count;
+    }
 
 private:
     std::string path_;
@@ -101,7 +108,7 @@ protected:
         Root().WriteFile(Root().SystemDir() + "/HKLM.reg", text + "\n" + sections);
     }
 
-    // A private cupsd that the program's runs ask; false (skip) without one.
+    // A private cupsd that the program's runs ask; false when it does not start.
     bool StartCups()
     {
         cupsd_ = std::make_unique<harness::Cupsd>();
@@ -198,10 +205,10 @@ protected:
     std::unique_ptr<harness::Cupsd> cupsd_;
 };
 
-#define REQUIRE_CUPSD()                                                             \
-    do {                                                                            \
-        if (!harness::Cupsd::Installed()) GTEST_SKIP() << "cupsd is not installed"; \
-        ASSERT_TRUE(StartCups());                                                   \
+#define REQUIRE_CUPSD()                                                       \
+    do {                                                                      \
+        ASSERT_TRUE(harness::Cupsd::Installed()) << harness::Cupsd::kMissing; \
+        ASSERT_TRUE(StartCups());                                             \
     } while (0)
 
 TEST_F(MachinePrintersE2ETest, SocketQueueOfCupsSendsAndVerifiesAPackage)
@@ -303,10 +310,14 @@ TEST_F(MachinePrintersE2ETest, RegistryQueuesWorkWhenCupsIsNotThereOrDoesNotAnsw
         Root().SetEnv("CUPS_SERVER", server);
         ExpectRun({"/printer:Label LAN", "/send_rpk:" + package}, 0,
                   kWarning + "Transferring label.rpk\nVerifying label.rpk\nSucceeded.\n");
+        // Each lookup of a server that says nothing costs its second: a run asks once
+        // at most.
+        EXPECT_LE(silent.TakeConnections(), 1u);
         ExpectRun({"/printer:Label USB", "/send_rpk:" + package}, 0,
                   kWarning +
                       "Transferring label.rpk\nWaiting for receiving completion label.rpk\nWaiting for writing "
                       "completion label.rpk\nVerifying label.rpk\nSucceeded.\n");
+        EXPECT_LE(silent.TakeConnections(), 1u);
         stored += 2;
         EXPECT_EQ(Stored(sim, "LABEL", stored), stored);
     }
