@@ -6,8 +6,8 @@
 // started when the object is
 // made and stopped when it ends (SIGTERM; SIGKILL after 5 s), its folder removed.
 // A test points CUPS_SERVER at Socket() and adds queues with lpadmin. A server
-// that does not start fails the test; Installed() lets a test skip where the
-// package is missing.
+// that does not start fails the test, and so does a missing package: the tests of
+// CUPS queues must run wherever the suite runs.
 #include <string>
 #include <vector>
 
@@ -19,6 +19,8 @@ class Cupsd {
 public:
     // True when cupsd and lpadmin are installed.
     static bool Installed();
+    // What a test says when they are not.
+    static constexpr const char* kMissing = "cupsd and lpadmin are missing: scripts/install-deps installs cups";
 
     Cupsd();
     ~Cupsd();

@@ -1,6 +1,7 @@
 // The spooler view with a real CUPS server beside the registry file: which queues
 // it shows, the ports their device URIs give them, and the way from a USB queue to
-// the kernel's printer. Skipped where cupsd is not installed.
+// the kernel's printer. The cups package is one the build depends on: without its
+// cupsd these tests fail rather than pass unseen.
 #include "platform/CupsQueues.h"
 #include "platform/Spooler.h"
 #include "platform/UsbPrinters.h"
@@ -36,7 +37,7 @@ class SpoolerCupsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!harness::Cupsd::Installed()) GTEST_SKIP() << "cupsd is not installed";
+        ASSERT_TRUE(harness::Cupsd::Installed()) << harness::Cupsd::kMissing;
         cupsd_ = std::make_unique<harness::Cupsd>();
         ASSERT_TRUE(cupsd_->Running());
         image.env.Set("CUPS_SERVER", cupsd_->Socket().c_str());
