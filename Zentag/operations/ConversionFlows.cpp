@@ -42,7 +42,8 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
                             char model, int language)
 {
     if (!HasFileExtension(source, kind.extension)) {
-        WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(), 106u);
+        WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(),
+                      static_cast<unsigned>(kResultExtensionNotSupported));
         return kResultExtensionNotSupported;
     }
 
