@@ -115,11 +115,6 @@ void LogTq3Paths(char series, char model, const std::string& tq3Path, const std:
     WriteDebugLog("       RPK = %s", package.c_str());
 }
 
-void PutU32(uint8_t* at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The file's length through an open stream; false when it cannot be told.
 bool StreamLength(FILE* file, uint64_t* length)
 {
@@ -248,9 +243,9 @@ bool UpdateTq3Header(const std::string& tq3Path, char series, char model, platfo
     WriteLe16(header + 6, 0x0200);
     WriteLe16(header + 12, 0);
     WriteLe16(header + 14, sum);
-    PutU32(header + 16, static_cast<uint32_t>(bodySize));
-    PutU32(header + 20, lastWrite.low);
-    PutU32(header + 24, lastWrite.high);
+    WriteLe32(header + 16, static_cast<uint32_t>(bodySize));
+    WriteLe32(header + 20, lastWrite.low);
+    WriteLe32(header + 24, lastWrite.high);
     for (size_t i = 48; i < 64; ++i) header[i] = 0;
 
     if (fseeko(stream, 0, SEEK_SET) != 0 || std::fwrite(header, 1, headSize, stream) != headSize ||
