@@ -1,5 +1,5 @@
 // Converts one source into a template-data file through a converter build loaded
-// as the program loads one: the library of the program folder opened with dlopen,
+// as the program loads one: the library of the program folder (platform::SharedLibrary),
 // its exports bound by name, Initialize and QueryInfo type 6 called as the program
 // calls them, then the conversion export (CnvCsvToTq3 unless another is named).
 // bench/csv-convert.sh and bench/bench.py time whole runs of it against what a user
@@ -13,8 +13,7 @@
 // succeeded, 1 when it failed (its last error on standard error), 2 on a usage or
 // loading fault.
 #include "platform/ConverterExports.h"
-
-#include <dlfcn.h>
+#include "platform/SharedLibrary.h"
 
 #include <cstdio>
 #include <string>
@@ -26,17 +25,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string library = std::string(argv[1]) + "/ConvertDlls/qtrn" + argv[2] + ".so";
-    void* build = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!build) {
-        std::fprintf(stderr, "%s\n", ::dlerror());
+    platform::SharedLibrary build(library);
+    if (!build.IsLoaded()) {
+        std::fprintf(stderr, "%s: %s\n", library.c_str(), build.Cause().c_str());
         return 2;
     }
-    const auto initialize = reinterpret_cast<PfnInitialize>(::dlsym(build, "Initialize"));
-    const auto queryInfo = reinterpret_cast<PfnQueryInfo>(::dlsym(build, "QueryInfo"));
-    const auto convert = reinterpret_cast<PfnConvert>(::dlsym(build, argc == 7 ? argv[6] : "CnvCsvToTq3"));
-    const auto lastError = reinterpret_cast<PfnMvGetLastError>(::dlsym(build, "MvGetLastError"));
-    if (!initialize || !queryInfo || !convert || !lastError) {
-        std::fprintf(stderr, "%s lacks an export\n", library.c_str());
+    PfnInitialize initialize = nullptr;
+    PfnQueryInfo queryInfo = nullptr;
+    PfnConvert convert = nullptr;
+    PfnMvGetLastError lastError = nullptr;
+    build.Bind("Initialize", initialize);
+    build.Bind("QueryInfo", queryInfo);
+    build.Bind(argc == 7 ? argv[6] : "CnvCsvToTq3", convert);
+    build.Bind("MvGetLastError", lastError);
+    if (!build.Missing().empty()) {
+        std::fprintf(stderr, "%s: %s\n", library.c_str(), build.Cause().c_str());
         return 2;
     }
     int status = 0;
@@ -47,6 +50,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the conversion failed with last error %d\n", lastError());
         status = 1;
     }
-    ::dlclose(build);
     return status;
 }

@@ -64,6 +64,8 @@ void* SharedLibrary::Symbol(const char* name)
     return symbol;
 }
 
+void* SharedLibrary::ProcessSymbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
 void SharedLibrary::Unload()
 {
     if (handle_ != nullptr) dlclose(std::exchange(handle_, nullptr));

@@ -52,6 +52,10 @@ public:
         return function != nullptr;
     }
 
+    // The address of `name` among the symbols the process itself exports (the
+    // program's and those of its globally loaded libraries); null when none does.
+    static void* ProcessSymbol(const char* name);
+
     // The loader's handle, for a caller that hands it on; the object keeps it.
     void* Handle() const { return handle_; }
 

@@ -1,7 +1,6 @@
 #include "platform/TempRegistry.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/syscall.h>
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+
+#include "platform/SharedLibrary.h"
 
 namespace platform::temp_registry {
 
@@ -58,7 +59,7 @@ Table& TheTable()
     // The program exports its accessor; a library finds it there, and anything that
     // does not export one (a test binary, a library loaded elsewhere) uses its own.
     static Table* const table = [] {
-        void* found = dlsym(RTLD_DEFAULT, "zentag_temp_registry");
+        void* found = SharedLibrary::ProcessSymbol("zentag_temp_registry");
         return found != nullptr ? reinterpret_cast<Accessor>(found)() : zentag_temp_registry();
     }();
     return *table;

@@ -50,7 +50,8 @@ ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>*
     if (value.size() > kMaxPathLength) return kResultPathTooLong;
     const std::string path = Resolve(value, tried);
     if (!IsCsvExtension(path)) {
-        WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
+        WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(),
+                      static_cast<unsigned>(kResultExtensionNotSupported));
         return kResultExtensionNotSupported;
     }
     if (!FileExists(path)) return kResultFileNotFound;

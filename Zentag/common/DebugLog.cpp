@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -142,9 +143,9 @@ bool IsDebugEnabled()
         return false;
     // Read as into a 4-byte buffer: data that does not fit is a failed read.
     if (value.data.size() > 4) return false;
-    uint32_t data = 0;
-    for (size_t i = 0; i < value.data.size(); ++i) data |= static_cast<uint32_t>(value.data[i]) << (8 * i);
-    return data != 0;
+    uint8_t data[4] = {};
+    std::copy(value.data.begin(), value.data.end(), data);
+    return ReadLe32(data) != 0;
 }
 
 void WriteDebugLog(const char* format, ...)

@@ -42,7 +42,8 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
                             char model, int language)
 {
     if (!HasFileExtension(source, kind.extension)) {
-        WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(), 106u);
+        WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(),
+                      static_cast<unsigned>(kResultExtensionNotSupported));
         return kResultExtensionNotSupported;
     }
 
@@ -112,11 +113,6 @@ void LogTq3Paths(char series, char model, const std::string& tq3Path, const std:
     WriteDebugLog("       S = %d, M = %d, C = %d", series, model, 0);
     WriteDebugLog("       TQ3 = %s", tq3Path.c_str());
     WriteDebugLog("       RPK = %s", package.c_str());
-}
-
-void PutU32(uint8_t* at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // The file's length through an open stream; false when it cannot be told.
@@ -247,9 +243,9 @@ bool UpdateTq3Header(const std::string& tq3Path, char series, char model, platfo
     WriteLe16(header + 6, 0x0200);
     WriteLe16(header + 12, 0);
     WriteLe16(header + 14, sum);
-    PutU32(header + 16, static_cast<uint32_t>(bodySize));
-    PutU32(header + 20, lastWrite.low);
-    PutU32(header + 24, lastWrite.high);
+    WriteLe32(header + 16, static_cast<uint32_t>(bodySize));
+    WriteLe32(header + 20, lastWrite.low);
+    WriteLe32(header + 24, lastWrite.high);
     for (size_t i = 48; i < 64; ++i) header[i] = 0;
 
     if (fseeko(stream, 0, SEEK_SET) != 0 || std::fwrite(header, 1, headSize, stream) != headSize ||

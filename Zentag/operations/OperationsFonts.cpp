@@ -190,7 +190,8 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
                 return kResultFileNotOpened;
             }
             if (!HasFontExtension(fontPath)) {
-                WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(), 106u);
+                WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(),
+                              static_cast<unsigned>(kResultExtensionNotSupported));
                 return kResultExtensionNotSupported;
             }
             if (!FontFile::IsValidName(name)) {

@@ -143,7 +143,8 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
             }
         }
         if (!HasFileExtension(path, ".csv")) {
-            WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(), 106u);
+            WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(),
+                          static_cast<unsigned>(kResultExtensionNotSupported));
             return kResultExtensionNotSupported;
         }
         fileLabel = FileName(path);

@@ -152,11 +152,12 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             return r;
         }
         if (!FileExists(path)) {
-            WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
+            WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", static_cast<unsigned>(kResultFileNotFound));
             return kResultFileNotFound;
         }
         if (!HasFileExtension(path, ".tq3")) {
-            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
+            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(),
+                          static_cast<unsigned>(kResultExtensionNotSupported));
             return kResultExtensionNotSupported;
         }
         // A folder, a pipe or a device cannot be opened as a template file.

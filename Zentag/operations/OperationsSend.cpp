@@ -52,7 +52,8 @@ ResultCode CPrinterOperations::SendBin(const std::string& path)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (!FileExists(path)) return kResultFileNotFound;
         if (!HasFileExtension(path, ".bin")) {
-            WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(), 106u);
+            WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(),
+                          static_cast<unsigned>(kResultExtensionNotSupported));
             return kResultExtensionNotSupported;
         }
         if (RefuseTooLargeToSend(path)) return kResultFileNotOpened;
@@ -176,7 +177,7 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
             return r;
         }
         if (!FileExists(path)) {
-            WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", 108u);
+            WriteDebugLog("*ERR - Failed to check existance of TQ3. %x", static_cast<unsigned>(kResultFileNotFound));
             return kResultFileNotFound;
         }
         // Held open until the operation ends.
@@ -186,7 +187,8 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
             return kResultFileNotOpened;
         }
         if (!HasFileExtension(path, ".tq3")) {
-            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(), 106u);
+            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(),
+                          static_cast<unsigned>(kResultExtensionNotSupported));
             return kResultExtensionNotSupported;
         }
 

@@ -58,7 +58,8 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
         *reconnect = 0;
 
         if (!IsRpkExtension(GetFileExtension(path))) {
-            WriteDebugLog("*ERR - Failed to verify the rpk extension (%s). %x", path.c_str(), 106u);
+            WriteDebugLog("*ERR - Failed to verify the rpk extension (%s). %x", path.c_str(),
+                          static_cast<unsigned>(kResultExtensionNotSupported));
             return kResultExtensionNotSupported;
         }
 

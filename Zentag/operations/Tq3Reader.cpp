@@ -64,7 +64,8 @@ ResultCode CPrinterOperations::ReadTq3FileHeaderFor(char deviceSeries, char devi
     }
     if (series != deviceSeries || model != deviceModel) {
         const auto code = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)); };
-        WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x", 111u);
+        WriteDebugLog("*ERR - Failed to verify model/series codes in TQ3. %x",
+                      static_cast<unsigned>(kResultModelMismatch));
         WriteDebugLog("       DEV: S=%u, M=%u", code(deviceSeries), code(deviceModel));
         WriteDebugLog("       TQ3: S=%u, M=%u", code(series), code(model));
         return kResultModelMismatch;

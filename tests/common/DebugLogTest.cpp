@@ -40,6 +40,10 @@ TEST_F(DebugLogTest, SwitchStatesDecideWhetherAnythingIsWritten)
          "line tool]\n\"enabledebug\"=dword:00000001\n",
          true},
         {"value too long for 4 bytes", std::string(kKey) + "\"EnableDebug\"=hex:01,00,00,00,00\n", false},
+        // Shorter data is read as the low bytes of the 4-byte value.
+        {"two zero bytes", std::string(kKey) + "\"EnableDebug\"=hex:00,00\n", false},
+        {"three bytes, the last set", std::string(kKey) + "\"EnableDebug\"=hex:00,00,01\n", true},
+        {"four bytes, the last set", std::string(kKey) + "\"EnableDebug\"=hex:00,00,00,80\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "PaperRecords.h"
 #include "SystemImageFolder.h"
 #include "TempFolder.h"
+#include "platform/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,29 @@ namespace {
 
 constexpr const char* kFontconfig = "libfontconfig.so.1";
 
-bool FontconfigLoaded()
+// Whether the process holds the library `path` now, without loading it.
+bool Resident(const std::string& path)
 {
-    void* handle = ::dlopen(kFontconfig, RTLD_NOW | RTLD_NOLOAD);
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle == nullptr) return false;
     ::dlclose(handle);
     return true;
 }
+
+bool FontconfigLoaded() { return Resident(kFontconfig); }
 
 // Loads the build, initialises it, converts `source` with the export `convert` into
 // `destination` and unloads the build again.
 void ConvertWithBuild(const char* convert, const std::string& source, const std::string& destination)
 {
     const std::string path = std::string(ZENTAG_BIN_DIR) + "/ConvertDlls/qtrn4537.so";
-    void* build = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(build, nullptr) << ::dlerror();
+    platform::SharedLibrary build(path);
+    ASSERT_TRUE(build.IsLoaded()) << build.Cause();
     using Initialize = int32_t (*)(const char*);
     using Convert = int32_t (*)(const char*, const char*);
-    auto initialize = reinterpret_cast<Initialize>(::dlsym(build, "Initialize"));
-    auto conversion = reinterpret_cast<Convert>(::dlsym(build, convert));
-    ASSERT_NE(initialize, nullptr);
-    ASSERT_NE(conversion, nullptr);
+    Initialize initialize = nullptr;
+    Convert conversion = nullptr;
+    ASSERT_TRUE(build.Bind("Initialize", initialize) && build.Bind(convert, conversion)) << build.Cause();
     // The build's messages go to standard error; they are not what is tested here.
     std::fflush(stderr);
     const int saved = ::dup(2);
@@ -57,7 +60,8 @@ void ConvertWithBuild(const char* convert, const std::string& source, const std:
     ::close(saved);
     EXPECT_EQ(initialised, 1);
     EXPECT_EQ(converted, 1) << convert << " " << source;
-    EXPECT_EQ(::dlclose(build), 0);
+    build.Unload();
+    EXPECT_FALSE(Resident(path)) << "the build stays loaded";
 }
 
 TEST(FontconfigResident, OpenedOnlyByAConversionThatReadsTheFontsAndKeptAfterTheBuildIsUnloaded)
