@@ -1,18 +1,19 @@
 #include "common/SavedFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "common/FileWrapper.h"
+#include "common/WholeFile.h"
 #include "platform/FileCreationMask.h"
-#include "platform/FileState.h"
 #include "platform/StaleTemp.h"
 #include "platform/TempFile.h"
-#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -23,24 +24,33 @@ std::mutex g_overrideMutex;
 bool g_hasOverride = false;
 std::string g_override;
 
-bool CopyContent(int from, int to)
+bool WriteAll(int to, const uint8_t* bytes, uint32_t size)
 {
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(from, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        ssize_t done = 0;
-        while (done < n) {
-            ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-        }
+    uint32_t done = 0;
+    while (done < size) {
+        const ssize_t w = write(to, bytes + done, size - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<uint32_t>(w);
     }
+    return true;
+}
+
+// The source goes through the whole-file reader: a copy that came up short, or of a
+// file that changed while it was read, is no copy of it.
+bool CopyContent(FILE* from, int to)
+{
+    CWholeFile source;
+    const CWholeFile::Status status = source.Stream(from);
+    if (status == CWholeFile::Status::Empty) return true;
+    if (status != CWholeFile::Status::Loaded) return false;
+    for (uint64_t done = 0; done < source.Size();) {
+        const uint8_t* bytes = nullptr;
+        const uint32_t piece = source.Piece(done, CWholeFile::kStreamPiece, &bytes);
+        if (piece == 0 || !WriteAll(to, bytes, piece)) return false;
+        done += piece;
+    }
+    return source.Intact();
 }
 
 std::string CurrentFolder()
@@ -93,17 +103,15 @@ bool SaveFileForUser(const std::string& source, const std::string& name, std::st
         return true;
     }
 
-    const platform::UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid()) return false;
-    platform::FileState state;
-    if (!platform::ReadFileState(in.Get(), &state) || !state.regular) return false;
+    CFileWrapper in;
+    if (!in.Open(source, 0, "rb")) return false;
     // What a killed save left here goes first.
     platform::RemoveStaleWriterFiles(folder, kCopyPrefix, kCopySuffix);
     int out = -1;
     platform::TempFile temp(platform::CreateUniqueFile(folder, kCopyPrefix, kCopySuffix, &out));
     if (temp.Empty()) return false;
     platform::LockWriterFile(out);
-    bool ok = CopyContent(in.Get(), out);
+    bool ok = CopyContent(in.GetFile(), out);
     // The temporary file was made for its owner only; the saved file is the user's.
     ok = fchmod(out, platform::ModeOfNewFile(0666)) == 0 && ok;
     // The close is checked: a write may fail only there.

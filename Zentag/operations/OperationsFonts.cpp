@@ -116,8 +116,8 @@ private:
     int slot_ = -1;
 };
 
-// Reads the font whole from the open file: -1 (an empty file too), 109 or 0.
-ResultCode ReadFontData(FILE* file, CWholeFile* out)
+// Reads the font at `path` whole from its open file: -1 (an empty file too), 109 or 0.
+ResultCode ReadFontData(const std::string& path, FILE* file, CWholeFile* out)
 {
     platform::FileState info;
     if (!platform::ReadFileState(fileno(file), &info) || !info.regular) {
@@ -131,9 +131,13 @@ ResultCode ReadFontData(FILE* file, CWholeFile* out)
     case CWholeFile::Status::Loaded:
     case CWholeFile::Status::Empty:
         return kResultSuccess;
-    case CWholeFile::Status::TooLarge:
     case CWholeFile::Status::BeyondLimit:
-        // The font file carries the size in 32 bits.
+        // The font file carries the size in 32 bits: refused before anything goes out.
+        RefuseTooLargeToSend(path);
+        WriteDebugLog("*ERR - The font file is too large.(FileSize=%llu)",
+                      static_cast<unsigned long long>(out->ReportedLength()));
+        return kResultFileNotOpened;
+    case CWholeFile::Status::TooLarge:
         WriteDebugLog("*ERR - Failed to load file data into memory.(FileSize=%lld).Insufficient memory.",
                       static_cast<long long>(out->ReportedLength()));
         return kResultInternalError;
@@ -200,7 +204,7 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
             }
 
             CWholeFile data;
-            if (const ResultCode r = ReadFontData(font.GetFile(), &data); r != kResultSuccess) return r;
+            if (const ResultCode r = ReadFontData(fontPath, font.GetFile(), &data); r != kResultSuccess) return r;
             const uint16_t sum = FontFile::Checksum(data.Data(), data.Size());
 
             uint8_t slot = static_cast<uint8_t>(index & 0xFF);

@@ -89,6 +89,22 @@ TEST_F(SavedFileTest, AFailedSaveLeavesTheTargetAsItWasAndNoTemporary)
     }
 }
 
+TEST_F(SavedFileTest, ASourceThatReadsShortOfItsLengthIsNoCopy)
+{
+    // A system file that gives fewer bytes than its length says, as a file cut
+    // while it is copied does.
+    const std::string source = "/sys/devices/system/cpu/online";
+    struct stat st {};
+    if (stat(source.c_str(), &st) != 0 || st.st_size <= static_cast<off_t>(Root().ReadFile(source).size()))
+        GTEST_SKIP() << "no file here reads short of its length";
+    Root().WriteFile(WorkingFolder() + "a.rpk", "existing");
+    std::string saved;
+    EXPECT_FALSE(SaveFileForUser(source, "a.rpk", &saved, nullptr));
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(Root().ReadFile(WorkingFolder() + "a.rpk"), "existing");
+    EXPECT_EQ(ListFolder(WorkingFolder()), (std::vector<std::string>{"a.rpk"}));
+}
+
 TEST_F(SavedFileTest, ACopyAKilledSaveLeftIsRemovedByTheNextSaveWhenStale)
 {
     Root().WriteFile("out/a.rpk", "package");

@@ -3,6 +3,8 @@
 // address, and /save_bin:, which needs no printer at all.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -127,6 +129,28 @@ TEST_F(FontsE2ETest, FailedUploadsAndRefusals)
     // Only the upload whose answer was turned into a refusal reached the printer.
     EXPECT_EQ(Commands("font_upload"), 1u);
     EXPECT_EQ(Commands("font_remove"), 0u);
+}
+
+TEST_F(FontsE2ETest, AFontOf4GiBIsRefusedBeforeAnythingIsBuiltOrSent)
+{
+    StartPrinter();
+    const std::string huge = WriteData("Huge.ttf", "");
+    if (truncate(huge.c_str(), static_cast<off_t>(4ull << 30)) != 0)
+        GTEST_SKIP() << "the file system holds no sparse file of 4 GiB";
+    const std::string refusal =
+        "Zentag: " + huge + ": the file is larger than the program can send (4294967295 bytes, 4 GiB - 1)\n";
+    for (const std::string& command : {"/send_font:", "/save_bin:"}) {
+        SCOPED_TRACE(command);
+        const bool sends = command == "/send_font:";
+        const harness::RunResult r = sends ? RunOn(Channel::UsbQueue, {command + huge}) : RunZentag({command + huge});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 109) << harness::Describe(r);
+        EXPECT_EQ(r.out, (sends ? kWarning : std::string()) + ResultLine(109));
+        EXPECT_EQ(r.err, refusal);
+        EXPECT_TRUE(TempFolderEmpty());
+    }
+    EXPECT_FALSE(Root().Exists("Huge.bin"));
+    EXPECT_EQ(Commands("font_upload"), 0u);
 }
 
 // A font file without bytes makes a font the printer refuses (no data): the run

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "Packages.h"
 #include "TargetE2ETest.h"
+#include "ZipFiles.h"
 
 namespace e2e {
 namespace {
@@ -79,6 +81,46 @@ TEST_F(StopE2ETest, AStoppedSendRemovesItsTemporaryFilesPrintsTheDueResultAndExi
         EXPECT_EQ(Entries(Root().Path()), rootBefore);
         EXPECT_EQ(Entries(program), programBefore);
     }
+    AllowProtocolErrors();
+}
+
+TEST_F(StopE2ETest, AStoppedArchiveSendRemovesTheUnpackedFolder)
+{
+    // The printer takes its time to answer that it wrote the template: the run
+    // waits for it with the archive unpacked.
+    StartPrinter(R"({"usb":{"replies":{"transfer_complete":{"delay":30}}}})");
+    const std::string& program = CopyProgramFolder();
+    TemplateSpec label;
+    label.title = "LABEL";
+    label.body = Body(1000);
+    const std::string archive = WriteData("labels.tqz", "");
+    ASSERT_TRUE(unziptest::WriteZip(archive, {unziptest::ZipMember{"label.tq3", TemplateFile(label)}}));
+    const std::vector<std::string> rootBefore = Entries(Root().Path());
+    const std::vector<std::string> programBefore = Entries(program);
+    bool sent = false;
+    std::chrono::steady_clock::time_point sending{};
+    harness::ZentagRunOptions options;
+    options.timeout = std::chrono::milliseconds(60000);
+    options.whileRunning = [&](pid_t pid, const std::string& out, const std::string&) {
+        if (sent || out.find("Waiting for writing completion labels.tqz  ---  label\n") == std::string::npos) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (sending == std::chrono::steady_clock::time_point{}) sending = now;
+        if (now - sending < std::chrono::milliseconds(300)) return;
+        ASSERT_FALSE(Entries(Root().TempDir()).empty()) << "the archive is unpacked in the temporary folder";
+        ::kill(pid, SIGHUP);
+        sent = true;
+    };
+    const harness::RunResult r = RunZentag({Target(Channel::UsbQueue), "/send_tqz:" + archive}, options);
+    ASSERT_TRUE(sent) << harness::Describe(r);
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 128 + SIGHUP) << harness::Describe(r);
+    EXPECT_TRUE(r.out.size() >= ResultLine(0).size() &&
+                r.out.compare(r.out.size() - ResultLine(0).size(), std::string::npos, ResultLine(0)) == 0)
+        << r.out;
+    EXPECT_EQ(r.err, "Zentag: stopped by SIGHUP\n");
+    EXPECT_TRUE(Entries(Root().TempDir()).empty());
+    EXPECT_EQ(Entries(Root().Path()), rootBefore);
+    EXPECT_EQ(Entries(program), programBefore);
     AllowProtocolErrors();
 }
 
