@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -50,12 +51,19 @@ void LogWrongStatusSize(uint16_t read)
 // a run that fails.
 void NoteFailedRequest(const char* address, int answer)
 {
-    if (answer == kTvlSnmpNoResponse || answer == kTvlSnmpRefused) {
+    if (answer == kTvlSnmpNoResponse || answer == kTvlSnmpRefused || answer == kTvlSnmpNetworkUnreachable ||
+        answer == kTvlSnmpHostUnreachable) {
         const tvlsnmp::Settings settings = tvlsnmp::ReadSettings();
+        std::string cause;
+        if (answer == kTvlSnmpRefused) {
+            cause = "port unreachable (nothing listens there)";
+        } else if (answer == kTvlSnmpNoResponse) {
+            cause = "no answer within " + std::to_string(settings.timeoutMs) + " ms";
+        } else {
+            cause = platform::SystemErrorText(answer == kTvlSnmpNetworkUnreachable ? ENETUNREACH : EHOSTUNREACH);
+        }
         platform::NoteCause("SNMP request to " + std::string(address) + " port " + std::to_string(settings.port),
-                            answer == kTvlSnmpRefused
-                                ? std::string("port unreachable (nothing listens there)")
-                                : "no answer within " + std::to_string(settings.timeoutMs) + " ms");
+                            cause);
     } else if (answer == kTvlSnmpSessionFailed) {
         // An address that the library cannot open is mostly a name that does not resolve.
         std::string resolved;

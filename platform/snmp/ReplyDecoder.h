@@ -12,20 +12,24 @@ namespace tvlsnmp {
 
 enum class Outcome : int {
     Ok = 0,
-    BadArguments = 1,  // a record, the identifier or the address is missing or malformed
-    SessionFailed = 2, // the address cannot be opened as an SNMP peer
-    NoResponse = 3,    // nothing came within the time-out (and the retries)
-    ErrorStatus = 4,   // the agent answered with an error status
-    NoSuchValue = 5,   // noSuchObject, noSuchInstance or endOfMibView
-    WrongObject = 6,   // the reply names another object than the one asked for
-    BadValue = 7,      // a value that does not fit its type or the records
-    Internal = 8,      // anything else (out of memory)
-    Refused = 9,       // the agent's host reports its port unreachable
+    BadArguments = 1,        // a record, the identifier or the address is missing or malformed
+    SessionFailed = 2,       // the address cannot be opened as an SNMP peer
+    NoResponse = 3,          // nothing came within the time-out (and the retries)
+    ErrorStatus = 4,         // the agent answered with an error status
+    NoSuchValue = 5,         // noSuchObject, noSuchInstance or endOfMibView
+    WrongObject = 6,         // the reply names another object than the one asked for
+    BadValue = 7,            // a value that does not fit its type or the records
+    Internal = 8,            // anything else (out of memory)
+    Refused = 9,             // the agent's host reports its port unreachable
+    NetworkUnreachable = 10, // the system has no route to the agent's network
+    HostUnreachable = 11,    // the agent's host cannot be reached
 };
 
 static_assert(static_cast<int>(Outcome::SessionFailed) == kTvlSnmpSessionFailed);
 static_assert(static_cast<int>(Outcome::NoResponse) == kTvlSnmpNoResponse);
 static_assert(static_cast<int>(Outcome::Refused) == kTvlSnmpRefused);
+static_assert(static_cast<int>(Outcome::NetworkUnreachable) == kTvlSnmpNetworkUnreachable);
+static_assert(static_cast<int>(Outcome::HostUnreachable) == kTvlSnmpHostUnreachable);
 
 // Writes the records only on Ok; on any other outcome they are left as they were.
 Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& context, TvlSnmpRequest& request);

@@ -76,6 +76,14 @@ int OnReply(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic)
     return 1;
 }
 
+// The outcome of a socket error that names the way to the agent; Ok for any other.
+Outcome UnreachableOutcome(int error)
+{
+    if (error == ENETUNREACH) return Outcome::NetworkUnreachable;
+    if (error == EHOSTUNREACH) return Outcome::HostUnreachable;
+    return Outcome::Ok;
+}
+
 // Waits for the session's one request to be answered, resent or given up, and
 // ends it at once when the agent's host reports the port unreachable.
 Outcome AwaitReply(void* session, int socket, Pending& pending)
@@ -101,8 +109,11 @@ Outcome AwaitReply(void* session, int socket, Pending& pending)
         if ((poll.revents & POLLERR) != 0) {
             int error = 0;
             socklen_t size = sizeof error;
-            if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == ECONNREFUSED)
-                return Outcome::Refused;
+            if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0) {
+                if (error == ECONNREFUSED) return Outcome::Refused;
+                if (const Outcome unreachable = UnreachableOutcome(error); unreachable != Outcome::Ok)
+                    return unreachable;
+            }
             continue;
         }
         FD_ZERO(&readable);
@@ -179,9 +190,12 @@ Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext
     // A connected socket takes datagrams from the agent's address and port only,
     // and learns of an unreachable port from the agent's host.
     netsnmp_transport* transport = snmp_sess_transport(session.get());
-    if (transport == nullptr || transport->sock < 0 ||
-        connect(transport->sock, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) != 0) {
+    if (transport == nullptr || transport->sock < 0) {
         return Outcome::SessionFailed;
+    }
+    if (connect(transport->sock, reinterpret_cast<const sockaddr*>(&agent), sizeof agent) != 0) {
+        const Outcome unreachable = UnreachableOutcome(errno);
+        return unreachable != Outcome::Ok ? unreachable : Outcome::SessionFailed;
     }
     netsnmp_pdu* query = snmp_pdu_create(SNMP_MSG_GET);
     if (query == nullptr) {

@@ -17,7 +17,8 @@ void EnsureNetSnmpReady();
 // time (ZENTAG_TIME_SCALE applies, as to every I/O wait of the program); a request
 // that gets no answer costs one time-out per send, 1 + settings.retries sends. Only
 // a datagram from the agent's address and port is an answer; a request whose port
-// the agent's host reports unreachable ends at once (Refused).
+// the agent's host reports unreachable ends at once (Refused), as does one to a
+// network or host that the system has no way to (NetworkUnreachable, HostUnreachable).
 Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request);
 
 } // namespace tvlsnmp

@@ -8,9 +8,11 @@
 #include <cstdint>
 
 // gmain2's answers other than 0 that its caller tells apart.
-inline constexpr int kTvlSnmpSessionFailed = 2; // the address cannot be opened as an SNMP peer
-inline constexpr int kTvlSnmpNoResponse = 3;    // nothing came within the time-out
-inline constexpr int kTvlSnmpRefused = 9;       // the agent's host reports its port unreachable
+inline constexpr int kTvlSnmpSessionFailed = 2;       // the address cannot be opened as an SNMP peer
+inline constexpr int kTvlSnmpNoResponse = 3;          // nothing came within the time-out
+inline constexpr int kTvlSnmpRefused = 9;             // the agent's host reports its port unreachable
+inline constexpr int kTvlSnmpNetworkUnreachable = 10; // no route to the agent's network
+inline constexpr int kTvlSnmpHostUnreachable = 11;    // the agent's host cannot be reached
 
 // The value buffer of one request and the number the context carries at byte 48.
 inline constexpr uint16_t kTvlSnmpValueCapacity = 256;

@@ -56,6 +56,31 @@ TEST_F(NetworkCausesE2ETest, AnUnansweredSnmpRequestNamesAddressPortAndTimeOut)
     EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port " + port + ": no answer within 5000 ms\n");
 }
 
+// A network namespace of its own has its loopback interface down: the system has no
+// route to any address, as for a printer on a network the machine is not on.
+TEST_F(NetworkCausesE2ETest, AnSnmpRequestWithoutARouteNamesTheSystemsReason)
+{
+    const char* unshare = "/usr/bin/unshare";
+    harness::ProcessSpec probe;
+    probe.path = unshare;
+    probe.argv = {unshare, "--net", "/bin/true"};
+    const harness::RunResult probed = harness::RunProcess(probe);
+    if (!probed.exited || probed.exitStatus != 0)
+        GTEST_SKIP() << "a network namespace of its own needs root: " << probed.err;
+
+    harness::ProcessSpec spec;
+    spec.path = unshare;
+    spec.argv = {unshare, "--net", ProgramPath(), "/ip:" + Loopback().Text(), "/get_devicename"};
+    spec.env = Root().Environment();
+    spec.workingDir = Root().Path();
+    const harness::RunResult r = harness::RunProcess(spec);
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 44) << harness::Describe(r);
+    EXPECT_TRUE(EndsWith(r.out, ResultLine(300))) << r.out;
+    const std::string port = ::geteuid() == 0 ? "161" : "16100";
+    EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port " + port + ": Network is unreachable\n");
+}
+
 TEST_F(NetworkCausesE2ETest, ARunThatGetsOverAnUnansweredRequestSaysNothing)
 {
     // The printer is down for a while after the restart: the program asks until it

@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -275,50 +277,41 @@ TEST_F(UtilitiesE2ETest, AStoreWaitsWhileAnotherOneHoldsTheSettings)
               "{\n\t\"usb_timeout\":\t3000,\n\t\"Extra\":\t1,\n\t\"SNMPTryCount\":\t9\n}");
 }
 
-// The process other than this one that has `path` open; 0 when none has it yet.
-pid_t ProcessWithFileOpen(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    // Processes come and go while they are looked at: every step takes its error.
-    std::error_code ec;
-    for (fs::directory_iterator process("/proc", ec), end; !ec && process != end; process.increment(ec)) {
-        const std::string pid = process->path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos || std::stol(pid) == ::getpid()) continue;
-        std::error_code fdError;
-        for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
-            std::error_code linkError;
-            if (fs::read_symlink(fd->path(), linkError).string() == path) return static_cast<pid_t>(std::stol(pid));
-        }
-    }
-    return 0;
-}
-
 TEST_F(UtilitiesE2ETest, PasswordsAreGoneFromTheCommandLineOfARunningProgram)
 {
-    // The store waits for the settings' lock, which this test holds: the program is
-    // still running, its arguments parsed, when it has the lock file open.
+    // The store waits for the settings' lock, which this test holds until it has seen
+    // the running program's command line without the passwords: a program that never
+    // clears them waits out its turn and fails. The command line is read as another
+    // user reads it; the program's own folders in /proc are closed to the test once it
+    // is not dumpable, unless the test runs as root.
     Root().WriteFile(SettingsFile(), "{}");
     const std::string lockPath =
         std::filesystem::canonical(Root().DataDir()).string() + "/Tarvell/Zentag/" + "Zentag_Settings.json.lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-    std::future<RunResult> run = std::async(std::launch::async, [this] {
-        return RunZentag({"/mib_try_count:9", "/password:Sekrit-one", "/secure_transfer_password:Sekrit-two"});
-    });
-    pid_t pid = 0;
-    for (int i = 0; i < 1000 && pid == 0 && run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready;
-         ++i)
-        pid = ProcessWithFileOpen(lockPath);
-    const std::string commandLine = pid != 0 ? Root().ReadFile("/proc/" + std::to_string(pid) + "/cmdline") : "";
-    ::close(lock);
-    const RunResult r = run.get();
-    ASSERT_NE(pid, 0) << Describe(r);
+    std::string cleared;
+    std::string last;
+    harness::ZentagRunOptions options;
+    options.whileRunning = [&](pid_t pid, const std::string&, const std::string&) {
+        if (lock < 0) return;
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        const std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Before its exec the child still shows this test's command line.
+        if (commandLine.find("/mib_try_count:9") == std::string::npos) return;
+        last = commandLine;
+        if (commandLine.find("Sekrit") != std::string::npos) return;
+        cleared = commandLine;
+        ::close(lock);
+        lock = -1;
+    };
+    const RunResult r =
+        RunZentag({"/mib_try_count:9", "/password:Sekrit-one", "/secure_transfer_password:Sekrit-two"}, options);
+    if (lock >= 0) ::close(lock);
+    ASSERT_FALSE(cleared.empty()) << "last seen: " << last << "\n" << Describe(r);
 
-    EXPECT_NE(commandLine.find(std::string("/mib_try_count:9") + '\0' + "/password:"), std::string::npos)
-        << commandLine;
-    EXPECT_NE(commandLine.find("/secure_transfer_password:"), std::string::npos) << commandLine;
-    EXPECT_EQ(commandLine.find("Sekrit"), std::string::npos) << commandLine;
+    EXPECT_NE(cleared.find(std::string("/mib_try_count:9") + '\0' + "/password:"), std::string::npos) << cleared;
+    EXPECT_NE(cleared.find("/secure_transfer_password:"), std::string::npos) << cleared;
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.exitStatus, 0) << Describe(r);
 }

@@ -27,7 +27,8 @@ make_bin() {
   if [ "$2" = sudo ]; then
     printf '#!/bin/sh\necho "sudo $1" >> "%s/calls"\nexec "$@"\n' "$work" > "$bin/sudo"
   fi
-  chmod +x "$bin"/*
+  # Only the stand-ins: the links lead to the system's own commands.
+  find "$bin" -type f -exec chmod +x {} +
 }
 
 run() {
