@@ -14,11 +14,14 @@ Rows: csv (bench/csv-convert.sh, when present, prints its own row), send (a raw
 /send_bin: by address against nc to the same sink), debug (a raw /send_bin: of
 20 MB with the debug log on against the same send with it off), version (/version
 against /bin/true, both started and timed by the driver tests-bin/start_timer),
-usb (peak memory of a /send_bin: over USB against the file's size), convert (the converter through its export, as the program loads it: CSV databases
-in UTF-8 and in CP932 against iconv, with their peak memory against the same text
-in UTF-16; a raw-data file and a 24-bit bitmap against cat; layouts of 5,000
+usb (peak memory of a /send_bin: over USB against the file's size), convert (the
+converter through its export, as the program loads it: CSV databases in UTF-8
+and in CP932 against iconv, with their peak memory against the same text in
+UTF-16; a raw-data file and a 24-bit bitmap against cat; layouts of 5,000
 against 2,500 and of 255 against 100 objects), memory (peak memory of a
 /send_bin: of a 2 GB file by address, the bytes checked at the sink).
+
+bench/compare-builds.py checks that two builds write the same template bytes.
 """
 import hashlib
 import argparse
