@@ -14,8 +14,7 @@
 
 namespace {
 
-// A piece stays in the processor's cache between its read, its sums and its write.
-constexpr uint32_t kPieceBytes = 128 * 1024;
+constexpr uint32_t kPieceBytes = 1024 * 1024;
 constexpr uint32_t kProfileBuffer = 260; // the header reads the name into this many units
 
 } // namespace
