@@ -13,12 +13,15 @@ interleaved (the order swaps from pair to pair); each row prints both figures
 Rows: csv (bench/csv-convert.sh, when present, prints its own row), send (a raw
 /send_bin: by address against nc to the same sink), debug (a raw /send_bin: of
 20 MB with the debug log on against the same send with it off), version (/version
-against /bin/true), usb (peak memory of a /send_bin: over USB against the file's size),
-convert (the converter through its export, as the program loads it: CSV databases
-in UTF-8 and in CP932 against iconv, with their peak memory against the same text
-in UTF-16; a raw-data file and a 24-bit bitmap against cat; layouts of 5,000
+against /bin/true, both started and timed by the driver tests-bin/start_timer),
+usb (peak memory of a /send_bin: over USB against the file's size), convert (the
+converter through its export, as the program loads it: CSV databases in UTF-8
+and in CP932 against iconv, with their peak memory against the same text in
+UTF-16; a raw-data file and a 24-bit bitmap against cat; layouts of 5,000
 against 2,500 and of 255 against 100 objects), memory (peak memory of a
 /send_bin: of a 2 GB file by address, the bytes checked at the sink).
+
+bench/compare-builds.py checks that two builds write the same template bytes.
 """
 import hashlib
 import argparse
@@ -296,29 +299,29 @@ def bench_debug(args, work, address):
 
 
 def bench_version(args, work, address):
+    """/version against /bin/true, both started and timed by tests-bin/start_timer, so
+    that this script's own start of a child is no part of either time."""
     machine = Machine(os.path.join(work, "version"), address, None)
+    timer = os.path.join(os.path.dirname(args.bin), "tests-bin", "start_timer")
+    if not os.path.exists(timer):
+        sys.exit("bench: build %s first (target start_timer)" % timer)
     zentag = [os.path.join(args.bin, "Zentag"), "/version"]
-
-    def one(argv):
-        r = run(argv, machine.env)
-        if r.status != 0:
-            sys.exit("bench: %s exited %d" % (" ".join(argv), r.status))
-        return r
-
-    one(zentag)
-    one(["/bin/true"])
     rounds = max(args.rounds * 10, 20)
-    mine, theirs = paired(rounds, lambda: one(zentag), lambda: one(["/bin/true"]))
-    ratios = [m.seconds / t.seconds for m, t in zip(mine, theirs)]
-    print_row("Zentag /version", "%.2f ms" % (statistics.median(m.seconds for m in mine) * 1000),
-              "%.2f ms (/bin/true)" % (statistics.median(t.seconds for t in theirs) * 1000), ratios,
+    # The first pair warms the page cache and is left out.
+    r = subprocess.run([timer, str(rounds + 1)] + zentag + ["--", "/bin/true"], env=machine.env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        sys.exit("bench: start_timer exited %d\n%s" % (r.returncode, r.stderr))
+    pairs = [tuple(map(float, line.split())) for line in r.stdout.splitlines()[1:] if line.strip()]
+    mine = [p[0] for p in pairs]
+    theirs = [p[1] for p in pairs]
+    print_row("Zentag /version", "%.2f ms" % (statistics.median(mine) * 1000),
+              "%.2f ms (/bin/true)" % (statistics.median(theirs) * 1000), [m / t for m, t in zip(mine, theirs)],
               "<= 2.0 x /bin/true")
-    # The wall time above includes starting each run from this script; the child's
-    # own CPU time does not.
-    cpu = [m.cpu / t.cpu for m, t in zip(mine, theirs) if t.cpu > 0]
+    cpu = [p[2] / p[3] for p in pairs if p[3] > 0]
     if cpu:
-        print_row("  its CPU time", "%.2f ms" % (statistics.median(m.cpu for m in mine) * 1000),
-                  "%.2f ms" % (statistics.median(t.cpu for t in theirs) * 1000), cpu, "(the same goal)")
+        print_row("  its CPU time", "%.2f ms" % (statistics.median(p[2] for p in pairs) * 1000),
+                  "%.2f ms" % (statistics.median(p[3] for p in pairs) * 1000), cpu, "(the same goal)")
 
 
 def bench_usb(args, work, address):

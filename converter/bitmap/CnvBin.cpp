@@ -9,8 +9,8 @@
 #include "platform/ConverterExports.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -42,19 +42,20 @@ CCnvBin::~CCnvBin() = default;
 
 bool CCnvBin::CopyBody(const std::u16string& sourcePath, uint32_t length, CTq3File& file)
 {
-    std::vector<uint8_t> piece(std::min(length, kPieceBytes));
+    // Every byte of the piece is read before it is used: no need to clear it first.
+    const std::unique_ptr<uint8_t[]> piece(new uint8_t[std::min(length, kPieceBytes)]);
     try {
         ConverterFile source(sourcePath, ConverterFile::modeRead | ConverterFile::shareDenyWrite);
         for (uint32_t left = length; left > 0;) {
-            const uint32_t got = source.Read(piece.data(), std::min(left, kPieceBytes));
+            const uint32_t got = source.Read(piece.get(), std::min(left, kPieceBytes));
             if (got == 0) return false; // the file is shorter than it was
-            database_.Feed(piece.data(), got);
-            file.Write(piece.data(), got);
+            database_.Feed(piece.get(), got);
+            file.Write(piece.get(), got);
             left -= got;
         }
         // Bytes beyond the length read first are no part of the body, but the
         // profile is read from the whole file.
-        copied_ = source.Read(piece.data(), 1) == 0;
+        copied_ = source.Read(piece.get(), 1) == 0;
     } catch (const FileError&) {
         return false;
     }
