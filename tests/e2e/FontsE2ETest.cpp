@@ -139,7 +139,7 @@ TEST_F(FontsE2ETest, AFontOf4GiBIsRefusedBeforeAnythingIsBuiltOrSent)
         GTEST_SKIP() << "the file system holds no sparse file of 4 GiB";
     const std::string refusal =
         "Zentag: " + huge + ": the file is larger than the program can send (4294967295 bytes, 4 GiB - 1)\n";
-    for (const std::string& command : {"/send_font:", "/save_bin:"}) {
+    for (const std::string command : {"/send_font:", "/save_bin:"}) {
         SCOPED_TRACE(command);
         const bool sends = command == "/send_font:";
         const harness::RunResult r = sends ? RunOn(Channel::UsbQueue, {command + huge}) : RunZentag({command + huge});
