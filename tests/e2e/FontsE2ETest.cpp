@@ -59,10 +59,11 @@ TEST_F(FontsE2ETest, SentFontIsStoredListedAndRemoved)
            "      0KB\n");
 
     Expect(Channel::UsbQueue, {"/remove_font:4"}, 0, kWarning + "Succeeded.\n");
-    EXPECT_TRUE(Printer().WaitForEvent(
-        {Simulator::Field("name", "font_remove"), Simulator::Field("index", 4), "\"found\":true"}));
-    // Raster mode on, then off again.
-    EXPECT_TRUE(Printer().WaitForEvents({Simulator::Field("name", "raster_mode")}, 2));
+    // Raster mode on, then off again once the removal was answered (the earlier
+    // runs' raster commands do not count).
+    EXPECT_TRUE(Printer().WaitForEventAfter(
+        {Simulator::Field("name", "font_remove"), Simulator::Field("index", 4), "\"found\":true"},
+        {Simulator::Field("name", "raster_mode"), Simulator::Field("arg", 255)}));
     const std::string usb = Usb();
     const size_t removal = usb.find(kRaster + std::string("\x1b\x69\x46\x66\x02\x00\x04", 7));
     ASSERT_NE(removal, std::string::npos);

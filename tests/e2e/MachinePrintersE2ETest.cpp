@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "Packages.h"
 #include "Simulator.h"
 #include "TargetE2ETest.h"
+#include "TimeScale.h"
 #include "ZentagTest.h"
 
 namespace e2e {
@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kTimeScale = 0.1;
 constexpr int kUserSnmpPort = 16100;
 constexpr const char* kIeee1284Id = "MFG:Tarvell;CMD:TPCL;MDL:HX-5170K;CLS:PRINTER;";
 
@@ -77,9 +76,7 @@ protected:
     void SetUp() override
     {
         harness::ZentagTest::SetUp();
-        std::ostringstream scale;
-        scale << kTimeScale;
-        Root().SetEnv("ZENTAG_TIME_SCALE", scale.str());
+        Root().SetEnv("ZENTAG_TIME_SCALE", harness::kEndToEndTimeScaleText);
         WriteMachineRegistry("");
     }
     void TearDown() override

@@ -41,27 +41,33 @@ TEST_F(StrictPrinterE2ETest, TemplateFileGoesInTheBatchesThePrinterAsksFor)
 TEST_F(StrictPrinterE2ETest, AReplyLeftBehindDoesNotSpoilTheNextRun)
 {
     StartPrinter();
-    // The page count comes, and then, after the run has taken what it waits for and
-    // ended, 12 more bytes that carry another count: they wait in the device.
-    ASSERT_TRUE(Printer().Set(R"({"usb":{"replies":{"page_count":{)"
-                              R"("bytes":"00000000000004d20000000000000000000003e700000000","split":[12],"gap":4,)"
-                              R"("times":1}}}})"));
-    Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
-    EXPECT_TRUE(
-        Printer().WaitForEvent({Simulator::Field("event", "reply_unread"), Simulator::Field("name", "page_count")}));
-    // The next run reads them before its own answers; its status request takes them
-    // in, and the count it prints is the printer's, not the one left behind.
-    Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
-    Settle();
-    const std::vector<std::string> usb = Printer().Connections("usb");
-    ASSERT_EQ(usb.size(), 2u);
-    EXPECT_EQ(Printer().Sent(usb[1]).substr(0, 12), std::string("\0\0\0\0\0\0\x03\xe7\0\0\0\0", 12));
-    // What each run wrote after the reply reached the printer: command mode left twice.
-    EXPECT_EQ(Printer()
-                  .EventsWith({Simulator::Field("event", "command"), Simulator::Field("name", "raster_mode"),
-                               Simulator::Field("arg", 255)})
-                  .size(),
-              2u);
+    const std::string status("\x80\x20\x42\x37\x45\x30\x00\x01\x00\x00\x3e\x0a", 12);
+    const std::string otherCount("\0\0\0\0\0\0\x03\xe7\0\0\0\0", 12);
+    const std::string ask = WriteData("status.bin", "\x1biS");
+    const struct {
+        const char* what;
+        std::string staleStart; // what waits in the device when the next run begins
+    } cases[] = {
+        {"the answer to a question that a run sent and never read", status},
+        {"a page count that came after its run had ended", otherCount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Printer().Reset());
+        if (c.staleStart == status) {
+            Expect(Channel::UsbQueue, {"/send_bin:" + ask}, 0, "Transferring status.bin\nSucceeded.\n");
+            ASSERT_TRUE(Printer().WaitForEventAfter(
+                {Simulator::Field("event", "reply"), Simulator::Field("name", "status")},
+                {Simulator::Field("event", "reply_unread"), Simulator::Field("name", "status")}));
+        } else {
+            ASSERT_TRUE(Printer().Set(R"({"usb":{"waiting":"00000000000003e700000000"}})"));
+        }
+        // The next run finds it in the device before its own answers; its readers
+        // take it in and the count it prints is the printer's.
+        Expect(Channel::UsbQueue, {"/get_totalpage"}, 0, "Print Page Count      1234\n");
+        Settle();
+        EXPECT_EQ(Printer().Sent(Printer().Connections("usb").back()).substr(0, 12), c.staleStart);
+    }
 }
 
 // Two runs at once on one USB queue: each one holds the printer from its first

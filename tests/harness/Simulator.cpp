@@ -370,7 +370,8 @@ std::vector<std::string> Simulator::Events() const
     std::vector<std::string> lines;
     std::ifstream in(recordDir_ + "/events.jsonl", std::ios::binary);
     std::string line;
-    while (std::getline(in, line))
+    // A line without its newline is still being written: it is read next time.
+    while (std::getline(in, line) && !in.eof())
         if (!line.empty()) lines.push_back(line);
     return lines;
 }
@@ -397,6 +398,26 @@ bool Simulator::WaitForEvents(std::initializer_list<std::string_view> texts, std
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < deadline);
     return EventsWith(texts).size() >= count;
+}
+
+bool Simulator::WaitForEventAfter(std::initializer_list<std::string_view> earlier,
+                                  std::initializer_list<std::string_view> later,
+                                  std::chrono::milliseconds timeout) const
+{
+    const auto found = [&] {
+        bool seen = false;
+        for (const std::string& line : Events()) {
+            if (seen && Contains(line, later)) return true;
+            seen = seen || Contains(line, earlier);
+        }
+        return false;
+    };
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (found()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return found();
 }
 
 std::string Simulator::Field(std::string_view name, std::string_view value)

@@ -69,6 +69,11 @@ public:
     // after the program saw the outcome: count events with this, not EventsWith().
     bool WaitForEvents(std::initializer_list<std::string_view> texts, std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
+    // Waits until an event with all of `later` is recorded after the first one with
+    // all of `earlier`: the bytes that caused it are in the record by then.
+    bool WaitForEventAfter(std::initializer_list<std::string_view> earlier,
+                           std::initializer_list<std::string_view> later,
+                           std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;
     // The member `"name":"value"` / `"name":number` as it appears in an event line.
     static std::string Field(std::string_view name, std::string_view value);
     static std::string Field(std::string_view name, long long value);

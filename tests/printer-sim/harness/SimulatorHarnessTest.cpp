@@ -78,6 +78,11 @@ TEST(SimulatorHarness, StartsRecordsAndTakesSettings)
     EXPECT_EQ(sim.ReceivedAll("tcp"), status + "rawsecond!");
     EXPECT_EQ(sim.EventsWith({sim.Field("name", "status"), sim.Field("conn", connections[0])}).size(), 1u);
     EXPECT_EQ(sim.EventsWith({sim.Field("bytes_in", 6)}).size(), 1u);
+    // In order: the status request, then its connection's close; nothing after the
+    // second connection's close.
+    EXPECT_TRUE(sim.WaitForEventAfter({sim.Field("name", "status")}, {sim.Field("event", "close")}));
+    EXPECT_FALSE(sim.WaitForEventAfter({sim.Field("event", "close"), sim.Field("bytes_in", 7)},
+                                       {sim.Field("name", "status")}, std::chrono::milliseconds(100)));
 
     EXPECT_TRUE(sim.Set(R"({"printer":{"error_word":16}})"));
     EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(sim.Set(R"({"printer":{"error_word":"sixteen"}})")), "printer.error_word");
@@ -85,6 +90,11 @@ TEST(SimulatorHarness, StartsRecordsAndTakesSettings)
     EXPECT_NE(sim.Control(R"({"op":"state"})").find(R"("error_word": 0)"), std::string::npos);
     sim.Stop();
     EXPECT_FALSE(sim.Running());
+
+    // A line still being written (no newline yet) is not an event yet.
+    const size_t events = sim.Events().size();
+    std::ofstream(sim.RecordDir() + "/events.jsonl", std::ios::app) << R"({"seq":999,"event":"clo)";
+    EXPECT_EQ(sim.Events().size(), events);
 }
 
 TEST(SimulatorHarness, ReportsASimulatorThatDied)

@@ -4,6 +4,7 @@ import hashlib
 import hmac
 import http.client
 import os
+import select
 import socket
 import ssl
 import struct
@@ -32,6 +33,11 @@ STATUS_ANSWER = bytes.fromhex(
     "30 4E 02 01 01 04 06 70 75 62 6C 69 63"
     " A2 41 02 02 12 34 02 01 00 02 01 00"
     " 30 35 30 33 06 0F") + STATUS_OID + bytes.fromhex("04 20") + STATUS_BLOCK
+
+
+def wait_readable(sock, seconds=5):
+    """True once a message waits in the socket (it is not read)."""
+    return bool(select.select([sock], [], [], seconds)[0])
 
 
 class TransportTest(unittest.TestCase):
@@ -226,8 +232,7 @@ class TransportTest(unittest.TestCase):
         with socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET) as first:
             first.connect(self.sim.usb_path)
             first.send(bytes.fromhex("1B 69 53"))
-            self.sim.wait_event(event="reply", transport="usb", name="status")
-            time.sleep(0.05)
+            self.assertTrue(wait_readable(first), "the reply reached the host")
             # Written after the reply came and before the close: still carried out.
             first.send(bytes.fromhex("1B 69 61 FF"))
         conn = self.sim.wait_event(event="connect", transport="usb")["conn"]
@@ -290,8 +295,7 @@ class TransportTest(unittest.TestCase):
             self.assertEqual(usb.recv(512)[24:28], bytes.fromhex("03 00 00 00"))
             usb.send(bytes.fromhex("03 00 00 00"))
             usb.send(BODY[:3])
-            self.sim.wait_event(event="reply", transport="usb", name="transfer_status")
-            time.sleep(0.1)
+            self.assertTrue(wait_readable(usb), "the file status reached the host")
             # The next batch before the file status announcing it was read.
             usb.send(bytes.fromhex("01 00 00 00"))
             usb.send(BODY[3:])

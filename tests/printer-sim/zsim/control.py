@@ -93,6 +93,7 @@ class ControlServer:
                 return {"ok": True, "state": self.printer.snapshot()}
             if op == "set":
                 self.printer.apply(request)
+                self.printer.settings_set()
                 return {"ok": True}
             if op == "reset":
                 self.printer.reset()

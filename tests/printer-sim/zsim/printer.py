@@ -390,6 +390,7 @@ class Printer:
         self.lock = threading.RLock()
         self._quiet_checks = []
         self._reset_hooks = []
+        self._set_hooks = []
         self._describing = []  # threads reading uploaded certificates
         self.initial = None
         self.reset()
@@ -411,6 +412,15 @@ class Printer:
     def add_reset_hook(self, hook):
         """hook() runs on every reset (a transport forgets what it held for the host)."""
         self._reset_hooks.append(hook)
+
+    def add_set_hook(self, hook):
+        """hook() runs once a control request's settings are applied, before it is
+        answered (a transport takes up what they ask of it now)."""
+        self._set_hooks.append(hook)
+
+    def settings_set(self):
+        for hook in self._set_hooks:
+            hook()
 
     def _defaults(self):
         with self.lock:

@@ -100,6 +100,9 @@ class UsbDevice:
         self.unplug_count = 0
         printer.add_quiet_check(self.quiet)
         printer.add_reset_hook(self._empty)
+        # What the printer is to say of its own accord is in the device once the
+        # request that asks for it is answered.
+        printer.add_set_hook(self._take_waiting)
 
     # --- endpoints ----------------------------------------------------------------------
 
