@@ -83,9 +83,17 @@ def run(argv, env, stdin=subprocess.DEVNULL, stdout=None):
 def take_loopback_address():
     """127.0.0.N held with the lock files the end-to-end tests and the demo use."""
     folder = os.environ.get("ZENTAG_LOOPBACK_LOCK_DIR", "/tmp/zentag-loopback-locks")
-    os.makedirs(folder, exist_ok=True)
+    try:
+        os.mkdir(folder, 0o1777)
+        os.chmod(folder, 0o1777)  # shared by every user: not narrowed by the umask
+    except FileExistsError:
+        pass
     for n in list(range(200, 255)) + list(range(2, 200)):
         fd = os.open(os.path.join(folder, "%d.lock" % n), os.O_RDWR | os.O_CREAT, 0o666)
+        try:
+            os.fchmod(fd, 0o666)  # another user's runs take the same addresses
+        except OSError:
+            pass
         try:
             fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
             return "127.0.0.%d" % n, fd

@@ -21,11 +21,19 @@ LOCK_DIR = os.environ.get("ZENTAG_LOOPBACK_LOCK_DIR") or "/tmp/zentag-loopback-l
 
 class LoopbackLock:
     def __init__(self):
-        os.makedirs(LOCK_DIR, mode=0o1777, exist_ok=True)
+        try:
+            os.mkdir(LOCK_DIR, 0o1777)
+            os.chmod(LOCK_DIR, 0o1777)  # shared by every user: not narrowed by the umask
+        except FileExistsError:
+            pass
         hosts = list(range(2, 255))
         random.shuffle(hosts)
         for host in hosts:
             fd = os.open(os.path.join(LOCK_DIR, "%d.lock" % host), os.O_RDWR | os.O_CREAT, 0o666)
+            try:
+                os.fchmod(fd, 0o666)  # another user's runs take the same addresses
+            except OSError:
+                pass
             try:
                 fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
             except OSError:
