@@ -248,9 +248,12 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
         uint32_t done = 0;
         *written = 0;
         progress_ = size > kChunkSize;
-        const uint64_t start = platform::TickCountMs();
+        // The time limit ends a write that the printer stopped taking, not a long
+        // one (the pauses alone of a 2 GB file outlast the transfers' ten minutes):
+        // every call that moves bytes starts it afresh.
+        uint64_t lastMoved = platform::TickCountMs();
 
-        while (platform::TickCountMs() - start < timeLimitMs_) {
+        while (platform::TickCountMs() - lastMoved < timeLimitMs_) {
             const uint8_t* bytes = nullptr;
             const uint32_t chunk = source.Piece(done, std::min(size - done, kChunkSize), &bytes);
             if (chunk == 0) {
@@ -260,6 +263,9 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
             uint32_t got = 0;
             const int ok = dll_.QMWriteFileWithPacketSizeEz(bytes, chunk, &got, usbTimeoutMs_, kPacketSize);
             got = std::min(got, chunk);
+            if (got > 0) {
+                lastMoved = platform::TickCountMs();
+            }
             if (ok != RIVLET2_FAILED && got > 0) {
                 if (progress_) {
                     console.PrintProgress(Percent(done, size), false);

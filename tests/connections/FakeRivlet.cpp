@@ -121,7 +121,8 @@ int FakeRivlet::Write(const unsigned char* data, uint32_t count, uint32_t* writt
         writes.pop_front();
     }
     const uint32_t moved = step.count < 0 ? count : static_cast<uint32_t>(std::min<int64_t>(step.count, count));
-    RivletCall call{"QMWriteFileWithPacketSizeEz", {data, data + moved}, count, timeoutMs, packetSize, {}, false};
+    const uint32_t kept = keepWrittenBytes ? moved : 0;
+    RivletCall call{"QMWriteFileWithPacketSizeEz", {data, data + kept}, count, timeoutMs, packetSize, {}, false};
     calls.push_back(call);
     *written = moved;
     if (clock != nullptr) clock->Advance(step.advanceMs);

@@ -57,6 +57,8 @@ public:
     int lockResult = 1;
     std::deque<Step> reads;
     std::deque<Step> writes;
+    // Off, a write keeps no copy of its bytes (for sends of gigabytes).
+    bool keepWrittenBytes = true;
 
     // --- what happened ---
     std::vector<std::string> openedPaths;

@@ -3,6 +3,7 @@
 // protocol with its status replies, lengths and deadline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "FakeRivlet.h"
 #include "StatusBlockBuilder.h"
 #include "UsbFixture.h"
+#include "common/ByteSource.h"
 #include "connections/CPort_Usb_Rivlet.h"
 
 namespace usbtest {
@@ -381,6 +383,63 @@ TEST_F(UsbPortTest, WriteOutcomes)
         EXPECT_EQ(offsets, row.callOffsets);
         EXPECT_FALSE(fake_.Locked());
         EXPECT_EQ(fake_.unlocks, row.lockResult != 0 ? 1 : 0) << "a lock that was not taken is not released";
+    }
+}
+
+// A file of any size that is never in memory: every piece is the same buffer.
+class LargeSource final : public IByteSource {
+public:
+    explicit LargeSource(uint32_t size) : size_(size), piece_(CPort_Usb_Rivlet::kChunkSize, 0x41) {}
+    uint32_t Size() const override { return size_; }
+    uint32_t Piece(uint64_t offset, uint32_t most, const uint8_t** bytes) override
+    {
+        if (offset >= size_) return 0;
+        *bytes = piece_.data();
+        return static_cast<uint32_t>(std::min<uint64_t>({most, piece_.size(), size_ - offset}));
+    }
+
+private:
+    uint32_t size_;
+    Bytes piece_;
+};
+
+TEST_F(UsbPortTest, WriteTimeLimitRunsFromTheLastBytesThatMoved)
+{
+    // 2 GB in 3815 chunks: their pauses alone outlast the ten minutes that the
+    // transfers give the port.
+    constexpr uint32_t kSize = 2000000000;
+    constexpr uint32_t kChunk = CPort_Usb_Rivlet::kChunkSize;
+    constexpr uint32_t kChunks = (kSize + kChunk - 1) / kChunk;
+    constexpr size_t kFailedCalls = 20; // of 60 s each, twice the limit
+    struct Row {
+        const char* name;
+        uint32_t takenChunks; // then the printer takes nothing more
+        int32_t result;
+    };
+    const Row kRows[] = {
+        {"takes every chunk at 35 MB/s", kChunks, -1},
+        {"stops taking half way", kChunks / 2, 302},
+        {"takes nothing", 0, 301},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        auto port = OpenedPort();
+        port->SetTimeout(600000);
+        fake_.keepWrittenBytes = false;
+        fake_.writes.assign(row.takenChunks, WriteStep(Step::kAuto, -1, 15));
+        fake_.writes.insert(fake_.writes.end(), kFailedCalls, WriteStep(0, 0, 60000));
+        LargeSource source(kSize);
+        uint32_t written = 0;
+        testsupport::ConsoleCapture printed;
+
+        EXPECT_EQ(port->WriteSource(source, &written), row.result);
+        EXPECT_EQ(written, std::min<uint64_t>(uint64_t{row.takenChunks} * kChunk, kSize));
+        if (row.takenChunks < kChunks) {
+            // It gives up one limit after the last bytes moved: ten failed calls
+            // of 60 s with their pauses fill it.
+            EXPECT_EQ(kFailedCalls - fake_.writes.size(), 10u);
+        }
+        EXPECT_FALSE(fake_.Locked());
     }
 }
 
