@@ -606,7 +606,8 @@ ScanResult ScanEightBitFile(const std::u16string& fileName, std::u16string_view 
     if (scan.unusable) return ScanResult::NotScanned;
     const std::string path = Utf16ToUtf8(fileName);
     if (path.empty()) return ScanResult::NotScanned;
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, as for the whole profile: a FIFO at the name must not stop us.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return ScanResult::NotScanned;
 

@@ -40,7 +40,8 @@ void ConverterFile::Open(const std::u16string& path, unsigned flags)
     pendingAt_ = 0;
     const std::string native = NativePath(path);
 
-    int oflags = O_CLOEXEC;
+    // Non-blocking: a FIFO at the name is refused below instead of waiting in open.
+    int oflags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (flags & modeReadWrite)
         oflags |= O_RDWR;
     else if (flags & modeWrite)

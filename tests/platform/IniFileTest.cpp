@@ -177,6 +177,9 @@ TEST_F(IniFileTest, MissingOrUnreadableFilesGiveTheDefault)
     // A FIFO without a writer: no wait for one.
     ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
     EXPECT_EQ(Get(dir.WideFile("fifo.ini"), u"S", u"K").first, u"dflt");
+    char16_t one[16] = {};
+    const uint32_t n = platform::GetOneProfileStringW(u"S", u"K", u"dflt", one, 16, dir.WideFile("fifo.ini").c_str());
+    EXPECT_EQ(std::u16string(one, n), u"dflt");
     EXPECT_EQ(Get(u"", u"S", u"K").first, u"dflt");
     // The enumerating forms are not offered: empty result.
     cnvtest::WriteText(dir.File("e.ini"), "[S]\nK=v\n");

@@ -79,8 +79,10 @@ TEST_F(ModelDataFileTest, OneFileAddsItsRecordsOnlyWhenWellFormed)
 TEST_F(ModelDataFileTest, AFileThatCannotBeOpenedIsNotFound)
 {
     ::mkdir(dir.File("folder.bin").c_str(), 0700);
+    ASSERT_EQ(0, ::mkfifo(dir.File("fifo.bin").c_str(), 0600));
     EXPECT_FALSE(LoadModelData(dir.WideFile("missing.bin")));
     EXPECT_FALSE(LoadModelData(dir.WideFile("folder.bin")));
+    EXPECT_FALSE(LoadModelData(dir.WideFile("fifo.bin"))); // without a writer: no wait for one
     EXPECT_FALSE(LoadModelData(u""));
     EXPECT_EQ(0, CPaperTbl::GetEntryCount());
 }
