@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -169,7 +171,7 @@ bool ComputeKeepsAscii(const Table& t)
 bool OneUnit(const uint8_t* out, long n, char16_t& unit)
 {
     if (n != 2) return false;
-    unit = static_cast<char16_t>(out[0] | (out[1] << 8));
+    unit = static_cast<char16_t>(ReadLe16(out));
     return !IsSurrogate(unit);
 }
 
@@ -249,11 +251,7 @@ void DecodePairs(Iconv& dec, const std::vector<uint16_t>& pairs, Table& t, std::
 {
     std::vector<bool> decoded(pairs.size(), false);
     ConvertSeparated(
-        dec, false, pairs.size(), 3, 1, 2,
-        [&](size_t i, uint8_t* at) {
-            at[0] = static_cast<uint8_t>(pairs[i] >> 8);
-            at[1] = static_cast<uint8_t>(pairs[i] & 0xFF);
-        },
+        dec, false, pairs.size(), 3, 1, 2, [&](size_t i, uint8_t* at) { WriteBe16(at, pairs[i]); },
         [&](size_t i, const uint8_t* out, size_t n) {
             char16_t unit = 0;
             if (!OneUnit(out, static_cast<long>(n), unit)) return;
@@ -278,12 +276,7 @@ void EncodeUnits(Iconv& skipping, OnBytes&& onBytes)
     constexpr size_t kBelow = 0xD7FF, kAbove = 0x10000 - 0xE000;
     const auto unitAt = [](size_t i) { return static_cast<char16_t>(i < kBelow ? i + 1 : 0xE000 + (i - kBelow)); };
     ConvertSeparated(
-        skipping, true, kBelow + kAbove, 4, 2, 1,
-        [&](size_t i, uint8_t* at) {
-            const char16_t u = unitAt(i);
-            at[0] = static_cast<uint8_t>(u & 0xFF);
-            at[1] = static_cast<uint8_t>(u >> 8);
-        },
+        skipping, true, kBelow + kAbove, 4, 2, 1, [&](size_t i, uint8_t* at) { WriteLe16(at, unitAt(i)); },
         [&](size_t i, const uint8_t* out, size_t n) { onBytes(unitAt(i), out, n); });
 }
 

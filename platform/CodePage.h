@@ -12,6 +12,8 @@
 // Each code page is turned into lookup tables once per process (built from glibc
 // iconv on first use); a conversion never allocates per character and never opens
 // a converter. Tables are shared read-only and safe to use from several threads.
+#include "platform/Bytes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -88,9 +90,7 @@ public:
             }
             // The bytes moved to the top, then stored first byte first.
             const uint32_t top = packed[unit] << (32 - 8 * n);
-            const uint8_t bytes[4] = {static_cast<uint8_t>(top >> 24), static_cast<uint8_t>(top >> 16),
-                                      static_cast<uint8_t>(top >> 8), static_cast<uint8_t>(top)};
-            std::memcpy(out, bytes, 4);
+            WriteBe32(out, top);
             return out + n;
         }
     };

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/Bytes.h"
 #include "platform/CodePage.h"
 #include "platform/UniqueFd.h"
 #include "platform/UnitRuns.h"
@@ -175,8 +176,8 @@ std::unique_ptr<Profile> ParseUtf16(int fd, bool little, std::vector<uint8_t>& p
             std::memcpy(pending.data() + first, piece.data() + from, 2 * pairs);
         } else {
             for (size_t i = 0; i < pairs; ++i) {
-                const uint8_t a = piece[from + 2 * i], b = piece[from + 2 * i + 1];
-                pending[first + i] = little ? static_cast<char16_t>(a | b << 8) : static_cast<char16_t>(a << 8 | b);
+                const uint8_t* unit = piece.data() + from + 2 * i;
+                pending[first + i] = static_cast<char16_t>(little ? ReadLe16(unit) : ReadBe16(unit));
             }
         }
         // An odd byte waits for its partner in the next piece.

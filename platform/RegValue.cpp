@@ -1,5 +1,7 @@
 #include "platform/RegValue.h"
 
+#include "platform/Bytes.h"
+
 namespace platform {
 
 RegValue RegValue::String(std::string_view name, std::string_view text)
@@ -16,8 +18,8 @@ RegValue RegValue::Dword(std::string_view name, uint32_t value)
     RegValue v;
     v.name = std::string(name);
     v.type = RegType::Dword;
-    v.data = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-              static_cast<uint8_t>(value >> 24)};
+    v.data.resize(4);
+    WriteLe32(v.data.data(), value);
     return v;
 }
 
@@ -42,8 +44,7 @@ bool RegValue::AsString(std::string& out) const
 bool RegValue::AsDword(uint32_t& out) const
 {
     if (type != RegType::Dword || data.size() != 4) return false;
-    out = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-          (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
+    out = ReadLe32(data.data());
     return true;
 }
 

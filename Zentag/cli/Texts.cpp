@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "cli/TextResources.h"
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "platform/UiLanguage.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"

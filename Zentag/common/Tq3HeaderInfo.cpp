@@ -1,6 +1,6 @@
 #include "common/Tq3HeaderInfo.h"
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/PrinterQueueUtils.h"

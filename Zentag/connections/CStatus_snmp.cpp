@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "connections/ModelNames.h"
 #include "connections/PrinterState.h"
 #include "connections/SnmpBinding.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "connections/CPort_Usb_Rivlet.h"
 #include "connections/CStatus_usb_session.h"
 #include "connections/ModelNames.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "connections/CStatus_usb_session.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 
 bool StatusBlock::Assign(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 
 bool UserFontEntry::Assign(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/FileUtils.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/LibraryLoader.h"

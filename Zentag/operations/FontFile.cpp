@@ -1,6 +1,6 @@
 #include "operations/FontFile.h"
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 
 #include <cstring>
 

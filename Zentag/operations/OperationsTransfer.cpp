@@ -30,7 +30,7 @@
 
 #include "connections/QueuePortChannel.h"
 #include "common/ByteSource.h"
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"

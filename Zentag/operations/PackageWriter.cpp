@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/FileWrapper.h"

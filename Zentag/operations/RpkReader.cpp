@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/FileWrapper.h"
 #include "operations/PrinterOperations.h"

@@ -1,5 +1,7 @@
 #include "bitmap/BmpReader.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,13 +13,9 @@ constexpr uint32_t kFileHeaderSize = 14;
 enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
 
 // Little-endian fields; callers have checked that the bytes are present.
-uint16_t U16(std::span<const uint8_t> d, uint64_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+uint16_t U16(std::span<const uint8_t> d, uint64_t at) { return ReadLe16(d.data() + at); }
 
-uint32_t U32(std::span<const uint8_t> d, uint64_t at)
-{
-    return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
-           static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
-}
+uint32_t U32(std::span<const uint8_t> d, uint64_t at) { return ReadLe32(d.data() + at); }
 
 bool IsBlack(unsigned blue, unsigned green, unsigned red)
 {

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr uint32_t kProfileBuffer = 260; // the header reads the name into this many units
+constexpr uint64_t kPackedPiece = 64 * 1024;
 
 // Bytes of a raster row of `dots` dots: whole 16-dot words.
 uint32_t RowStrideFor(int64_t dots) { return dots <= 0 ? 0 : static_cast<uint32_t>((dots + 15) / 16 * 2); }
@@ -81,17 +82,28 @@ int CCnvBmp::ConvertBitmap(const MonoImage& image, CTq3File& file) const
     const int32_t h = std::min(image.height, kMaxBitmapSide);
     const uint32_t stride = RowStrideFor(w);
     try {
-        CMemAlloc raster(uint64_t{stride} * static_cast<uint64_t>(std::max(h, 0)));
-        ClearBuffer(raster.Data(), static_cast<uint32_t>(raster.Size()));
-        CopyRows(image, 0, h - 1, raster.Data(), stride, h, w);
-
-        CMemAlloc packed(2 * raster.Size());
-        const uint64_t size =
-            CCnvPackbits().EncodeRows(raster.Data(), stride, static_cast<uint32_t>(h), packed.Data(), packed.Size());
+        if (stride == 0 || h <= 0) throw MemoryError(); // no raster to hold
+        // A row at a time, top row first, into a piece of packed rows written when
+        // full: a raster and a packed copy of the whole image would each be touched
+        // once, page by page, and let go.
+        CMemAlloc row(stride);
+        const uint64_t rowMost = CCnvPackbits::WorstCase(stride);
+        CMemAlloc packed(std::max<uint64_t>(kPackedPiece, rowMost));
         file.WriteHeader();
         const uint16_t words[4] = {0, static_cast<uint16_t>(w), 0, static_cast<uint16_t>(h)};
         for (const uint16_t& word : words) file.WriteWord(&word);
-        file.Write(packed.Data(), static_cast<uint32_t>(size));
+        const CCnvPackbits packer;
+        size_t used = 0;
+        for (int32_t i = 0; i < h; ++i) {
+            std::memset(row.Data(), 0, stride);
+            CopyRows(image, 0, h - 1 - i, row.Data(), stride, 1, w);
+            if (packed.Size() - used < rowMost) {
+                file.Write(packed.Data(), static_cast<uint32_t>(used));
+                used = 0;
+            }
+            used += packer.EncodePackBits(row.Data(), stride, packed.Data() + used);
+        }
+        if (used > 0) file.Write(packed.Data(), static_cast<uint32_t>(used));
     } catch (const MemoryError&) {
         SetConverterLastError(kCnvErrMemory);
         return 0;

@@ -51,8 +51,9 @@ bool ReadFile(const std::u16string& path, platform::PopulatedBlock& block, size_
 class WindowReader {
 public:
     WindowReader(ConverterFile& file, size_t capacity, platform::OneProfileStringScan* scan)
-        : file_(file), buffer_(new uint8_t[capacity]), capacity_(capacity), scan_(scan)
+        : file_(file), block_(capacity), capacity_(capacity), scan_(scan)
     {
+        if (block_.Empty()) throw std::bad_alloc();
     }
 
     // The `count` bytes (at most the capacity) at `at`, no earlier than the last
@@ -60,7 +61,7 @@ public:
     const uint8_t* Get(uint64_t at, uint64_t count)
     {
         if (at < start_ || count > capacity_) return nullptr;
-        if (at - start_ + count <= length_) return buffer_.get() + (at - start_);
+        if (at - start_ + count <= length_) return Buffer() + (at - start_);
         if (at - start_ >= length_) {
             start_ += length_;
             length_ = 0;
@@ -73,13 +74,15 @@ public:
             }
         } else if (at > start_) {
             const size_t drop = static_cast<size_t>(at - start_);
-            std::memmove(buffer_.get(), buffer_.get() + drop, length_ - drop);
+            std::memmove(Buffer(), Buffer() + drop, length_ - drop);
             length_ -= drop;
             start_ = at;
         }
+        // Read a piece at a time, so that the scan and the rows find the bytes
+        // still in the cache.
         while (length_ < count)
-            if (Fill(capacity_ - length_) == 0) return nullptr;
-        return buffer_.get();
+            if (Fill(std::min(capacity_ - length_, std::max<size_t>(count - length_, kFillPiece))) == 0) return nullptr;
+        return Buffer();
     }
 
     // Reads the rest of the file, to `end`; false when it ends first.
@@ -93,26 +96,30 @@ public:
         return true;
     }
 
-    const uint8_t* Data() const { return buffer_.get(); }
+    const uint8_t* Data() const { return Buffer(); }
     size_t Length() const { return length_; }
     void StartFeeding(platform::OneProfileStringScan* scan)
     {
         scan_ = scan;
-        if (scan_ && length_ > 0) scan_->Feed(buffer_.get(), length_);
+        if (scan_ && length_ > 0) scan_->Feed(Buffer(), length_);
     }
 
 private:
     size_t Fill(size_t most)
     {
-        uint8_t* into = buffer_.get() + length_;
+        uint8_t* into = Buffer() + length_;
         const uint32_t n = file_.Read(into, static_cast<uint32_t>(std::min<size_t>(most, UINT32_MAX)));
         if (scan_ && n > 0) scan_->Feed(into, n);
         length_ += n;
         return n;
     }
 
+    uint8_t* Buffer() const { return static_cast<uint8_t*>(block_.Data()); }
+
+    static constexpr size_t kFillPiece = 128 * 1024;
+
     ConverterFile& file_;
-    std::unique_ptr<uint8_t[]> buffer_;
+    platform::PopulatedBlock block_; // present from the start: each page is written once
     size_t capacity_;
     platform::OneProfileStringScan* scan_;
     uint64_t start_ = 0; // the file offset of the window's first byte

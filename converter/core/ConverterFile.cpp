@@ -1,6 +1,7 @@
 #include "core/ConverterFile.h"
 
 #include "core/ConverterError.h"
+#include "platform/Bytes.h"
 #include "platform/FileTime.h"
 
 #include <cerrno>
@@ -195,14 +196,15 @@ void ConverterFile::Truncate(uint64_t length)
 
 void ConverterFile::WriteWord(const uint16_t* value, uint32_t /*ignoredCount*/)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(*value & 0xFF), static_cast<uint8_t>(*value >> 8)};
+    uint8_t bytes[2];
+    WriteLe16(bytes, *value);
     Write(bytes, 2);
 }
 
 void ConverterFile::WriteDword(const uint32_t* value)
 {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(*value & 0xFF), static_cast<uint8_t>((*value >> 8) & 0xFF),
-                              static_cast<uint8_t>((*value >> 16) & 0xFF), static_cast<uint8_t>(*value >> 24)};
+    uint8_t bytes[4];
+    WriteLe32(bytes, *value);
     Write(bytes, 4);
 }
 

@@ -4,6 +4,7 @@
 #include "core/ConverterFile.h"
 #include "core/FileUtil.h"
 
+#include "platform/Bytes.h"
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
 
@@ -86,14 +87,9 @@ void CMakeUniFile::MakeUnicodeCopy(std::u16string_view sourcePath)
     const std::u16string text = platform::EightBitTextToWide(
         platform::AnsiCodePage(), std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (!text.empty()) {
-        std::vector<uint8_t> block;
-        block.reserve(2 + 2 * text.size());
-        block.push_back(0xFF);
-        block.push_back(0xFE);
-        for (char16_t unit : text) {
-            block.push_back(static_cast<uint8_t>(unit & 0xFF));
-            block.push_back(static_cast<uint8_t>(unit >> 8));
-        }
+        std::vector<uint8_t> block(2 + 2 * text.size());
+        WriteLe16(block.data(), 0xFEFF); // the byte-order mark
+        for (size_t i = 0; i < text.size(); ++i) WriteLe16(block.data() + 2 + 2 * i, text[i]);
         WriteAll(copy, block);
     }
     copy.Close();

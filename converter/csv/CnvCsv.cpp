@@ -5,6 +5,7 @@
 #include "csv/CsvFile.h"
 #include "writers/Tq3File.h"
 
+#include "platform/Bytes.h"
 #include "platform/CodePage.h"
 #include "platform/UnitRuns.h"
 
@@ -160,7 +161,9 @@ void CCnvCsv::PutByte(uint8_t byte, CTq3File& file)
 
 void CCnvCsv::PutDword(uint32_t value, CTq3File& file)
 {
-    for (int i = 0; i < 4; ++i) PutByte(static_cast<uint8_t>((value >> (8 * i)) & 0xFF), file);
+    if (out_.size() - used_ < 4) Flush(file);
+    WriteLe32(out_.data() + used_, value);
+    used_ += 4;
 }
 
 void CCnvCsv::PutRecord(const CCsvFile& csv, int32_t line, CTq3File& file)

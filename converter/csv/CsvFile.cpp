@@ -3,6 +3,7 @@
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
 
+#include "platform/Bytes.h"
 #include "platform/CodePage.h"
 #include "platform/ConverterExports.h"
 #include "platform/FileTime.h"
@@ -215,11 +216,8 @@ void CCsvFile::DecodeUnits(char16_t* units, size_t count) const
 {
     if (std::endian::native == std::endian::little && !bigEndian_) return; // the bytes already are the units
     const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(units);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t first = bytes[2 * i];
-        const uint8_t second = bytes[2 * i + 1];
-        units[i] = static_cast<char16_t>(bigEndian_ ? (first << 8 | second) : (second << 8 | first));
-    }
+    for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>(bigEndian_ ? ReadBe16(bytes + 2 * i) : ReadLe16(bytes + 2 * i));
 }
 
 size_t CCsvFile::NormaliseUnits(const char16_t* units, size_t count, bool last, size_t& feeds)

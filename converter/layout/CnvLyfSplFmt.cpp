@@ -9,17 +9,13 @@
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 
 namespace {
 
 uint16_t Low16(int64_t value) { return static_cast<uint16_t>(static_cast<uint64_t>(value)); }
-
-void PutWord(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
 
 } // namespace
 
@@ -104,16 +100,16 @@ CCnvLyfSplFmt::CCnvLyfSplFmt(CLyfFile& layout, CTq3File& file, LyfObjectKind kin
     }
 
     uint8_t record[kRecordSize] = {};
-    PutWord(record + 0, g.x > context.startMargin ? Low16(int64_t{g.x} - context.startMargin) : 0);
-    PutWord(record + 2, Low16(g.height));
-    PutWord(record + 4, Low16(g.y));
-    PutWord(record + 6, Low16(g.width));
+    WriteLe16(record + 0, g.x > context.startMargin ? Low16(int64_t{g.x} - context.startMargin) : 0);
+    WriteLe16(record + 2, Low16(g.height));
+    WriteLe16(record + 4, Low16(g.y));
+    WriteLe16(record + 6, Low16(g.width));
     const std::array<uint16_t, kNameWords> words = NameWords(name);
-    for (size_t i = 0; i < kNameWords; ++i) PutWord(record + 8 + 2 * i, words[i]);
-    PutWord(record + 48, field);
-    PutWord(record + 50, static_cast<uint16_t>(anchor << 8));
-    PutWord(record + 56, order);
-    PutWord(record + 58, num);
+    for (size_t i = 0; i < kNameWords; ++i) WriteLe16(record + 8 + 2 * i, words[i]);
+    WriteLe16(record + 48, field);
+    WriteLe16(record + 50, static_cast<uint16_t>(anchor << 8));
+    WriteLe16(record + 56, order);
+    WriteLe16(record + 58, num);
 
     if (image) CLayoutState::AddImageLink(static_cast<uint32_t>(file.GetPosition() + kLinkOffset));
     file.Write(record, kRecordSize);

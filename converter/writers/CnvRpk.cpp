@@ -5,18 +5,14 @@
 #include "writers/RpkFile.h"
 #include "writers/Tq3File.h"
 
+#include "platform/Bytes.h"
+
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-uint32_t BodySizeOf(const uint8_t* header)
-{
-    return static_cast<uint32_t>(header[CTq3File::kOffBodySize]) |
-           static_cast<uint32_t>(header[CTq3File::kOffBodySize + 1]) << 8 |
-           static_cast<uint32_t>(header[CTq3File::kOffBodySize + 2]) << 16 |
-           static_cast<uint32_t>(header[CTq3File::kOffBodySize + 3]) << 24;
-}
+uint32_t BodySizeOf(const uint8_t* header) { return ReadLe32(header + CTq3File::kOffBodySize); }
 
 struct FreeBlock {
     void operator()(uint8_t* p) const { std::free(p); }

@@ -7,6 +7,7 @@
 #include "profiles/ProfileText.h"
 #include "profiles/BuildProfile.h"
 
+#include "platform/Bytes.h"
 #include "platform/ConverterExports.h"
 
 #include <algorithm>
@@ -122,17 +123,6 @@ namespace {
 
 constexpr uint64_t kChecksumBlock = 64 * 1024;
 
-void PutWord(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutDword(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
-}
-
 } // namespace
 
 int CTq3File::CompleteHeader(uint16_t type, const std::u16string& sourcePath, const std::u16string& profilePath)
@@ -156,13 +146,13 @@ int CTq3File::CompleteHeader(uint16_t type, const std::u16string& sourcePath, co
 void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePath, const std::u16string& profilePath)
 {
     std::array<uint8_t, kHeaderSize> header = header_;
-    PutWord(&header[kOffType], type);
+    WriteLe16(&header[kOffType], type);
 
     const uint64_t length = GetLength();
     if (length <= kHeaderSize) throw MemoryError(); // an empty body: nothing to complete
     const uint64_t bodySize = length - kHeaderSize;
     if (bodySize > UINT32_MAX) throw MemoryError(); // the size field holds 32 bits
-    PutDword(&header[kOffBodySize], static_cast<uint32_t>(bodySize));
+    WriteLe32(&header[kOffBodySize], static_cast<uint32_t>(bodySize));
 
     uint16_t sum = bodySum_;
     CMemAlloc block;
@@ -178,7 +168,7 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
             left -= want;
         }
     }
-    PutWord(&header[kOffChecksum], sum);
+    WriteLe16(&header[kOffChecksum], sum);
 
     if (!sourcePath.empty()) {
         const std::u16string database =
@@ -187,8 +177,8 @@ void CTq3File::CompleteHeaderSteps(uint16_t type, const std::u16string& sourcePa
 
         ConverterFile source(sourcePath, modeRead | shareDenyWrite);
         const uint64_t written = source.GetLastWriteTime();
-        PutDword(&header[kOffFileTime], static_cast<uint32_t>(written & 0xFFFFFFFFu));
-        PutDword(&header[kOffFileTime + 4], static_cast<uint32_t>(written >> 32));
+        WriteLe32(&header[kOffFileTime], static_cast<uint32_t>(written & 0xFFFFFFFFu));
+        WriteLe32(&header[kOffFileTime + 4], static_cast<uint32_t>(written >> 32));
         ConvertName(CutAtFirstDot(source.GetFileTitle()), &header[kOffTitle]);
         source.Close();
     }

@@ -1,18 +1,13 @@
 #include "platform/snmp/ReplyDecoder.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace tvlsnmp {
 
 namespace {
-
-void PutLittleEndian(uint8_t* out, uint64_t value, size_t width)
-{
-    for (size_t i = 0; i < width; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
 
 // Bytes that go to the value buffer, the reply type already known to be one of them.
 Outcome StoreBytes(const uint8_t* bytes, size_t size, int32_t type, TvlSnmpContext& context, TvlSnmpValue& value)
@@ -68,7 +63,7 @@ Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& contex
             return Outcome::BadValue;
         }
         uint8_t bytes[4];
-        PutLittleEndian(bytes, static_cast<uint32_t>(*variable.val.integer), sizeof bytes);
+        WriteLe32(bytes, static_cast<uint32_t>(*variable.val.integer));
         return StoreBytes(bytes, sizeof bytes, type, context, value);
     }
 
@@ -76,10 +71,10 @@ Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& contex
         if (variable.val.counter64 == nullptr || variable.val_len < sizeof(struct counter64)) {
             return Outcome::BadValue;
         }
-        const uint64_t number = (static_cast<uint64_t>(variable.val.counter64->high & 0xFFFFFFFFu) << 32) |
-                                (variable.val.counter64->low & 0xFFFFFFFFu);
+        // The low half first, as one little-endian 64-bit value.
         uint8_t bytes[8];
-        PutLittleEndian(bytes, number, sizeof bytes);
+        WriteLe32(bytes, static_cast<uint32_t>(variable.val.counter64->low & 0xFFFFFFFFu));
+        WriteLe32(bytes + 4, static_cast<uint32_t>(variable.val.counter64->high & 0xFFFFFFFFu));
         return StoreBytes(bytes, sizeof bytes, type, context, value);
     }
 
@@ -90,7 +85,7 @@ Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& contex
         // Each sub-identifier as 4 bytes, as many as the buffer holds.
         const size_t count = std::min<size_t>(variable.val_len / sizeof(oid), value.capacity / 4);
         for (size_t i = 0; i < count; ++i) {
-            PutLittleEndian(value.buffer + 4 * i, static_cast<uint32_t>(variable.val.objid[i]), 4);
+            WriteLe32(value.buffer + 4 * i, static_cast<uint32_t>(variable.val.objid[i]));
         }
         value.length = static_cast<uint16_t>(4 * count);
         context.replyType = type;

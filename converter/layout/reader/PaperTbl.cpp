@@ -4,6 +4,8 @@
 #include "layout/reader/SecondFamilyPaper.h"
 #include "profiles/BuildProfile.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -23,10 +25,7 @@ PaperTable& TheTable()
     return table;
 }
 
-uint16_t WordAt(const uint8_t* bytes, size_t offset)
-{
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
+uint16_t WordAt(const uint8_t* bytes, size_t offset) { return ReadLe16(bytes + offset); }
 
 // The count as the lookup may trust it: a value outside 0..99 is taken as 0.
 int32_t CheckedCount(PaperTable& table)

@@ -1,5 +1,5 @@
 // The byte-order reads and writes of the printer's and the files' fields.
-#include "common/Bytes.h"
+#include "platform/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ TEST(Bytes, OtherWidthsAndOrders)
     const uint8_t bytes[5] = {0x80, 0xFF, 0x01, 0x7F, 0xEE};
     EXPECT_EQ(ReadLe16(bytes), 0xFF80u); // the high byte never sign-extends
     EXPECT_EQ(ReadLe16(bytes + 2), 0x7F01u);
+    EXPECT_EQ(ReadBe16(bytes), 0x80FFu);
+    EXPECT_EQ(ReadBe16(bytes + 1), 0xFF01u);
     EXPECT_EQ(ReadBe32(bytes), 0x80FF017Fu);
     EXPECT_EQ(ReadBe32(bytes + 1), 0xFF017FEEu);
 }
@@ -45,6 +47,22 @@ TEST(Bytes, WritesPutTheLowestByteFirstAndTouchNothingBeyond)
     EXPECT_EQ(bytes[1], 0x02);
     EXPECT_EQ(bytes[4], 0xFF);
     EXPECT_EQ(bytes[5], 0xEE);
+}
+
+TEST(Bytes, BigEndianWritesPutTheHighestByteFirstAndReadBack)
+{
+    uint8_t bytes[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    WriteBe16(bytes, 0x8001);
+    EXPECT_EQ(bytes[0], 0x80);
+    EXPECT_EQ(bytes[1], 0x01);
+    EXPECT_EQ(bytes[2], 0xEE);
+    EXPECT_EQ(ReadBe16(bytes), 0x8001u);
+    WriteBe32(bytes + 1, 0xFF7F0102u);
+    EXPECT_EQ(bytes[0], 0x80);
+    EXPECT_EQ(bytes[1], 0xFF);
+    EXPECT_EQ(bytes[4], 0x02);
+    EXPECT_EQ(bytes[5], 0xEE);
+    EXPECT_EQ(ReadBe32(bytes + 1), 0xFF7F0102u);
 }
 
 } // namespace
