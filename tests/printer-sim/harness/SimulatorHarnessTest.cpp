@@ -78,11 +78,13 @@ TEST(SimulatorHarness, StartsRecordsAndTakesSettings)
     EXPECT_EQ(sim.ReceivedAll("tcp"), status + "rawsecond!");
     EXPECT_EQ(sim.EventsWith({sim.Field("name", "status"), sim.Field("conn", connections[0])}).size(), 1u);
     EXPECT_EQ(sim.EventsWith({sim.Field("bytes_in", 6)}).size(), 1u);
-    // In order: the status request, then its connection's close; nothing after the
-    // second connection's close.
-    EXPECT_TRUE(sim.WaitForEventAfter({sim.Field("name", "status")}, {sim.Field("event", "close")}));
-    EXPECT_FALSE(sim.WaitForEventAfter({sim.Field("event", "close"), sim.Field("bytes_in", 7)},
-                                       {sim.Field("name", "status")}, std::chrono::milliseconds(100)));
+    // In order within one connection: the status request, then its close, and no
+    // status request after that close. (Two connections are served side by side, so
+    // their events may interleave either way.)
+    const std::string first = sim.Field("conn", connections[0]);
+    EXPECT_TRUE(sim.WaitForEventAfter({sim.Field("name", "status"), first}, {sim.Field("event", "close"), first}));
+    EXPECT_FALSE(sim.WaitForEventAfter({sim.Field("event", "close"), first}, {sim.Field("name", "status"), first},
+                                       std::chrono::milliseconds(100)));
 
     EXPECT_TRUE(sim.Set(R"({"printer":{"error_word":16}})"));
     EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(sim.Set(R"({"printer":{"error_word":"sixteen"}})")), "printer.error_word");
