@@ -10,6 +10,7 @@
 #include "platform/StaleTemp.h"
 #include "platform/TempRegistry.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 
 namespace platform {
 
@@ -32,24 +33,6 @@ UniqueFd CreateBeside(const std::string& path, mode_t mode, std::string& created
         if (errno != EEXIST) break;
     }
     return UniqueFd();
-}
-
-bool WriteAll(int fd, std::string_view content)
-{
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Gives the new file what the old one had: its permission bits and, for a root
@@ -113,7 +96,8 @@ bool ReplaceFileContent(const std::string& givenPath, std::string_view content, 
     LockWriterFile(out.Get());
     // A run stopped while it writes removes it.
     const int slot = RegisterTempPath(temp, TempKind::File);
-    bool ok = WriteAll(out.Get(), content) && (!existed || KeepAttributes(out.Get(), old)) && fsync(out.Get()) == 0;
+    bool ok = WriteAll(out.Get(), content.data(), content.size()) && (!existed || KeepAttributes(out.Get(), old)) &&
+              fsync(out.Get()) == 0;
     int error = errno;
     if (close(out.Release()) != 0 && ok) {
         ok = false;

@@ -7,22 +7,11 @@
 #include <unistd.h>
 
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 
 namespace platform {
 
 namespace {
-
-bool WriteAll(int fd, const char* bytes, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Holds the file's flock while an append and its undoing run, so that another
 // run's line never lands between them. A file system without locks still appends.
@@ -46,7 +35,7 @@ NewFileResult WriteNewFile(const std::string& path, const void* data, std::size_
 {
     UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) return errno == EEXIST ? NewFileResult::NameTaken : NewFileResult::Failed;
-    bool whole = WriteAll(fd.Get(), static_cast<const char*>(data), size);
+    bool whole = WriteAll(fd.Get(), data, size);
     // A network file system may report the full disk only when the file closes.
     whole = close(fd.Release()) == 0 && whole;
     if (whole) return NewFileResult::Written;
@@ -64,7 +53,7 @@ bool AppendWhole(const std::string& path, const void* data, std::size_t size)
     const AppendLock lock(fd.Get());
     // The end before this append, taken under the lock: what to cut back to.
     if (fstat(fd.Get(), &st) != 0) return false;
-    if (WriteAll(fd.Get(), static_cast<const char*>(data), size)) return true;
+    if (WriteAll(fd.Get(), data, size)) return true;
     while (ftruncate(fd.Get(), st.st_size) != 0 && errno == EINTR) {}
     return false;
 }

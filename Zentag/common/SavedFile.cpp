@@ -14,6 +14,7 @@
 #include "platform/FileCreationMask.h"
 #include "platform/StaleTemp.h"
 #include "platform/TempFile.h"
+#include "platform/WriteAll.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ constexpr const char* kCopySuffix = ".part";
 std::mutex g_overrideMutex;
 bool g_hasOverride = false;
 std::string g_override;
-
-bool WriteAll(int to, const uint8_t* bytes, uint32_t size)
-{
-    uint32_t done = 0;
-    while (done < size) {
-        const ssize_t w = write(to, bytes + done, size - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<uint32_t>(w);
-    }
-    return true;
-}
 
 // The source goes through the whole-file reader: a copy that came up short, or of a
 // file that changed while it was read, is no copy of it.
@@ -47,7 +36,7 @@ bool CopyContent(FILE* from, int to)
     for (uint64_t done = 0; done < source.Size();) {
         const uint8_t* bytes = nullptr;
         const uint32_t piece = source.Piece(done, CWholeFile::kStreamPiece, &bytes);
-        if (piece == 0 || !WriteAll(to, bytes, piece)) return false;
+        if (piece == 0 || !platform::WriteAll(to, bytes, piece)) return false;
         done += piece;
     }
     return source.Intact();
