@@ -280,6 +280,21 @@ void EncodeUnits(Iconv& skipping, OnBytes&& onBytes)
         [&](size_t i, const uint8_t* out, size_t n) { onBytes(unitAt(i), out, n); });
 }
 
+// The bytes that stand alone in the page, as glibc decodes them.
+void DecodeSingles(Iconv& dec, Table& t)
+{
+    uint8_t out[16];
+    char16_t unit = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (LeadByteOf(t.codePage, static_cast<uint8_t>(b))) continue;
+        const uint8_t in = static_cast<uint8_t>(b);
+        if (OneUnit(out, dec.Convert(&in, 1, out, sizeof out), unit)) {
+            t.single[b] = unit;
+            t.singleValid[b] = true;
+        }
+    }
+}
+
 std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
 {
     Iconv dec("UTF-16LE", spec.iconvName);
@@ -296,17 +311,7 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
     auto t = std::make_unique<Table>();
     t->codePage = spec.codePage;
     t->kind = spec.kind;
-    uint8_t out[16];
-    char16_t unit = 0;
-
-    for (unsigned b = 0; b < 256; ++b) {
-        if (LeadByteOf(spec.codePage, static_cast<uint8_t>(b))) continue;
-        const uint8_t in = static_cast<uint8_t>(b);
-        if (OneUnit(out, dec.Convert(&in, 1, out, sizeof out), unit)) {
-            t->single[b] = unit;
-            t->singleValid[b] = true;
-        }
-    }
+    DecodeSingles(dec, *t);
 
     if (spec.kind != Kind::Single) {
         t->pair.assign(65536, 0);
@@ -373,9 +378,31 @@ std::unique_ptr<Table> BuildTable(const CodePageSpec& spec)
     return t;
 }
 
+// Whether a single-byte page keeps ASCII's structure, from its single bytes and
+// their patches alone: what the whole table would say, without the encoder that
+// costs most of building one (a profile scan asks this before any conversion).
+bool SingleByteKeepsAscii(const CodePageSpec& spec)
+{
+    Iconv dec("UTF-16LE", spec.iconvName);
+    if (!dec.ok()) return false;
+    Table t;
+    t.codePage = spec.codePage;
+    t.kind = spec.kind;
+    DecodeSingles(dec, t);
+    for (size_t i = 0; i < spec.patchCount; ++i) {
+        const Patch& p = spec.patches[i];
+        if (p.length != 1) continue;
+        t.single[p.bytes] = p.unit;
+        t.singleValid[p.bytes] = true;
+    }
+    return ComputeKeepsAscii(t);
+}
+
 struct Registry {
     std::array<std::once_flag, kSpecCount> once;
     std::array<std::unique_ptr<Table>, kSpecCount> tables;
+    std::array<std::once_flag, kSpecCount> asciiOnce;
+    std::array<bool, kSpecCount> keepsAscii{};
 };
 
 Registry& TheRegistry()
@@ -768,6 +795,12 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* b
 bool KeepsAsciiStructure(uint32_t codePage)
 {
     if (codePage == kCodePageUtf8) return true;
+    for (size_t i = 0; i < kSpecCount; ++i) {
+        if (kSpecs[i].codePage != codePage || kSpecs[i].kind != Kind::Single) continue;
+        Registry& r = TheRegistry();
+        std::call_once(r.asciiOnce[i], [&] { r.keepsAscii[i] = SingleByteKeepsAscii(kSpecs[i]); });
+        return r.keepsAscii[i];
+    }
     const Table* t = GetTable(codePage);
     return t && t->keepsAscii;
 }

@@ -317,12 +317,13 @@ void DecodeRow(const Header& h, const Palette& palette, const std::array<Channel
     case 24: {
         // Eight pixels to a byte of the (cleared) row at a time, the rest one by one.
         uint64_t x = 0;
+        // The bit is IsBlack's without a branch: a sum of at most 382 less 383 wraps
+        // to a number with its top bit set.
         for (; x + 8 <= keptWidth; x += 8) {
+            const uint8_t* p = src + 3 * x;
             unsigned byte = 0;
-            for (uint64_t k = 0; k < 8; ++k) {
-                const uint8_t* p = src + 3 * (x + k);
-                byte = byte << 1 | (IsBlack(p[0], p[1], p[2]) ? 1u : 0u);
-            }
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k, p += 3) byte = byte << 1 | (unsigned{p[0]} + p[1] + p[2] - 383u) >> 31;
             dst[x / 8] = static_cast<uint8_t>(byte);
         }
         for (; x < keptWidth; ++x) writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));

@@ -328,6 +328,24 @@ TEST(CodePageConversion, EightBitTextDecodesInPiecesAsItDoesWhole)
     }
 }
 
+TEST(CodePageConversion, KeepsAsciiStructureAsEveryByteDecodes)
+{
+    // What the decoding of each byte alone shows, for every single-byte page:
+    // ASCII decodes as itself, and no other byte decodes into ASCII but as '?'.
+    for (uint32_t cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u}) {
+        if (!platform::IsCodePageAvailable(cp)) continue;
+        bool keeps = true;
+        for (unsigned b = 0; b < 256; ++b) {
+            const char byte[1] = {static_cast<char>(b)};
+            char16_t unit = 0;
+            ASSERT_EQ(MultiByteToWide(cp, byte, 1, &unit, 1), 1) << cp << " byte " << b;
+            if (b < 0x80 ? unit != b : unit < 0x80 && unit != u'?') keeps = false;
+        }
+        EXPECT_EQ(platform::KeepsAsciiStructure(cp), keeps) << cp;
+    }
+    EXPECT_TRUE(platform::KeepsAsciiStructure(1252));
+}
+
 TEST(CodePageConversion, KnowsTheLeadBytes)
 {
     struct LeadCase {
