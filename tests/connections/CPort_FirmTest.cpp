@@ -18,7 +18,7 @@
 
 namespace {
 
-class FirmwarePortTest : public QueueImageTest {
+class CPort_FirmTest : public QueueImageTest {
 protected:
     // Makers that note what they make; the next made port's Open answers `openResult`.
     CPort_Firm::PortMakers Makers()
@@ -43,7 +43,7 @@ protected:
     bool openResult_ = true;
 };
 
-TEST_F(FirmwarePortTest, OpenMakesThePortThatTheQueuesPortCallsFor)
+TEST_F(CPort_FirmTest, OpenMakesThePortThatTheQueuesPortCallsFor)
 {
     AddTcpPort("IP_127.0.0.9", "127.0.0.9");
     AddTcpPort("IP_noaddress", "");
@@ -75,7 +75,7 @@ TEST_F(FirmwarePortTest, OpenMakesThePortThatTheQueuesPortCallsFor)
     }
 }
 
-TEST_F(FirmwarePortTest, ForwardsToTheInnerPortButAnswersAsItself)
+TEST_F(CPort_FirmTest, ForwardsToTheInnerPortButAnswersAsItself)
 {
     AddQueue("Label", "USB001");
     CPort_Firm firm("Label", Makers());
@@ -99,7 +99,7 @@ TEST_F(FirmwarePortTest, ForwardsToTheInnerPortButAnswersAsItself)
     EXPECT_FALSE(firm.IsDllLoaded());
 }
 
-TEST_F(FirmwarePortTest, WithoutAnInnerPortEveryCallGivesItsNoPortAnswer)
+TEST_F(CPort_FirmTest, WithoutAnInnerPortEveryCallGivesItsNoPortAnswer)
 {
     AddQueue("Label", "LPT1:");
     for (bool triedToOpen : {false, true}) {
@@ -121,7 +121,7 @@ TEST_F(FirmwarePortTest, WithoutAnInnerPortEveryCallGivesItsNoPortAnswer)
     EXPECT_TRUE(journal_.empty());
 }
 
-TEST_F(FirmwarePortTest, AFailedInnerOpenLeavesNoHalfOpenPort)
+TEST_F(CPort_FirmTest, AFailedInnerOpenLeavesNoHalfOpenPort)
 {
     AddQueue("Label", "USB001");
     openResult_ = false;
@@ -133,7 +133,7 @@ TEST_F(FirmwarePortTest, AFailedInnerOpenLeavesNoHalfOpenPort)
     EXPECT_EQ(firm.Write("a", 1, &count), 200);
 }
 
-TEST_F(FirmwarePortTest, ASecondOpenFreesTheFirstPortBeforeItLooksAgain)
+TEST_F(CPort_FirmTest, ASecondOpenFreesTheFirstPortBeforeItLooksAgain)
 {
     AddQueue("Label", "USB001");
     CPort_Firm firm("Label", Makers());
@@ -147,7 +147,7 @@ TEST_F(FirmwarePortTest, ASecondOpenFreesTheFirstPortBeforeItLooksAgain)
     EXPECT_FALSE(firm.HasInnerPort());
 }
 
-TEST_F(FirmwarePortTest, CloseKeepsTheInnerPortAndTheDestructorFreesIt)
+TEST_F(CPort_FirmTest, CloseKeepsTheInnerPortAndTheDestructorFreesIt)
 {
     AddQueue("Label", "USB001");
     {
@@ -209,7 +209,7 @@ private:
     bool ok_ = false;
 };
 
-TEST_F(FirmwarePortTest, DeletingTheFirmwarePortClosesItsTcpConnection)
+TEST_F(CPort_FirmTest, DeletingTheFirmwarePortClosesItsTcpConnection)
 {
     harness::LoopbackAddress address;
     Listener listener(address.Text());

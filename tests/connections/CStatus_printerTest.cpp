@@ -1,6 +1,6 @@
 // The forwarding status object of a print queue: the inner object it makes for the
 // queue's port (the same channel the firmware port takes), the tests it makes before
-// it forwards, and the unsupported object that refuses everything.
+// it forwards.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,13 +13,12 @@
 #include "QueueImage.h"
 #include "connections/CPort_Firm.h"
 #include "connections/CStatus_printer.h"
-#include "connections/CStatus_unsupported.h"
 #include "common/MediaInfo.h"
 #include "common/Tq3HeaderInfo.h"
 
 namespace {
 
-class ForwardingStatusTest : public QueueImageTest {
+class CStatus_printerTest : public QueueImageTest {
 protected:
     // Makers that note what they make and hand out fakes answering 4000
     // (null instead while `failMaking_` is set).
@@ -45,7 +44,7 @@ protected:
     bool failMaking_ = false;
 };
 
-TEST_F(ForwardingStatusTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoes)
+TEST_F(CStatus_printerTest, InnerObjectFollowsTheQueuesPortAsTheFirmwarePortDoes)
 {
     AddTcpPort("IP_127.0.0.9", "127.0.0.9");
     AddTcpPort("IP_noaddress", "");
@@ -173,7 +172,7 @@ std::vector<Operation> Operations()
     };
 }
 
-TEST_F(ForwardingStatusTest, AvailableObjectTestsItsArgumentsAndForwardsTheRest)
+TEST_F(CStatus_printerTest, AvailableObjectTestsItsArgumentsAndForwardsTheRest)
 {
     AddQueue("Label", "USB001");
     CStatus_printer status("Label", Makers());
@@ -194,7 +193,7 @@ TEST_F(ForwardingStatusTest, AvailableObjectTestsItsArgumentsAndForwardsTheRest)
     EXPECT_EQ(journal_, Journal{"ClearStatusCache"});
 }
 
-TEST_F(ForwardingStatusTest, UnavailableObjectRefusesEverythingWithoutAnInnerObject)
+TEST_F(CStatus_printerTest, UnavailableObjectRefusesEverythingWithoutAnInnerObject)
 {
     // A queue that does not exist, and a port whose inner object could not be made.
     AddQueue("Label", "USB001");
@@ -216,7 +215,7 @@ TEST_F(ForwardingStatusTest, UnavailableObjectRefusesEverythingWithoutAnInnerObj
     }
 }
 
-TEST_F(ForwardingStatusTest, DeletingTheForwardingObjectDeletesItsInnerObject)
+TEST_F(CStatus_printerTest, DeletingTheForwardingObjectDeletesItsInnerObject)
 {
     AddQueue("Label", "USB001");
     std::unique_ptr<IStatus> status = std::make_unique<CStatus_printer>("Label", Makers());
@@ -225,7 +224,7 @@ TEST_F(ForwardingStatusTest, DeletingTheForwardingObjectDeletesItsInnerObject)
     EXPECT_EQ(journal_, Journal{"delete"});
 }
 
-TEST_F(ForwardingStatusTest, RealInnerObjectsAnswerThroughTheForwardingObject)
+TEST_F(CStatus_printerTest, RealInnerObjectsAnswerThroughTheForwardingObject)
 {
     AddTcpPort("IP_printer", "127.0.0.9");
     const struct {
@@ -245,65 +244,6 @@ TEST_F(ForwardingStatusTest, RealInnerObjectsAnswerThroughTheForwardingObject)
         ASSERT_TRUE(status.IsAvailable());
         EXPECT_EQ(status.IsSnmpLibReady(), c.ready);
     }
-}
-
-TEST(UnsupportedStatusTest, RefusesEverythingAndTouchesNothing)
-{
-    CStatus_unsupported status;
-    int32_t state = 77;
-    std::string text = "kept";
-    uint8_t block[32] = {0x5A};
-    uint32_t bytes = 12;
-    int number = 5;
-    std::vector<std::string> names{"n"};
-    const struct {
-        const char* name;
-        int32_t result;
-        std::function<int32_t()> call;
-    } cases[] = {
-        {"QueryStatus", 0, [&] { return status.QueryStatus(&state); }},
-        {"QueryTrStatus", 0, [&] { return status.QueryTrStatus(block); }},
-        {"QueryMediaInfo", 0, [&] { return status.QueryMediaInfo(nullptr); }},
-        {"QuerySeriesAndModelCode", 0, [&] { return status.QuerySeriesAndModelCode(nullptr, nullptr); }},
-        {"QueryFontList", 0, [&] { return status.QueryFontList(nullptr); }},
-        {"QueryTq3Headers", 0, [&] { return status.QueryTq3Headers(nullptr); }},
-        {"QueryCountryCode", 0, [&] { return status.QueryCountryCode(&text); }},
-        {"QueryDeviceName", 0, [&] { return status.QueryDeviceName(&text); }},
-        {"QueryFirmwareVersion", 0, [&] { return status.QueryFirmwareVersion(&text); }},
-        {"QueryFirmwareVersionFromTq3", 0, [&] { return status.QueryFirmwareVersionFromTq3(&text); }},
-        {"QueryMDMDirectMode", 0, [&] { return status.QueryMDMDirectMode(&text); }},
-        {"QueryMDMServerName", 0, [&] { return status.QueryMDMServerName(&text); }},
-        {"QueryMDMServerPort", 0, [&] { return status.QueryMDMServerPort(&text); }},
-        {"QuerySntpServerState", 0, [&] { return status.QuerySntpServerState(&text); }},
-        {"QueryMDMModeState", 0, [&] { return status.QueryMDMModeState(&text); }},
-        {"QueryMDMCommunicationState", 0, [&] { return status.QueryMDMCommunicationState(&text); }},
-        {"QueryTotalPageCount", 0, [&] { return status.QueryTotalPageCount(&text); }},
-        {"QueryNodeName", 0, [&] { return status.QueryNodeName(&text); }},
-        {"QueryFontSupportStatus", 0, [&] { return status.QueryFontSupportStatus(block); }},
-        {"QueryMemory", 0, [&] { return status.QueryMemory(&bytes, 1); }},
-        {"ReadBuffer", 0, [&] { return status.ReadBuffer(block, &bytes); }},
-        {"ReadFileStatusInfo", 0, [&] { return status.ReadFileStatusInfo(block, 10); }},
-        {"ReadFileStatusInfoDefault", 0, [&] { return status.ReadFileStatusInfoDefault(block); }},
-        {"QueryClientCertificates", 107, [&] { return status.QueryClientCertificates(&number, &names, &names); }},
-        {"QueryCaCertificates", 107, [&] { return status.QueryCaCertificates(&number, &names, &names); }},
-        {"RemoveClientCertificate", 107, [&] { return status.RemoveClientCertificate("*"); }},
-        {"RemoveCaCertificate", 107, [&] { return status.RemoveCaCertificate("1"); }},
-        {"QueryClientCertificateStatus", 107, [&] { return status.QueryClientCertificateStatus(&number); }},
-        {"QueryCaCertificateStatus", 107, [&] { return status.QueryCaCertificateStatus(&number); }},
-        {"QueryHttpSupport", 107, [&] { return status.QueryHttpSupport(&number); }},
-        {"QueryHttpLoginMode", 107, [&] { return status.QueryHttpLoginMode(&number); }},
-        {"IsSnmpLibReady", 105, [&] { return status.IsSnmpLibReady(); }},
-        {"QueryHrPrinterStatus", 0, [&] { return status.QueryHrPrinterStatus(&number); }},
-        {"CertificateSupport", 107, [&] { return status.CertificateSupport(); }},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.name;
-    status.ClearStatusCache();
-    EXPECT_EQ(state, 77);
-    EXPECT_EQ(text, "kept");
-    EXPECT_EQ(block[0], 0x5A);
-    EXPECT_EQ(bytes, 12u);
-    EXPECT_EQ(number, 5);
-    EXPECT_EQ(names, std::vector<std::string>{"n"});
 }
 
 } // namespace

@@ -1,15 +1,10 @@
-// The answer texts of the information queries. Every expected text is written out
-// by hand.
+// The answer texts of the media and certificate-upload queries. Every expected
+// text is written out by hand.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "answers/CommandOutput.h"
 #include "answers/ResultFormatting.h"
-#include "connections/CountryCodes.h"
-#include "answers/FontListText.h"
 
 namespace {
 
@@ -40,17 +35,6 @@ TEST(ResultFormatting, MediaInfo)
         {MediaInfo(), "Die-cut Label / Media With Marks, 0mm x 0mm"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatMediaInfo(c.info), c.text);
-}
-
-TEST(ResultFormatting, CountryCodes)
-{
-    const struct {
-        char code;
-        const char* name;
-    } cases[] = {{'0', "USA"}, {'1', "JPN"}, {'2', "CHN"}, {'3', "KOR"}, {'4', "TWN"}, {'5', "RUS"},
-                 {'6', "THA"}, {'7', "VNM"}, {'8', "ARE"}, {'9', "9"},   {'A', "A"}};
-    for (const auto& c : cases) EXPECT_EQ(GetCountryCodeString(c.code), c.name) << c.code;
-    EXPECT_EQ(GetCountryCodeString('\0'), std::string(1, '\0'));
 }
 
 TEST(ResultFormatting, CertificateUploadResults)
@@ -84,42 +68,6 @@ TEST(ResultFormatting, CertificateUploadResults)
         EXPECT_EQ(name, std::string("prev:") + c.name);
     }
     EXPECT_EQ(GetEapResultString(3, nullptr), 301);
-}
-
-UserFontEntry Font(uint8_t index, const char* name, uint32_t size)
-{
-    uint8_t bytes[40] = {};
-    bytes[0] = index;
-    std::memcpy(bytes + 2, name, std::min<std::size_t>(std::strlen(name), 32));
-    bytes[36] = static_cast<uint8_t>(size);
-    bytes[37] = static_cast<uint8_t>(size >> 8);
-    bytes[38] = static_cast<uint8_t>(size >> 16);
-    bytes[39] = static_cast<uint8_t>(size >> 24);
-    UserFontEntry entry;
-    entry.Assign(bytes, sizeof bytes);
-    return entry;
-}
-
-TEST(FontListText, EmptyAndFilledLists)
-{
-    EXPECT_EQ(FormatFontList({}), "No font was found.");
-    const std::string longName(32, 'N'); // fills the field without a terminator
-    EXPECT_EQ(FormatFontList({Font(3, "MyFont", 204800), Font(255, "%s", 1023), Font(0, longName.c_str(), 1234567890)}),
-              "Index Font                 Size"
-              "\n  3   MyFont              200KB"
-              "\n255   %s                    0KB"
-              "\n  0   NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN 1,205,632KB");
-}
-
-TEST(CommandOutput, StorageAndBufferTexts)
-{
-    EXPECT_EQ(FormatStorageText("All Storage Space     ", 1048576), "All Storage Space       1,024KB");
-    EXPECT_EQ(FormatStorageText("Storage Available     ", 1023), "Storage Available           0KB");
-    EXPECT_EQ(FormatStorageText("x", 4294967295u), "x4,194,303KB");
-    const uint8_t bytes[] = {0x00, 0x1b, 0xff, 0x0a};
-    EXPECT_EQ(FormatReadBufferText(bytes, 4), "Read length: 4\nRead Content: 0x0, 0x1b, 0xff, 0xa");
-    EXPECT_EQ(FormatReadBufferText(bytes, 1), "Read length: 1\nRead Content: 0x0");
-    EXPECT_EQ(FormatReadBufferText(bytes, 0), "Read length: 0\nRead Content: ");
 }
 
 } // namespace

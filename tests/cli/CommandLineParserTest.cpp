@@ -30,7 +30,7 @@ struct Parsed {
     ResultCode result = kResultSuccess;
 };
 
-class ParserTest : public ::testing::Test {
+class CommandLineParserTest : public ::testing::Test {
 protected:
     Parsed Parse(const std::vector<std::string>& arguments, const std::string& argv0 = "/opt/zentag/Zentag")
     {
@@ -63,7 +63,7 @@ struct StringCase {
     const char* expected;
 };
 
-TEST_F(ParserTest, StringOptionsStoreTheirTreatedValue)
+TEST_F(CommandLineParserTest, StringOptionsStoreTheirTreatedValue)
 {
     const std::string folder = OwnFolder();
     ASSERT_FALSE(folder.empty());
@@ -112,7 +112,7 @@ TEST_F(ParserTest, StringOptionsStoreTheirTreatedValue)
     }
 }
 
-TEST_F(ParserTest, ABareFileNameIsTheWorkingDirectorysFileBeforeTheProgramFolders)
+TEST_F(CommandLineParserTest, ABareFileNameIsTheWorkingDirectorysFileBeforeTheProgramFolders)
 {
     const std::string folder = OwnFolder();
     harness::TestRoot root;
@@ -140,7 +140,7 @@ struct NumberCase {
     int32_t expected;
 };
 
-TEST_F(ParserTest, NumericOptionsAreClampedOrKept)
+TEST_F(CommandLineParserTest, NumericOptionsAreClampedOrKept)
 {
     const NumberCase cases[] = {
         {"/usb_timeout:500", &CommandArgs::usb_timeout, 2000},
@@ -179,7 +179,7 @@ struct RefusalCase {
     ResultCode result; // -1: no code of its own (the run makes it 101)
 };
 
-TEST_F(ParserTest, FirstRefusedArgumentIsReportedWithItsCode)
+TEST_F(CommandLineParserTest, FirstRefusedArgumentIsReportedWithItsCode)
 {
     const RefusalCase cases[] = {
         {{"/usb_timeout:5s"}, "/usb_timeout:5s", 0},
@@ -212,7 +212,7 @@ TEST_F(ParserTest, FirstRefusedArgumentIsReportedWithItsCode)
     }
 }
 
-TEST_F(ParserTest, ArgumentsAfterARefusalAreNotLookedAt)
+TEST_F(CommandLineParserTest, ArgumentsAfterARefusalAreNotLookedAt)
 {
     Parsed p = Parse({"/get_fonts", "/bogus", "/reboot"});
     EXPECT_FALSE(p.ok);
@@ -225,7 +225,7 @@ struct WordCase {
     bool CommandArgs::*field;
 };
 
-TEST_F(ParserTest, WordOptionsSetTheirFlagInAnyLetterCase)
+TEST_F(CommandLineParserTest, WordOptionsSetTheirFlagInAnyLetterCase)
 {
     const WordCase cases[] = {
         {"/get_current_mediainfo", &CommandArgs::get_current_mediainfo},
@@ -266,7 +266,7 @@ TEST_F(ParserTest, WordOptionsSetTheirFlagInAnyLetterCase)
 
 // The spellings of a Linux program's help and version, exactly as written; others
 // that resemble them are refused as any unknown argument is.
-TEST_F(ParserTest, LinuxHelpAndVersionSpellingsActAsTheOptions)
+TEST_F(CommandLineParserTest, LinuxHelpAndVersionSpellingsActAsTheOptions)
 {
     const WordCase cases[] = {
         {"--help", &CommandArgs::help},
@@ -289,14 +289,14 @@ TEST_F(ParserTest, LinuxHelpAndVersionSpellingsActAsTheOptions)
     }
 }
 
-TEST_F(ParserTest, DebugSwitchOptions)
+TEST_F(CommandLineParserTest, DebugSwitchOptions)
 {
     EXPECT_EQ(Parse({"/ENABLE_DEBUG"}).args.debug_mode, "Enable");
     EXPECT_EQ(Parse({"/Disable_Debug"}).args.debug_mode, "Disable");
     EXPECT_EQ(Parse({"/enable_debug", "/disable_debug"}).args.debug_mode, "Disable");
 }
 
-TEST_F(ParserTest, DefaultsOfAnEmptyCommandLineUnderAnotherName)
+TEST_F(CommandLineParserTest, DefaultsOfAnEmptyCommandLineUnderAnotherName)
 {
     Parsed p = Parse({}, "/opt/zentag/zentag");
     ASSERT_TRUE(p.ok);
@@ -319,7 +319,7 @@ struct AddressCase {
     const char* expected;
 };
 
-TEST_F(ParserTest, AddressRuleKeepsAHostNameAgainstADottedAddress)
+TEST_F(CommandLineParserTest, AddressRuleKeepsAHostNameAgainstADottedAddress)
 {
     const AddressCase cases[] = {
         {"IP_10.0.0.5", {}, "10.0.0.5"},
@@ -347,7 +347,7 @@ struct NameCase {
     const char* ip;
 };
 
-TEST_F(ParserTest, ProgramNameModes)
+TEST_F(CommandLineParserTest, ProgramNameModes)
 {
     InstallQueue("Label 1");
     const NameCase cases[] = {
@@ -374,7 +374,7 @@ TEST_F(ParserTest, ProgramNameModes)
     }
 }
 
-TEST_F(ParserTest, AQueueNamedLikeAnAddressIsTakenAsTheQueue)
+TEST_F(CommandLineParserTest, AQueueNamedLikeAnAddressIsTakenAsTheQueue)
 {
     InstallQueue("IP_10.0.0.9");
     Parsed p = Parse({"/get_devicename"}, "/opt/zentag/IP_10.0.0.9");
@@ -383,14 +383,14 @@ TEST_F(ParserTest, AQueueNamedLikeAnAddressIsTakenAsTheQueue)
     EXPECT_EQ(p.args.ip, "");
 }
 
-TEST_F(ParserTest, OwnNameWithArgumentsDoesNotAskForHelp)
+TEST_F(CommandLineParserTest, OwnNameWithArgumentsDoesNotAskForHelp)
 {
     Parsed p = Parse({"/get_fonts"});
     ASSERT_TRUE(p.ok);
     EXPECT_FALSE(p.args.help);
 }
 
-TEST_F(ParserTest, FontNameDefaultsToTheFontFilesName)
+TEST_F(CommandLineParserTest, FontNameDefaultsToTheFontFilesName)
 {
     EXPECT_EQ(Parse({"/save_bin:C:\\fonts\\brasko.ttf"}).args.font_name, "brasko.ttf");
     EXPECT_EQ(Parse({"/send_font:/data/fonts/f.otf"}).args.font_name, "f.otf");
@@ -400,7 +400,7 @@ TEST_F(ParserTest, FontNameDefaultsToTheFontFilesName)
     EXPECT_EQ(Parse({"/send_bin:/data/a.bin"}).args.font_name, "");
 }
 
-TEST_F(ParserTest, RepeatedOptionsOverwriteStringsAndKeepFlags)
+TEST_F(CommandLineParserTest, RepeatedOptionsOverwriteStringsAndKeepFlags)
 {
     Parsed p = Parse({"/send_rpk:/a.rpk", "/get_fonts", "/send_rpk:/b.rpk", "/get_fonts"});
     ASSERT_TRUE(p.ok);
@@ -408,7 +408,7 @@ TEST_F(ParserTest, RepeatedOptionsOverwriteStringsAndKeepFlags)
     EXPECT_TRUE(p.args.get_fonts);
 }
 
-TEST_F(ParserTest, OverlongValuesAreKeptWholeAndRefusedWhole)
+TEST_F(CommandLineParserTest, OverlongValuesAreKeptWholeAndRefusedWhole)
 {
     const std::string longPath = "/" + std::string(100000, 'p') + ".rpk";
     Parsed ok = Parse({"/send_rpk:" + longPath, "/printer:" + std::string(70000, 'q')});
@@ -426,7 +426,7 @@ TEST_F(ParserTest, OverlongValuesAreKeptWholeAndRefusedWhole)
     EXPECT_EQ(digits.args.usb_timeout, 20000);
 }
 
-TEST_F(ParserTest, NullPointersAreRefused)
+TEST_F(CommandLineParserTest, NullPointersAreRefused)
 {
     char name[] = "Zentag";
     char* argv[] = {name, nullptr};

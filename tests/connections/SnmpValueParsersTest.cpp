@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "connections/SnmpObjects.h"
 #include "connections/SnmpValueParsers.h"
 
 namespace {
@@ -83,19 +82,6 @@ TEST(SnmpTextBytes, StopsAtZeroOrAtTheEnd)
     const uint8_t noZero[] = {'x', 'y', 'z'};
     EXPECT_EQ("xyz", SnmpText(noZero, sizeof noZero));
     EXPECT_EQ("", SnmpText(nullptr, 5));
-}
-
-TEST(SnmpObjectTable, IdentifiersAsDocumented)
-{
-    const uint32_t e = kMakerEnterpriseNumber;
-    EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 3, 3, 9, 1, 6, 1, 0}), SnmpObjectId(SnmpObject::StatusBlock));
-    EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 2, 4, 3, e, 5, 39, 6, 0}),
-              SnmpObjectId(SnmpObject::FeatureList));
-    EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 4, 1, e, 2, 4, 3, 99, 3, 1, 6, 1, 2, 5}),
-              SnmpObjectId(SnmpObject::FirmwareVersion));
-    EXPECT_EQ((std::vector<uint32_t>{1, 3, 6, 1, 2, 1, 25, 3, 5, 1, 1, 1}), SnmpObjectId(SnmpObject::PrinterStatus));
-    const std::vector<uint32_t> big = {1, 4294967295u, 0};
-    EXPECT_EQ("1.4294967295.0", FormatObjectId(big.data(), big.size()));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ Bytes Tq3Header(uint8_t size, char model, const std::string& title)
     return h;
 }
 
-class UsbStatusTest : public UsbStatusFixture {
+class CStatus_usbTest : public UsbStatusFixture {
 protected:
     void SetUp() override
     {
@@ -74,7 +74,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Construction and availability
 
-TEST_F(UsbStatusTest, AvailabilityAndThePrintEventSettingComeFromTheQueueAndItsDriver)
+TEST_F(CStatus_usbTest, AvailabilityAndThePrintEventSettingComeFromTheQueueAndItsDriver)
 {
     ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, kDriverKey, "EnableRecordingPrintEvent", 3),
               platform::RegStatus::Ok);
@@ -93,7 +93,7 @@ TEST_F(UsbStatusTest, AvailabilityAndThePrintEventSettingComeFromTheQueueAndItsD
     }
 }
 
-TEST_F(UsbStatusTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSendsNothing)
+TEST_F(CStatus_usbTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSendsNothing)
 {
     auto status = MakeStatus("Missing");
     int32_t state = 0;
@@ -127,7 +127,7 @@ TEST_F(UsbStatusTest, WithoutThePrinterEveryOperationThatTestsItGives300AndSends
     EXPECT_EQ(text, "USB");
 }
 
-TEST_F(UsbStatusTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without)
+TEST_F(CStatus_usbTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without)
 {
     for (bool dll : {true, false}) {
         SCOPED_TRACE(dll ? "library bound" : "library missing");
@@ -153,7 +153,7 @@ TEST_F(UsbStatusTest, APortThatDoesNotOpenGives200WithTheLibraryAnd113Without)
 // ---------------------------------------------------------------------------
 // Status and file-status reads
 
-TEST_F(UsbStatusTest, StatusReplyPasses)
+TEST_F(CStatus_usbTest, StatusReplyPasses)
 {
     const Bytes a = StatusReply('7', 'A', 0, 0, 0x81);
     const Bytes b = StatusReply('7', 'B', 0, 0, 0x81);
@@ -210,7 +210,7 @@ TEST_F(UsbStatusTest, StatusReplyPasses)
     }
 }
 
-TEST_F(UsbStatusTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTheCacheIsCleared)
+TEST_F(CStatus_usbTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTheCacheIsCleared)
 {
     auto status = MakeStatus();
     Script({StatusReply('7', 'E', 0x00, 0x20)});
@@ -237,7 +237,7 @@ TEST_F(UsbStatusTest, QueryStatusReadsOnceThenDiscardsWhatThePrinterSendsUntilTh
     EXPECT_EQ(usb_.writes, std::vector<Bytes>{kStatusCmd});
 }
 
-TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty)
+TEST_F(CStatus_usbTest, AFailedStatusReadLeavesTheCacheEmpty)
 {
     auto status = MakeStatus();
     Bytes bad = StatusReply();
@@ -253,7 +253,7 @@ TEST_F(UsbStatusTest, AFailedStatusReadLeavesTheCacheEmpty)
     EXPECT_EQ(usb_.writes.size(), 2u) << "the next query reads again";
 }
 
-TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRecordsIt)
+TEST_F(CStatus_usbTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRecordsIt)
 {
     ASSERT_EQ(platform::Registry::SetDword(platform::Hive::LocalMachine, kDriverKey, "EnableRecordingPrintEvent", 1),
               platform::RegStatus::Ok);
@@ -296,7 +296,7 @@ TEST_F(UsbStatusTest, PrintingStatusOfTheQueueStandsForThePrinterWhenTheDriverRe
 // ---------------------------------------------------------------------------
 // Media
 
-TEST_F(UsbStatusTest, MediaOfMostSeriesComesFromTheStatusBlock)
+TEST_F(CStatus_usbTest, MediaOfMostSeriesComesFromTheStatusBlock)
 {
     auto status = MakeStatus();
     Bytes reply = StatusReply('7', 'E');
@@ -313,7 +313,7 @@ TEST_F(UsbStatusTest, MediaOfMostSeriesComesFromTheStatusBlock)
     EXPECT_EQ(usb_.writes, std::vector<Bytes>{kStatusCmd});
 }
 
-TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply)
+TEST_F(CStatus_usbTest, PaperOfSeries6ComesFromThePaperReply)
 {
     const Bytes kPaperCmd = {0x1B, 0x7E, 0x65, 0x55, 0x00};
     struct Row {
@@ -355,7 +355,7 @@ TEST_F(UsbStatusTest, PaperOfSeries6ComesFromThePaperReply)
 // ---------------------------------------------------------------------------
 // Fonts
 
-TEST_F(UsbStatusTest, FontListReplies)
+TEST_F(CStatus_usbTest, FontListReplies)
 {
     const Bytes alpha = FontRecord(3, "Alpha", 0x1234, 2048);
     const Bytes beta = FontRecord(1, "Beta", 0xBEEF, 4096);
@@ -413,7 +413,7 @@ TEST_F(UsbStatusTest, FontListReplies)
 // ---------------------------------------------------------------------------
 // Stored template headers
 
-TEST_F(UsbStatusTest, TemplateHeaderReplies)
+TEST_F(CStatus_usbTest, TemplateHeaderReplies)
 {
     const Bytes h64a = Tq3Header(0x40, 'E', "LABEL-A");
     const Bytes h64b = Tq3Header(0x40, 'F', "LABEL-B");
@@ -487,7 +487,7 @@ TEST_F(UsbStatusTest, TemplateHeaderReplies)
 // ---------------------------------------------------------------------------
 // Device configuration and firmware version
 
-TEST_F(UsbStatusTest, ConfigurationValues)
+TEST_F(CStatus_usbTest, ConfigurationValues)
 {
     struct Row {
         const char* name;
@@ -516,7 +516,7 @@ TEST_F(UsbStatusTest, ConfigurationValues)
     }
 }
 
-TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration)
+TEST_F(CStatus_usbTest, FirmwareVersionFromTheDeviceConfiguration)
 {
     struct Row {
         const char* name;
@@ -546,7 +546,7 @@ TEST_F(UsbStatusTest, FirmwareVersionFromTheDeviceConfiguration)
     }
 }
 
-TEST_F(UsbStatusTest, ConfigurationTextStopsAtItsLimit)
+TEST_F(CStatus_usbTest, ConfigurationTextStopsAtItsLimit)
 {
     auto status = MakeStatus();
     for (int i = 0; i < 60; ++i) usb_.readChunks.push_back(Bytes(256, 'x'));
@@ -560,7 +560,7 @@ TEST_F(UsbStatusTest, ConfigurationTextStopsAtItsLimit)
 // ---------------------------------------------------------------------------
 // Memory, page count, font support status
 
-TEST_F(UsbStatusTest, MemorySizes)
+TEST_F(CStatus_usbTest, MemorySizes)
 {
     struct Row {
         const char* name;
@@ -595,7 +595,7 @@ TEST_F(UsbStatusTest, MemorySizes)
     EXPECT_EQ(status->QueryMemory(nullptr, 0), 0);
 }
 
-TEST_F(UsbStatusTest, PageCount)
+TEST_F(CStatus_usbTest, PageCount)
 {
     const Bytes mode = {0x1B, 0x69, 0x61, 0x01};
     const Bytes request = {0x1B, 0x69, 0x69, 0x00, 0x32, 0x2E, 0x33, 0x2E, 0x39, 0x2E, 0x34, 0x2E,
@@ -634,7 +634,7 @@ TEST_F(UsbStatusTest, PageCount)
     }
 }
 
-TEST_F(UsbStatusTest, FontSupportStatusNeedsTheWholeBlock)
+TEST_F(CStatus_usbTest, FontSupportStatusNeedsTheWholeBlock)
 {
     const Bytes reply = StatusReply('7', 'E', 0, 0, 0x81);
     struct Row {
@@ -667,7 +667,7 @@ TEST_F(UsbStatusTest, FontSupportStatusNeedsTheWholeBlock)
 // ---------------------------------------------------------------------------
 // Raw reads
 
-TEST_F(UsbStatusTest, ReadBufferTakesWhatComesUpToTheWantedCount)
+TEST_F(CStatus_usbTest, ReadBufferTakesWhatComesUpToTheWantedCount)
 {
     struct Row {
         const char* name;
@@ -699,7 +699,7 @@ TEST_F(UsbStatusTest, ReadBufferTakesWhatComesUpToTheWantedCount)
     }
 }
 
-TEST_F(UsbStatusTest, FileStatusWaits)
+TEST_F(CStatus_usbTest, FileStatusWaits)
 {
     const Bytes reply = StatusReply('7', 'E', 0, 0, 0x81);
     struct Row {
@@ -742,7 +742,7 @@ TEST_F(UsbStatusTest, FileStatusWaits)
 // ---------------------------------------------------------------------------
 // The rest of the interface
 
-TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe)
+TEST_F(CStatus_usbTest, OperationsThisChannelDoesNotServe)
 {
     auto status = MakeStatus();
     std::string text;
@@ -762,7 +762,7 @@ TEST_F(UsbStatusTest, OperationsThisChannelDoesNotServe)
     EXPECT_TRUE(usb_.writes.empty());
 }
 
-TEST_F(UsbStatusTest, DeviceNameAnswersFromTheCacheWithoutReading)
+TEST_F(CStatus_usbTest, DeviceNameAnswersFromTheCacheWithoutReading)
 {
     auto status = MakeStatus();
     std::string name = "unchanged";

@@ -1,11 +1,14 @@
 // The HTTPS client's decisions that need no server: paths, verb and header,
 // scheme choice, the status scan, time limits, the inquiry and its cache.
+//
+// Where the HTTPS client sends to: the address itself or the address of a queue's port.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "connections/Vireon.h"
+#include "QueueImage.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ public:
     }
 };
 
-TEST(VireonLogicTest, HeadOnlyForKindOne)
+TEST(VireonTest, HeadOnlyForKindOne)
 {
     Vireon client("127.0.0.1", "", true);
     std::string method = "unchanged";
@@ -53,7 +56,7 @@ TEST(VireonLogicTest, HeadOnlyForKindOne)
     }
 }
 
-TEST(VireonLogicTest, SchemeChoiceNeverBasic)
+TEST(VireonTest, SchemeChoiceNeverBasic)
 {
     struct Case {
         uint32_t offered, chosen;
@@ -72,7 +75,7 @@ TEST(VireonLogicTest, SchemeChoiceNeverBasic)
     }
 }
 
-TEST(VireonLogicTest, OfferedSchemesFromChallenges)
+TEST(VireonTest, OfferedSchemesFromChallenges)
 {
     struct Case {
         std::vector<std::string> headers;
@@ -95,7 +98,7 @@ TEST(VireonLogicTest, OfferedSchemesFromChallenges)
     }
 }
 
-TEST(VireonLogicTest, TimeLimitsAndProgressSteps)
+TEST(VireonTest, TimeLimitsAndProgressSteps)
 {
     struct Case {
         uint32_t size, limitMs, stepMs;
@@ -116,7 +119,7 @@ TEST(VireonLogicTest, TimeLimitsAndProgressSteps)
     }
 }
 
-TEST(VireonLogicTest, ResultFromStatusAndBody)
+TEST(VireonTest, ResultFromStatusAndBody)
 {
     struct Case {
         uint32_t status;
@@ -149,7 +152,7 @@ TEST(VireonLogicTest, ResultFromStatusAndBody)
     }
 }
 
-TEST(VireonLogicTest, StatusValueTextHasNoBlanks)
+TEST(VireonTest, StatusValueTextHasNoBlanks)
 {
     Vireon client("127.0.0.1", "", true);
     std::string value = "old";
@@ -162,7 +165,7 @@ TEST(VireonLogicTest, StatusValueTextHasNoBlanks)
     EXPECT_FALSE(client.GetResponseStatus("{\"status\":0}", nullptr));
 }
 
-TEST(VireonLogicTest, SendChoosesPathAndPassesTheRequest)
+TEST(VireonTest, SendChoosesPathAndPassesTheRequest)
 {
     ScriptedVireon client("127.0.0.7", "s3cret", true);
     const std::string data = "firmware bytes";
@@ -183,7 +186,7 @@ TEST(VireonLogicTest, SendChoosesPathAndPassesTheRequest)
     }
 }
 
-TEST(VireonLogicTest, SendResultCodes)
+TEST(VireonTest, SendResultCodes)
 {
     struct Case {
         bool succeed;
@@ -206,7 +209,7 @@ TEST(VireonLogicTest, SendResultCodes)
     }
 }
 
-TEST(VireonLogicTest, ModelCodeInquiryIsSentOnce)
+TEST(VireonTest, ModelCodeInquiryIsSentOnce)
 {
     const std::string expected =
         "\x1b%-12345X@PJL\r\n"
@@ -232,7 +235,7 @@ TEST(VireonLogicTest, ModelCodeInquiryIsSentOnce)
     EXPECT_EQ(failing.requests.size(), 1u); // a failure is cached as well
 }
 
-TEST(VireonLogicTest, FlagsAndPassword)
+TEST(VireonTest, FlagsAndPassword)
 {
     Vireon withPassword("127.0.0.1", "pw", true);
     EXPECT_EQ(withPassword.GetPassword(), "pw");
@@ -245,6 +248,26 @@ TEST(VireonLogicTest, FlagsAndPassword)
     Vireon noPassword("127.0.0.1", "", true);
     EXPECT_EQ(noPassword.GetPassword(), "");
     EXPECT_EQ(noPassword.Host(), "127.0.0.1");
+}
+
+} // namespace
+
+namespace {
+
+class VireonTargetTest : public QueueImageTest {};
+
+TEST_F(VireonTargetTest, HostFromAddressOrQueuePort)
+{
+    AddQueue("Net Label", "IP_127.0.0.9");
+    AddTcpPort("IP_127.0.0.9", "127.0.0.9");
+    AddQueue("Usb Label", "USB001");
+
+    EXPECT_EQ(Vireon("127.0.0.5", "", true).Host(), "127.0.0.5");
+    EXPECT_EQ(Vireon("Net Label", "", false).Host(), "127.0.0.9");
+    EXPECT_EQ(Vireon("Usb Label", "", false).Host(), "");
+    EXPECT_EQ(Vireon("No Such Queue", "", false).Host(), "");
+    // A queue name given as an address target is taken as it is.
+    EXPECT_EQ(Vireon("Net Label", "", true).Host(), "Net Label");
 }
 
 } // namespace

@@ -45,7 +45,7 @@ std::string Certificates(int n)
     return body;
 }
 
-class UsbCertificatesTest : public UsbStatusFixture {
+class CStatus_usb_certificatesTest : public UsbStatusFixture {
 protected:
     void SetUp() override
     {
@@ -60,7 +60,7 @@ protected:
 // ---------------------------------------------------------------------------
 // The commands on the wire
 
-TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand)
+TEST_F(CStatus_usb_certificatesTest, EachOperationSendsItsCommand)
 {
     using Call = std::function<int32_t(CStatus_usb&)>;
     const Call clientList = [](CStatus_usb& s) {
@@ -118,7 +118,7 @@ TEST_F(UsbCertificatesTest, EachOperationSendsItsCommand)
 // ---------------------------------------------------------------------------
 // List replies
 
-TEST_F(UsbCertificatesTest, ListRepliesGiveNamesAndValidityPeriods)
+TEST_F(CStatus_usb_certificatesTest, ListRepliesGiveNamesAndValidityPeriods)
 {
     const std::string date = std::string("\x7C\x00", 2) + ",\x0B,\x1F"; // 2024/12/31
     struct Row {
@@ -163,7 +163,7 @@ TEST_F(UsbCertificatesTest, ListRepliesGiveNamesAndValidityPeriods)
     }
 }
 
-TEST_F(UsbCertificatesTest, ListsAreAppendedTo)
+TEST_F(CStatus_usb_certificatesTest, ListsAreAppendedTo)
 {
     Script({ListReply(Certificates(1))});
     auto status = MakeStatus();
@@ -175,7 +175,7 @@ TEST_F(UsbCertificatesTest, ListsAreAppendedTo)
     EXPECT_EQ(validity, (std::vector<std::string>{"1999/1/1", "2024/12/31"}));
 }
 
-TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNoCertificates)
+TEST_F(CStatus_usb_certificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNoCertificates)
 {
     Script({});
     auto status = MakeStatus();
@@ -189,7 +189,7 @@ TEST_F(UsbCertificatesTest, APrinterThatSendsNoLengthWithinFourQuickReadsHoldsNo
     EXPECT_TRUE(usb_.readUntilTimeout) << "reads wait for their time limit again afterwards";
 }
 
-TEST_F(UsbCertificatesTest, HalfALengthIsNoList)
+TEST_F(CStatus_usb_certificatesTest, HalfALengthIsNoList)
 {
     Script({{0x0A}});
     auto status = MakeStatus();
@@ -200,7 +200,7 @@ TEST_F(UsbCertificatesTest, HalfALengthIsNoList)
     EXPECT_TRUE(Logged("*ERR: QueryCertificates error: 300."));
 }
 
-TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult)
+TEST_F(CStatus_usb_certificatesTest, AFailedListCommandIsTheResult)
 {
     auto status = MakeStatus();
     port_->writeResults = {302};
@@ -214,7 +214,7 @@ TEST_F(UsbCertificatesTest, AFailedListCommandIsTheResult)
 // ---------------------------------------------------------------------------
 // Removal by index
 
-TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList)
+TEST_F(CStatus_usb_certificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList)
 {
     struct Row {
         const char* index;
@@ -246,7 +246,7 @@ TEST_F(UsbCertificatesTest, RemovalByIndexNamesOnlyACertificateOfTheList)
     }
 }
 
-TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands)
+TEST_F(CStatus_usb_certificatesTest, RemovalPassesOnTheFailuresOfItsCommands)
 {
     struct Row {
         const char* name;
@@ -274,7 +274,7 @@ TEST_F(UsbCertificatesTest, RemovalPassesOnTheFailuresOfItsCommands)
 // ---------------------------------------------------------------------------
 // The result of the last upload
 
-TEST_F(UsbCertificatesTest, UploadResultIsByteTwoOfTheReply)
+TEST_F(CStatus_usb_certificatesTest, UploadResultIsByteTwoOfTheReply)
 {
     struct Row {
         const char* name;
@@ -306,7 +306,7 @@ TEST_F(UsbCertificatesTest, UploadResultIsByteTwoOfTheReply)
 // ---------------------------------------------------------------------------
 // Refusals before the printer is asked
 
-TEST_F(UsbCertificatesTest, MissingArgumentsGive101)
+TEST_F(CStatus_usb_certificatesTest, MissingArgumentsGive101)
 {
     auto status = MakeStatus();
     int count = 0;
@@ -322,7 +322,7 @@ TEST_F(UsbCertificatesTest, MissingArgumentsGive101)
     EXPECT_TRUE(usb_.writes.empty());
 }
 
-TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments)
+TEST_F(CStatus_usb_certificatesTest, OnlyTheCaListLogsItsMissingArguments)
 {
     auto status = MakeStatus();
     std::vector<std::string> names, validity;
@@ -332,7 +332,7 @@ TEST_F(UsbCertificatesTest, OnlyTheCaListLogsItsMissingArguments)
     EXPECT_TRUE(Logged("*ERR: Invalid arguments."));
 }
 
-TEST_F(UsbCertificatesTest, WithoutThePrinterOrItsPortNothingIsSent)
+TEST_F(CStatus_usb_certificatesTest, WithoutThePrinterOrItsPortNothingIsSent)
 {
     using Call = std::function<int32_t(CStatus_usb&)>;
     const Call calls[] = {

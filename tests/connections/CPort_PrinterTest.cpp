@@ -29,9 +29,9 @@ std::string Pattern(size_t size)
     return s;
 }
 
-class PrintQueuePortTest : public QueueImageTest {};
+class CPort_PrinterTest : public QueueImageTest {};
 
-TEST_F(PrintQueuePortTest, AnswersAsANonNetworkPort)
+TEST_F(CPort_PrinterTest, AnswersAsANonNetworkPort)
 {
     CPort_Printer port("Label 1");
     EXPECT_FALSE(port.IsLanPort());
@@ -47,7 +47,7 @@ TEST_F(PrintQueuePortTest, AnswersAsANonNetworkPort)
     EXPECT_TRUE(port.Close());
 }
 
-TEST_F(PrintQueuePortTest, WritesARawDocumentToTheQueue)
+TEST_F(CPort_PrinterTest, WritesARawDocumentToTheQueue)
 {
     AddQueue("Label 1", "USB001");
     CPort_Printer port("Label 1");
@@ -73,7 +73,7 @@ TEST_F(PrintQueuePortTest, WritesARawDocumentToTheQueue)
     EXPECT_FALSE(port.IsOpen());
 }
 
-TEST_F(PrintQueuePortTest, SendFileWritesHeaderThenData)
+TEST_F(CPort_PrinterTest, SendFileWritesHeaderThenData)
 {
     AddQueue("Label 1", "USB001");
     CPort_Printer port("Label 1");
@@ -86,7 +86,7 @@ TEST_F(PrintQueuePortTest, SendFileWritesHeaderThenData)
     EXPECT_EQ(ReadAll(platform::Spooler::SpoolFilePath("Label 1")), header + data);
 }
 
-TEST_F(PrintQueuePortTest, RefusalsAndFailures)
+TEST_F(CPort_PrinterTest, RefusalsAndFailures)
 {
     AddQueue("Label 1", "USB001");
     CPort_Printer port("Label 1");

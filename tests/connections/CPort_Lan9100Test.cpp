@@ -1,22 +1,23 @@
 // The raw TCP port against a real peer on the test's own loopback address.
 // Pieces are read back from the debug log, which each test has in its own user
 // folders.
+//
+// The raw TCP port against the printer simulator on the test's own loopback address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ConsoleCapture.h"
@@ -29,6 +30,7 @@
 #include "common/WholeFile.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
+#include "SimulatorNetFixture.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ std::vector<unsigned> Percentages(const std::string& out, int* finals)
     return values;
 }
 
-class RawTcpPortTest : public QueueImageTest {
+class CPort_Lan9100Test : public QueueImageTest {
 protected:
     const std::string& Address()
     {
@@ -140,7 +142,7 @@ struct PieceCase {
     std::string progress; // the whole console output; "*" : checked below
 };
 
-TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000)
+TEST_F(CPort_Lan9100Test, WritesArriveIntactInPiecesOfAtMost10000)
 {
     EnableDebugLog();
     const std::vector<PieceCase> cases = {
@@ -199,7 +201,7 @@ TEST_F(RawTcpPortTest, WritesArriveIntactInPiecesOfAtMost10000)
     EXPECT_TRUE(dumped == Pattern(1048576)) << "the dumps do not add up to what was sent";
 }
 
-TEST_F(RawTcpPortTest, TheLogsOwnTimeNeverCountsAgainstThePrinter)
+TEST_F(CPort_Lan9100Test, TheLogsOwnTimeNeverCountsAgainstThePrinter)
 {
     EnableDebugLog();
     // On this clock only the dumps move time: each waits 1 ms for a name of its own,
@@ -223,7 +225,7 @@ TEST_F(RawTcpPortTest, TheLogsOwnTimeNeverCountsAgainstThePrinter)
     EXPECT_EQ(DumpFiles("_To9100Printer.bin").size(), 30u);
 }
 
-TEST_F(RawTcpPortTest, LargeWriteKeepsProgressInRange)
+TEST_F(CPort_Lan9100Test, LargeWriteKeepsProgressInRange)
 {
     // 48 MiB: written x 100 passes 2^32 after 42.9 MB, so the percentage must
     // be computed in 64 bits to keep rising to 100.
@@ -274,7 +276,7 @@ std::string PieceByPieceProgress(size_t size)
     return out + "\rTransfer progress: 100%\n";
 }
 
-TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPiece)
+TEST_F(CPort_Lan9100Test, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPiece)
 {
     // Without the log of each piece, one send may carry many pieces: the peer gets
     // the same stream and the console the same lines.
@@ -298,7 +300,7 @@ TEST_F(RawTcpPortTest, WithoutTheDebugSwitchTheBytesAndTheProgressAreAsPieceByPi
     }
 }
 
-TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301)
+TEST_F(CPort_Lan9100Test, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301)
 {
     // A file's bytes in place go out from the file itself: the same stream and the
     // same progress lines; a peer that closes mid-way ends the write with 301 and
@@ -358,7 +360,7 @@ TEST_F(RawTcpPortTest, AFileViewedInPlaceArrivesIntactAndAPeerThatLeavesGives301
     fclose(file);
 }
 
-TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives)
+TEST_F(CPort_Lan9100Test, AFileCutUnderItsViewGives301AndTheProcessLives)
 {
     // A file's bytes handed to the port in place, and the file cut before they go:
     // the socket refuses the pages that are gone.
@@ -386,7 +388,7 @@ TEST_F(RawTcpPortTest, AFileCutUnderItsViewGives301AndTheProcessLives)
     fclose(file);
 }
 
-TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives)
+TEST_F(CPort_Lan9100Test, PeerClosingMidSendGives301AndTheProcessLives)
 {
     EnableDebugLog();
     const size_t size = 32u << 20; // far more than the socket buffers hold
@@ -414,7 +416,7 @@ TEST_F(RawTcpPortTest, PeerClosingMidSendGives301AndTheProcessLives)
     EXPECT_EQ(second.Received(), "ok");
 }
 
-TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit)
+TEST_F(CPort_Lan9100Test, StalledPeerGives303WithinTheTimeLimit)
 {
     EnableDebugLog();
     const size_t size = 64u << 20;
@@ -455,7 +457,7 @@ TEST_F(RawTcpPortTest, StalledPeerGives303WithinTheTimeLimit)
     EXPECT_TRUE(peer.Received() == data.substr(0, written));
 }
 
-TEST_F(RawTcpPortTest, AWriteSucceedsOnlyWhenThePeerTookEveryByte)
+TEST_F(CPort_Lan9100Test, AWriteSucceedsOnlyWhenThePeerTookEveryByte)
 {
     // 2 MB fit into the socket buffers of both ends: the sends alone all succeed.
     const size_t size = 2u << 20;
@@ -492,7 +494,7 @@ TEST_F(RawTcpPortTest, AWriteSucceedsOnlyWhenThePeerTookEveryByte)
     }
 }
 
-TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing)
+TEST_F(CPort_Lan9100Test, TimeLimitZeroSendsNothing)
 {
     LoopbackPeer peer(Address(), LoopbackPeer::Mode::ReadAll);
     CPort_Lan9100 port(Address());
@@ -508,7 +510,7 @@ TEST_F(RawTcpPortTest, TimeLimitZeroSendsNothing)
     EXPECT_EQ(peer.Received(), "");
 }
 
-TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket)
+TEST_F(CPort_Lan9100Test, OpenResetsTheLimitAndNeverLeaksASocket)
 {
     // A listener that never accepts: connections wait in its backlog, and no
     // thread opens or closes descriptors while they are counted.
@@ -548,7 +550,7 @@ TEST_F(RawTcpPortTest, OpenResetsTheLimitAndNeverLeaksASocket)
     close(listener);
 }
 
-TEST_F(RawTcpPortTest, FailedOpenLeavesThePortClosed)
+TEST_F(CPort_Lan9100Test, FailedOpenLeavesThePortClosed)
 {
     EnableDebugLog();
     CPort_Lan9100 port(Address()); // nothing listens there
@@ -565,7 +567,7 @@ TEST_F(RawTcpPortTest, FailedOpenLeavesThePortClosed)
     EXPECT_NE(Log().find("*ERR: Failed to select."), std::string::npos);
 }
 
-TEST_F(RawTcpPortTest, HostNameResolvesToItsIpv4Answer)
+TEST_F(CPort_Lan9100Test, HostNameResolvesToItsIpv4Answer)
 {
     // "localhost" comes from the hosts file, never from a name server.
     if (ReadAll("/etc/hosts").find("127.0.0.1 localhost") == std::string::npos &&
@@ -586,7 +588,7 @@ TEST_F(RawTcpPortTest, HostNameResolvesToItsIpv4Answer)
     EXPECT_NE(Log().find("*IPv4 address 127.0.0.1"), std::string::npos);
 }
 
-TEST_F(RawTcpPortTest, FixedAnswersAndBadArguments)
+TEST_F(CPort_Lan9100Test, FixedAnswersAndBadArguments)
 {
     CPort_Lan9100 port(Address());
     EXPECT_TRUE(port.IsLanPort());
@@ -604,6 +606,71 @@ TEST_F(RawTcpPortTest, FixedAnswersAndBadArguments)
     EXPECT_EQ(port.Write(nullptr, 1, &count), 0);
     EXPECT_EQ(port.Write(&byte, 0, &count), 0);
     EXPECT_EQ(port.Write(&byte, 1, nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SimulatorNetTest, RawWritesArriveIntact)
+{
+    for (size_t size : {size_t{1}, size_t{10000}, size_t{10001}, size_t{1} << 20}) {
+        const size_t before = Sim().Connections("tcp").size();
+        CPort_Lan9100 port(Address());
+        ASSERT_TRUE(port.Open(0)) << size;
+        port.SetTimeout(60000);
+        const std::string data = Pattern(size);
+        uint32_t written = 0;
+        testsupport::ConsoleCapture printed;
+        EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(size), &written), -1) << size;
+        EXPECT_EQ(written, size);
+        port.Close();
+
+        ASSERT_TRUE(Sim().WaitForEvent({"\"transport\":\"tcp\"", "\"event\":\"close\"",
+                                        harness::Simulator::Field("bytes_in", static_cast<long long>(size))}))
+            << size;
+        const auto connections = Sim().Connections("tcp");
+        ASSERT_EQ(connections.size(), before + 1);
+        EXPECT_TRUE(Sim().Received(connections.back()) == data) << size << " bytes arrived changed";
+    }
+}
+
+TEST_F(SimulatorNetTest, PrinterClosingMidSendGives301)
+{
+    ASSERT_TRUE(Sim().Set(R"({"tcp":{"close_after":100000}})"));
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(60000);
+    const std::string data = Pattern(32u << 20);
+    uint32_t written = 0;
+    testsupport::ConsoleCapture printed;
+    EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), 301);
+    EXPECT_GE(written, 100000u);
+    EXPECT_LT(written, data.size());
+    port.Close();
+    // The process lives on, and the printer takes the next write.
+    ASSERT_TRUE(Sim().Set(R"({"tcp":{"close_after":null}})"));
+    ASSERT_TRUE(port.Open(0));
+    EXPECT_EQ(port.Write("again", 5, &written), -1);
+    port.Close();
+}
+
+TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit)
+{
+    ASSERT_TRUE(Sim().Set(R"({"tcp":{"stall_after":20000}})"));
+    CPort_Lan9100 port(Address());
+    ASSERT_TRUE(port.Open(0));
+    port.SetTimeout(1500);
+    const std::string data = Pattern(64u << 20);
+    uint32_t written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    testsupport::ConsoleCapture printed;
+    EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), 303);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(ms, 1500 * platform::TimeScale() + 1500);
+    EXPECT_GE(written, 20000u);
+    EXPECT_LT(written, data.size());
+    port.Close();
 }
 
 } // namespace

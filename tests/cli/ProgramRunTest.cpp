@@ -23,7 +23,7 @@ struct Outcome {
     std::string out;
 };
 
-class RunSequenceTest : public ::testing::Test {
+class ProgramRunTest : public ::testing::Test {
 protected:
     Outcome Run(const std::vector<std::string>& arguments)
     {
@@ -83,7 +83,7 @@ const RowArgument kRowArguments[] = {
 };
 static_assert(sizeof kRowArguments / sizeof kRowArguments[0] == kDispatchRowCount);
 
-TEST_F(RunSequenceTest, EachRowBeatsEveryLaterRowInAnyArgumentOrder)
+TEST_F(ProgramRunTest, EachRowBeatsEveryLaterRowInAnyArgumentOrder)
 {
     for (int first = 0; first < kDispatchRowCount; ++first) {
         SCOPED_TRACE(kRowArguments[first].argument);
@@ -101,7 +101,7 @@ TEST_F(RunSequenceTest, EachRowBeatsEveryLaterRowInAnyArgumentOrder)
     }
 }
 
-TEST_F(RunSequenceTest, RowsAfterTheSettingsNeedATarget)
+TEST_F(ProgramRunTest, RowsAfterTheSettingsNeedATarget)
 {
     for (const RowArgument& row : kRowArguments) {
         SCOPED_TRACE(row.argument);
@@ -117,7 +117,7 @@ TEST_F(RunSequenceTest, RowsAfterTheSettingsNeedATarget)
     }
 }
 
-TEST_F(RunSequenceTest, TargetCheckAlsoEndsARunWithoutCommand)
+TEST_F(ProgramRunTest, TargetCheckAlsoEndsARunWithoutCommand)
 {
     Outcome bare = Run({"/font_name:x"});
     EXPECT_FALSE(bare.trace.dispatchRow.has_value());
@@ -155,7 +155,7 @@ const LocalArgument kLocalArguments[] = {
 };
 
 // Each run in a child process of its own: a process that cannot be dumped stays so.
-TEST_F(RunSequenceTest, ARunGivenAPasswordCannotBeDumped)
+TEST_F(ProgramRunTest, ARunGivenAPasswordCannotBeDumped)
 {
     const bool dumpable = platform::IsProcessDumpable();
     const struct {
@@ -182,7 +182,7 @@ TEST_F(RunSequenceTest, ARunGivenAPasswordCannotBeDumped)
     }
 }
 
-TEST_F(RunSequenceTest, LocalCommandsComeFirstAndInTheirOrder)
+TEST_F(ProgramRunTest, LocalCommandsComeFirstAndInTheirOrder)
 {
     const int count = static_cast<int>(sizeof kLocalArguments / sizeof kLocalArguments[0]);
     for (int first = 0; first < count; ++first) {
@@ -199,14 +199,14 @@ TEST_F(RunSequenceTest, LocalCommandsComeFirstAndInTheirOrder)
     }
 }
 
-TEST_F(RunSequenceTest, ErrorListIsPrintedWithoutResultLine)
+TEST_F(ProgramRunTest, ErrorListIsPrintedWithoutResultLine)
 {
     Outcome o = Run({"/error"});
     EXPECT_EQ(o.out, kExpectedErrorList);
     EXPECT_EQ(o.exitStatus, 0);
 }
 
-TEST_F(RunSequenceTest, DebugSwitchThatCannotBeStoredGives203)
+TEST_F(ProgramRunTest, DebugSwitchThatCannotBeStoredGives203)
 {
     // The system image lies below a plain file: no registry file can be written.
     root_.WriteFile("blocker", "");
@@ -218,7 +218,7 @@ TEST_F(RunSequenceTest, DebugSwitchThatCannotBeStoredGives203)
     EXPECT_EQ(o.exitStatus, 203);
 }
 
-TEST_F(RunSequenceTest, SettingsRowsPrintTheirOwnLineAndSucceed)
+TEST_F(ProgramRunTest, SettingsRowsPrintTheirOwnLineAndSucceed)
 {
     // With an address the SNMP library is missing beside this test program (114); a
     // store that worked still ends the run as a success.
@@ -242,7 +242,7 @@ TEST_F(RunSequenceTest, SettingsRowsPrintTheirOwnLineAndSucceed)
     }
 }
 
-TEST_F(RunSequenceTest, SettingsThatCannotBeStoredGive204)
+TEST_F(ProgramRunTest, SettingsThatCannotBeStoredGive204)
 {
     root_.WriteFile("blocker", "");
     root_.SetEnv("XDG_DATA_HOME", root_.PathOf("blocker/data"));
@@ -258,7 +258,7 @@ struct LengthCase {
     bool checked;       // the row refuses a path of more than 259 characters
 };
 
-TEST_F(RunSequenceTest, PathLengthCheckOfTheRows)
+TEST_F(ProgramRunTest, PathLengthCheckOfTheRows)
 {
     const LengthCase cases[] = {
         {"/save_bin:", true},
@@ -290,7 +290,7 @@ TEST_F(RunSequenceTest, PathLengthCheckOfTheRows)
     }
 }
 
-TEST_F(RunSequenceTest, QueueNameLongerThan259EndsTheRunWith103)
+TEST_F(ProgramRunTest, QueueNameLongerThan259EndsTheRunWith103)
 {
     Outcome longest = Run({"/printer:" + std::string(259, 'q'), "/get_devicename"});
     EXPECT_TRUE(longest.trace.operationCalled);
@@ -301,7 +301,7 @@ TEST_F(RunSequenceTest, QueueNameLongerThan259EndsTheRunWith103)
     EXPECT_EQ(tooLong.out, kTooLongLine);
 }
 
-TEST_F(RunSequenceTest, WarningLineComesBeforeTheWritingCommandsOnly)
+TEST_F(ProgramRunTest, WarningLineComesBeforeTheWritingCommandsOnly)
 {
     const struct {
         const char* argument;
@@ -337,7 +337,7 @@ TEST_F(RunSequenceTest, WarningLineComesBeforeTheWritingCommandsOnly)
     }
 }
 
-TEST_F(RunSequenceTest, DeviceCommandsStopAtATargetThatCannotWork)
+TEST_F(ProgramRunTest, DeviceCommandsStopAtATargetThatCannotWork)
 {
     // Every device command reaches its operation, which stops at the status object's
     // readiness: a queue that does not exist is not available (300); an address's
@@ -376,7 +376,7 @@ TEST_F(RunSequenceTest, DeviceCommandsStopAtATargetThatCannotWork)
     }
 }
 
-TEST_F(RunSequenceTest, FileListProblemsEndTheRunBeforeTheWarning)
+TEST_F(ProgramRunTest, FileListProblemsEndTheRunBeforeTheWarning)
 {
     root_.WriteFile("lists/files.txt", "/data/a.rpk\r\n");
     const struct {
@@ -395,7 +395,7 @@ TEST_F(RunSequenceTest, FileListProblemsEndTheRunBeforeTheWarning)
     }
 }
 
-TEST_F(RunSequenceTest, RefusedCommandLines)
+TEST_F(ProgramRunTest, RefusedCommandLines)
 {
     const struct {
         std::vector<std::string> arguments;

@@ -25,7 +25,7 @@ using testsupport::FileStatusReply;
 using Bytes = std::vector<uint8_t>;
 using cnvtest::Concat;
 
-class UsbPortTest : public UsbFixture {
+class CPort_Usb_RivletTest : public UsbFixture {
 protected:
     void SetUp() override
     {
@@ -61,7 +61,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Binding
 
-TEST_F(UsbPortTest, BindsTheLibraryFromTheProgramFolderAndUnloadsItOnDestruction)
+TEST_F(CPort_Usb_RivletTest, BindsTheLibraryFromTheProgramFolderAndUnloadsItOnDestruction)
 {
     auto port = MakePort();
     ASSERT_EQ(fake_.openedPaths.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(UsbPortTest, BindsTheLibraryFromTheProgramFolderAndUnloadsItOnDestruction
     EXPECT_EQ(fake_.closes, 1);
 }
 
-TEST_F(UsbPortTest, MissingLibraryOrFunctionLeavesThePortUnboundAndFailing)
+TEST_F(CPort_Usb_RivletTest, MissingLibraryOrFunctionLeavesThePortUnboundAndFailing)
 {
     const char* const kMissing[] = {
         "", // the library itself
@@ -114,7 +114,7 @@ TEST_F(UsbPortTest, MissingLibraryOrFunctionLeavesThePortUnboundAndFailing)
 // ---------------------------------------------------------------------------
 // Open and the USB time-out
 
-TEST_F(UsbPortTest, UsbTimeoutComesFromTheSettingsWithItsFloorAndDefault)
+TEST_F(CPort_Usb_RivletTest, UsbTimeoutComesFromTheSettingsWithItsFloorAndDefault)
 {
     struct Row {
         const char* settings; // null: no file
@@ -160,7 +160,7 @@ TEST_F(UsbPortTest, UsbTimeoutComesFromTheSettingsWithItsFloorAndDefault)
     }
 }
 
-TEST_F(UsbPortTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit)
+TEST_F(CPort_Usb_RivletTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit)
 {
     auto port = MakePort();
     port->SetTimeout(123);
@@ -177,7 +177,7 @@ TEST_F(UsbPortTest, OpenRegistersTheQueueAndResetsTheWriteTimeLimit)
 
 // The port holds the printer from its first Open to its end, once, whatever the
 // operations inside do; a port that cannot be held does not open.
-TEST_F(UsbPortTest, OpenHoldsThePortUntilThePortEnds)
+TEST_F(CPort_Usb_RivletTest, OpenHoldsThePortUntilThePortEnds)
 {
     EnableDebugLog();
     {
@@ -204,7 +204,7 @@ TEST_F(UsbPortTest, OpenHoldsThePortUntilThePortEnds)
     EXPECT_EQ(fake_.CallsOf("QMUnlockPort").size(), 0u) << "nothing held, nothing let go";
 }
 
-TEST_F(UsbPortTest, FailedOpenLeavesThePortUnusable)
+TEST_F(CPort_Usb_RivletTest, FailedOpenLeavesThePortUnusable)
 {
     const Bytes data(4, 0x20);
     uint32_t count = 7;
@@ -233,7 +233,7 @@ TEST_F(UsbPortTest, FailedOpenLeavesThePortUnusable)
 // ---------------------------------------------------------------------------
 // Read
 
-TEST_F(UsbPortTest, ReadGathersForTwoSecondsAndStopsAtTheFirstFailedCallThatBroughtBytes)
+TEST_F(CPort_Usb_RivletTest, ReadGathersForTwoSecondsAndStopsAtTheFirstFailedCallThatBroughtBytes)
 {
     auto port = OpenedPort();
     fake_.reads = {NothingRead(500), NothingRead(500), ReadStep({0x80, 0x20, 0x42, 0x37, 0x45})};
@@ -252,7 +252,7 @@ TEST_F(UsbPortTest, ReadGathersForTwoSecondsAndStopsAtTheFirstFailedCallThatBrou
     EXPECT_TRUE(fake_.CallsOf("QMLockPort").empty()) << "reads never lock the port";
 }
 
-TEST_F(UsbPortTest, ReadOfNothingEndsAfterItsWindowOrAtOnceWithoutReadUntilTimeout)
+TEST_F(CPort_Usb_RivletTest, ReadOfNothingEndsAfterItsWindowOrAtOnceWithoutReadUntilTimeout)
 {
     Bytes buffer(16);
     uint32_t count = 9;
@@ -276,7 +276,7 @@ TEST_F(UsbPortTest, ReadOfNothingEndsAfterItsWindowOrAtOnceWithoutReadUntilTimeo
     }
 }
 
-TEST_F(UsbPortTest, ReadRefusesMissingArguments)
+TEST_F(CPort_Usb_RivletTest, ReadRefusesMissingArguments)
 {
     auto port = OpenedPort();
     Bytes buffer(4);
@@ -293,7 +293,7 @@ TEST_F(UsbPortTest, ReadRefusesMissingArguments)
 // ---------------------------------------------------------------------------
 // Write
 
-TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress)
+TEST_F(CPort_Usb_RivletTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress)
 {
     auto port = OpenedPort();
     Bytes data(0x80001);
@@ -320,7 +320,7 @@ TEST_F(UsbPortTest, WriteSendsChunksOfHalfAMebibyteWithOnePauseAndProgress)
     EXPECT_EQ(out, "\rTransfer progress: 0%\rTransfer progress: 99%\rTransfer progress: 100%\n");
 }
 
-TEST_F(UsbPortTest, WriteOutcomes)
+TEST_F(CPort_Usb_RivletTest, WriteOutcomes)
 {
     struct Row {
         const char* name;
@@ -403,7 +403,7 @@ private:
     Bytes piece_;
 };
 
-TEST_F(UsbPortTest, WriteTimeLimitRunsFromTheLastBytesThatMoved)
+TEST_F(CPort_Usb_RivletTest, WriteTimeLimitRunsFromTheLastBytesThatMoved)
 {
     // 2 GB in 3815 chunks: their pauses alone outlast the ten minutes that the
     // transfers give the port.
@@ -443,7 +443,7 @@ TEST_F(UsbPortTest, WriteTimeLimitRunsFromTheLastBytesThatMoved)
     }
 }
 
-TEST_F(UsbPortTest, WriteRefusesBadArgumentsWithoutTouchingTheLibrary)
+TEST_F(CPort_Usb_RivletTest, WriteRefusesBadArgumentsWithoutTouchingTheLibrary)
 {
     auto port = OpenedPort();
     const Bytes data(4, 1);
@@ -462,7 +462,7 @@ const Bytes kData = {0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5};
 
 const Bytes kTransferMode = {0x1B, 0x69, 0x46, 0x44};
 
-TEST_F(UsbPortTest, SendFileScenarios)
+TEST_F(CPort_Usb_RivletTest, SendFileScenarios)
 {
     struct Row {
         const char* name;
@@ -604,7 +604,7 @@ TEST_F(UsbPortTest, SendFileScenarios)
     }
 }
 
-TEST_F(UsbPortTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent)
+TEST_F(CPort_Usb_RivletTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent)
 {
     auto port = OpenedPort();
     port->SetTimeout(3000);
@@ -618,7 +618,7 @@ TEST_F(UsbPortTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSilent)
     EXPECT_FALSE(fake_.Locked());
 }
 
-TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
+TEST_F(CPort_Usb_RivletTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
 {
     auto port = OpenedPort();
     Bytes data(0x80001);
@@ -640,7 +640,7 @@ TEST_F(UsbPortTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
     EXPECT_EQ(out, "\rTransfer progress: 0%\rTransfer progress: 99%\rTransfer progress: 100%\n");
 }
 
-TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile)
+TEST_F(CPort_Usb_RivletTest, SendFileWaitsLongerForTheLastReplyOfALargeFile)
 {
     auto port = OpenedPort();
     port->SetTimeout(60000);
@@ -664,7 +664,7 @@ TEST_F(UsbPortTest, SendFileWaitsLongerForTheLastReplyOfALargeFile)
         << "the progress line is completed when the printer ends the transfer";
 }
 
-TEST_F(UsbPortTest, SendFileRefusalsBeforeTheLock)
+TEST_F(CPort_Usb_RivletTest, SendFileRefusalsBeforeTheLock)
 {
     auto port = OpenedPort();
     uint32_t written = 0;
