@@ -21,7 +21,7 @@ namespace {
 
 using namespace cnvtest;
 
-class RpkTest : public TempFolderTest {
+class CnvRpkTest : public TempFolderTest {
 protected:
     void SetUp() override
     {
@@ -42,7 +42,7 @@ protected:
     std::optional<MessageCatcher> sink_;
 };
 
-TEST_F(RpkTest, PackagesHoldOneRecordPerTemplate)
+TEST_F(CnvRpkTest, PackagesHoldOneRecordPerTemplate)
 {
     const Bytes body1000 = [] {
         Bytes b(1000);
@@ -103,7 +103,7 @@ TEST_F(RpkTest, PackagesHoldOneRecordPerTemplate)
     EXPECT_EQ(Bytes(t1000.begin() + 16, t1000.begin() + 20), Bytes(package.begin() + 188, package.begin() + 192));
 }
 
-TEST_F(RpkTest, SourcesWithoutWholeTemplatesAreRefusedBeforeAnyPackageExists)
+TEST_F(CnvRpkTest, SourcesWithoutWholeTemplatesAreRefusedBeforeAnyPackageExists)
 {
     Bytes announcesTen = MakeTq3({1, 2, 3, 4});
     announcesTen[16] = 10;
@@ -128,7 +128,7 @@ TEST_F(RpkTest, SourcesWithoutWholeTemplatesAreRefusedBeforeAnyPackageExists)
     }
 }
 
-TEST_F(RpkTest, PackingExportKeepsTheLastErrorOnSuccessAndSetsSixOnFailure)
+TEST_F(CnvRpkTest, PackingExportKeepsTheLastErrorOnSuccessAndSetsSixOnFailure)
 {
     const Bytes tq3 = MakeTq3({1, 2});
     WriteBytes(File("in.tq3"), tq3);

@@ -52,7 +52,7 @@ LayoutPaper Paper20x40()
     return paper;
 }
 
-class FormatSectionTest : public LayoutTest {
+class CnvLyfFmtTest : public LayoutTest {
 protected:
     // Writes the format section of `layout` (every object written) after a header
     // and returns the section's bytes.
@@ -69,7 +69,7 @@ protected:
     FakeObjects objects;
 };
 
-TEST_F(FormatSectionTest, ImagesFirstThenTextsAndBarcodesRankedAcrossKinds)
+TEST_F(CnvLyfFmtTest, ImagesFirstThenTextsAndBarcodesRankedAcrossKinds)
 {
     CLyfFile layout = Open(
         "[Template]\nPaperID=1\nUnit=203\nSize=576,0\n"
@@ -98,7 +98,7 @@ TEST_F(FormatSectionTest, ImagesFirstThenTextsAndBarcodesRankedAcrossKinds)
     EXPECT_EQ(kCnvErrNone, ConverterLastError());
 }
 
-TEST_F(FormatSectionTest, BottomToTopMeasuresFromTheBottomMargin)
+TEST_F(CnvLyfFmtTest, BottomToTopMeasuresFromTheBottomMargin)
 {
     CLyfFile layout = Open(
         "[Template]\nUnit=203\nSize=576,0\nBottomToTop=1\nTextNum=3\n"
@@ -111,7 +111,7 @@ TEST_F(FormatSectionTest, BottomToTopMeasuresFromTheBottomMargin)
     EXPECT_EQ(1, WordAt(section, 12 + 2 * 72));
 }
 
-TEST_F(FormatSectionTest, FieldIndexIsTheColumnOfTheDatabasesFirstLine)
+TEST_F(CnvLyfFmtTest, FieldIndexIsTheColumnOfTheDatabasesFirstLine)
 {
     ASSERT_EQ(0, ::mkdir(File("db").c_str(), 0700));
     WriteText(File("items.csv"), "code,name,price\r\n1,a,2\r\n");
@@ -150,7 +150,7 @@ TEST_F(FormatSectionTest, FieldIndexIsTheColumnOfTheDatabasesFirstLine)
     }
 }
 
-TEST_F(FormatSectionTest, MoreThan255ObjectsAreAllWrittenWithLastError8)
+TEST_F(CnvLyfFmtTest, MoreThan255ObjectsAreAllWrittenWithLastError8)
 {
     struct Case {
         const char* counts;

@@ -24,7 +24,7 @@ using namespace lyfbody;
 
 constexpr uint64_t kLayoutTimeUtc = 133444736000000000ULL; // 2023-11-14 22:13:20 UTC
 
-class LayoutBodyTest : public LayoutTest {
+class CnvLyfTest : public LayoutTest {
 protected:
     // Writes the layout, dates it kLayoutTimeUtc and converts it into out.tq3 with
     // the fake objects; returns the file.
@@ -49,7 +49,7 @@ protected:
     uint64_t positionAfter = 0;
 };
 
-TEST_F(LayoutBodyTest, OneTextSizesInTheirOrderThenSectionsPaperAndTime)
+TEST_F(CnvLyfTest, OneTextSizesInTheirOrderThenSectionsPaperAndTime)
 {
     const ScopedEnv locale("LC_ALL", "pl_PL.UTF-8"); // ANSI code page 1250
     LoadPapers({{.id = 1, .offset = 0, .width = 576, .top = 20, .bottom = 40, .tag = 7}});
@@ -89,7 +89,7 @@ TEST_F(LayoutBodyTest, OneTextSizesInTheirOrderThenSectionsPaperAndTime)
     EXPECT_EQ(144u, positionAfter); // left after the size fields
 }
 
-TEST_F(LayoutBodyTest, ImagesSectionAfterTheTitleAndItsRasterLinked)
+TEST_F(CnvLyfTest, ImagesSectionAfterTheTitleAndItsRasterLinked)
 {
     LoadPapers({{.id = 1, .offset = 0, .width = 576, .top = 20, .bottom = 40}});
     const Bytes file = Convert(
@@ -109,7 +109,7 @@ TEST_F(LayoutBodyTest, ImagesSectionAfterTheTitleAndItsRasterLinked)
     EXPECT_EQ(126u + 8u, file.size() - (title + 8 + 6));
 }
 
-TEST_F(LayoutBodyTest, PaperMissingFromTheTableGivesNoMarginsAndTheFirstRecord)
+TEST_F(CnvLyfTest, PaperMissingFromTheTableGivesNoMarginsAndTheFirstRecord)
 {
     LoadPapers({{.id = 1, .offset = 3, .width = 576, .top = 20, .bottom = 40, .tag = 9},
                 {.id = 2, .offset = 0, .width = 500, .top = 1, .bottom = 1, .tag = 50}});
@@ -124,7 +124,7 @@ TEST_F(LayoutBodyTest, PaperMissingFromTheTableGivesNoMarginsAndTheFirstRecord)
               Slice(file, file.size() - 8 - 126, 126));
 }
 
-TEST_F(LayoutBodyTest, ObjectCountsThatCannotBeConvertedAreRefused)
+TEST_F(CnvLyfTest, ObjectCountsThatCannotBeConvertedAreRefused)
 {
     const char* const counts[] = {
         "TextNum=abc\n", "TextNum=1\nImageNum=-2\n",
@@ -148,7 +148,7 @@ TEST_F(LayoutBodyTest, ObjectCountsThatCannotBeConvertedAreRefused)
     EXPECT_EQ(kCnvErrOther, ConverterLastError());
 }
 
-TEST_F(LayoutBodyTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
+TEST_F(CnvLyfTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
 {
     LoadPapers({{.id = 1, .width = 576, .top = 20, .bottom = 40}});
     // A layout of `texts` texts of 1000 characters, about 2 KB each in the section.
@@ -176,7 +176,7 @@ TEST_F(LayoutBodyTest, ObjectsThatFindNoRoomFailTheConversionWithFourteen)
     EXPECT_EQ(kCnvErrNone, ConverterLastError());
 }
 
-TEST_F(LayoutBodyTest, DisplayTitleFirstCodesAndSecondOnesUpTo15Words)
+TEST_F(CnvLyfTest, DisplayTitleFirstCodesAndSecondOnesUpTo15Words)
 {
     struct Case {
         int32_t language;

@@ -11,7 +11,7 @@ namespace {
 
 using namespace bctest;
 
-class Barcode1dTest : public BarcodeFixture {
+class CnvLyfBcTest : public BarcodeFixture {
 protected:
     Words Record(const std::string& keys, int unit = 203)
     {
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(Barcode1dTest, RecordPacksEveryOptionAndTheDataLength)
+TEST_F(CnvLyfBcTest, RecordPacksEveryOptionAndTheDataLength)
 {
     // code 0, width code 3 (Width 12), 3 words, ratio 2, UnderChar, no check digit,
     // 5 columns, Margin, model 3, EqualLengthBar; BearerBar reaches no bit:
@@ -38,7 +38,7 @@ TEST_F(Barcode1dTest, RecordPacksEveryOptionAndTheDataLength)
     EXPECT_EQ(0, LastError());
 }
 
-TEST_F(Barcode1dTest, KeysLeftOutGiveTheDefaults)
+TEST_F(CnvLyfBcTest, KeysLeftOutGiveTheDefaults)
 {
     // Protocol 0, width code 2, one word, 4 columns: 0x40 + 0x200 + 0x400000.
     EXPECT_EQ((Words{0xF709, 0x0240, 0x0040, 50, 0xF70B, 0x41, 0xF70A}), Record("Rect=0,0,80,50\nData=A\n"));
@@ -49,7 +49,7 @@ struct ProtocolCase {
     int code; // -1: dropped
 };
 
-class Barcode1dProtocolTest : public Barcode1dTest, public testing::WithParamInterface<ProtocolCase> {};
+class Barcode1dProtocolTest : public CnvLyfBcTest, public testing::WithParamInterface<ProtocolCase> {};
 
 TEST_P(Barcode1dProtocolTest, ProtocolIsReadAsHexadecimal)
 {
@@ -84,7 +84,7 @@ struct LengthCase {
     bool accepted;
 };
 
-class Barcode1dLengthTest : public Barcode1dTest, public testing::WithParamInterface<LengthCase> {};
+class Barcode1dLengthTest : public CnvLyfBcTest, public testing::WithParamInterface<LengthCase> {};
 
 TEST_P(Barcode1dLengthTest, DataLengthIsCheckedAgainstTheSymbology)
 {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{6, 0, 64, true}, LengthCase{2, 1, 64, true}, LengthCase{2, 0, 65, false},
                     LengthCase{9, 0, 1, true}, LengthCase{0, 0, 0, false}, LengthCase{6, 0, 0, false}));
 
-TEST_F(Barcode1dTest, RefusedRecordIsWrittenUpToItsData)
+TEST_F(CnvLyfBcTest, RefusedRecordIsWrittenUpToItsData)
 {
     // Code 6 needs three words; width code 2 and 4 columns: 0x46 + 0x400000.
     EXPECT_EQ((Words{0xF709, 0x0046, 0x0040, 10, 0xF70B, 0x31, 0x32}), Record("Rect=0,0,10,10\nProtocol=6\nData=12\n"));
@@ -134,7 +134,7 @@ struct OptionCase {
     uint32_t expected;
 };
 
-class Barcode1dOptionTest : public Barcode1dTest, public testing::WithParamInterface<OptionCase> {};
+class Barcode1dOptionTest : public CnvLyfBcTest, public testing::WithParamInterface<OptionCase> {};
 
 TEST_P(Barcode1dOptionTest, OptionLandsInItsBits)
 {
@@ -161,7 +161,7 @@ struct HeightCase {
     uint16_t height;
 };
 
-class Barcode1dHeightTest : public Barcode1dTest, public testing::WithParamInterface<HeightCase> {};
+class Barcode1dHeightTest : public CnvLyfBcTest, public testing::WithParamInterface<HeightCase> {};
 
 // The print area is 0,0 to 2000,1500 (layout units of 1/203 inch: dots).
 TEST_P(Barcode1dHeightTest, BarHeightIsTheClippedRectangleAcrossTheBars)
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeightCase{"Rect=0,0,100,1165", 1164}, HeightCase{"Rect=0,100,100,1300", 1164},
                     HeightCase{"Rect=0,0,1200,100\nRotate=90", 1164}));
 
-TEST_F(Barcode1dTest, TurnedLayoutMeasuresTheTurnedRectangle)
+TEST_F(CnvLyfBcTest, TurnedLayoutMeasuresTheTurnedRectangle)
 {
     // 10,20,110,320 in a layout 400 across becomes 20,290,320,390, and Rotate 0 reads
     // 270: the width across the bars, 300, is measured (the height would be 100).
@@ -192,7 +192,7 @@ TEST_F(Barcode1dTest, TurnedLayoutMeasuresTheTurnedRectangle)
     EXPECT_EQ(300u, record[3]);
 }
 
-TEST_F(Barcode1dTest, BarHeightIsInDotsOfTheLayoutUnit)
+TEST_F(CnvLyfBcTest, BarHeightIsInDotsOfTheLayoutUnit)
 {
     // 1/406 inch: 200 units are 100 dots at 203 dpi.
     const Words record = Record("Rect=0,0,100,200\nData=1\n", 406);
@@ -205,7 +205,7 @@ struct DataCase {
     Words words;
 };
 
-class Barcode1dDataTest : public Barcode1dTest, public testing::WithParamInterface<DataCase> {};
+class Barcode1dDataTest : public CnvLyfBcTest, public testing::WithParamInterface<DataCase> {};
 
 TEST_P(Barcode1dDataTest, DataBecomesEscapeCodesAndBarcodeBytes)
 {
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         // an escape that spans the field's start: the marks follow it
         DataCase{"\\{{Num,1,1,56,x}}", {0x0005, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x36, 0xF761}}));
 
-TEST_F(Barcode1dTest, MultiByteCharactersGiveOneWordPerByte)
+TEST_F(CnvLyfBcTest, MultiByteCharactersGiveOneWordPerByte)
 {
     SetMode(CCnvChar::Japanese, 932);
     // A, half-width katakana a (B1), a kanji (8A BF) and a backslash pair.
@@ -254,7 +254,7 @@ TEST_F(Barcode1dTest, MultiByteCharactersGiveOneWordPerByte)
     EXPECT_EQ((Words{0xF709, 0x044C, 0x0040, 10, 0xF70B, 0xD6, 0xD0, 0xF70A}), record);
 }
 
-TEST_F(Barcode1dTest, DroppedBarcodeLeavesEarlierErrorsAlone)
+TEST_F(CnvLyfBcTest, DroppedBarcodeLeavesEarlierErrorsAlone)
 {
     ConverterState::Instance().SetLastError(8);
     EXPECT_TRUE(Record("Protocol=10\nData=1\n").empty());
@@ -262,7 +262,7 @@ TEST_F(Barcode1dTest, DroppedBarcodeLeavesEarlierErrorsAlone)
     EXPECT_TRUE(Skipped());
 }
 
-TEST_F(Barcode1dTest, OnlyTheIndexedSectionIsRead)
+TEST_F(CnvLyfBcTest, OnlyTheIndexedSectionIsRead)
 {
     CLyfFile layout = Open(
         "[Template]\nUnit=203\nBarcodeNum=2\n[Barcode1]\nRect=0,0,10,10\nData=1\n"

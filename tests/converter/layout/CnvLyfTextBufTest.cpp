@@ -12,7 +12,7 @@ namespace {
 
 using namespace lyfbody;
 
-class ObjectsSectionTest : public LayoutTest {
+class CnvLyfTextBufTest : public LayoutTest {
 protected:
     struct Result {
         Bytes section;
@@ -36,7 +36,7 @@ protected:
     FakeObjects objects;
 };
 
-TEST_F(ObjectsSectionTest, ImagesTextsBarcodes2dBarcodesWithSeparatorsBetween)
+TEST_F(CnvLyfTextBufTest, ImagesTextsBarcodes2dBarcodesWithSeparatorsBetween)
 {
     struct Case {
         const char* counts;
@@ -63,7 +63,7 @@ TEST_F(ObjectsSectionTest, ImagesTextsBarcodes2dBarcodesWithSeparatorsBetween)
     for (uint64_t start : objects.sectionStarts) EXPECT_EQ(128u, start);
 }
 
-TEST_F(ObjectsSectionTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
+TEST_F(CnvLyfTextBufTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
 {
     // Text 1 writes its 8 marker bytes and then `padding` more, so the section holds
     // 8 + padding bytes when text 2 (bound 225970) and then the barcode and the 2D

@@ -13,7 +13,7 @@ namespace {
 
 using namespace bctest;
 
-class Barcode2dTest : public BarcodeFixture {
+class CnvLyf2dBcTest : public BarcodeFixture {
 protected:
     Words Record(const std::string& keys)
     {
@@ -28,7 +28,7 @@ struct RecordCase {
     Words words;
 };
 
-class Barcode2dRecordTest : public Barcode2dTest, public testing::WithParamInterface<RecordCase> {};
+class Barcode2dRecordTest : public CnvLyf2dBcTest, public testing::WithParamInterface<RecordCase> {};
 
 // The print area is 0,0 to 2000,1500 (layout units of 1/203 inch: dots).
 TEST_P(Barcode2dRecordTest, RecordHoldsTagsLengthParametersAndData)
@@ -137,7 +137,7 @@ struct DataCase {
     Words words;
 };
 
-class Barcode2dDataTest : public Barcode2dTest, public testing::WithParamInterface<DataCase> {};
+class Barcode2dDataTest : public CnvLyf2dBcTest, public testing::WithParamInterface<DataCase> {};
 
 // Protocol 12 (a fixed part of 9 words) and 16 (12) with their data: the length word
 // counts every word the data takes.
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,      44, 1, 0xF760, 0x06F1, 0x1000, 0xF762, 0x1431, 0xF763, 0x7C, 0xF761, 0x59, 0xF73D}}),
     [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Barcode2dTest, MultiByteCharactersCountTheirBytes)
+TEST_F(CnvLyf2dBcTest, MultiByteCharactersCountTheirBytes)
 {
     SetMode(CCnvChar::Japanese, 932);
     EXPECT_EQ((Words{0xF734, 12, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0x8A, 0xBF, 0x41, 0xF735}),
@@ -193,7 +193,7 @@ TEST_F(Barcode2dTest, MultiByteCharactersCountTheirBytes)
               Record("Rect=0,0,100,300\nProtocol=11\nData=ｱA\nModel=0\nECC=1\n"));
 }
 
-TEST_F(Barcode2dTest, SymbolHeightIsTheClippedRectangleAcrossTheSymbol)
+TEST_F(CnvLyf2dBcTest, SymbolHeightIsTheClippedRectangleAcrossTheSymbol)
 {
     struct Case {
         const char* rect;
@@ -211,7 +211,7 @@ TEST_F(Barcode2dTest, SymbolHeightIsTheClippedRectangleAcrossTheSymbol)
     }
 }
 
-TEST_F(Barcode2dTest, ProtocolsOutsideTheTableDropTheObject)
+TEST_F(CnvLyf2dBcTest, ProtocolsOutsideTheTableDropTheObject)
 {
     for (const char* keys : {"Protocol=13", "Protocol=16\nModel=14", "Protocol=16\nModel=-1", "Protocol=0",
                              "Protocol=9", "Protocol=18", "Protocol=65546", "Protocol=x"}) {
@@ -223,7 +223,7 @@ TEST_F(Barcode2dTest, ProtocolsOutsideTheTableDropTheObject)
     }
 }
 
-TEST_F(Barcode2dTest, OnlyTheIndexedSectionIsRead)
+TEST_F(CnvLyf2dBcTest, OnlyTheIndexedSectionIsRead)
 {
     CLyfFile layout = Open(
         "[Template]\nUnit=203\n2DBarcodeNum=2\n[2DBarcode1]\nProtocol=13\nData=1\n"
@@ -231,31 +231,6 @@ TEST_F(Barcode2dTest, OnlyTheIndexedSectionIsRead)
     EXPECT_EQ((Words{0xF734, 11, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0x32, 0x32, 0xF735}),
               Written([&](CTq3File& file) { CCnvLyf2dBc().WriteBarcode(layout, file, 1); }));
     EXPECT_FALSE(Skipped());
-}
-
-TEST(BarcodeDataTest, BreakSequencesMoveTheMarks)
-{
-    struct Case {
-        std::u16string text;
-        int32_t start, end;
-        std::u16string replaced;
-        int32_t newStart, newEnd;
-    };
-    for (const Case& c : {Case{u"\\d\\aAB", 4, 6, u"|AB", 1, 3}, Case{u"AB\\D\\a", 0, 1, u"AB|", 0, 1},
-                          // a mark inside the sequence moves behind its "|"
-                          Case{u"A\\d\\aB", 2, 6, u"A|B", 2, 3}, Case{u"\\d\\a", 0, 4, u"|", 0, 1},
-                          // "\\" is passed over whole; a mark between its backslashes stays
-                          Case{u"\\\\d\\a", 1, 5, u"\\\\d\\a", 1, 5}, Case{u"\\d\\x", 0, 4, u"\\d\\x", 0, 4},
-                          Case{u"x", -1, -1, u"x", -1, -1}}) {
-        CCnvLyfText::NumFieldText in;
-        in.text = c.text;
-        in.start = c.start;
-        in.end = c.end;
-        const CCnvLyfText::NumFieldText out = CBarcodeData::ReplaceBreakSequences(in);
-        EXPECT_EQ(c.replaced, out.text);
-        EXPECT_EQ(c.newStart, out.start);
-        EXPECT_EQ(c.newEnd, out.end);
-    }
 }
 
 } // namespace
