@@ -29,7 +29,7 @@ std::string Hex(const Bytes& bytes)
     return s;
 }
 
-class CertificateOperationsTest : public TransferTest {
+class OperationsCertificatesTest : public TransferTest {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Uploads
 
-TEST_F(CertificateOperationsTest, AnUploadIsOneWriteOfItsRecordsThenTheResultHalfASecondLater)
+TEST_F(OperationsCertificatesTest, AnUploadIsOneWriteOfItsRecordsThenTheResultHalfASecondLater)
 {
     struct Row {
         const char* name;
@@ -134,7 +134,7 @@ TEST_F(CertificateOperationsTest, AnUploadIsOneWriteOfItsRecordsThenTheResultHal
     }
 }
 
-TEST_F(CertificateOperationsTest, ThePrintersResultByteDecides)
+TEST_F(OperationsCertificatesTest, ThePrintersResultByteDecides)
 {
     struct Row {
         int32_t query;
@@ -160,7 +160,7 @@ TEST_F(CertificateOperationsTest, ThePrintersResultByteDecides)
     }
 }
 
-TEST_F(CertificateOperationsTest, UploadRefusalsComeInTheirOrder)
+TEST_F(OperationsCertificatesTest, UploadRefusalsComeInTheirOrder)
 {
     struct Row {
         const char* name;
@@ -222,7 +222,7 @@ TEST_F(CertificateOperationsTest, UploadRefusalsComeInTheirOrder)
     }
 }
 
-TEST_F(CertificateOperationsTest, CaUploadRefusesAClientExtension)
+TEST_F(OperationsCertificatesTest, CaUploadRefusesAClientExtension)
 {
     const std::string p12 = WriteFile("a.p12", "x");
     const std::string pem = WriteFile("b.PEM", "x");
@@ -235,7 +235,7 @@ TEST_F(CertificateOperationsTest, CaUploadRefusesAClientExtension)
 
 // A status object that refuses the certificate commands refuses every operation
 // before the printer is asked or sent anything.
-TEST_F(CertificateOperationsTest, EveryOperationIsRefusedWhenTheStatusObjectDoesNotCarryCertificates)
+TEST_F(OperationsCertificatesTest, EveryOperationIsRefusedWhenTheStatusObjectDoesNotCarryCertificates)
 {
     const std::string p12 = WriteFile("a.p12", "P12-DATA");
     const std::string pem = WriteFile("b.pem", "PEM-DATA");
@@ -266,7 +266,7 @@ TEST_F(CertificateOperationsTest, EveryOperationIsRefusedWhenTheStatusObjectDoes
     EXPECT_EQ(text, "untouched");
 }
 
-TEST_F(CertificateOperationsTest, WithoutConnectionObjectsNothingIsAsked)
+TEST_F(OperationsCertificatesTest, WithoutConnectionObjectsNothingIsAsked)
 {
     ops.SetPortInstances(&dataPort, nullptr, &certStatus, &vireon, &console);
     const std::string path = WriteFile("a.p12", "x");
@@ -278,7 +278,7 @@ TEST_F(CertificateOperationsTest, WithoutConnectionObjectsNothingIsAsked)
     EXPECT_TRUE(Logged("*ERR - SetPortInstances is not called."));
 }
 
-TEST_F(CertificateOperationsTest, ThePasswordReachesNeitherTheLogNorADump)
+TEST_F(OperationsCertificatesTest, ThePasswordReachesNeitherTheLogNorADump)
 {
     const std::string secret = "Pa55-w0rd!";
     const std::string path = WriteFile("client.p12", "P12-DATA");
@@ -299,7 +299,7 @@ TEST_F(CertificateOperationsTest, ThePasswordReachesNeitherTheLogNorADump)
 // ---------------------------------------------------------------------------
 // Lists
 
-TEST_F(CertificateOperationsTest, ListsAreShownWithTheirIndex)
+TEST_F(OperationsCertificatesTest, ListsAreShownWithTheirIndex)
 {
     certStatus.clientList = {-1, 1, {"ABC"}, {"2024/12/31"}};
     certStatus.caList = {-1, 2, {"Root", "Intermediate-CA-2030"}, {"2030/1/5", "2031/12/1"}};
@@ -320,7 +320,7 @@ TEST_F(CertificateOperationsTest, ListsAreShownWithTheirIndex)
     EXPECT_TRUE(Logged("End - GetCaCertificates (lResult = -1)"));
 }
 
-TEST_F(CertificateOperationsTest, ListRefusalsAndFailures)
+TEST_F(OperationsCertificatesTest, ListRefusalsAndFailures)
 {
     std::string text = "untouched";
     EXPECT_EQ(ops.GetClientCertificates(nullptr), 101);
@@ -342,7 +342,7 @@ TEST_F(CertificateOperationsTest, ListRefusalsAndFailures)
 // ---------------------------------------------------------------------------
 // Removals
 
-TEST_F(CertificateOperationsTest, RemovalChecksItsIndexThenTheChannel)
+TEST_F(OperationsCertificatesTest, RemovalChecksItsIndexThenTheChannel)
 {
     const std::string fifty(50, '9');
     struct Row {
@@ -379,7 +379,7 @@ TEST_F(CertificateOperationsTest, RemovalChecksItsIndexThenTheChannel)
     }
 }
 
-TEST_F(CertificateOperationsTest, CaRemovalPassesOnTheStatusObjectsAnswer)
+TEST_F(OperationsCertificatesTest, CaRemovalPassesOnTheStatusObjectsAnswer)
 {
     certStatus.removeResult = 307;
     EXPECT_EQ(ops.RemoveCaCertificate("3"), 307);
