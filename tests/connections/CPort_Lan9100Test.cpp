@@ -611,6 +611,8 @@ TEST_F(CPort_Lan9100Test, FixedAnswersAndBadArguments)
 } // namespace
 
 namespace {
+// The simulator's tests send the fixture's text pattern (no printer command), not
+// the pattern above.
 
 TEST_F(SimulatorNetTest, RawWritesArriveIntact)
 {
@@ -619,7 +621,7 @@ TEST_F(SimulatorNetTest, RawWritesArriveIntact)
         CPort_Lan9100 port(Address());
         ASSERT_TRUE(port.Open(0)) << size;
         port.SetTimeout(60000);
-        const std::string data = Pattern(size);
+        const std::string data = ::Pattern(size);
         uint32_t written = 0;
         testsupport::ConsoleCapture printed;
         EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(size), &written), -1) << size;
@@ -641,7 +643,7 @@ TEST_F(SimulatorNetTest, PrinterClosingMidSendGives301)
     CPort_Lan9100 port(Address());
     ASSERT_TRUE(port.Open(0));
     port.SetTimeout(60000);
-    const std::string data = Pattern(32u << 20);
+    const std::string data = ::Pattern(32u << 20);
     uint32_t written = 0;
     testsupport::ConsoleCapture printed;
     EXPECT_EQ(port.Write(data.data(), static_cast<uint32_t>(data.size()), &written), 301);
@@ -661,7 +663,7 @@ TEST_F(SimulatorNetTest, StalledPrinterGives303WithinTheLimit)
     CPort_Lan9100 port(Address());
     ASSERT_TRUE(port.Open(0));
     port.SetTimeout(1500);
-    const std::string data = Pattern(64u << 20);
+    const std::string data = ::Pattern(64u << 20);
     uint32_t written = 0;
     const auto start = std::chrono::steady_clock::now();
     testsupport::ConsoleCapture printed;
