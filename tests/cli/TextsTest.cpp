@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "ExpectedUsage.h"
@@ -80,6 +81,19 @@ TEST(Texts, VersionStringsComeFromTheProjectVersion)
     int dots = 0;
     for (char c : version) dots += c == '.';
     EXPECT_EQ(dots, 3);
+}
+
+// The UI locale key is made once per process: CTest runs every test case in a
+// process of its own, so no other test has made it first.
+TEST(LocaleKey, UiLocaleKeyIsMadeOnceFromTheEnvironment)
+{
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    EXPECT_EQ(GetUiLocaleKey(), "de_DE");
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(GetUiLocaleKey(), "de_DE") << "kept for the process";
+    // A German UI gets the English notice.
+    EXPECT_EQ(LoadOpenSourceNotice(), LoadTextResource(kOpenSourceNoticeId));
+    unsetenv("LC_ALL");
 }
 
 } // namespace
