@@ -254,8 +254,8 @@ ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer& block, IPo
                 if (writeResult == kResultSuccess && written == block.Size()) {
                     WriteDebugLog("Finished to write data to the port.");
                 } else {
-                    WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)",
-                                  static_cast<int>(written), static_cast<int>(block.Size()));
+                    WriteDebugLog("*ERR - Failed to write all data. (Writted=%u, Expected=%u)",
+                                  static_cast<unsigned>(written), static_cast<unsigned>(block.Size()));
                     // A write that claims success for part of the block did not deliver it.
                     result = writeResult == kResultSuccess ? kResultSendFailedUsbTimeout : writeResult;
                 }

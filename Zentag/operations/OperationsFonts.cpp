@@ -399,8 +399,8 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
             uint32_t written = 0;
             const int32_t writeResult = firmwarePort->Write(command.Data(), command.Size(), &written);
             if (writeResult != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                              static_cast<int>(command.Size()));
+                WriteDebugLog("*ERR - Failed to write all data. (Writted=%u, Expected=%u)",
+                              static_cast<unsigned>(written), static_cast<unsigned>(command.Size()));
                 result = writeResult;
             } else {
                 WriteDebugLog("Finished to write data to the port.");

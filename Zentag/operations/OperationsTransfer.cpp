@@ -245,8 +245,8 @@ ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target,
             uint32_t written = 0;
             const int32_t writeResult = target->WriteSource(bytes, &written);
             if (writeResult != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to write all data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                              static_cast<int>(count));
+                WriteDebugLog("*ERR - Failed to write all data. (Writted=%u, Expected=%u)",
+                              static_cast<unsigned>(written), static_cast<unsigned>(count));
                 result = writeResult;
             } else {
                 WriteDebugLog("Finished to write data to the port.");
@@ -350,8 +350,8 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
         const int32_t sent = target->SendFile(data, static_cast<uint32_t>(headSize), data + headSize,
                                               static_cast<uint32_t>(dataSize), &written);
         if (sent != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to write tq3 data. (Writted=%d, Expected=%d)", static_cast<int>(written),
-                          static_cast<int>(dataSize));
+            WriteDebugLog("*ERR - Failed to write tq3 data. (Writted=%u, Expected=%u)", static_cast<unsigned>(written),
+                          static_cast<unsigned>(dataSize));
         }
         return sent;
     });

@@ -172,6 +172,7 @@ bool WriteAll(int fd, const char* data, size_t size)
             if (errno == EINTR) continue;
             return false;
         }
+        if (written == 0) return false; // a file that takes nothing would never end
         data += written;
         size -= static_cast<size_t>(written);
     }
