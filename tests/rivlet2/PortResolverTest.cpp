@@ -1,13 +1,28 @@
 // Finding the device path over hand-written system images: the print monitor's
 // ports, the registry walk over USB devices of the listed vendors, the printer
-// interfaces of the device's parent, and the one-entry cache.
+// interfaces of the device's parent, and the one-entry cache; then over the
+// machine's own USB printers (a queue whose device is a printer of the kernel's
+// view, by the registry walk when its vendor is listed, else by its printer
+// interface), and over the example system image of the repository.
 #include "CoreFixture.h"
+#include "MachineUsbFixture.h"
 
 #include "rivlet2/PortResolver.h"
+#include "rivlet2/UsbDevicePrefixes.h"
 
+#include "platform/Devices.h"
+#include "platform/Spooler.h"
+#include "platform/UsbPrinters.h"
+
+#include "KernelUsbTree.h"
 #include "ParamName.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace rivlet2test {
 namespace {
@@ -270,6 +285,73 @@ INSTANTIATE_TEST_SUITE_P(Ids, ParentPrefixTest,
                                            PrefixCase{"A\\B\\12345678", true, "1"},
                                            PrefixCase{"A\\B\\1234567", false, "unchanged"},
                                            PrefixCase{"7&2a1b3c4d&0&USB001", false, "unchanged"}));
+
+// --- the machine's own USB printers --------------------------------------------
+
+using PortResolverTest = MachineUsbFixture;
+
+TEST_F(PortResolverTest, QueueReachesTheKernelsPrinterByTheWalkOrByItsInterface)
+{
+    testsupport::KernelUsbPrinter first;
+    first.serial = "000000002";
+    first.usbPort = "1-2";
+    testsupport::PlugKernelUsbPrinter(Sysfs(), first);
+    testsupport::KernelUsbPrinter wanted;
+    wanted.number = 1;
+    testsupport::PlugKernelUsbPrinter(Sysfs(), wanted);
+    const platform::UsbPrinter printer = platform::ListUsbPrinters().at(1);
+    ASSERT_EQ(printer.serial, "000000001");
+    WriteQueueOn(printer);
+    const std::string path = platform::UsbDevicePath(printer);
+    const std::vector<std::string> three = {path, path, path};
+    const std::vector<std::string> listed = {rivlet2::MakeDevicePrefix("0000", '2')};
+    const std::vector<std::string> unlisted = {rivlet2::MakeDevicePrefix("1111", '2')};
+
+    // The walk takes a listed vendor's device whether or not its node is there.
+    EXPECT_EQ(Opened(listed), three);
+    // The interface walk takes any vendor's, but only a present one.
+    EXPECT_TRUE(Opened(unlisted).empty());
+    Root().WriteFile(Node(1), "");
+    EXPECT_EQ(Opened(unlisted), three);
+}
+
+// --- the example system image ----------------------------------------------------
+
+// examples/HKLM.reg, which the README points a user with a real printer to, read as
+// the program reads it: the USB queue's walk ends at the device node, so the
+// example stays true.
+std::string ExampleImage()
+{
+    std::ifstream in(std::string(ZENTAG_SOURCE_DIR) + "/examples/HKLM.reg", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ExampleSystemImage, UsbQueueReachesItsDeviceNode)
+{
+    harness::TestRoot root;
+    harness::ScopedProcessEnvironment env(root.Environment());
+    const std::string image = ExampleImage();
+    ASSERT_FALSE(image.empty());
+    root.WriteFile(root.SystemDir() + "/HKLM.reg", image);
+
+    std::vector<std::string> queues;
+    for (const platform::PrinterInfo& printer : platform::Spooler::EnumLocalPrinters())
+        queues.push_back(printer.name + " " + printer.port);
+    EXPECT_EQ(queues, (std::vector<std::string>{"Label Net IP_192.0.2.10", "Label USB USB001"}));
+
+    platform::FakeClock clock;
+    FakeUsbSystem system{clock};
+    // The example's vendor ids accept its device.
+    rivlet2::CPortResolver resolver{system, rivlet2::ConfiguredDevicePrefixes()};
+    std::string path;
+    ASSERT_TRUE(resolver.FindUsbPathByRegistry("Label USB", "USB001", path));
+    EXPECT_EQ(path, "\\\\?\\usb#vid_0000&pid_2000#000000001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+    std::string endpoint;
+    ASSERT_TRUE(platform::LookupDeviceEndpoint(path, endpoint));
+    EXPECT_EQ(endpoint, "/dev/usb/lp0");
+}
 
 } // namespace
 } // namespace rivlet2test

@@ -1,12 +1,22 @@
 // The bitmap template body: the words and packed rows of a small picture in its
-// different files, the 2560-dot limits of a large one, and the raster helpers.
+// different files, the 2560-dot limits of a large one, and the raster helpers; and
+// the bitmap conversion through the conversion frame: the header names the database
+// of a template section in the file's bytes, and a bitmap that cannot be loaded is
+// last error 2.
+#include "FrameFixture.h"
 #include "MonoFixtures.h"
 
+#include "BmpFile.h"
 #include "PackageBytes.h"
 
 #include "bitmap/CnvBmp.h"
 #include "core/ConverterError.h"
+#include "frame/ConversionFrame.h"
 #include "writers/Tq3File.h"
+
+#include "platform/ConverterExports.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -194,6 +204,57 @@ TEST_F(CnvBmpTest, ClearBufferClearsWordsAndOneHalfWord)
         Bytes expected(10, 0xAA);
         std::fill(expected.begin(), expected.begin() + static_cast<long>(c.cleared), 0);
         EXPECT_EQ(expected, buffer);
+    }
+}
+
+// --- through the conversion frame -------------------------------------------------
+
+using FrameTest = FrameFixture;
+
+TEST_F(FrameTest, BitmapHeaderNamesTheDatabaseOfATemplateSectionInItsBytes)
+{
+    // The bitmap read as a profile: a section after the pixels, or among them.
+    const Bytes section = Ascii("\r\n[Template]\r\nDatabaseFile=stock.csv\r\n");
+    BmpFile bmp;
+    bmp.width = 16;
+    bmp.height = 16;
+    bmp.bitCount = 24;
+    bmp.pixels = Bytes(16 * 48, 0x7F);
+    const Bytes after = Concat({bmp.Build(), section});
+    std::copy(section.begin(), section.end(), bmp.pixels.begin() + 10);
+    for (const Bytes& file : {after, bmp.Build()}) {
+        WriteBytes(File("in.bmp"), file);
+        ASSERT_EQ(1, ConvertBmpToTq3(WideFile("in.bmp"), WideFile("out.tq3")));
+        const Bytes tq3 = ReadBytes(File("out.tq3"));
+        Bytes name(16, 0);
+        const std::string stock = "stock";
+        std::copy(stock.begin(), stock.end(), name.begin());
+        EXPECT_EQ(Hex(name), Hex(SliceExact(tq3, 48, 16)));
+    }
+}
+
+TEST_F(FrameTest, BitmapThatCannotBeLoadedIsLastErrorTwo)
+{
+    const std::string text = "not a bitmap at all, only text";
+    WriteBytes(File("text.bmp"), Bytes(text.begin(), text.end()));
+    BmpFile crafted;
+    crafted.width = 8;
+    crafted.height = 1;
+    crafted.palette = {kWhite, kBlack};
+    crafted.pixels = {0, 0, 0, 0};
+    crafted.offBits = 0xFFFFFF00;
+    WriteBytes(File("crafted.bmp"), crafted.Build());
+    ASSERT_EQ(0, ::mkdir(File("folder.bmp").c_str(), 0700));
+
+    for (const char* name : {"missing.bmp", "text.bmp", "crafted.bmp", "folder.bmp"}) {
+        SCOPED_TRACE(name);
+        ::unlink(File("out.tq3").c_str());
+        EXPECT_EQ(0, ConvertBmpToTq3(WideFile(name), WideFile("out.tq3")));
+        EXPECT_EQ(2, ConverterLastError());
+        // The template file was created before the bitmap was loaded, and holds nothing.
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(File("out.tq3").c_str(), &st));
+        EXPECT_EQ(0, st.st_size);
     }
 }
 

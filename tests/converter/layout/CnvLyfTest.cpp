@@ -1,12 +1,17 @@
 // The whole layout body in a first-family build (R 203): the four section sizes in
 // their order, the code page, the sections, the paper record and the file time;
 // the images' links filled in by the images section; a paper the table lacks;
-// object counts that cannot be converted; and the display title.
+// object counts that cannot be converted; and the display title. Then the print area
+// (head 576 dots, right clamp 85038), worked out by hand from the layout's numbers.
 #include "LayoutBodySupport.h"
 
 #include "text/CnvChar.h"
 #include "layout/CnvLyf.h"
 #include "layout/CnvLyfDTxt.h"
+#include "layout/CnvLyfGF.h"
+#include "layout/LayoutCounts.h"
+#include "layout/reader/LayoutPaper.h"
+#include "layout/reader/LayoutState.h"
 #include "frame/ConversionFrame.h"
 #include "core/ConverterError.h"
 
@@ -205,6 +210,84 @@ TEST_F(CnvLyfTest, DisplayTitleFirstCodesAndSecondOnesUpTo15Words)
         const Bytes bytes = Finish(file);
         EXPECT_EQ(c.words, Slice(bytes, 128, bytes.size()));
     }
+}
+
+// --- the print area ---------------------------------------------------------------
+
+using PrintAreaTest = LayoutTest;
+
+TEST_F(PrintAreaTest, CentredOnTheHeadShiftedByTheOffsetAndLimitedAlongTheLabel)
+{
+    struct Case {
+        const char* what;
+        std::string layout;
+        LayoutPaper paper;
+        LyfRect area;
+    };
+    const Case cases[] = {
+        {"centred on the head",
+         "[Template]\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 400, 576}},
+        {"offset, top to bottom: bottom (576+1+400)/2-100, top 388-576",
+         "[Template]\nUnit=203\nSize=400,0\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
+         MakePaper(20, 40, 576, 100),
+         {0, -188, 400, 388}},
+        {"offset, bottom to top: top 100-(576-400+1)/2",
+         "[Template]\nUnit=203\nSize=400,0\nBottomToTop=1\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
+         MakePaper(20, 40, 576, 100),
+         {0, 12, 400, 588}},
+        {"bottom to top never starts above 0",
+         "[Template]\nUnit=203\nSize=400,0\nBottomToTop=1\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 400, 576}},
+        {"the length less the bottom margin limits the objects",
+         "[Template]\nUnit=203\nSize=576,300\nTextNum=1\n[Text1]\nRect=100,50,400,150\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 260, 576}},
+        {"but not the images",
+         "[Template]\nUnit=203\nSize=576,300\nTextNum=1\nImageNum=1\n[Text1]\nRect=100,50,400,150\n"
+         "[Image1]\nRect=0,0,500,100\nImageFile=missing.bmp\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 500, 576}},
+        {"the right clamp",
+         "[Template]\nUnit=203\nSize=576,0\nBarcodeNum=1\n[Barcode1]\nRect=0,0,90000,10\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 85038, 576}},
+        {"Unit 100: width rounded up (284), margin 19, head 283, offset 4 truncated",
+         "[Template]\nUnit=100\nSize=250,200\n2DBarcodeNum=1\n[2DBarcode1]\nRect=0,0,190,10\n",
+         MakePaper(20, 40, 576, 10),
+         {0, -21, 181, 263}},
+        {"right edges below 0 leave the right edge at 0",
+         "[Template]\nUnit=203\nSize=576,0\nTextNum=1\n[Text1]\nRect=-50,0,-10,10\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 0, 0, 576}},
+        {"Unit 0: no width, head or offset",
+         "[Template]\nUnit=0\nSize=576,0\nTextNum=1\n[Text1]\nRect=0,0,400,10\n",
+         MakePaper(20, 40, 576, 0),
+         {0, 288, 400, 288}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLyfFile layout = Open(c.layout);
+        CCnvLyf::CalcPrintArea(layout, LayoutCounts::Read(layout), c.paper);
+        EXPECT_EQ(c.area, CLayoutState::PrintArea());
+    }
+}
+
+TEST_F(PrintAreaTest, ImagesReachAsFarAsTheirBitmaps)
+{
+    // A 1-bit BMP 406 pixels wide widens a 100-unit rectangle to 406 units (Unit = R).
+    WriteBytes(File("wide.bmp"), BlackBmp(406, 2));
+    CLyfFile layout = Open(
+        "[Template]\nUnit=203\nSize=576,0\nImageNum=1\n[Image1]\nRect=0,0,100,50\n"
+        "ImageFile=wide.bmp\n");
+    const LayoutCounts counts = LayoutCounts::Read(layout);
+    const LayoutPaper paper = MakePaper(20, 40, 576, 0);
+    CCnvLyf::CalcPrintArea(layout, counts, paper);
+    EXPECT_EQ(406, CLayoutState::PrintArea().right);
+    // Label length: 407 + lead 20 - 60 = 367, but the image is 407 dots wide.
+    EXPECT_EQ(407, CCnvLyfGF::CalcLabelLength(layout, counts, paper, 20));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "frame/ConverterReset.h"
 #include "layout/LayoutCounts.h"
 #include "layout/ILayoutObjects.h"
+#include "layout/reader/LayoutPaper.h"
 #include "layout/reader/LayoutState.h"
 #include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
@@ -162,5 +163,26 @@ protected:
         return ReadBytes(File(name));
     }
 };
+
+// A paper of the given margins, printable width and offset, in dots.
+inline LayoutPaper MakePaper(int32_t top, int32_t bottom, int32_t width, int32_t offset)
+{
+    LayoutPaper paper;
+    paper.topMargin = top;
+    paper.bottomMargin = bottom;
+    paper.printWidth = width;
+    paper.offset = offset;
+    return paper;
+}
+
+// The paper of a second-family build at 200 dpi with the given printable width.
+inline LayoutPaper SecondFamilyPaper(int32_t width)
+{
+    LayoutPaper paper;
+    paper.topMargin = 20;
+    paper.bottomMargin = 47;
+    paper.printWidth = width;
+    return paper;
+}
 
 } // namespace lyfbody

@@ -1,32 +1,24 @@
-// The print area of a second-family build (R 200, right clamp 85039, maximum length
-// 23622): centred on the layout's extent across the head, one dot taller than the
-// printable width, whatever BottomToTop says; and the label length held at this
-// build's maximum.
+// The print area of a second-family build (R 200, right clamp 85039): centred on the
+// layout's extent across the head, one dot taller than the printable width, whatever
+// BottomToTop says.
 #include "LayoutBodySupport.h"
 
 #include "layout/CnvLyf.h"
-#include "layout/CnvLyfGF.h"
 #include "layout/LayoutCounts.h"
 #include "layout/reader/LayoutPaper.h"
+#include "layout/reader/LayoutState.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
 using namespace lyfbody;
 
-LayoutPaper SecondFamilyPaper(int32_t width)
-{
-    LayoutPaper paper;
-    paper.topMargin = 20;
-    paper.bottomMargin = 47;
-    paper.printWidth = width;
-    return paper;
-}
+using CnvLyfSecondFamilyTest = LayoutTest;
 
-using SecondFamilyTest = LayoutTest;
-
-TEST_F(SecondFamilyTest, PrintAreaCentredOnTheLayout)
+TEST_F(CnvLyfSecondFamilyTest, PrintAreaCentredOnTheLayout)
 {
     struct Case {
         const char* what;
@@ -70,12 +62,6 @@ TEST_F(SecondFamilyTest, PrintAreaCentredOnTheLayout)
         CCnvLyf::CalcPrintArea(layout, LayoutCounts::Read(layout), SecondFamilyPaper(c.width));
         EXPECT_EQ(c.area, CLayoutState::PrintArea());
     }
-}
-
-TEST_F(SecondFamilyTest, LabelLengthHeldAtThisBuildsMaximum)
-{
-    CLyfFile layout = Open("[Template]\nUnit=200\nSize=1654,30000\nTextNum=1\n[Text1]\nRect=0,0,10,10\n");
-    EXPECT_EQ(23622, CCnvLyfGF::CalcLabelLength(layout, LayoutCounts::Read(layout), SecondFamilyPaper(1632), 0));
 }
 
 } // namespace

@@ -1,90 +1,18 @@
-// The package and template-file readers on crafted files. Every file is built here
-// by hand, byte by byte, from the file layout; each case must give its result without
-// reading past the bytes present (the suite also runs under ASan).
+// The package reader on crafted files. Every file is built here by hand, byte by byte, from
+// the file layout; each case must give its result without reading past the bytes
+// present (the suite also runs under ASan).
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "CraftedPackages.h"
 #include "OperationsFixture.h"
 
 namespace {
 
-using PackageReadersTest = OperationsTest;
-
-// ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F"
-const std::string kPreamble = "\x1b%-12345X@PJL ENTER LANGUAGE=PCL\n\x1b\r!12355F";
-// ESC i F I ESC i F D
-const std::string kLeadIn =
-    "\x1b"
-    "iFI"
-    "\x1b"
-    "iFD";
-
-std::string Le32(uint32_t v)
-{
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-            static_cast<char>(v >> 24)};
-}
-
-struct HeaderFields {
-    uint8_t headSize = 0x80;
-    char series = '7';
-    char model = 'E';
-    char country = '1';
-    uint16_t type = 0x0100;
-    uint32_t dataSize = 0;
-    uint8_t reconnect = 1;
-    uint8_t mark = 0x90;
-    const char* title = "LABEL1";
-};
-
-// A template header of the given size with the fields the readers look at.
-std::string Header(const HeaderFields& f)
-{
-    std::string h(f.headSize == 0x40 ? 64 : 128, '\0');
-    h[0] = static_cast<char>(f.mark);
-    h[1] = static_cast<char>(f.headSize);
-    h[2] = f.series;
-    h[3] = f.model;
-    h[4] = f.country;
-    h[6] = static_cast<char>(f.type & 0xFF);
-    h[7] = static_cast<char>(f.type >> 8);
-    h[14] = '\x34'; // checksum 0x1234
-    h[15] = '\x12';
-    h.replace(16, 4, Le32(f.dataSize));
-    h.replace(20, 8, "\x01\x02\x03\x04\x05\x06\x07\x08");
-    h[29] = static_cast<char>(f.reconnect);
-    std::memcpy(&h[32], f.title, std::strlen(f.title));
-    return h;
-}
-
-std::string Data(size_t n) { return std::string(n, '\x5a'); }
-
-// Lead-in, header, the repeated size (unless left out) and the data.
-std::string Record(const HeaderFields& f, const std::string& data, bool repeatSize = true)
-{
-    return kLeadIn + Header(f) + (repeatSize ? Le32(f.dataSize) : "") + data;
-}
-
-// Preamble, model name, its 0 byte, the pad byte when 43 + L is odd, the records.
-std::string Package(const std::string& name, const std::string& records)
-{
-    std::string pad((43 + name.size()) % 2 == 1 ? 1 : 0, '\0');
-    return kPreamble + name + std::string(1, '\0') + pad + records;
-}
-
-HeaderFields Fields(uint16_t type, uint32_t dataSize, uint8_t headSize = 0x80, char country = '1',
-                    uint8_t reconnect = 1)
-{
-    HeaderFields f;
-    f.type = type;
-    f.dataSize = dataSize;
-    f.headSize = headSize;
-    f.country = country;
-    f.reconnect = reconnect;
-    return f;
-}
+using namespace crafted;
+using RpkReaderTest = OperationsTest;
 
 struct RpkCase {
     const char* name;
@@ -257,7 +185,7 @@ std::vector<RpkCase> RpkCases()
     return cases;
 }
 
-TEST_F(PackageReadersTest, RpkFilesCrafted)
+TEST_F(RpkReaderTest, RpkFilesCrafted)
 {
     for (const RpkCase& c : RpkCases()) {
         SCOPED_TRACE(c.name);
@@ -283,7 +211,7 @@ TEST_F(PackageReadersTest, RpkFilesCrafted)
     }
 }
 
-TEST_F(PackageReadersTest, RpkRecordsKeepTheirHeaders)
+TEST_F(RpkReaderTest, RpkRecordsKeepTheirHeaders)
 {
     HeaderFields second = Fields(0x0200, 60, 0x40);
     second.series = '5';
@@ -313,7 +241,7 @@ TEST_F(PackageReadersTest, RpkRecordsKeepTheirHeaders)
     EXPECT_EQ(status.clears, 0);
 }
 
-TEST_F(PackageReadersTest, RpkPathOutputsAndExtension)
+TEST_F(RpkReaderTest, RpkPathOutputsAndExtension)
 {
     const std::string good = Package("HX-5170K", Record(Fields(0x0100, 4), Data(4)));
     std::string modelName;
@@ -351,7 +279,7 @@ TEST_F(PackageReadersTest, RpkPathOutputsAndExtension)
     EXPECT_TRUE(Logged("*ERR - One of the pointer is not initialized."));
 }
 
-TEST_F(PackageReadersTest, RecordWalkOnItsOwn)
+TEST_F(RpkReaderTest, RecordWalkOnItsOwn)
 {
     std::vector<Tq3HeaderInfo> records;
     int restart = 5, reconnect = 5;
@@ -369,83 +297,6 @@ TEST_F(PackageReadersTest, RecordWalkOnItsOwn)
                                   &reconnect, &series, &model, &country),
               -1);
     EXPECT_EQ(records.size(), 2u);
-}
-
-struct Tq3Case {
-    const char* name;
-    std::string bytes;
-    ResultCode expected;
-    int restart;
-    int reconnect;
-    char country;
-    const char* line;
-};
-
-TEST_F(PackageReadersTest, Tq3FilesCrafted)
-{
-    const std::string h128 = Header(Fields(0x0100, 4));
-    const std::vector<Tq3Case> cases = {
-        {"63 bytes", h128.substr(0, 63), 110, 9, 9, 'X', "*ERR - Invalid TQ3 header.size:63, data:90"},
-        {"second byte 0x41", "\x90\x41" + h128.substr(2), 110, 9, 9, 'X',
-         "*ERR - Invalid TQ3 header.headMark:144, headSize:65"},
-        {"head mark 0x91", "\x91" + h128.substr(1), 110, 9, 9, 'X',
-         "*ERR - Invalid TQ3 header.headMark:145, headSize:128"},
-        {"64-byte header alone", Header(Fields(0x0100, 0, 0x40)), -1, 9, 9, 'X', nullptr},
-        {"128-byte header announced, 64 bytes there", h128.substr(0, 64), -1, 9, 9, 'X', nullptr},
-        {"restart record that waits for the printer", Header(Fields(0x0600, 4, 0x80, '3', 0)) + Data(4), -1, 1, 1, '3',
-         nullptr},
-        {"restart record without country", Header(Fields(0x0601, 4, 0x80, '3', 1)) + Data(4), -1, 1, 0, 'X', nullptr},
-        {"0x0680 in the 64-byte form", Header(Fields(0x0680, 4, 0x40, '5', 1)) + Data(4), -1, 1, 0, '5', nullptr},
-        {"empty file", "", 110, 9, 9, 'X', "*ERR - Invalid TQ3 header.size:0, data:0"},
-    };
-    for (const Tq3Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClearLog();
-        status.clears = 0;
-        const std::string path = WriteBytes("case.tq3", c.bytes);
-        std::vector<Tq3HeaderInfo> records;
-        int restart = 9, reconnect = 9; // kept unless a restart record says otherwise
-        char series = 0, model = 0, country = 'X';
-        EXPECT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country), c.expected);
-        EXPECT_EQ(records.size(), c.expected == -1 ? 1u : 0u);
-        EXPECT_EQ(restart, c.restart);
-        EXPECT_EQ(reconnect, c.reconnect);
-        EXPECT_EQ(country, c.country);
-        if (c.expected == -1) {
-            EXPECT_EQ(series, '7');
-            EXPECT_EQ(model, 'E');
-        }
-        if (c.line != nullptr) {
-            EXPECT_TRUE(Logged(c.line)) << Log();
-        }
-        EXPECT_EQ(status.clears > 0, c.expected != -1);
-    }
-}
-
-TEST_F(PackageReadersTest, Tq3ReadsOnlyTheFirstHeader)
-{
-    // Two templates in one file, the first in the 64-byte form: one record, made
-    // from the 128 bytes at the start of the file.
-    const std::string first = Header(Fields(0x0100, 64, 0x40)) + std::string(64, '\x11');
-    const std::string path = WriteBytes("two.tq3", first + Header(Fields(0x0600, 4, 0x80, '2', 0)) + Data(4));
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0, reconnect = 0;
-    char country = 'X';
-    // Series and model outputs are optional.
-    ASSERT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, nullptr, nullptr, &country), -1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].type, 0x0100);
-    EXPECT_EQ(std::memcmp(records[0].raw128, first.data(), 128), 0);
-    EXPECT_EQ(restart, 0);
-    EXPECT_EQ(country, 'X');
-
-    EXPECT_EQ(ops.ReadTq3FileHeader("", &records, &restart, &reconnect, nullptr, nullptr, &country), 110);
-    EXPECT_TRUE(Logged("*ERR - Invalid TQ3 header.size:0, data:0"));
-    EXPECT_EQ(
-        ops.ReadTq3FileHeader(RootPath() + "/none.tq3", &records, &restart, &reconnect, nullptr, nullptr, &country),
-        110);
-    EXPECT_EQ(ops.ReadTq3FileHeader(path, nullptr, &restart, &reconnect, nullptr, nullptr, &country), 0);
-    EXPECT_EQ(records.size(), 1u);
 }
 
 } // namespace

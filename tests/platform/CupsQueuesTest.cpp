@@ -33,7 +33,7 @@ const char* kMachine =
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_"
     "127.0.0.9]\n\"IPAddress\"=\"127.0.0.9\"\n\"HostName\"=\"\"\n\n";
 
-class SpoolerCupsTest : public ::testing::Test {
+class CupsQueuesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -77,7 +77,7 @@ protected:
     std::unique_ptr<harness::Cupsd> cupsd_;
 };
 
-TEST_F(SpoolerCupsTest, CupsQueuesFollowTheRegistryFilesWithPortsFromTheirDevices)
+TEST_F(CupsQueuesTest, CupsQueuesFollowTheRegistryFilesWithPortsFromTheirDevices)
 {
     AddQueue("net", "socket://127.0.0.20:9100");
     AddQueue("Socket", "socket://127.0.0.21:9100");
@@ -120,7 +120,7 @@ TEST_F(SpoolerCupsTest, CupsQueuesFollowTheRegistryFilesWithPortsFromTheirDevice
     EXPECT_FALSE(Spooler::GetStandardTcpIpPort("lpd://127.0.0.1/queue", port));
 }
 
-TEST_F(SpoolerCupsTest, UsbQueueLeadsToTheKernelsPrinterOfItsSerial)
+TEST_F(CupsQueuesTest, UsbQueueLeadsToTheKernelsPrinterOfItsSerial)
 {
     AddQueue("Usb", "usb://Tarvell/HX-5170K?serial=000000001");
     AddQueue("Again", "usb://Tarvell/HX-5170K?serial=000000001&interface=0");
@@ -155,7 +155,7 @@ TEST_F(SpoolerCupsTest, UsbQueueLeadsToTheKernelsPrinterOfItsSerial)
     EXPECT_FALSE(Spooler::GetPrinterData("Usb", "DeviceInstanceId", value));
 }
 
-TEST_F(SpoolerCupsTest, QueuePrintingToAUsbPrinterIsNamedForItsNode)
+TEST_F(CupsQueuesTest, QueuePrintingToAUsbPrinterIsNamedForItsNode)
 {
     AddQueue("Usb", "usb://Tarvell/HX-5170K?serial=000000001");
     AddQueue("Idle", "usb://Tarvell/HX-5170K?serial=000000001&interface=1");

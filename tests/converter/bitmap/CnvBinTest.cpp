@@ -1,10 +1,8 @@
-// The raw-data and bitmap conversions through the conversion frame: a raw-data body
-// is the source's bytes unchanged, an unreadable one is an empty body reported as
-// last error 4, and a bitmap that cannot be loaded is last error 2.
-#include "MonoFixtures.h"
+// The raw-data conversion through the conversion frame: the body is the source's
+// bytes unchanged, the header names the database of a template section the source
+// holds, and an unreadable source is an empty body reported as last error 4.
+#include "FrameFixture.h"
 
-#include "BmpFile.h"
-#include "MessageCatcher.h"
 #include "PackageBytes.h"
 #include "ScopedEnv.h"
 #include "Utf16.h"
@@ -14,28 +12,12 @@
 #include "platform/ConverterExports.h"
 
 #include <algorithm>
-#include <optional>
-#include <sys/stat.h>
 
 namespace {
 
 using namespace cnvtest;
 
-class FrameTest : public ConverterBitmapTest {
-protected:
-    void SetUp() override
-    {
-        ConverterBitmapTest::SetUp();
-        sink_.emplace();
-    }
-    void TearDown() override
-    {
-        sink_.reset();
-        ConverterBitmapTest::TearDown();
-    }
-
-    std::optional<MessageCatcher> sink_;
-};
+using CnvBinTest = FrameFixture;
 
 Bytes AllByteValues()
 {
@@ -44,7 +26,7 @@ Bytes AllByteValues()
     return b;
 }
 
-TEST_F(FrameTest, RawDataBodyIsTheSourceUnchanged)
+TEST_F(CnvBinTest, RawDataBodyIsTheSourceUnchanged)
 {
     struct Case {
         const char* name;
@@ -73,7 +55,7 @@ TEST_F(FrameTest, RawDataBodyIsTheSourceUnchanged)
     }
 }
 
-TEST_F(FrameTest, RawDataHeaderNamesTheDatabaseOfItsTemplateSection)
+TEST_F(CnvBinTest, RawDataHeaderNamesTheDatabaseOfItsTemplateSection)
 {
     // The source read as a profile, however it is written: its bytes are read once,
     // for the body and the name together.
@@ -108,29 +90,7 @@ TEST_F(FrameTest, RawDataHeaderNamesTheDatabaseOfItsTemplateSection)
     }
 }
 
-TEST_F(FrameTest, BitmapHeaderNamesTheDatabaseOfATemplateSectionInItsBytes)
-{
-    // The bitmap read as a profile: a section after the pixels, or among them.
-    const Bytes section = Ascii("\r\n[Template]\r\nDatabaseFile=stock.csv\r\n");
-    BmpFile bmp;
-    bmp.width = 16;
-    bmp.height = 16;
-    bmp.bitCount = 24;
-    bmp.pixels = Bytes(16 * 48, 0x7F);
-    const Bytes after = Concat({bmp.Build(), section});
-    std::copy(section.begin(), section.end(), bmp.pixels.begin() + 10);
-    for (const Bytes& file : {after, bmp.Build()}) {
-        WriteBytes(File("in.bmp"), file);
-        ASSERT_EQ(1, ConvertBmpToTq3(WideFile("in.bmp"), WideFile("out.tq3")));
-        const Bytes tq3 = ReadBytes(File("out.tq3"));
-        Bytes name(16, 0);
-        const std::string stock = "stock";
-        std::copy(stock.begin(), stock.end(), name.begin());
-        EXPECT_EQ(Hex(name), Hex(SliceExact(tq3, 48, 16)));
-    }
-}
-
-TEST_F(FrameTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
+TEST_F(CnvBinTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
 {
     WriteBytes(File("empty.bin"), {});
     for (const char* name : {"missing.bin", "empty.bin"}) {
@@ -142,31 +102,6 @@ TEST_F(FrameTest, UnreadableRawDataIsAnEmptyBodyAndLastErrorFour)
         EXPECT_EQ(blank, ReadBytes(File("out.tq3")));
         const std::u16string message = u"ファイル " + WideFile(name) + u" が開けません";
         EXPECT_NE(sink_->messages.end(), std::find(sink_->messages.begin(), sink_->messages.end(), message));
-    }
-}
-
-TEST_F(FrameTest, BitmapThatCannotBeLoadedIsLastErrorTwo)
-{
-    const std::string text = "not a bitmap at all, only text";
-    WriteBytes(File("text.bmp"), Bytes(text.begin(), text.end()));
-    BmpFile crafted;
-    crafted.width = 8;
-    crafted.height = 1;
-    crafted.palette = {kWhite, kBlack};
-    crafted.pixels = {0, 0, 0, 0};
-    crafted.offBits = 0xFFFFFF00;
-    WriteBytes(File("crafted.bmp"), crafted.Build());
-    ASSERT_EQ(0, ::mkdir(File("folder.bmp").c_str(), 0700));
-
-    for (const char* name : {"missing.bmp", "text.bmp", "crafted.bmp", "folder.bmp"}) {
-        SCOPED_TRACE(name);
-        ::unlink(File("out.tq3").c_str());
-        EXPECT_EQ(0, ConvertBmpToTq3(WideFile(name), WideFile("out.tq3")));
-        EXPECT_EQ(2, ConverterLastError());
-        // The template file was created before the bitmap was loaded, and holds nothing.
-        struct stat st {};
-        ASSERT_EQ(0, ::stat(File("out.tq3").c_str(), &st));
-        EXPECT_EQ(0, st.st_size);
     }
 }
 

@@ -1,22 +1,18 @@
-// The layout reader and the initialisation in a second-family build (QTRN4336,
-// 200 dpi): PaperID 61 turns a layout, images widen at the build's resolution, and
-// no model data file is read.
+// The layout reader in a second-family build (QTRN4336, 200 dpi): PaperID 61 turns a
+// layout, and images widen at the build's resolution.
 #include "LayoutTestSupport.h"
 
-#include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "layout/reader/LyfFile.h"
-#include "layout/reader/PaperTbl.h"
-
-#include "platform/ConverterExports.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
-using LyfSecondFamilyTest = lyftest::LayoutFixture;
+using LyfFileSecondFamilyTest = lyftest::LayoutFixture;
 
-TEST_F(LyfSecondFamilyTest, PaperId61ExchangesTheSizeAndInvertsTheOrientation)
+TEST_F(LyfFileSecondFamilyTest, PaperId61ExchangesTheSizeAndInvertsTheOrientation)
 {
     struct Case {
         const char* lines;
@@ -49,7 +45,7 @@ TEST_F(LyfSecondFamilyTest, PaperId61ExchangesTheSizeAndInvertsTheOrientation)
     }
 }
 
-TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
+TEST_F(LyfFileSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
 {
     lyftest::WriteBytes(dir.File("wide.bmp"), lyftest::BlackBmp(406, 3));
     struct Case {
@@ -64,19 +60,6 @@ TEST_F(LyfSecondFamilyTest, ImagesWidenAtTheBuildsResolution)
         lyf.SetIndex(LyfObjectKind::Image, 1);
         EXPECT_EQ((LyfRect{0, 0, c.right, 50}), lyf.GetImageRect());
     }
-}
-
-TEST_F(LyfSecondFamilyTest, InitializationReadsNoModelDataFiles)
-{
-    ResetConverterState();
-    const lyftest::SystemImageFolder system(dir.Path());
-    const lyftest::Bytes file = lyftest::ModelFile(lyftest::Papers({1, 2}));
-    for (const char* name : {"TQt4336a.bin", "TQt4336.bin", "3/TQt4336a.bin", "3/TQt4336.bin"})
-        ASSERT_NO_FATAL_FAILURE(system.AddDriverFile(name, file));
-
-    EXPECT_EQ(1, InitializeW(u"4336"));
-    EXPECT_EQ(0, CPaperTbl::GetEntryCount());
-    ResetConverterState();
 }
 
 } // namespace
