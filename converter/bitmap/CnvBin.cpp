@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr uint32_t kPieceBytes = 1024 * 1024;
+// A piece stays in the cache between its read, its scan and its write.
+constexpr uint32_t kPieceBytes = 128 * 1024;
 constexpr uint32_t kProfileBuffer = 260; // the header reads the name into this many units
 
 } // namespace
