@@ -398,11 +398,31 @@ bool SingleByteKeepsAscii(const CodePageSpec& spec)
     return ComputeKeepsAscii(t);
 }
 
+// Whether the page's table, once built, gives every ASCII unit its own byte: what
+// glibc's encoder gives a unit of one or two bytes is what the table keeps, and
+// neither the patches nor the filling-in of missing units touch ASCII.
+bool EncodesAsciiAsItself(const CodePageSpec& spec)
+{
+    Iconv dec("UTF-16LE", spec.iconvName);
+    Iconv enc((std::string(spec.iconvName) + "//IGNORE").c_str(), "UTF-16LE");
+    if (!dec.ok() || !enc.ok()) return false; // no table at all
+    for (size_t i = 0; i < spec.patchCount; ++i)
+        if (spec.patches[i].unit < 0x80) return false;
+    for (unsigned unit = 0; unit < 0x80; ++unit) {
+        const uint8_t in[2] = {static_cast<uint8_t>(unit), 0};
+        uint8_t out[16];
+        if (enc.Convert(in, sizeof in, out, sizeof out) != 1 || out[0] != unit) return false;
+    }
+    return true;
+}
+
 struct Registry {
     std::array<std::once_flag, kSpecCount> once;
     std::array<std::unique_ptr<Table>, kSpecCount> tables;
     std::array<std::once_flag, kSpecCount> asciiOnce;
     std::array<bool, kSpecCount> keepsAscii{};
+    std::array<std::once_flag, kSpecCount> asciiEncodingOnce;
+    std::array<bool, kSpecCount> asciiEncodesAsItself{};
 };
 
 Registry& TheRegistry()
@@ -420,6 +440,17 @@ const Table* GetTable(uint32_t codePage)
         return r.tables[i].get();
     }
     return nullptr;
+}
+
+bool AsciiEncodesAsItself(uint32_t codePage)
+{
+    for (size_t i = 0; i < kSpecCount; ++i) {
+        if (kSpecs[i].codePage != codePage) continue;
+        Registry& r = TheRegistry();
+        std::call_once(r.asciiEncodingOnce[i], [&] { r.asciiEncodesAsItself[i] = EncodesAsciiAsItself(kSpecs[i]); });
+        return r.asciiEncodesAsItself[i];
+    }
+    return false;
 }
 
 // Collects output units or bytes; counts only when there is no buffer.
@@ -813,7 +844,14 @@ int UnitToBytes(uint32_t codePage, char16_t unit, uint8_t bytes[4])
 UnitEncoder::UnitEncoder(uint32_t codePage) : codePage_(codePage)
 {
     if (codePage == kCodePageUtf8) return;
-    if (const Table* t = GetTable(codePage)) {
+    deferred_ = AsciiEncodesAsItself(codePage);
+    if (!deferred_) TakeTable();
+}
+
+void UnitEncoder::TakeTable() const
+{
+    deferred_ = false;
+    if (const Table* t = GetTable(codePage_)) {
         packed_ = t->encBytes.data();
         lengths_ = t->encLength.data();
     }

@@ -94,21 +94,36 @@ public:
             return out + n;
         }
     };
-    Lookup LookupTable() const { return Lookup{packed_, lengths_}; }
+    Lookup LookupTable() const
+    {
+        if (deferred_) TakeTable();
+        return Lookup{packed_, lengths_};
+    }
 
     // As UnitToBytes(CodePage(), unit, bytes); all four bytes may be written.
     int Encode(char16_t unit, uint8_t bytes[4]) const
     {
+        if (deferred_) {
+            if (unit < 0x80) {
+                bytes[0] = static_cast<uint8_t>(unit);
+                return 1;
+            }
+            TakeTable();
+        }
         if (!lengths_) return EncodeWithoutTable(unit, bytes);
         return static_cast<int>(LookupTable().Put(unit, bytes) - bytes);
     }
 
 private:
     int EncodeWithoutTable(char16_t unit, uint8_t bytes[4]) const;
+    void TakeTable() const;
 
     uint32_t codePage_ = 0;
-    const uint32_t* packed_ = nullptr; // unit -> bytes, first byte highest
-    const uint8_t* lengths_ = nullptr; // unit -> byte count
+    // A page whose table would give every ASCII unit its own byte builds the table
+    // only for the first unit beyond ASCII: most names and texts never need it.
+    mutable bool deferred_ = false;
+    mutable const uint32_t* packed_ = nullptr; // unit -> bytes, first byte highest
+    mutable const uint8_t* lengths_ = nullptr; // unit -> byte count
 };
 
 // Convenience forms on strings.

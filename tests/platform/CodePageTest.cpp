@@ -346,6 +346,31 @@ TEST(CodePageConversion, KeepsAsciiStructureAsEveryByteDecodes)
     EXPECT_TRUE(platform::KeepsAsciiStructure(1252));
 }
 
+TEST(CodePageConversion, AUnitEncoderGivesWhatTheWholeTextConversionGives)
+{
+    // ASCII first, as a name is encoded (the encoder may answer it before it has
+    // a table), then units beyond it, which need the table.
+    const char16_t beyond[] = {u'\u00E9', u'\u20AC', u'\u3042', u'\u4E2D', u'\uAC00', u'\u0E01', u'\uFFFD'};
+    for (uint32_t cp :
+         {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u, 54936u}) {
+        if (!platform::IsCodePageAvailable(cp)) continue;
+        const platform::UnitEncoder encoder(cp);
+        std::u16string units;
+        for (char16_t u = 0; u < 0x80; ++u) units += u;
+        units.append(std::begin(beyond), std::end(beyond));
+        for (const char16_t u : units) {
+            uint8_t mine[4] = {};
+            const int n = encoder.Encode(u, mine);
+            char theirs[8] = {};
+            const int m = WideToMultiByte(cp, &u, 1, theirs, sizeof theirs);
+            ASSERT_EQ(n, m) << cp << " unit " << static_cast<unsigned>(u);
+            EXPECT_EQ(0, std::memcmp(mine, theirs, static_cast<size_t>(n)))
+                << cp << " unit " << static_cast<unsigned>(u);
+        }
+        EXPECT_NE(platform::UnitEncoder(cp).LookupTable().lengths, nullptr) << cp;
+    }
+}
+
 TEST(CodePageConversion, KnowsTheLeadBytes)
 {
     struct LeadCase {
