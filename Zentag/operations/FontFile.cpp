@@ -16,13 +16,6 @@ constexpr size_t kSizeOffset = 41;
 
 } // namespace
 
-uint16_t Checksum(const uint8_t* data, size_t size)
-{
-    uint16_t sum = 0;
-    for (size_t i = 0; i < size; ++i) sum = static_cast<uint16_t>(sum + data[i]);
-    return sum;
-}
-
 bool IsValidName(const std::string& name)
 {
     for (const char c : name) {

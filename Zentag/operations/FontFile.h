@@ -24,9 +24,6 @@ inline constexpr int kMaxIndex = 255;
 // The most fonts a printer can hold: one per index.
 inline constexpr size_t kMaxFonts = 256;
 
-// The 16-bit sum of the bytes (the sum modulo 65536).
-uint16_t Checksum(const uint8_t* data, size_t size);
-
 // True when every byte lies from 0x20 to 0x7F and is none of " * / : < > ? \ |.
 // The empty name passes.
 bool IsValidName(const std::string& name);

@@ -34,6 +34,7 @@
 #include "operations/DeviceSupport.h"
 #include "operations/FontFile.h"
 #include "operations/PrinterOperations.h"
+#include "platform/ByteSum.h"
 #include "platform/Clock.h"
 #include "platform/FileState.h"
 #include "platform/Paths.h"
@@ -205,7 +206,7 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
 
             CWholeFile data;
             if (const ResultCode r = ReadFontData(fontPath, font.GetFile(), &data); r != kResultSuccess) return r;
-            const uint16_t sum = FontFile::Checksum(data.Data(), data.Size());
+            const uint16_t sum = platform::ByteSum16(data.Data(), data.Size());
 
             uint8_t slot = static_cast<uint8_t>(index & 0xFF);
             if (index == -1) {

@@ -74,8 +74,6 @@ public:
 
     const std::array<uint8_t, kHeaderSize>& Header() const { return header_; }
 
-    // Sum of the bytes as unsigned values in a wrapping 16-bit accumulator.
-    static uint16_t Checksum(const uint8_t* bytes, size_t count);
     // `text` as printer code-page bytes into a 16-byte name field: whole characters,
     // at most 15 bytes, then one 0 byte; the bytes after it are left as they are.
     static void ConvertName(const std::u16string& text, uint8_t* field);

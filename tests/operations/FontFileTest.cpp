@@ -74,16 +74,6 @@ TEST(FontHead, NameFieldHoldsAtMostFifteenBytesWithoutTerminator)
     }
 }
 
-TEST(FontChecksum, IsTheByteSumModulo65536)
-{
-    EXPECT_EQ(FontFile::Checksum(nullptr, 0), 0);
-    const uint8_t abc[] = {0x41, 0x42, 0x43};
-    EXPECT_EQ(FontFile::Checksum(abc, sizeof abc), 0x00C6);
-    // 300 bytes of 0xFF sum to 76500, which is 10964 (0x2AD4) past 65536.
-    const std::vector<uint8_t> ff(300, 0xFF);
-    EXPECT_EQ(FontFile::Checksum(ff.data(), ff.size()), 0x2AD4);
-}
-
 TEST(FirstFreeFontIndex, IsTheSmallestIndexNoFontUses)
 {
     const struct {
