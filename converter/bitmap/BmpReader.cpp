@@ -17,11 +17,11 @@ uint16_t U16(std::span<const uint8_t> d, uint64_t at) { return ReadLe16(d.data()
 
 uint32_t U32(std::span<const uint8_t> d, uint64_t at) { return ReadLe32(d.data() + at); }
 
-bool IsBlack(unsigned blue, unsigned green, unsigned red)
-{
-    // Nearer to black (0,0,0) than to white (255,255,255).
-    return blue + green + red <= 382;
-}
+// Nearer to black (0,0,0) than to white (255,255,255): channels summing to at most
+// this.
+constexpr unsigned kBlackSumMost = 382;
+
+bool IsBlack(unsigned blue, unsigned green, unsigned red) { return blue + green + red <= kBlackSumMost; }
 
 // One colour channel of a masked pixel.
 struct Channel {
@@ -317,13 +317,14 @@ void DecodeRow(const Header& h, const Palette& palette, const std::array<Channel
     case 24: {
         // Eight pixels to a byte of the (cleared) row at a time, the rest one by one.
         uint64_t x = 0;
-        // The bit is IsBlack's without a branch: a sum of at most 382 less 383 wraps
-        // to a number with its top bit set.
+        // The bit is IsBlack's without a branch: a black pixel's sum less one more
+        // than the most wraps to a number with its top bit set.
         for (; x + 8 <= keptWidth; x += 8) {
             const uint8_t* p = src + 3 * x;
             unsigned byte = 0;
 #pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k, p += 3) byte = byte << 1 | (unsigned{p[0]} + p[1] + p[2] - 383u) >> 31;
+            for (int k = 0; k < 8; ++k, p += 3)
+                byte = byte << 1 | (unsigned{p[0]} + p[1] + p[2] - (kBlackSumMost + 1)) >> 31;
             dst[x / 8] = static_cast<uint8_t>(byte);
         }
         for (; x < keptWidth; ++x) writer.Put(x, r, IsBlack(src[3 * x], src[3 * x + 1], src[3 * x + 2]));
