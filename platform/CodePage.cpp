@@ -416,13 +416,26 @@ bool EncodesAsciiAsItself(const CodePageSpec& spec)
     return true;
 }
 
+// One value per code page, worked out from its spec on first use, once per process.
+template <class T>
+class PerPage {
+public:
+    template <class Make>
+    const T& Get(size_t spec, Make&& make)
+    {
+        std::call_once(once_[spec], [&] { values_[spec] = make(kSpecs[spec]); });
+        return values_[spec];
+    }
+
+private:
+    std::array<std::once_flag, kSpecCount> once_;
+    std::array<T, kSpecCount> values_{};
+};
+
 struct Registry {
-    std::array<std::once_flag, kSpecCount> once;
-    std::array<std::unique_ptr<Table>, kSpecCount> tables;
-    std::array<std::once_flag, kSpecCount> asciiOnce;
-    std::array<bool, kSpecCount> keepsAscii{};
-    std::array<std::once_flag, kSpecCount> asciiEncodingOnce;
-    std::array<bool, kSpecCount> asciiEncodesAsItself{};
+    PerPage<std::unique_ptr<Table>> tables;
+    PerPage<bool> singleByteKeepsAscii; // single-byte pages only
+    PerPage<bool> encodesAsciiAsItself;
 };
 
 Registry& TheRegistry()
@@ -431,26 +444,24 @@ Registry& TheRegistry()
     return registry;
 }
 
+// The index of the code page's spec; kSpecCount for a page without one.
+size_t SpecOf(uint32_t codePage)
+{
+    size_t i = 0;
+    while (i < kSpecCount && kSpecs[i].codePage != codePage) ++i;
+    return i;
+}
+
 const Table* GetTable(uint32_t codePage)
 {
-    for (size_t i = 0; i < kSpecCount; ++i) {
-        if (kSpecs[i].codePage != codePage) continue;
-        Registry& r = TheRegistry();
-        std::call_once(r.once[i], [&] { r.tables[i] = BuildTable(kSpecs[i]); });
-        return r.tables[i].get();
-    }
-    return nullptr;
+    const size_t spec = SpecOf(codePage);
+    return spec < kSpecCount ? TheRegistry().tables.Get(spec, BuildTable).get() : nullptr;
 }
 
 bool AsciiEncodesAsItself(uint32_t codePage)
 {
-    for (size_t i = 0; i < kSpecCount; ++i) {
-        if (kSpecs[i].codePage != codePage) continue;
-        Registry& r = TheRegistry();
-        std::call_once(r.asciiEncodingOnce[i], [&] { r.asciiEncodesAsItself[i] = EncodesAsciiAsItself(kSpecs[i]); });
-        return r.asciiEncodesAsItself[i];
-    }
-    return false;
+    const size_t spec = SpecOf(codePage);
+    return spec < kSpecCount && TheRegistry().encodesAsciiAsItself.Get(spec, EncodesAsciiAsItself);
 }
 
 // Collects output units or bytes; counts only when there is no buffer.
@@ -826,12 +837,8 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int length, char* b
 bool KeepsAsciiStructure(uint32_t codePage)
 {
     if (codePage == kCodePageUtf8) return true;
-    for (size_t i = 0; i < kSpecCount; ++i) {
-        if (kSpecs[i].codePage != codePage || kSpecs[i].kind != Kind::Single) continue;
-        Registry& r = TheRegistry();
-        std::call_once(r.asciiOnce[i], [&] { r.keepsAscii[i] = SingleByteKeepsAscii(kSpecs[i]); });
-        return r.keepsAscii[i];
-    }
+    if (const size_t spec = SpecOf(codePage); spec < kSpecCount && kSpecs[spec].kind == Kind::Single)
+        return TheRegistry().singleByteKeepsAscii.Get(spec, SingleByteKeepsAscii);
     const Table* t = GetTable(codePage);
     return t && t->keepsAscii;
 }
