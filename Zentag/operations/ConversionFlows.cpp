@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/ByteSum.h"
 #include "platform/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
@@ -234,7 +235,7 @@ bool UpdateTq3Header(const std::string& tq3Path, char series, char model, platfo
             WriteDebugLog("*ERR: Failed to MapViewOfFile.Error code:%u", LastError());
             return false;
         }
-        for (size_t i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + chunk[i]);
+        sum = static_cast<uint16_t>(sum + platform::ByteSum16(chunk.data(), n));
         left -= n;
     }
 
