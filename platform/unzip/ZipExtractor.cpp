@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 #include "platform/unzip/MemberPath.h"
 
 namespace unzip {
@@ -164,21 +165,6 @@ UnzipAnswer OpenFolders(int root, const std::vector<std::string>& folders, Uniqu
     return kUnzipOk;
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) return false; // a file that takes nothing would never end
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Copies the member's bytes, never more than its stated size, into `out`.
 UnzipAnswer CopyMember(zip_t* archive, const Member& member, int out)
 {
@@ -192,7 +178,7 @@ UnzipAnswer CopyMember(zip_t* archive, const Member& member, int out)
         if (got == 0) break;
         if (static_cast<uint64_t>(got) > member.size - copied) return kUnzipBadArchive;
         copied += static_cast<uint64_t>(got);
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) return kUnzipWriteFailed;
+        if (!platform::WriteAll(out, buffer.data(), static_cast<size_t>(got))) return kUnzipWriteFailed;
     }
     if (copied != member.size) return kUnzipBadArchive;
     // Closing is where the checksum of the last bytes is compared.
