@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,12 +26,12 @@ namespace {
 
 using unziptest::ZipMember;
 
-HeaderSpec Template(const std::string& title, char model = 'E')
+HeaderSpec Template(const std::string& title, char model = 'E', uint32_t dataSize = 6)
 {
     HeaderSpec h;
     h.title = title;
     h.model = model;
-    h.dataSize = 6;
+    h.dataSize = dataSize;
     return h;
 }
 
@@ -362,14 +363,7 @@ namespace {
 
 using unziptest::ZipMember;
 
-HeaderSpec Record(const std::string& title, char model = 'E')
-{
-    HeaderSpec h;
-    h.title = title;
-    h.model = model;
-    h.dataSize = 8;
-    return h;
-}
+HeaderSpec Record(const std::string& title, char model = 'E') { return Template(title, model, 8); }
 
 std::string PackageOf(const HeaderSpec& h) { return Package("HX-5170K", {h}); }
 
