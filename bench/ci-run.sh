@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The CI row: .ci/run from a clean clone of the current commit on two processors
-# (taskset -c CPUS, default 0,1) without ccache, as a small CI machine runs it.
+# (taskset -c CPUS, default 0,1) with no compiler cache of its own (.ci/run keeps one
+# for its run only), as a small CI machine runs it.
 # Prints the whole run's time, each build folder's build (wall time from the first
 # to the last step, and the steps' times summed) and each test run's time. Needs
 # root, as CI does; installs nothing beyond what .ci/run installs.
