@@ -1,6 +1,7 @@
 #include "cli/SendFileList.h"
 
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/StringUtils.h"
@@ -50,9 +51,7 @@ ResultCode BuildSendFileList(const std::string& value, std::vector<std::string>*
     if (value.size() > kMaxPathLength) return kResultPathTooLong;
     const std::string path = Resolve(value, tried);
     if (!IsCsvExtension(path)) {
-        WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(),
-                      static_cast<unsigned>(kResultExtensionNotSupported));
-        return kResultExtensionNotSupported;
+        return RefuseExtension("csv", path);
     }
     if (!FileExists(path)) return kResultFileNotFound;
     CFileWrapper file;

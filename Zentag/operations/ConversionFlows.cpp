@@ -14,6 +14,7 @@
 #include "platform/ByteSum.h"
 #include "platform/Bytes.h"
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "operations/OperationFrame.h"
 #include "common/LibraryLoader.h"
 #include "common/FileUtils.h"
@@ -43,9 +44,7 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
                             char model, int language)
 {
     if (!HasFileExtension(source, kind.extension)) {
-        WriteDebugLog("*ERR - Failed to verify the %s extension (%s). %x", kind.word, source.c_str(),
-                      static_cast<unsigned>(kResultExtensionNotSupported));
-        return kResultExtensionNotSupported;
+        return RefuseExtension(kind.word, source);
     }
 
     ScopedConverterDll converter;

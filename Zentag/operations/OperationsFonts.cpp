@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/ProgramFolder.h"
@@ -195,9 +196,7 @@ ResultCode CPrinterOperations::createFontBinaryFile(std::string* fontFilePath, c
                 return kResultFileNotOpened;
             }
             if (!HasFontExtension(fontPath)) {
-                WriteDebugLog("*ERR - Failed to verify the FONT extension (%s). %x", fontPath.c_str(),
-                              static_cast<unsigned>(kResultExtensionNotSupported));
-                return kResultExtensionNotSupported;
+                return RefuseExtension("FONT", fontPath);
             }
             if (!FontFile::IsValidName(name)) {
                 WriteDebugLog("*ERR - Font name contain invalid character.");

@@ -14,6 +14,7 @@
 
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "operations/DeviceSupport.h"
@@ -143,9 +144,7 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
             }
         }
         if (!HasFileExtension(path, ".csv")) {
-            WriteDebugLog("*ERR - Failed to verify the csv extension (%s). %x", path.c_str(),
-                          static_cast<unsigned>(kResultExtensionNotSupported));
-            return kResultExtensionNotSupported;
+            return RefuseExtension("csv", path);
         }
         fileLabel = FileName(path);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/SavedFile.h"
@@ -156,9 +157,7 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             return kResultFileNotFound;
         }
         if (!HasFileExtension(path, ".tq3")) {
-            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(),
-                          static_cast<unsigned>(kResultExtensionNotSupported));
-            return kResultExtensionNotSupported;
+            return RefuseExtension("TQ3", GetFileExtension(path));
         }
         // A folder, a pipe or a device cannot be opened as a template file.
         if (!RegularFileExists(path)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
@@ -52,9 +53,7 @@ ResultCode CPrinterOperations::SendBin(const std::string& path)
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
         if (!FileExists(path)) return kResultFileNotFound;
         if (!HasFileExtension(path, ".bin")) {
-            WriteDebugLog("*ERR - Failed to verify the bin extension (%s). %x", path.c_str(),
-                          static_cast<unsigned>(kResultExtensionNotSupported));
-            return kResultExtensionNotSupported;
+            return RefuseExtension("bin", path);
         }
         if (RefuseTooLargeToSend(path)) return kResultFileNotOpened;
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
@@ -187,9 +186,7 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
             return kResultFileNotOpened;
         }
         if (!HasFileExtension(path, ".tq3")) {
-            WriteDebugLog("*ERR - Failed to verify the TQ3 extension (%s). %x", GetFileExtension(path).c_str(),
-                          static_cast<unsigned>(kResultExtensionNotSupported));
-            return kResultExtensionNotSupported;
+            return RefuseExtension("TQ3", GetFileExtension(path));
         }
 
         std::vector<Tq3HeaderInfo> records;

@@ -7,6 +7,7 @@
 
 #include "platform/Bytes.h"
 #include "common/DebugLog.h"
+#include "common/ExtensionRefusal.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
@@ -58,9 +59,7 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* 
         *reconnect = 0;
 
         if (!IsRpkExtension(GetFileExtension(path))) {
-            WriteDebugLog("*ERR - Failed to verify the rpk extension (%s). %x", path.c_str(),
-                          static_cast<unsigned>(kResultExtensionNotSupported));
-            return kResultExtensionNotSupported;
+            return RefuseExtension("rpk", path);
         }
 
         CFileWrapper file;
