@@ -1,7 +1,7 @@
 #include "cli/SendFileList.h"
 
 #include "common/DebugLog.h"
-#include "common/ExtensionRefusal.h"
+#include "common/CommandLogLines.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/StringUtils.h"

@@ -14,7 +14,7 @@
 #include "platform/ByteSum.h"
 #include "platform/Bytes.h"
 #include "common/DebugLog.h"
-#include "common/ExtensionRefusal.h"
+#include "common/CommandLogLines.h"
 #include "operations/OperationFrame.h"
 #include "common/LibraryLoader.h"
 #include "common/FileUtils.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
+#include "common/CommandLogLines.h"
 #include "common/FileUtils.h"
 #include "answers/ResultFormatting.h"
 #include "answers/CertificateListText.h"
@@ -254,8 +255,7 @@ ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer& block, IPo
                 if (writeResult == kResultSuccess && written == block.Size()) {
                     WriteDebugLog("Finished to write data to the port.");
                 } else {
-                    WriteDebugLog("*ERR - Failed to write all data. (Writted=%u, Expected=%u)",
-                                  static_cast<unsigned>(written), static_cast<unsigned>(block.Size()));
+                    LogShortWrite(written, block.Size());
                     // A write that claims success for part of the block did not deliver it.
                     result = writeResult == kResultSuccess ? kResultSendFailedUsbTimeout : writeResult;
                 }

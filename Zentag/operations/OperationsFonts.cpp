@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
-#include "common/ExtensionRefusal.h"
+#include "common/CommandLogLines.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/ProgramFolder.h"
@@ -399,8 +399,7 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
             uint32_t written = 0;
             const int32_t writeResult = firmwarePort->Write(command.Data(), command.Size(), &written);
             if (writeResult != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to write all data. (Writted=%u, Expected=%u)",
-                              static_cast<unsigned>(written), static_cast<unsigned>(command.Size()));
+                LogShortWrite(written, command.Size());
                 result = writeResult;
             } else {
                 WriteDebugLog("Finished to write data to the port.");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/DebugLog.h"
-#include "common/ExtensionRefusal.h"
+#include "common/CommandLogLines.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"

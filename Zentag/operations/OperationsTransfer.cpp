@@ -33,6 +33,7 @@
 #include "platform/Bytes.h"
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
+#include "common/CommandLogLines.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "connections/CountryCodes.h"
@@ -245,8 +246,7 @@ ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target,
             uint32_t written = 0;
             const int32_t writeResult = target->WriteSource(bytes, &written);
             if (writeResult != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to write all data. (Writted=%u, Expected=%u)",
-                              static_cast<unsigned>(written), static_cast<unsigned>(count));
+                LogShortWrite(written, count);
                 result = writeResult;
             } else {
                 WriteDebugLog("Finished to write data to the port.");

@@ -7,7 +7,7 @@
 
 #include "platform/Bytes.h"
 #include "common/DebugLog.h"
-#include "common/ExtensionRefusal.h"
+#include "common/CommandLogLines.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
