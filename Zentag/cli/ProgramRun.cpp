@@ -18,6 +18,7 @@
 #include "cli/Texts.h"
 #include "operations/PrinterOperations.h"
 #include "platform/ConsoleCodePage.h"
+#include "platform/CupsQueues.h"
 #include "platform/Diagnostic.h"
 #include "platform/Elevation.h"
 #include "platform/SecureClear.h"
@@ -266,8 +267,12 @@ void Run::ReportAfterResult(const DispatchEntry& entry) const
     if (result_ == kResultSuccess) return;
     if (result_ == kResultFileNotFound || result_ == kResultFileNotOpened) ReportUnusableFileOfRow(entry);
     platform::PrinterInfo queue;
-    if (entry.needsTarget && !args_.printer.empty() && !platform::Spooler::GetPrinter(args_.printer, queue))
-        platform::ReportCause("print queue \"" + args_.printer + "\"", "not installed");
+    if (entry.needsTarget && !args_.printer.empty() && !platform::Spooler::GetPrinter(args_.printer, queue)) {
+        // A CUPS server that could not be asked may well hold the queue.
+        const std::string unasked = platform::CupsServerUnasked();
+        platform::ReportCause("print queue \"" + args_.printer + "\"",
+                              unasked.empty() ? "not installed" : "not in the registry file, and " + unasked);
+    }
 }
 
 } // namespace

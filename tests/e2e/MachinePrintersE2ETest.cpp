@@ -3,19 +3,24 @@
 // simulator's USB endpoint. The system image's registry file holds no queue.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Cupsd.h"
+#include "LoopbackAddress.h"
 #include "Packages.h"
+#include "ProgramRunner.h"
+#include "SilentServer.h"
 #include "Simulator.h"
 #include "TargetE2ETest.h"
 #include "TimeScale.h"
@@ -38,38 +43,6 @@ TemplateSpec Layout(const std::string& title)
     t.body = Body(1000);
     return t;
 }
-
-// A socket that takes connections and never answers: a server that hangs.
-class SilentServer {
-public:
-    explicit SilentServer(const std::string& path) : path_(path)
-    {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
-        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     ::listen(fd_, 16) == 0;
-    }
-    ~SilentServer()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    bool Listening() const { return listening_; }
-    // The connections made since the last call; a client that hung up counts too.
-    size_t TakeConnections()
-    {
-        size_t count = 0;
-        for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0; ++count) ::close(fd);
-        return count;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool listening_ = false;
-};
 
 class MachinePrintersE2ETest : public harness::ZentagTest {
 protected:
@@ -299,7 +272,7 @@ TEST_F(MachinePrintersE2ETest, RegistryQueuesWorkWhenCupsIsNotThereOrDoesNotAnsw
     WriteMachineRegistry(RegistryQueues(Loopback().Text(), Root().PathOf("dev/usb/lp0")));
     const std::string package = WriteData("label.rpk", Package("HX-5170K", {Layout("LABEL")}));
     const std::string silentSocket = Root().PathOf("silent.sock");
-    SilentServer silent(silentSocket);
+    testsupport::SilentServer silent(silentSocket);
     ASSERT_TRUE(silent.Listening());
     size_t stored = 0;
     for (const std::string& server : {*Root().GetEnv("CUPS_SERVER"), silentSocket}) {
@@ -337,6 +310,135 @@ TEST_F(MachinePrintersE2ETest, RegistryQueueWinsOverACupsQueueOfTheSameName)
     ExpectRun({"/printer:Label_LAN", "/send_rpk:" + package}, 0,
               kWarning + "Transferring label.rpk\nVerifying label.rpk\nSucceeded.\n");
     EXPECT_EQ(Stored(sim, "LABEL", 2), 2u);
+}
+
+// A queue that neither the registry file nor an answering CUPS server holds: the
+// line says which server could not be asked, and why.
+TEST_F(MachinePrintersE2ETest, MissingQueueNamesTheCupsServerThatCouldNotBeAsked)
+{
+    const std::string unreachable =
+        "0300\tCannot get printer information, please check whether printer screen is home.";
+    const std::string nowhere = *Root().GetEnv("CUPS_SERVER");
+    const std::string silentSocket = Root().PathOf("silent.sock");
+    testsupport::SilentServer silent(silentSocket);
+    ASSERT_TRUE(silent.Listening());
+    const std::string refusing = Loopback().Text() + ":1";
+    ASSERT_TRUE(harness::Cupsd::Installed()) << harness::Cupsd::kMissing;
+    harness::Cupsd stopped;
+    ASSERT_TRUE(stopped.Running());
+    stopped.Stop();
+    const struct {
+        std::string server;
+        std::string cause; // after the server's name
+    } cases[] = {
+        {nowhere, "(No such file or directory)"},
+        {refusing, "(Connection refused)"},
+        {silentSocket, "(no answer within 1000 ms)"},
+        {stopped.Socket(), "("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        Root().SetEnv("CUPS_SERVER", c.server);
+        const harness::RunResult r = Run({"/printer:Label", "/get_devicename"});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 300 & 0xFF) << harness::Describe(r);
+        EXPECT_EQ(r.out.rfind(unreachable, 0), 0u) << r.out;
+        const std::string line = "Zentag: print queue \"Label\": not in the registry file, and the CUPS server " +
+                                 c.server + " could not be asked " + c.cause;
+        EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+
+    // A server that answered and holds no such queue: the queue is not installed.
+    REQUIRE_CUPSD();
+    const harness::RunResult r = Run({"/printer:Label", "/get_devicename"});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.err, "Zentag: print queue \"Label\": not installed\n");
+}
+
+// A UDP port of a loopback address that takes queries and never answers them: a
+// resolver that hangs.
+class SilentResolver {
+public:
+    explicit SilentResolver(const std::string& address)
+    {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(53);
+        bound_ = fd_ >= 0 && ::inet_pton(AF_INET, address.c_str(), &at.sin_addr) == 1 &&
+                 ::bind(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~SilentResolver()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentResolver(const SilentResolver&) = delete;
+    SilentResolver& operator=(const SilentResolver&) = delete;
+    bool Bound() const { return bound_; }
+    // True when a query has come (and stays unanswered).
+    bool Asked() const
+    {
+        char query[512];
+        return ::recv(fd_, query, sizeof query, MSG_DONTWAIT) > 0;
+    }
+
+private:
+    int fd_ = -1;
+    bool bound_ = false;
+};
+
+// client.conf names a server whose name the resolver never answers for: every run
+// is given its one second, registry queues too. The runs see a resolver of their
+// own in a mount namespace whose /etc/resolv.conf names the silent one.
+TEST_F(MachinePrintersE2ETest, ServerNameThatIsNeverResolvedHoldsNoRun)
+{
+    if (!Privileged()) GTEST_SKIP() << "a mount namespace and port 53 need a root test run";
+    if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare (util-linux) is missing";
+    harness::LoopbackAddress dns;
+    SilentResolver resolver(dns.Text());
+    ASSERT_TRUE(resolver.Bound());
+    // Without the bound, a lookup waits 30 s a try, twice: far beyond the runs' limit.
+    const std::string resolvConf = Root().PathOf("resolv.conf");
+    Root().WriteFile(resolvConf, "nameserver " + dns.Text() + "\noptions timeout:30 attempts:2\n");
+    Root().WriteFile(Root().HomeDir() + "/.cups/client.conf", "ServerName cups-server.test\n");
+    Root().UnsetEnv("CUPS_SERVER");
+    StartPrinter("lp0");
+    WriteMachineRegistry(RegistryQueues(Loopback().Text(), Root().PathOf("dev/usb/lp0")));
+
+    auto runIsolated = [&](const std::string& queue) {
+        harness::ProcessSpec spec;
+        spec.path = "/usr/bin/unshare";
+        spec.argv = {"unshare",
+                     "--mount",
+                     "--propagation",
+                     "private",
+                     "--",
+                     "/bin/sh",
+                     "-c",
+                     "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                     resolvConf,
+                     ProgramPath(),
+                     "/printer:" + queue,
+                     "/get_devicename"};
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        spec.timeout = std::chrono::seconds(15);
+        return harness::RunProcess(spec);
+    };
+    const harness::RunResult registered = runIsolated("Label LAN");
+    ASSERT_TRUE(registered.exited) << harness::Describe(registered);
+    EXPECT_EQ(registered.exitStatus, 0) << harness::Describe(registered);
+    EXPECT_EQ(registered.out.rfind("Tarvell HX-5170K", 0), 0u) << registered.out;
+    EXPECT_EQ(registered.err, "");
+
+    const harness::RunResult missing = runIsolated("Label");
+    ASSERT_TRUE(missing.exited) << harness::Describe(missing);
+    EXPECT_EQ(missing.exitStatus, 300 & 0xFF) << harness::Describe(missing);
+    EXPECT_EQ(missing.err,
+              "Zentag: print queue \"Label\": not in the registry file, and the CUPS server cups-server.test:631 "
+              "could not be asked (its name lookup gave no answer within 1000 ms)\n");
+    EXPECT_TRUE(resolver.Asked()); // the name went to the silent resolver
 }
 
 } // namespace

@@ -73,7 +73,9 @@ TEST_F(ProgramE2ETest, DeviceCommandWithAnUnreachableTargetGives300)
     ASSERT_TRUE(noQueue.exited) << Describe(noQueue);
     EXPECT_EQ(noQueue.exitStatus, 300 & 0xFF);
     EXPECT_EQ(noQueue.out, unreachable);
-    EXPECT_EQ(noQueue.err, "Zentag: print queue \"Q\": not installed\n");
+    // No CUPS server answers in the test image (its CUPS_SERVER names no socket).
+    EXPECT_EQ(noQueue.err.rfind("Zentag: print queue \"Q\": not in the registry file, and the CUPS server ", 0), 0u)
+        << noQueue.err;
     const RunResult r = RunZentag({"/ip:" + Loopback().Text(), "/send_rpk:/data/a.rpk"});
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.exitStatus, 300 & 0xFF) << Describe(r);

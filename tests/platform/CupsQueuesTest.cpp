@@ -8,6 +8,8 @@
 
 #include "Cupsd.h"
 #include "KernelUsbTree.h"
+#include "LoopbackAddress.h"
+#include "SilentServer.h"
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +101,8 @@ TEST_F(CupsQueuesTest, CupsQueuesFollowTheRegistryFilesWithPortsFromTheirDevices
     EXPECT_EQ(ports[3], "lpd://127.0.0.1/queue");
     EXPECT_EQ(ports[4], "IP_127.0.0.21");
     EXPECT_EQ(ports[5].substr(0, 3), "USB");
-    EXPECT_NE(ports[5], "USB001"); // the registry file's queue has that one
+    EXPECT_EQ(platform::CupsServerUnasked(), ""); // the server answered
+    EXPECT_NE(ports[5], "USB001");                // the registry file's queue has that one
 
     PrinterInfo info;
     ASSERT_TRUE(Spooler::GetPrinter("SOCKET", info));
@@ -172,6 +175,65 @@ TEST_F(CupsQueuesTest, QueuePrintingToAUsbPrinterIsNamedForItsNode)
     }
     EXPECT_EQ(printing, std::vector<std::string>{"Usb"}) << cupsd_->Command({"lpstat", "-p"});
     EXPECT_TRUE(Spooler::QueuesPrintingTo(image.folder / "dev/usb/lp1").empty());
+}
+
+// A server that cannot be asked is named, with why, and gives no queue.
+TEST(CupsServerUnaskedTest, ServerThatCannotBeAskedIsNamedWithTheReason)
+{
+    testenv::SystemImageFixture image;
+    harness::LoopbackAddress address;
+    testsupport::SilentServer silentPort(address.Text(), 0);
+    const std::string silentPath = image.folder / "silent.sock";
+    testsupport::SilentServer silentSocket(silentPath);
+    ASSERT_TRUE(silentPort.Listening());
+    ASSERT_TRUE(silentSocket.Listening());
+    const std::string nowhere = image.folder / "none.sock";
+    const std::string silentAtPort = address.Text() + ":" + std::to_string(silentPort.Port());
+    // Nothing listens on port 1 of the test's own address.
+    const std::string refusing = address.Text() + ":1";
+    const struct {
+        std::string server; // CUPS_SERVER
+        std::string cause;
+    } cases[] = {
+        {nowhere, nowhere + " could not be asked (No such file or directory)"},
+        {refusing, refusing + " could not be asked (Connection refused)"},
+        {silentAtPort, silentAtPort + " could not be asked (no answer within 1000 ms)"},
+        {silentPath, silentPath + " could not be asked (no answer within 1000 ms)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        image.env.Set("CUPS_SERVER", c.server.c_str());
+        std::vector<platform::CupsQueue> queues;
+        std::string unasked;
+        EXPECT_FALSE(platform::FetchCupsQueues(queues, &unasked));
+        EXPECT_TRUE(queues.empty());
+        EXPECT_EQ(unasked, "the CUPS server " + c.cause);
+        // The process's lookup keeps the reason with its (empty) answer.
+        EXPECT_TRUE(platform::CupsQueuesOfProcess().empty());
+        EXPECT_EQ(platform::CupsServerUnasked(), unasked);
+        platform::ForgetCupsQueues();
+    }
+    EXPECT_EQ(silentPort.TakeConnections(), 2u);
+}
+
+TEST_F(CupsQueuesTest, StoppedServerCannotBeAsked)
+{
+    // A server without queues answers that it has none: it was asked.
+    std::vector<platform::CupsQueue> queues;
+    std::string unasked = "old";
+    EXPECT_TRUE(platform::FetchCupsQueues(queues, &unasked));
+    EXPECT_TRUE(queues.empty());
+    EXPECT_EQ(unasked, "");
+
+    AddQueue("Label", "socket://127.0.0.20:9100");
+    EXPECT_EQ(platform::CupsQueuesOfProcess().size(), 1u);
+    cupsd_->Stop();
+    platform::ForgetCupsQueues();
+    EXPECT_TRUE(platform::CupsQueuesOfProcess().empty());
+    unasked = platform::CupsServerUnasked();
+    EXPECT_EQ(unasked.rfind("the CUPS server " + cupsd_->Socket() + " could not be asked (", 0), 0u) << unasked;
+    PrinterInfo info;
+    EXPECT_FALSE(Spooler::GetPrinter("Label", info));
 }
 
 } // namespace
