@@ -56,8 +56,8 @@ VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, ui
     }
 }
 
-VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t capMs, VireonHttpsSentFn onSent,
-                                           void* context, VireonHttpsResponse* response)
+VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, VireonHttpsSentFn onSent, void* context,
+                                           VireonHttpsResponse* response)
 {
     if (response == nullptr) {
         return;
@@ -65,17 +65,21 @@ VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t
     *response = VireonHttpsResponse{};
     response->challenges = "";
     response->body = "";
+    response->message = "";
+    response->location = "";
     if (session == nullptr) {
         response->step = VIREON_HTTPS_SEND;
         response->error = CURLE_BAD_FUNCTION_ARGUMENT;
         return;
     }
     try {
-        session->session->Exchange(capMs, onSent, context, response);
+        session->session->Exchange(onSent, context, response);
     } catch (...) {
         *response = VireonHttpsResponse{};
         response->challenges = "";
         response->body = "";
+        response->message = "";
+        response->location = "";
         response->step = VIREON_HTTPS_SEND;
         response->error = CURLE_OUT_OF_MEMORY;
     }

@@ -1,7 +1,10 @@
 #include "vireonhttps/HttpsSession.h"
 
+#include "platform/SocketSendQueue.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -15,10 +18,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long kUnauthorized = 401;
 constexpr const char* kChallengeHeader = "WWW-Authenticate:";
+constexpr const char* kLocationHeader = "Location:";
 // A management answer is a short JSON text; anything beyond this is not read.
 constexpr size_t kMaxBodyBytes = 1u << 20;
-// The longest wait for the socket between two checks of the deadline.
-constexpr auto kMaxPoll = std::chrono::milliseconds(1000);
+// The longest wait for the socket between two checks of the deadline and of the
+// send queue.
+constexpr auto kMaxPoll = std::chrono::milliseconds(100);
 
 void EnsureCurlGlobal()
 {
@@ -56,6 +61,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
         st->status = StatusOfLine(line);
         st->headersDone = false;
         st->challenges.clear();
+        st->location.clear();
+    } else if (strncasecmp(line.c_str(), kLocationHeader, std::strlen(kLocationHeader)) == 0) {
+        size_t start = std::strlen(kLocationHeader);
+        while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) {
+            ++start;
+        }
+        st->location.assign(line, start, std::string::npos);
     } else if (line.empty()) {
         if (st->status >= 200) {
             st->headersDone = true;
@@ -103,6 +115,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
         st->sentAt = Clock::now();
     }
     return 0;
+}
+
+// Keeps the connection's socket, whose send queue shows the printer taking the body.
+int OnSocket(void* user, curl_socket_t fd, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        static_cast<HttpsSession::State*>(user)->socket = fd;
+    }
+    return CURL_SOCKOPT_OK;
 }
 
 long CurlAuthFor(uint32_t scheme)
@@ -161,9 +182,10 @@ std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& reque
         return fail(VIREON_HTTPS_OPEN, set.rc);
     }
 
-    // The exchange keeps to the limit itself (Run); curl bounds the connect too.
+    // The exchange keeps to the limit of each step itself (Run); curl bounds the
+    // three steps before the body too: resolving, connecting and the handshake.
     s->limit_ = std::chrono::milliseconds(request.timeLimitMs);
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeLimitMs)));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 3L * static_cast<long>(request.timeLimitMs)));
     if (set.rc != CURLE_OK) {
         return fail(VIREON_HTTPS_TIMEOUTS, set.rc);
     }
@@ -218,6 +240,8 @@ std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& reque
     set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
     set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress));
     set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, st));
+    set(curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, OnSocket));
+    set(curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, st));
     if (set.rc != CURLE_OK) {
         return fail(VIREON_HTTPS_OPEN_REQUEST, set.rc);
     }
@@ -257,17 +281,62 @@ int HttpsSession::SetCredentials(uint32_t scheme, const char* user, const char* 
     return VIREON_HTTPS_OK;
 }
 
-CURLcode HttpsSession::Run(uint32_t capMs)
+namespace {
+
+// What shows that a request still moves: each step that curl has reached, the
+// bytes handed to the socket and what is left in the socket's send queue.
+struct Progress {
+    bool resolved = false;
+    bool connected = false;
+    bool secured = false;
+    curl_off_t uploaded = 0;
+    uint64_t queued = UINT64_MAX;
+
+    // Reads the handle's state; true when something moved since the last call.
+    // The send queue counts only while it shrinks: the printer takes the body.
+    bool Update(CURL* h, curl_off_t nowUploaded, curl_socket_t fd)
+    {
+        curl_off_t at = 0;
+        bool moved = false;
+        auto reached = [&](CURLINFO info, bool& step) {
+            if (!step && curl_easy_getinfo(h, info, &at) == CURLE_OK && at > 0) {
+                step = true;
+                moved = true;
+            }
+        };
+        reached(CURLINFO_NAMELOOKUP_TIME_T, resolved);
+        reached(CURLINFO_CONNECT_TIME_T, connected);
+        reached(CURLINFO_APPCONNECT_TIME_T, secured);
+        if (nowUploaded > uploaded) {
+            uploaded = nowUploaded;
+            moved = true;
+        }
+        uint64_t left = 0;
+        if (fd != CURL_SOCKET_BAD && platform::UnacknowledgedBytes(static_cast<int>(fd), &left)) {
+            if (left < queued && queued != UINT64_MAX) {
+                moved = true;
+            }
+            queued = left;
+        }
+        return moved;
+    }
+};
+
+} // namespace
+
+CURLcode HttpsSession::Run()
 {
     CURLM* m = multi_.get();
     CURL* h = curl_.get();
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point cap = start + std::chrono::milliseconds(capMs);
-    const Clock::time_point sendDeadline = std::min(start + limit_, cap);
-
     if (curl_multi_add_handle(m, h) != CURLM_OK) {
         return CURLE_FAILED_INIT;
     }
+    // Each step (resolving, connecting, the TLS handshake, sending the body) fails
+    // only when it makes no progress for the limit, however long the whole takes
+    // while bytes move. The answer, a short text, is then due within the limit of
+    // the moment the printer took the last of the body.
+    Progress progress;
+    Clock::time_point moved = Clock::now();
     CURLcode result = CURLE_OPERATION_TIMEDOUT;
     for (;;) {
         int running = 0;
@@ -284,10 +353,11 @@ CURLcode HttpsSession::Run(uint32_t capMs)
             }
             break;
         }
-        // Connecting and sending end within the limit, and receiving the response
-        // within the limit of the end of the send, however slowly bytes trickle in.
-        const Clock::time_point deadline = state_.sent ? std::min(state_.sentAt + limit_, cap) : sendDeadline;
         const Clock::time_point now = Clock::now();
+        if (progress.Update(h, state_.uploaded, state_.socket)) {
+            moved = now;
+        }
+        const Clock::time_point deadline = (state_.sent ? std::max(state_.sentAt, moved) : moved) + limit_;
         if (now >= deadline) {
             break;
         }
@@ -298,16 +368,18 @@ CURLcode HttpsSession::Run(uint32_t capMs)
     return result;
 }
 
-void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context, VireonHttpsResponse* response)
+void HttpsSession::Exchange(VireonHttpsSentFn onSent, void* context, VireonHttpsResponse* response)
 {
+    const curl_socket_t socket = state_.socket;
     state_ = State{};
+    state_.socket = socket;
     state_.size = size_;
     state_.onSent = onSent;
     state_.context = context;
     state_.withCredentials = withCredentials_;
 
     errorText_[0] = '\0';
-    const CURLcode result = Run(capMs);
+    const CURLcode result = Run();
     if (result == CURLE_OK) {
         message_.clear();
     } else {
@@ -326,6 +398,7 @@ void HttpsSession::Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* cont
     response->challenges = state_.challenges.c_str();
     response->body = state_.body.c_str();
     response->message = message_.c_str();
+    response->location = state_.location.c_str();
     const bool responded = result == CURLE_OK || (state_.headersDone && code != 0);
     if (!responded) {
         const bool requestSent = requestBytes > 0 && state_.uploaded >= static_cast<curl_off_t>(size_);

@@ -24,7 +24,7 @@ public:
     HttpsSession& operator=(const HttpsSession&) = delete;
 
     int SetCredentials(uint32_t scheme, const char* user, const char* password, int* error);
-    void Exchange(uint32_t capMs, VireonHttpsSentFn onSent, void* context, VireonHttpsResponse* response);
+    void Exchange(VireonHttpsSentFn onSent, void* context, VireonHttpsResponse* response);
 
     // What one exchange saw; the curl callbacks fill it.
     struct State {
@@ -40,14 +40,19 @@ public:
         bool headersDone = false; // the final response's header block is complete
         bool refused = false;     // a 401 to the request with credentials
         bool bodyCut = false;
+        // The socket of the connection curl opened last; kept across exchanges,
+        // since a connection that stays open serves the next one.
+        curl_socket_t socket = CURL_SOCKET_BAD;
         std::string challenges;
+        std::string location;
         std::string body;
     };
 
 private:
     HttpsSession() = default;
-    // Runs the transfer until it ends or its deadline passes; the transfer's result.
-    CURLcode Run(uint32_t capMs);
+    // Runs the transfer until it ends or a step makes no progress within the
+    // limit; the transfer's result.
+    CURLcode Run();
 
     struct CurlDeleter {
         void operator()(CURL* h) const { curl_easy_cleanup(h); }

@@ -50,8 +50,8 @@ typedef struct VireonHttpsRequest {
     const char* header; /* one "Name:value" line sent with every exchange, or null */
     const void* body;
     uint32_t size;
-    /* Milliseconds of real time. Connecting and sending end within it, and so does
-     * receiving the response, counted from the end of the send. */
+    /* Milliseconds of real time: how long a step may go without progress (see
+     * vireon_https_exchange). */
     uint32_t timeLimitMs;
     const char* caFile; /* a CA file trusted beside the system's, or null */
     int relaxChecks;    /* non-zero: authority, name and dates of the certificate unchecked */
@@ -69,6 +69,9 @@ typedef struct VireonHttpsResponse {
     /* The HTTP layer's own text for a failed exchange (a refused connection, a
      * certificate that was not trusted), empty otherwise; valid as the two above. */
     const char* message;
+    /* The response's Location value (where a redirect leads), empty without one;
+     * valid as the three above. */
+    const char* location;
 } VireonHttpsResponse;
 
 /* Called when the body has gone out whole, before the response is read. Its time
@@ -82,18 +85,20 @@ VIREONHTTPS_API int vireon_https_open(const VireonHttpsRequest* request, VireonH
 /* The credentials for one scheme, used from the next exchange on. */
 VIREONHTTPS_API int vireon_https_set_credentials(VireonHttpsSession* session, uint32_t scheme, const char* user,
                                                  const char* password, int* error);
-/* Sends the request once and reads its response. Nothing of it runs later than
- * capMs from the call. When the session has credentials, a 401 to the request
- * with them ends the exchange: it is not sent a third time. */
-VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, uint32_t capMs, VireonHttpsSentFn onSent,
-                                           void* context, VireonHttpsResponse* response);
+/* Sends the request once and reads its response. Each step (resolving, connecting,
+ * the TLS handshake, sending the body) fails when it makes no progress for the
+ * time limit, never while bytes move; the whole response is due within the limit
+ * of the moment the server took the last of the body. When the session has
+ * credentials, a 401 to the request with them ends the exchange: it is not sent a
+ * third time. */
+VIREONHTTPS_API void vireon_https_exchange(VireonHttpsSession* session, VireonHttpsSentFn onSent, void* context,
+                                           VireonHttpsResponse* response);
 /* Closes the session and clears the password it held. A null session is ignored. */
 VIREONHTTPS_API void vireon_https_close(VireonHttpsSession* session);
 
 typedef int (*PFN_vireon_https_open)(const VireonHttpsRequest*, VireonHttpsSession**, int*);
 typedef int (*PFN_vireon_https_set_credentials)(VireonHttpsSession*, uint32_t, const char*, const char*, int*);
-typedef void (*PFN_vireon_https_exchange)(VireonHttpsSession*, uint32_t, VireonHttpsSentFn, void*,
-                                          VireonHttpsResponse*);
+typedef void (*PFN_vireon_https_exchange)(VireonHttpsSession*, VireonHttpsSentFn, void*, VireonHttpsResponse*);
 typedef void (*PFN_vireon_https_close)(VireonHttpsSession*);
 
 #ifdef __cplusplus

@@ -3,20 +3,12 @@
 // application-data folder: one JSON object with the numbers usb_timeout (ms) and
 // SNMPTryCount. Nothing is cached: each call reads or writes the file anew. Keys the
 // program does not know, and the order of an existing file, are kept on rewrite.
-#include <memory>
 #include <string>
 
-#include <cjson/cJSON.h>
+#include "common/CJsonPtr.h"
 
 inline constexpr unsigned kDefaultUsbTimeoutMs = 5000;
 inline constexpr int kDefaultSnmpTryCount = 2;
-
-// Deletes a cJSON tree: std::unique_ptr<cJSON, CJsonDeleter> owns what the
-// functions below hand out.
-struct CJsonDeleter {
-    void operator()(cJSON* item) const { cJSON_Delete(item); }
-};
-using CJsonPtr = std::unique_ptr<cJSON, CJsonDeleter>;
 
 // The settings file's path, empty when the application-data folder is unknown.
 std::string GetSettingsPath();

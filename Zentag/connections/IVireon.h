@@ -37,7 +37,8 @@ public:
     virtual int32_t InquireModelCode() = 0;
     // -1 for status 200 with a JSON "status" of 0, 309 for 5, 301 otherwise.
     virtual int32_t GetHttpRequestCode(uint32_t httpStatus, std::string body) = 0;
-    // The text of the "status" member's value with blanks removed; false if not found.
+    // The JSON text of the answer's own "status" member (not one of a nested
+    // object); false when the body is not one JSON object or has no such member.
     virtual bool GetResponseStatus(std::string body, std::string* value) = 0;
     virtual bool IsHttpTransfer() = 0;
     // Returns the new value.

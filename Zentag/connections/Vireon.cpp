@@ -8,6 +8,7 @@
 
 #include "connections/VireonLibrary.h"
 #include "common/ConsoleWriter.h"
+#include "common/CJsonPtr.h"
 #include "common/DebugLog.h"
 #include "common/PrinterQueueUtils.h"
 #include "common/StringUtils.h"
@@ -87,13 +88,47 @@ std::vector<std::string> Lines(const char* text)
     return lines;
 }
 
+// A text of the printer's as a line shows it: a long one is cut.
+std::string Shown(const std::string& value, size_t shown)
+{
+    if (value.size() <= shown) {
+        return value;
+    }
+    size_t cut = shown;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
+        --cut; // never inside a character
+    }
+    return value.substr(0, cut) + "...";
+}
+
+constexpr size_t kShownStatus = 40;
+constexpr size_t kShownLocation = 200;
+
+// What the line on standard error names for a request that failed.
+std::string RequestWhat(const std::string& host) { return "HTTPS request to " + host + " port 443"; }
+
 // Keeps the HTTP layer's own text of an exchange that failed (a connection refused,
 // a certificate not trusted) for the line on standard error of a run that fails.
 void NoteExchangeFailure(const std::string& host, const VireonHttpsResponse& response)
 {
     if (response.message != nullptr && *response.message != '\0') {
-        platform::NoteCause("HTTPS request to " + host + " port 443", response.message);
+        platform::NoteCause(RequestWhat(host), response.message);
     }
+}
+
+// The scheme names of WWW-Authenticate values, for a line that says which ones
+// the printer offers.
+std::string SchemeNames(const std::vector<std::string>& challenges)
+{
+    std::string names;
+    for (const std::string& value : challenges) {
+        const std::string token = value.substr(0, value.find_first_of(" \t,"));
+        if (token.empty() || names.find(token) != std::string::npos) {
+            continue;
+        }
+        names += names.empty() ? token : ", " + token;
+    }
+    return names;
 }
 
 } // namespace
@@ -139,11 +174,6 @@ uint32_t Vireon::choose_auth_scheme(uint32_t offered)
 }
 
 uint32_t Vireon::TimeLimitMs(uint32_t size) { return (size / 50000u + 5u) * 1000u; }
-
-uint64_t Vireon::RequestLimitMs(uint32_t size)
-{
-    return 4u * static_cast<uint64_t>(TimeLimitMs(size)) + kResendPauseMs;
-}
 
 uint32_t Vireon::ProgressStepMs(uint32_t timeLimitMs)
 {
@@ -289,19 +319,37 @@ bool AnswerChallenge(Vireon& client, VireonLibrary& library, VireonHttpsSession*
     const std::vector<std::string> challenges = Lines(response.challenges);
     if (challenges.empty()) {
         WriteDebugLog("*ERR -  WinHttpQueryAuthSchemes %d (%s)\n", response.error, host);
+        platform::NoteCause(RequestWhat(host), "the printer asks for a login (HTTP 401) and names no scheme");
         return false;
     }
     const uint32_t scheme = client.choose_auth_scheme(Vireon::OfferedSchemes(challenges));
     if (scheme == 0) {
         WriteDebugLog("*ERR -  choose_auth_scheme %d \n", 0);
+        platform::NoteCause(RequestWhat(host), "the printer offers only login schemes the program does not use (" +
+                                                   SchemeNames(challenges) + ")");
         return false;
     }
     int error = 0;
     if (library.setCredentials(session, scheme, user.c_str(), password.c_str(), &error) != VIREON_HTTPS_OK) {
         WriteDebugLog("*ERR -  WinHttpSetCredentials %d (%s)\n", error, host);
+        platform::NoteCause(RequestWhat(host), "the login scheme the printer asks for cannot be used here (" +
+                                                   SchemeNames(challenges) + ")");
         return false;
     }
     return true;
+}
+
+// A final answer other than 200; a redirect names where it leads, which is not
+// followed: the management interface answers on its own paths only.
+void NoteRefusedStatus(const std::string& host, uint32_t status, const char* location)
+{
+    std::string cause = "the printer answered HTTP " + std::to_string(status);
+    if (status >= 300 && status < 400) {
+        cause += location != nullptr && *location != '\0' ? ", a redirect to " + Shown(location, kShownLocation)
+                                                          : ", a redirect";
+        cause += " that is not followed";
+    }
+    platform::NoteCause(RequestWhat(host), cause);
 }
 
 } // namespace
@@ -314,7 +362,6 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
     }
     const char* hostText = host.c_str();
     const uint32_t limitMs = TimeLimitMs(size);
-    const uint64_t requestEnd = platform::TickCountMs() + RequestLimitMs(size);
 
     // Declared first so that it runs after the session below is closed.
     bool progressStarted = false;
@@ -347,11 +394,8 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
     uint32_t previousStatus = 0;
     for (;;) {
         bool pause = size > kProgressThreshold && previousStatus == kHttpUnauthorized;
-        const uint64_t now = platform::TickCountMs();
-        const int64_t left = requestEnd > now ? static_cast<int64_t>(requestEnd - now) : 0;
         VireonHttpsResponse response{};
-        library->exchange(session.get(), static_cast<uint32_t>(platform::RealWaitMs(left)), PauseBeforeAnswer, &pause,
-                          &response);
+        library->exchange(session.get(), PauseBeforeAnswer, &pause, &response);
 
         if (response.step == VIREON_HTTPS_SEND || response.step == VIREON_HTTPS_QUERY_HEADERS) {
             if (--attemptsLeft == 0) {
@@ -383,6 +427,7 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
         if (status == kHttpUnauthorized) {
             if (previousStatus == kHttpUnauthorized) {
                 WriteDebugLog("*ERR -  Two consecutive 401 UserName or Password Error(%s)\n", hostText);
+                platform::NoteCause(RequestWhat(host), "the printer refused the password (HTTP 401 after the login)");
                 return false;
             }
             if (!AnswerChallenge(*this, *library, session.get(), response, user, password, hostText)) {
@@ -394,6 +439,7 @@ bool Vireon::SendHttpRequest(int kind, std::string host, std::string path, std::
         }
         WriteDebugLog("*ERR -   The status code does not indicate success: %d (%s)\n", static_cast<int>(status),
                       hostText);
+        NoteRefusedStatus(host, status, response.location);
         *httpStatus = status;
         succeeded = true;
         return true;
@@ -428,6 +474,7 @@ int32_t Vireon::GetHttpRequestCode(uint32_t httpStatus, std::string body)
     }
     std::string value;
     if (!GetResponseStatus(std::move(body), &value)) {
+        platform::NoteCause(RequestWhat(host_), "the printer's answer is not a JSON object with a \"status\" member");
         return kResultSendFailed;
     }
     int number = 0;
@@ -435,14 +482,19 @@ int32_t Vireon::GetHttpRequestCode(uint32_t httpStatus, std::string body)
         number = std::stoi(value);
     } catch (const std::invalid_argument&) {
         WriteDebugLog("*ERR - GetHttpRequestCode e = %s", "invalid stoi argument");
+        platform::NoteCause(RequestWhat(host_),
+                            "the printer's answer has the status " + Shown(value, kShownStatus) + ", not a number");
         return kResultSendFailed;
     } catch (const std::out_of_range&) {
         WriteDebugLog("*ERR - GetHttpRequestCode e = %s", "stoi argument out of range");
+        platform::NoteCause(RequestWhat(host_),
+                            "the printer's answer has the status " + Shown(value, kShownStatus) + ", out of range");
         return kResultSendFailed;
     }
     if (number == 0) {
         return kResultSuccess;
     }
+    platform::NoteCause(RequestWhat(host_), "the printer's answer has the status " + Shown(value, kShownStatus));
     return number == 5 ? kResultInitialPasswordNotChanged : kResultSendFailed;
 }
 
@@ -451,27 +503,21 @@ bool Vireon::GetResponseStatus(std::string body, std::string* value)
     if (value == nullptr) {
         return false;
     }
-    const size_t key = body.find("\"status\"");
-    if (key == std::string::npos) {
+    // Only the answer's own member counts, never one of a nested object.
+    // The whole body is the object: its terminating zero counts, so nothing may follow.
+    const CJsonPtr answer(cJSON_ParseWithLengthOpts(body.c_str(), body.size() + 1, nullptr, 1));
+    if (!answer || !cJSON_IsObject(answer.get())) {
         return false;
     }
-    const size_t colon = body.find(':', key + 8);
-    if (colon == std::string::npos) {
+    const cJSON* status = cJSON_GetObjectItemCaseSensitive(answer.get(), "status");
+    if (status == nullptr) {
         return false;
     }
-    // The value ends at the next member or at the end of the object, so a
-    // status that is the last member is found too.
-    const size_t end = body.find_first_of(",}", colon + 1);
-    if (end == std::string::npos) {
+    const std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_PrintUnformatted(status), &cJSON_free);
+    if (!text) {
         return false;
     }
-    std::string text;
-    for (size_t i = colon + 1; i < end; ++i) {
-        if (body[i] != ' ' && body[i] != '\t') {
-            text.push_back(body[i]);
-        }
-    }
-    *value = std::move(text);
+    *value = text.get();
     return true;
 }
 

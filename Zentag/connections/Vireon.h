@@ -52,12 +52,8 @@ public:
     const std::string& Host() const { return host_; }
 
     // The resolve, connect, send and receive time limit of a request of `size`
-    // bytes: (size / 50000 + 5) seconds.
+    // bytes: (size / 50000 + 5) seconds that a step may go without progress.
     static uint32_t TimeLimitMs(uint32_t size);
-    // The bound of a whole request: two exchanges (a 401 and the resend), each
-    // sending and receiving within the limit, and the pause before the resend's
-    // answer.
-    static uint64_t RequestLimitMs(uint32_t size);
     // One progress step: a hundredth of the time limit plus 5 seconds.
     static uint32_t ProgressStepMs(uint32_t timeLimitMs);
     // The schemes named by WWW-Authenticate header values, as AuthScheme bits.

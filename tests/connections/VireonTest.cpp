@@ -135,12 +135,22 @@ TEST(VireonTest, ResultFromStatusAndBody)
         {200, "{\"status\":\"busy\",\"a\":1}", 301}, // a text, not a number
         {200, "{\"status\":99999999999,\"a\":1}", 301},
         {200, "{\"status\":-0,\"a\":1}", -1},
-        {200, "{\"status\":+5,\"a\":1}", 309},
-        {200, "{\"status\":5x,\"a\":1}", 309}, // trailing characters ignored
+        // Not JSON: no status to read.
+        {200, "{\"status\":+5,\"a\":1}", 301},
+        {200, "{\"status\":5x,\"a\":1}", 301},
+        {200, "{\"status\":0} and more", 301},
+        {200, "{\"status\":0", 301},
+        // Only the answer's own member counts; an answer that is no object has none.
+        {200, "{\"result\":{\"status\":0},\"status\":1}", 301},
+        {200, "{\"result\":{\"status\":0}}", 301},
+        {200, "{\"message\":\"\\\"status\\\":0,\"}", 301},
+        {200, "[{\"status\":0}]", 301},
+        {200, "\"status\":0,", 301},
+        {200, " {\"a\":[1,2],\"status\":0}\r\n", -1},
         {200, "{\"status\":1,\"a\":1}", 301},
         {200, "{\"status\":-1,\"a\":1}", 301},
         {200, "{\"statusCode\":0,\"a\":1}", 301},
-        {200, "{\"status\" 0,\"a\":1}", 301}, // malformed: the scan lands on a's value
+        {200, "{\"status\" 0,\"a\":1}", 301}, // malformed
         {200, "", 301},
         {401, "{\"status\":0,\"a\":1}", 301},
         {404, "{\"status\":0,\"a\":1}", 301},
@@ -152,15 +162,18 @@ TEST(VireonTest, ResultFromStatusAndBody)
     }
 }
 
-TEST(VireonTest, StatusValueTextHasNoBlanks)
+TEST(VireonTest, StatusValueIsTheMembersJsonText)
 {
     Vireon client("127.0.0.1", "", true);
     std::string value = "old";
     ASSERT_TRUE(client.GetResponseStatus("{\"status\": \" a b \" ,\"x\":1}", &value));
-    EXPECT_EQ(value, "\"ab\"");
+    EXPECT_EQ(value, "\" a b \"");
+    ASSERT_TRUE(client.GetResponseStatus("{\"x\":{\"status\":1}, \"status\" : 5 }", &value));
+    EXPECT_EQ(value, "5");
     value = "old";
     EXPECT_FALSE(client.GetResponseStatus("{\"result\":0,\"x\":1}", &value));
-    EXPECT_FALSE(client.GetResponseStatus("\"status\":0", &value)); // no end of the value
+    EXPECT_FALSE(client.GetResponseStatus("{\"Status\":0}", &value)); // member names keep their case
+    EXPECT_FALSE(client.GetResponseStatus("\"status\":0", &value));
     EXPECT_EQ(value, "old");
     EXPECT_FALSE(client.GetResponseStatus("{\"status\":0}", nullptr));
 }

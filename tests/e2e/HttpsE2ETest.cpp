@@ -92,9 +92,14 @@ TEST_F(HttpsE2ETest, WithoutTheRightPasswordNothingIsSent)
     const std::string path = WriteData("label.rpk", Package("HX-5170K", {Layout()}));
     Expect(Channel::Address, {"/send_rpk:" + path}, 308 & 0xFF, kWarning + ResultLine(308));
     EXPECT_EQ(Requests(), 0u);
-    // A wrong password fails the model-code inquiry, before any transfer.
-    Expect(Channel::Address, {"/send_rpk:" + path, "/secure_transfer_password:wrong"}, 301 & 0xFF,
-           kWarning + ResultLine(301));
+    // A wrong password fails the model-code inquiry, before any transfer, and
+    // the line on standard error says so.
+    const harness::RunResult r = RunOn(Channel::Address, {"/send_rpk:" + path, "/secure_transfer_password:wrong"});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 301 & 0xFF) << harness::Describe(r);
+    EXPECT_EQ(r.out, kWarning + ResultLine(301));
+    EXPECT_EQ(r.err, "Zentag: HTTPS request to " + Loopback().Text() +
+                         " port 443: the printer refused the password (HTTP 401 after the login)\n");
     EXPECT_TRUE(FirmwareBodies().empty());
     EXPECT_EQ(ReceivedOverTcp(0), "");
     EXPECT_EQ(Stored("LABEL", 0), 0u);
@@ -125,6 +130,41 @@ TEST_F(HttpsE2ETest, PrinterTricklingItsAnswersCannotHoldTheRun)
     // The cause in the HTTP layer's words.
     EXPECT_EQ(r.err.rfind("Zentag: HTTPS request to " + Loopback().Text() + " port 443: ", 0), 0u) << r.err;
     EXPECT_TRUE(FirmwareBodies().empty());
+}
+
+// Each way a printer refuses a request over HTTPS ends with the channel's failure
+// and a line that says what the printer did.
+TEST_F(HttpsE2ETest, RefusedRequestsNameWhatThePrinterDid)
+{
+    const std::string printer = R"("printer":{"https_support":true,"login_mode":1})";
+    const struct {
+        const char* https; // the simulator's "https" section
+        const char* password;
+        const char* cause;
+    } cases[] = {
+        {R"({})", "wrong", "the printer refused the password (HTTP 401 after the login)"},
+        {R"({"auth":["Basic"]})", kPrinterPassword,
+         "the printer offers only login schemes the program does not use (Basic)"},
+        {R"({"status":500})", kPrinterPassword, "the printer answered HTTP 500"},
+        {R"({"status":302,"location":"https://127.0.0.1/elsewhere"})", kPrinterPassword,
+         "the printer answered HTTP 302, a redirect to https://127.0.0.1/elsewhere that is not followed"},
+        {R"({"json_status":1})", kPrinterPassword, "the printer's answer has the status 1"},
+        {R"({"body":"[{\"status\":0}]"})", kPrinterPassword,
+         "the printer's answer is not a JSON object with a \"status\" member"},
+    };
+    StartPrinter();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.https);
+        ASSERT_TRUE(Printer().Reset());
+        ASSERT_TRUE(Printer().Set("{" + printer + R"(,"https":)" + c.https + "}"));
+        const harness::RunResult r =
+            RunOn(Channel::Address, {"/get_free_memory", std::string("/secure_transfer_password:") + c.password});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 301 & 0xFF) << harness::Describe(r);
+        const auto firstLine = [](const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); };
+        EXPECT_EQ(firstLine(r.out), firstLine(ResultLine(301))) << r.out;
+        EXPECT_EQ(r.err, "Zentag: HTTPS request to " + Loopback().Text() + " port 443: " + c.cause + "\n");
+    }
 }
 
 TEST_F(HttpsE2ETest, WithoutTheHttpsLibraryNothingIsSent)

@@ -2,6 +2,7 @@
 // port: logins, certificates, large bodies and the status of the answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -171,6 +172,45 @@ TEST_F(SimulatorHttpsTest, TrickledAnswersEndTheRequest)
     }
 }
 
+// A printer that takes the body slowly holds the request as long as bytes move:
+// the time limit is that of a step without progress, not of the whole transfer.
+TEST_F(SimulatorHttpsTest, SlowPrinterIsGivenTimeWhileItTakesTheBody)
+{
+    TrustSimulatorCa();
+    // The limit of 150,000 bytes is 8 s, which the program clock makes 2 s.
+    const std::string data = Pattern(150000);
+    const struct {
+        const char* what;
+        int readRate; // bytes a program second
+        int32_t result;
+    } cases[] = {
+        // 15 program seconds in all, twice the limit, with bytes moving all the time.
+        {"steady at 10 kB/s", 10000, -1},
+        // 100 bytes a second: the body leaves the client's socket a TLS record
+        // at a time, minutes apart, far beyond the limit without progress.
+        {"all but stopped", 100, 301},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Sim().Reset());
+        ASSERT_TRUE(Sim().Set(R"({"https":{"auth":[],"read_rate":)" + std::to_string(c.readRate) + "}}"));
+        const size_t before = Requests().size();
+        Vireon client(Address(), "", true, BuiltHttpsLibrary());
+        testsupport::ConsoleCapture printed;
+        EXPECT_EQ(client.Send(2, 1, data.data(), static_cast<uint32_t>(data.size())), c.result);
+        const std::string out = printed.Take();
+        const std::vector<std::string> requests = Requests();
+        if (c.result == -1) {
+            ASSERT_EQ(requests.size(), before + 1);
+            EXPECT_NE(requests.back().find(harness::Simulator::Field("body_bytes", 150000)), std::string::npos);
+            const std::string end = "\rTransfer progress: 100%\n";
+            EXPECT_EQ(out.substr(out.size() - std::min(out.size(), end.size())), end);
+        } else {
+            EXPECT_EQ(requests.size(), before); // the printer never had the whole body
+        }
+    }
+}
+
 TEST_F(SimulatorNetTest, WithoutItsLibraryEveryRequestFailsAtItsStart)
 {
     TrustSimulatorCa();
@@ -223,6 +263,12 @@ const HttpsCase kHttpsCases[] = {
     {"status as the last member", R"({"https":{"body":"{\"modelcode\":\"4537\",\"status\":0}"}})", kPassword, true,
      false, -1, 2},
     {"status as text", R"({"https":{"body":"{\"status\":\"ok\",\"x\":1}"}})", kPassword, true, false, 301, 2},
+    // Only the answer's own member counts.
+    {"status 0 of a nested object", R"({"https":{"body":"{\"result\":{\"status\":0},\"status\":1}"}})", kPassword, true,
+     false, 301, 2},
+    {"answer that is no object", R"({"https":{"body":"[{\"status\":0}]"}})", kPassword, true, false, 301, 2},
+    {"redirect", R"({"https":{"auth":[],"status":302,"location":"https://127.0.0.1/elsewhere"}})", kPassword, true,
+     false, 301, 1},
     {"server error", R"({"https":{"auth":[],"status":500}})", kPassword, true, false, 301, 1},
 };
 

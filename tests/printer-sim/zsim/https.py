@@ -5,7 +5,9 @@ Two paths take the verb "Post" (exactly so; any other verb is refused with 405):
 package, a raw file, a command) and carries it out like port 9100 does. Each path is
 taken only as written here (the PJL path without a leading slash, the firmware path
 with one); any other spelling is a recorded protocol error answered with 404. The
-request target is recorded as it came. Logins follow the "https" section (Digest by default); answers are JSON with
+request target is recorded as it came. Logins follow the "https" section (Digest by default); a
+"read_rate" (bytes a second) makes the printer take requests slowly, and "location" is the
+Location header of a forced 3xx answer; answers are JSON with
 a "status" member first: 0 accepted, 1 content refused, 5 the login password is
 still the initial one.
 """
@@ -35,11 +37,12 @@ class _Closed(Exception):
 
 
 class _Reader:
-    def __init__(self, tls, rec, alive, close_after):
+    def __init__(self, tls, rec, alive, close_after, read_rate):
         self.tls = tls
         self.rec = rec
         self.alive = alive
         self.close_after = close_after
+        self.read_rate = read_rate
         self.buf = bytearray()
         self.total = 0
 
@@ -49,7 +52,7 @@ class _Reader:
             if not self.alive():
                 raise _Closed("reset: printer restarting or stopping")
             try:
-                data = self.tls.recv(65536)
+                data = self.tls.recv(self._chunk())
             except socket.timeout:
                 if time.monotonic() > idle_until:
                     raise _Closed("idle")
@@ -66,7 +69,15 @@ class _Reader:
             self.rec.received(data)
             self.total += len(data)
             self.buf += data
+            if self.read_rate is not None:
+                time.sleep(timescale.real_seconds(len(data) / self.read_rate))
             return
+
+    def _chunk(self):
+        """At most a twentieth of a second's worth when the printer reads slowly."""
+        if self.read_rate is None:
+            return 65536
+        return max(1, min(65536, self.read_rate // 20))
 
     def line(self):
         while True:
@@ -112,6 +123,12 @@ class HttpsServer:
 
     def _serve(self, conn, peer, alive, rec):
         conn.settimeout(10)
+        with self.printer.lock:
+            close_after = self.printer.section("https")["close_after"]
+            read_rate = self.printer.section("https")["read_rate"]
+        if read_rate is not None:
+            # A printer's small receive buffer: what it has not read stays with the sender.
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         try:
             tls = self.context.wrap_socket(conn, server_side=True)
         except (ssl.SSLError, OSError) as error:
@@ -119,9 +136,7 @@ class HttpsServer:
             rec.close()
             return
         tls.settimeout(0.1)
-        with self.printer.lock:
-            close_after = self.printer.section("https")["close_after"]
-        reader = _Reader(tls, rec, alive, close_after)
+        reader = _Reader(tls, rec, alive, close_after, read_rate)
         conn_auth = ConnectionAuth()
         number = 0
         how = "closed"
@@ -203,6 +218,7 @@ class HttpsServer:
             initial_password = script["initial_password"]
             delay = script["delay"]
             drop = script["drop"]
+            location = script["location"]
             body_override = script["body"]
             json_status = script["json_status"]
         path = PATHS.get(target)
@@ -264,10 +280,11 @@ class HttpsServer:
         if json_status is not None and status == 200:
             answer["status"] = json_status
         text = body_override if body_override is not None and status == 200 else json.dumps(answer)
-        self._answer(tls, rec, number, status, text, close=not keep_alive, challenges=challenges)
+        self._answer(tls, rec, number, status, text, close=not keep_alive, challenges=challenges,
+                     location=location if 300 <= status < 400 else None)
         return keep_alive
 
-    def _answer(self, tls, rec, number, status, body, close=False, challenges=()):
+    def _answer(self, tls, rec, number, status, body, close=False, challenges=(), location=None):
         text = body if isinstance(body, str) else json.dumps(body)
         payload = text.encode("utf-8")
         lines = ["HTTP/1.1 %d %s" % (status, REASONS.get(status, "Status")),
@@ -275,6 +292,8 @@ class HttpsServer:
                  "Content-Length: %d" % len(payload),
                  "Connection: %s" % ("close" if close else "keep-alive")]
         lines += ["WWW-Authenticate: %s" % value for value in challenges]
+        if location is not None:
+            lines.append("Location: %s" % location)
         data = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + payload
         self._send_answer(tls, rec, data)
         self.recorder.event("https", "response", conn=rec.id, number=number, status=status, body=text,

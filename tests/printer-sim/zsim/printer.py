@@ -276,6 +276,8 @@ SECTION_FIELDS = {
         "refuse": _boolean,
         "trickle": _optional(_int_range(1, 1 << 30)),
         "trickle_after": _int_range(0, 1 << 62),
+        "read_rate": _optional(_int_range(1, 1 << 30)),
+        "location": _optional(_text),
     },
     "snmp": {
         "community": _text,
@@ -301,7 +303,7 @@ SECTION_DEFAULTS = {
     "https": {"auth": ["Digest"], "user": "admin", "password": "zentag-demo",
               "initial_password": False, "status": None, "statuses": [], "body": None,
               "json_status": None, "delay": 0.0, "close_after": None, "drop": False,
-              "refuse": False, "trickle": None, "trickle_after": 0},
+              "refuse": False, "trickle": None, "trickle_after": 0, "read_rate": None, "location": None},
     "snmp": {"community": "public", "silent": False, "delay": 0.0, "enterprise": MAKER_ENTERPRISE,
              "objects": {}},
     "usb": {"silent": False, "packet": 512, "replies": {}, "unplug_after": None, "waiting": None},
