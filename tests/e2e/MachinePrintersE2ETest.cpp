@@ -395,6 +395,12 @@ TEST_F(MachinePrintersE2ETest, ServerNameThatIsNeverResolvedHoldsNoRun)
 {
     if (!Privileged()) GTEST_SKIP() << "a mount namespace and port 53 need a root test run";
     if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "unshare (util-linux) is missing";
+    harness::ProcessSpec probe;
+    probe.path = "/usr/bin/unshare";
+    probe.argv = {"unshare", "--mount", "--", "/bin/true"};
+    probe.timeout = std::chrono::seconds(10);
+    const harness::RunResult probed = harness::RunProcess(probe);
+    if (!probed.exited || probed.exitStatus != 0) GTEST_SKIP() << "no mount namespace may be made here: " << probed.err;
     harness::LoopbackAddress dns;
     SilentResolver resolver(dns.Text());
     ASSERT_TRUE(resolver.Bound());
