@@ -17,9 +17,10 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 DESTDIR=$dest cmake --install "$build" --prefix /usr --component Unspecified >"$work/log" 2>&1 ||
   { cat "$work/log" >&2; exit 1; }
 [ -L "$dest/usr/bin/Zentag" ] || fail "the install made no usr/bin/Zentag link"
-grep -qx "$dest/usr/bin/Zentag" "$manifest" || fail "the manifest lacks usr/bin/Zentag"
+grep -qx "/usr/bin/Zentag" "$manifest" || fail "the manifest lacks /usr/bin/Zentag: $(cat "$manifest")"
 
-xargs -d '\n' rm -f -- <"$manifest"
+# The manifest names the installed paths as the system sees them, without DESTDIR.
+sed "s|^|$dest|" "$manifest" | xargs -d '\n' rm -f --
 find "$dest" -depth -type d -empty -delete
 left=$(cd "$work" && find dest 2>/dev/null)
 [ -z "$left" ] || fail "left behind after the uninstall: $left"
