@@ -21,7 +21,7 @@ env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER CCACHE_DISABLE=1
 total=$(($(date +%s) - start))
 
 echo ".ci/run on cpus $cpus: exit status $status, $((total / 60)) min $((total % 60)) s"
-for build in build build-install build-sanitize; do
+for build in build obj-* build-sanitize; do
   [ -f "$build/.ninja_log" ] || continue
   python3 - "$build" <<'PY'
 import sys

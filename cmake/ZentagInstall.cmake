@@ -29,6 +29,9 @@ install(CODE "
   message(STATUS \"Installing: \${zentag_link} -> \${zentag_link_target}\")
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${zentag_install_BINDIR}\")
   file(CREATE_LINK \"\${zentag_link_target}\" \"\${zentag_link}\" SYMBOLIC)
+  # In install_manifest.txt too, as every installed file is (without DESTDIR), so
+  # that an uninstall from the manifest takes the link with it.
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${zentag_install_BINDIR}/Zentag\")
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/dist/Zentag.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,6 +1,8 @@
 // The stop handler in a child process: a second signal during the clean-up ends
 // the run at once, whether it is the same signal again or another one. The child's
 // standard output is a full pipe, so the handler's last words block until then.
+// A signal the run was started with ignored (nohup, a script's background job)
+// stays ignored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -70,6 +72,29 @@ TEST_F(StopSignalsTest, ASecondSignalDuringTheCleanUpEndsTheRunAtOnce)
         }
         close(out[0]);
         close(out[1]);
+    }
+}
+
+TEST_F(StopSignalsTest, ASignalIgnoredAtStartStaysIgnored)
+{
+    for (const int number : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(number);
+        const std::string file = Root().PathOf("tmp/kept-" + std::to_string(number));
+        Root().WriteFile(file, "");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(number, SIG_IGN);
+            platform::StopSignals::Install();
+            platform::RegisterTempPath(file, platform::TempKind::File);
+            raise(number);
+            _exit(0); // the run goes on
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(Exists(file)) << "the handler ran";
     }
 }
 
