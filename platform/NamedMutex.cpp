@@ -1,6 +1,7 @@
 #include "platform/NamedMutex.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 #include "platform/Paths.h"
 #include "platform/SharedFolder.h"
 #include "platform/SystemImage.h"
@@ -19,6 +20,9 @@ namespace {
 
 // How often a waiter looks again, in program milliseconds.
 constexpr uint32_t kPollStepMs = 10;
+// A holder's mark: its process id and a line end.
+constexpr size_t kMarkSize = 32;
+constexpr mode_t kLockFileMode = 0666;
 
 bool TryLock(int fd, bool& failed)
 {
@@ -59,27 +63,52 @@ std::string NamedMutex::LockFilePathFor(std::string_view name)
     return JoinPath(SystemImage::LockFolder(), LockFileNameFor(name));
 }
 
+std::string LockFileProblem(const struct stat& file, bool madeHere)
+{
+    if (!S_ISREG(file.st_mode)) return "it is not a regular file";
+    if (file.st_nlink > 1)
+        return "it has " + std::to_string(file.st_nlink) + " links (another name of a file is no lock file)";
+    if (madeHere) return {};
+    if ((file.st_mode & 07777) != kLockFileMode) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.st_mode & 07777));
+        return std::string("it is no lock file: its mode is ") + mode + ", a lock file's 0666";
+    }
+    if (file.st_size > static_cast<off_t>(kMarkSize))
+        return "it is no lock file: it holds " + std::to_string(file.st_size) + " bytes";
+    return {};
+}
+
 std::unique_ptr<NamedMutex> NamedMutex::Open(std::string_view name)
 {
     const UniqueFd folder = SystemImage::OpenLockFolder();
     if (!folder.Valid()) return nullptr;
     std::string path = LockFilePathFor(name);
 
-    // Let the file be lockable and markable by everyone when we are the ones
-    // creating it; one that another user made and keeps from writing is locked
-    // read-only (flock needs no write access), without the holder's mark.
-    bool readOnly = false;
+    bool created = false;
     UniqueFd fd = OpenSharedFile(folder.Get(), SystemImage::LockFolder(), LockFileNameFor(name), O_RDWR | O_CREAT, 0666,
-                                 true, &readOnly);
+                                 &created);
     if (!fd.Valid()) return nullptr;
     struct stat st {};
-    if (fstat(fd.Get(), &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0666) != 0666) fchmod(fd.Get(), 0666);
+    if (fstat(fd.Get(), &st) != 0) {
+        ReportCause(path, SystemErrorText(errno));
+        return nullptr;
+    }
+    // Held, a lock file is written (the holder's mark): only one that is every
+    // user's by design may be, never a file that merely bears the name.
+    const std::string problem = LockFileProblem(st, created);
+    if (!problem.empty()) {
+        ReportCause(path, problem);
+        return nullptr;
+    }
+    // The mode passed through the umask; every user's runs lock and mark it.
+    if (created && (st.st_mode & 07777) != kLockFileMode) fchmod(fd.Get(), kLockFileMode);
 
-    return std::unique_ptr<NamedMutex>(new NamedMutex(std::string(name), path, fd.Release(), !readOnly));
+    return std::unique_ptr<NamedMutex>(new NamedMutex(std::string(name), path, fd.Release()));
 }
 
-NamedMutex::NamedMutex(std::string name, std::string path, int fd, bool writable)
-    : name_(std::move(name)), path_(std::move(path)), fd_(fd), writable_(writable)
+NamedMutex::NamedMutex(std::string name, std::string path, int fd)
+    : name_(std::move(name)), path_(std::move(path)), fd_(fd)
 {
 }
 
@@ -109,15 +138,13 @@ MutexWaitResult NamedMutex::Wait(uint32_t timeoutMs)
 MutexWaitResult NamedMutex::TakeOver()
 {
     held_ = true;
-    char mark[32];
+    char mark[kMarkSize];
     ssize_t n = pread(fd_, mark, sizeof mark, 0);
     bool abandoned = n > 0;
-    if (writable_) {
-        int len = std::snprintf(mark, sizeof mark, "%ld\n", static_cast<long>(getpid()));
-        if (ftruncate(fd_, 0) == 0 && len > 0) {
-            ssize_t w = pwrite(fd_, mark, static_cast<size_t>(len), 0);
-            (void)w;
-        }
+    int len = std::snprintf(mark, sizeof mark, "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(fd_, 0) == 0 && len > 0) {
+        ssize_t w = pwrite(fd_, mark, static_cast<size_t>(len), 0);
+        (void)w;
     }
     return abandoned ? MutexWaitResult::Abandoned : MutexWaitResult::Acquired;
 }
@@ -125,10 +152,8 @@ MutexWaitResult NamedMutex::TakeOver()
 bool NamedMutex::Release()
 {
     if (!held_) return false;
-    if (writable_) {
-        int r = ftruncate(fd_, 0);
-        (void)r;
-    }
+    int r = ftruncate(fd_, 0);
+    (void)r;
     flock(fd_, LOCK_UN);
     held_ = false;
     return true;

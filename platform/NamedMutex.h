@@ -9,10 +9,18 @@
 // empties the file before it lets go. Whoever takes the lock and still finds an
 // id there knows that the previous holder ended without releasing it: the wait
 // then reports Abandoned (it still owns the mutex, as after Acquired).
+//
+// The lock folder is every user's, so what lies at a lock name is used only when it
+// is a lock file as a run makes it: a regular file of one link, open to all (0666),
+// holding no more than a holder's mark. Lock files of earlier runs, whoever made
+// them, are such files. Anything else (a link, a FIFO, a folder, another name of
+// someone's file, a file only some may write) is refused with a line on standard
+// error, as a busy port; a run chmods only the lock file it made itself.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -26,7 +34,8 @@ enum class MutexWaitResult {
 class NamedMutex {
 public:
     // Opens the mutex of `name`, creating its lock file (and the lock folder) when
-    // missing. Not owned afterwards. Null when the lock file cannot be opened.
+    // missing. Not owned afterwards. Null, with a line on standard error, when the
+    // lock file cannot be opened or is no lock file (LockFileProblem).
     static std::unique_ptr<NamedMutex> Open(std::string_view name);
 
     // Releases the mutex when held and closes the lock file.
@@ -48,16 +57,19 @@ public:
     static std::string LockFilePathFor(std::string_view name);
 
 private:
-    NamedMutex(std::string name, std::string path, int fd, bool writable);
+    NamedMutex(std::string name, std::string path, int fd);
     // Called with the flock taken: reads the previous holder's mark, writes ours.
     MutexWaitResult TakeOver();
 
     std::string name_;
     std::string path_;
     int fd_ = -1;
-    bool writable_ = false;
     bool held_ = false;
 };
+
+// Why the file with these attributes, found at a lock name, is not to be used as a
+// lock; empty when it is. `madeHere`: this run has just made it.
+std::string LockFileProblem(const struct stat& file, bool madeHere);
 
 // FNV-1a, 64 bits, over the bytes.
 uint64_t Fnv1a64(std::string_view bytes);

@@ -19,11 +19,19 @@ void ReportFolder(const std::string& path, const std::string& problem)
 }
 
 // The folder is missing: makes it, sticky and writable by all as /tmp, through the
-// descriptor of what was made, so a link put in its place is never changed.
-UniqueFd MakeSharedFolder(const std::string& path)
+// descriptor of what was made, so a link put in its place is never changed. When
+// the user may not make it, says so (and by what root makes it) and sets `reported`.
+UniqueFd MakeSharedFolder(const std::string& path, const std::string& maker, bool& reported)
 {
     const std::string parent = ParentFolder(path);
     if (!parent.empty() && !CreateFolders(parent)) return UniqueFd();
+    struct stat above {};
+    if (geteuid() != 0 &&
+        (stat(parent.empty() ? "." : parent.c_str(), &above) != 0 || !MayMakeSharedFolderIn(above, geteuid()))) {
+        ReportCause(path, "shared folder missing: only root makes it (" + maker + ")");
+        reported = true;
+        return UniqueFd();
+    }
     const bool made = mkdir(path.c_str(), 0700) == 0;
     UniqueFd fd(open(path.c_str(), kFolderFlags));
     // mkdir's mode passes through the umask; the sticky bit is set explicitly.
@@ -54,12 +62,19 @@ std::string SharedFolderProblem(const struct stat& folder, uid_t user)
     return {};
 }
 
-UniqueFd OpenSharedFolder(const std::string& path)
+bool MayMakeSharedFolderIn(const struct stat& parent, uid_t user)
+{
+    if (user == 0) return true;
+    return S_ISDIR(parent.st_mode) && parent.st_uid == user && (parent.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+UniqueFd OpenSharedFolder(const std::string& path, const std::string& maker)
 {
     UniqueFd fd(open(path.c_str(), kFolderFlags));
-    if (!fd.Valid() && errno == ENOENT) fd = MakeSharedFolder(path);
+    bool reported = false;
+    if (!fd.Valid() && errno == ENOENT) fd = MakeSharedFolder(path, maker, reported);
     if (!fd.Valid()) {
-        ReportFolder(path, OpenProblem(path, errno));
+        if (!reported) ReportFolder(path, OpenProblem(path, errno));
         return fd;
     }
     struct stat st {};
@@ -76,19 +91,34 @@ UniqueFd OpenSharedFolder(const std::string& path)
 }
 
 UniqueFd OpenSharedFile(int folder, const std::string& folderPath, const std::string& name, int flags, mode_t mode,
-                        bool readOnlyFallback, bool* readOnly)
+                        bool* created)
 {
     const std::string path = JoinPath(folderPath, name);
     // Non-blocking: a FIFO or a device put there must not stop us in open.
     const int always = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd(openat(folder, name.c_str(), flags | always, mode));
-    bool fellBack = false;
-    if (!fd.Valid() && errno == EACCES && readOnlyFallback) {
-        fd.Reset(openat(folder, name.c_str(), O_RDONLY | always));
-        fellBack = fd.Valid();
+    UniqueFd fd;
+    bool made = false;
+    int error = 0;
+    if ((flags & O_CREAT) == 0) {
+        fd.Reset(openat(folder, name.c_str(), flags | always));
+        error = errno;
+    } else {
+        // Made exclusively, or opened as found: what was there already was not made
+        // by this run. A file removed between the two tries is made again.
+        for (int attempt = 0; attempt < 3 && !fd.Valid(); ++attempt) {
+            fd.Reset(openat(folder, name.c_str(), flags | O_EXCL | always, mode));
+            error = errno;
+            if (fd.Valid()) {
+                made = true;
+                break;
+            }
+            if (error != EEXIST) break;
+            fd.Reset(openat(folder, name.c_str(), (flags & ~O_CREAT) | always));
+            error = errno;
+            if (error != ENOENT) break;
+        }
     }
     if (!fd.Valid()) {
-        const int error = errno;
         struct stat st {};
         const bool found = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (found && S_ISLNK(st.st_mode))
@@ -104,7 +134,7 @@ UniqueFd OpenSharedFile(int folder, const std::string& folderPath, const std::st
         ReportCause(path, "it is not a regular file");
         return UniqueFd();
     }
-    if (readOnly != nullptr) *readOnly = fellBack;
+    if (created != nullptr) *created = made;
     return fd;
 }
 

@@ -359,7 +359,7 @@ bool SpoolJob::Start(std::string_view queue)
     const UniqueFd folder = SystemImage::OpenSpoolFolder();
     if (!folder.Valid()) return false;
     UniqueFd file = OpenSharedFile(folder.Get(), SystemImage::SpoolFolder(), path.substr(path.rfind('/') + 1),
-                                   O_WRONLY | O_APPEND | O_CREAT, 0644, false);
+                                   O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (!file.Valid()) return false;
     const int fd = file.Release();
     const auto deadline = std::chrono::steady_clock::now() + kJobLockWait;

@@ -17,6 +17,16 @@ std::string MachinePath(const char* name)
     return JoinPath(root.empty() ? "/etc/zentag" : root, name);
 }
 
+// How root makes a missing shared folder: the machine's by the install's tmpfiles.d
+// rule, a system image's by hand.
+std::string SharedFolderMaker(const std::string& folder)
+{
+    if (SystemImage::Root().empty()) return "systemd-tmpfiles --create " ZENTAG_TMPFILES_RULE;
+    return "mkdir -m 1777 " + folder;
+}
+
+UniqueFd OpenShared(const std::string& folder) { return OpenSharedFolder(folder, SharedFolderMaker(folder)); }
+
 } // namespace
 
 std::string SystemImage::Root()
@@ -61,9 +71,9 @@ std::string SystemImage::LockFolder()
     return root.empty() ? "/run/lock/zentag" : JoinPath(root, "locks");
 }
 
-UniqueFd SystemImage::OpenLockFolder() { return OpenSharedFolder(LockFolder()); }
+UniqueFd SystemImage::OpenLockFolder() { return OpenShared(LockFolder()); }
 
-UniqueFd SystemImage::OpenSpoolFolder() { return OpenSharedFolder(SpoolFolder()); }
+UniqueFd SystemImage::OpenSpoolFolder() { return OpenShared(SpoolFolder()); }
 
 bool SystemImage::EnsureLockFolder() { return OpenLockFolder().Valid(); }
 

@@ -29,9 +29,11 @@ public:
     static std::string LockFolder();
 
     // The lock and spool folders are shared by every user: opened without following
-    // a link and used only when trusted (platform/SharedFolder.h); a folder made
-    // here, parents as needed, gets mode 1777, an existing one is left as it is.
-    // Not Valid, with a line on standard error, when the folder cannot be used.
+    // a link and used only when trusted (platform/SharedFolder.h); a missing one is
+    // made (mode 1777, parents as needed) by root only, or in a system image that
+    // only the user may write to; an existing one is left as it is. Not Valid, with a
+    // line on standard error, when the folder cannot be used; a missing one's line
+    // names the command that makes it (the install's tmpfiles.d rule).
     static UniqueFd OpenLockFolder();
     static UniqueFd OpenSpoolFolder();
     // Whether the folder can be opened so.

@@ -20,6 +20,9 @@ public:
     virtual std::unique_ptr<IPortMutex> OpenMutex(const std::string& name) = 0;
     // Opens an existing device path. Null on failure.
     virtual std::unique_ptr<IUsbHandle> OpenDevice(const std::string& path, DeviceAccess access) = 0;
+    // What the port lock of the device at `path` is named after: one text for every
+    // path that reaches the same device, whatever queue or port led to it.
+    virtual std::string DeviceLockKey(const std::string& path) = 0;
 };
 
 } // namespace rivlet2

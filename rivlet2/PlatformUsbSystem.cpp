@@ -1,6 +1,7 @@
 #include "rivlet2/PlatformUsbSystem.h"
 
 #include "platform/DeviceFile.h"
+#include "platform/DeviceIdentity.h"
 #include "platform/Devices.h"
 #include "platform/Diagnostic.h"
 #include "platform/NamedMutex.h"
@@ -60,6 +61,8 @@ std::unique_ptr<IUsbHandle> CPlatformUsbSystem::OpenDevice(const std::string& pa
     }
     return std::make_unique<PlatformHandle>(std::move(file));
 }
+
+std::string CPlatformUsbSystem::DeviceLockKey(const std::string& path) { return platform::DeviceIdentity(path); }
 
 void CPlatformUsbSystem::ReportOpenFailure(const std::string& path, int error)
 {

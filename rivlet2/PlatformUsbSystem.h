@@ -1,6 +1,7 @@
 #pragma once
 // The machine as the library meets it at run time: named mutexes are the
-// platform's lock files, device paths open their endpoints in the system image.
+// platform's lock files, device paths open their endpoints in the system image, and
+// a device is known for its lock by its node or endpoint (platform/DeviceIdentity.h).
 // An endpoint that is there but cannot be opened says why on standard error, once
 // per endpoint and reason in a process; one that is missing or that nobody serves
 // is an unplugged printer, which the caller waits for or reports itself.
@@ -17,6 +18,7 @@ class CPlatformUsbSystem final : public IUsbSystem {
 public:
     std::unique_ptr<IPortMutex> OpenMutex(const std::string& name) override;
     std::unique_ptr<IUsbHandle> OpenDevice(const std::string& path, DeviceAccess access) override;
+    std::string DeviceLockKey(const std::string& path) override;
 
 private:
     void ReportOpenFailure(const std::string& path, int error);

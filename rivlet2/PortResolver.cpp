@@ -146,51 +146,60 @@ bool CPortResolver::FindUsbPrintInterface(const std::string& queue, std::string&
     return false;
 }
 
-void CPortResolver::OpenMonitorPort(const std::string& port, PortHandles& handles)
+bool CPortResolver::FindMonitorPath(const std::string& port, std::string& path)
 {
     platform::DeviceTreeView view;
     std::vector<std::string> ports;
-    if (view.EnumSubkeys(kUsbMonitorKey, ports) != platform::RegStatus::Ok) return;
+    if (view.EnumSubkeys(kUsbMonitorKey, ports) != platform::RegStatus::Ok) return false;
     for (const std::string& name : ports) {
-        if (name != port) continue;
-        std::string path;
-        if (!ReadRegistryString(view, SubKey(kUsbMonitorKey, name), "pInterface", path)) continue;
-        auto main = system_.OpenDevice(path, DeviceAccess::ReadWrite);
-        if (!main) continue;
-        handles.main = std::move(main);
+        if (name == port && ReadRegistryString(view, SubKey(kUsbMonitorKey, name), "pInterface", path)) return true;
+    }
+    return false;
+}
+
+bool CPortResolver::ResolveDevicePath(const std::string& queue, const std::string& port, std::string& path)
+{
+    if (StartsWithNoCase(port, "QMUSB(")) return FindMonitorPath(port, path);
+    if (!cachedPath_.empty() && cachedQueue_ == queue && cachedPort_ == port) {
+        path = cachedPath_;
+        return true;
+    }
+    std::string found;
+    if (!FindUsbPathByRegistry("", port, found)) {
+        std::string owner = queue;
+        if (owner.empty() && !FindPrinterByPort(port, owner)) return false;
+        if (!FindUsbPrintInterface(owner, found)) return false;
+    }
+    cachedPort_ = port;
+    cachedQueue_ = queue;
+    cachedPath_ = found;
+    path = std::move(found);
+    return true;
+}
+
+void CPortResolver::OpenHandlesOn(const std::string& port, const std::string& path, PortHandles& handles)
+{
+    handles.Close();
+    if (StartsWithNoCase(port, "QMUSB(")) {
+        // The maker's monitor: the write and read pipes lie beside the device.
+        handles.main = system_.OpenDevice(path, DeviceAccess::ReadWrite);
+        if (!handles.main) return;
         std::string writePipe = path + "\\PIPE01";
         std::string readPipe = path + "\\PIPE00";
         if (FitsTextBuffer(writePipe)) handles.write = system_.OpenDevice(writePipe, DeviceAccess::Write);
         if (FitsTextBuffer(readPipe)) handles.read = system_.OpenDevice(readPipe, DeviceAccess::Read);
         return;
     }
+    handles.main = system_.OpenDevice(path, DeviceAccess::ReadWrite);
+    handles.write = system_.OpenDevice(path, DeviceAccess::Write);
+    handles.read = system_.OpenDevice(path, DeviceAccess::Read);
 }
 
 void CPortResolver::OpenPortHandles(const std::string& queue, const std::string& port, PortHandles& handles)
 {
     handles.Close();
-    if (StartsWithNoCase(port, "QMUSB(")) {
-        OpenMonitorPort(port, handles);
-        return;
-    }
-
     std::string path;
-    if (!cachedPath_.empty() && cachedQueue_ == queue && cachedPort_ == port) {
-        path = cachedPath_;
-    } else {
-        if (!FindUsbPathByRegistry("", port, path)) {
-            std::string owner = queue;
-            if (owner.empty() && !FindPrinterByPort(port, owner)) return;
-            if (!FindUsbPrintInterface(owner, path)) return;
-        }
-        cachedPort_ = port;
-        cachedQueue_ = queue;
-        cachedPath_ = path;
-    }
-
-    handles.main = system_.OpenDevice(path, DeviceAccess::ReadWrite);
-    handles.write = system_.OpenDevice(path, DeviceAccess::Write);
-    handles.read = system_.OpenDevice(path, DeviceAccess::Read);
+    if (ResolveDevicePath(queue, port, path)) OpenHandlesOn(port, path, handles);
 }
 
 } // namespace rivlet2

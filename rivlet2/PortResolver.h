@@ -35,6 +35,10 @@ public:
     // failed resolution leaves all three null; otherwise each is set as its open
     // came out (the caller checks them).
     void OpenPortHandles(const std::string& queue, const std::string& port, PortHandles& handles);
+    // The two halves of it: the device path of queue and port (false when none is
+    // found), and the three handles on a path found so for `port`.
+    bool ResolveDevicePath(const std::string& queue, const std::string& port, std::string& path);
+    void OpenHandlesOn(const std::string& port, const std::string& path, PortHandles& handles);
 
     // The resolution steps; each gives false on failure and fills only on success.
     static bool GetPrinterPortAndDriver(const std::string& queue, std::string& driver, std::string& port);
@@ -52,7 +56,7 @@ public:
     static bool ParentIdPrefixOf(const std::string& instanceId, std::string& prefix);
 
 private:
-    void OpenMonitorPort(const std::string& port, PortHandles& handles);
+    static bool FindMonitorPath(const std::string& port, std::string& path);
     bool IsListedDevice(const std::string& deviceKey) const;
 
     IUsbSystem& system_;

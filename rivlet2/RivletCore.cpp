@@ -4,6 +4,7 @@
 
 #include "platform/Spooler.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace rivlet2 {
@@ -15,6 +16,13 @@ constexpr size_t kSerialLength = 9;
 
 uint32_t PacketSizeOf(uint32_t packetSize) { return packetSize == kLargePacket ? kLargePacket : kSmallPacket; }
 
+// A port that could not be taken: errno tells a busy one from one without a device.
+int PortNotTaken(bool busy)
+{
+    errno = busy ? ETIMEDOUT : ENODEV;
+    return RIVLET2_FAILED;
+}
+
 } // namespace
 
 CRivletCore::CRivletCore(IUsbSystem& system, platform::IClock& clock, std::vector<std::string> devicePrefixes)
@@ -24,7 +32,7 @@ CRivletCore::CRivletCore(IUsbSystem& system, platform::IClock& clock, std::vecto
 
 CRivletCore::~CRivletCore() { UnlockPort(); }
 
-std::string CRivletCore::MutexNameFor(const std::string& port) { return "Global\\" + port + " OpenPort"; }
+std::string CRivletCore::MutexNameFor(const std::string& deviceKey) { return "Global\\" + deviceKey + " OpenPort"; }
 
 int CRivletCore::FileInit(const char* queue, char* serial)
 {
@@ -55,29 +63,32 @@ int CRivletCore::ResetPort()
     return RIVLET2_OK;
 }
 
-bool CRivletCore::WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
-                              std::unique_ptr<IPortMutex>& mutex, std::string& portName, uint32_t& leftMs)
+CRivletCore::PortWait CRivletCore::WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
+                                               TakenPort& taken)
 {
     if (queue != nullptr) {
         std::string driver;
-        if (!CPortResolver::GetPrinterPortAndDriver(*queue, driver, portName)) return false;
+        if (!CPortResolver::GetPrinterPortAndDriver(*queue, driver, taken.portName)) return PortWait::NotFound;
     } else {
-        if (!FitsTextBuffer(port)) return false;
-        portName = port;
+        if (!FitsTextBuffer(port)) return PortWait::NotFound;
+        taken.portName = port;
     }
+    // Resolution takes no lock; only a device that was found has one to wait for.
+    if (!resolver_.ResolveDevicePath(queue != nullptr ? *queue : std::string(), taken.portName, taken.devicePath))
+        return PortWait::NotFound;
 
-    std::unique_ptr<IPortMutex> taken = system_.OpenMutex(MutexNameFor(portName));
-    if (!taken) return false;
+    std::unique_ptr<IPortMutex> mutex = system_.OpenMutex(MutexNameFor(system_.DeviceLockKey(taken.devicePath)));
+    if (!mutex) return PortWait::NotFound;
     uint32_t left = budgetMs;
     for (;;) {
-        MutexWaitResult r = taken->Wait(kMutexStepMs);
+        MutexWaitResult r = mutex->Wait(kMutexStepMs);
         if (r == MutexWaitResult::Acquired || r == MutexWaitResult::Abandoned) break;
-        if (left <= kMutexStepMs) return false;
+        if (left <= kMutexStepMs) return PortWait::Busy;
         left -= kMutexStepMs;
     }
-    mutex = std::move(taken);
-    leftMs = left;
-    return true;
+    taken.mutex = std::move(mutex);
+    taken.leftMs = left;
+    return PortWait::Taken;
 }
 
 int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutMs)
@@ -115,20 +126,19 @@ int CRivletCore::LockPort(const char* queue, const char* port, uint32_t timeoutM
         return RIVLET2_FAILED;
     }
 
-    std::unique_ptr<IPortMutex> mutex;
-    std::string portName;
-    uint32_t left = 0;
-    if (!WaitForPort(byQueue, portArg, timeoutMs, mutex, portName, left)) return RIVLET2_FAILED;
+    TakenPort taken;
+    const PortWait waited = WaitForPort(byQueue, portArg, timeoutMs, taken);
+    if (waited != PortWait::Taken) return PortNotTaken(waited == PortWait::Busy);
 
-    resolver_.OpenPortHandles(queueName, portName, handles_);
+    resolver_.OpenHandlesOn(taken.portName, taken.devicePath, handles_);
     if (!handles_.Complete()) {
         handles_.Close();
-        mutex->Release();
-        return RIVLET2_FAILED;
+        taken.mutex->Release();
+        return PortNotTaken(false);
     }
-    mutex_ = std::move(mutex);
+    mutex_ = std::move(taken.mutex);
     locked_ = true;
-    lockedPort_ = portName;
+    lockedPort_ = taken.portName;
     lockDepth_ = 1;
     return RIVLET2_OK;
 }
@@ -165,22 +175,21 @@ int CRivletCore::OnLockedHandles(const Transfer& t)
 
 int CRivletCore::Unlocked(const std::string* queue, const std::string& port, const Transfer& t)
 {
-    std::unique_ptr<IPortMutex> mutex;
-    std::string portName;
-    uint32_t left = 0;
-    if (!WaitForPort(queue, port, t.timeoutMs, mutex, portName, left)) return RIVLET2_FAILED;
+    TakenPort taken;
+    const PortWait waited = WaitForPort(queue, port, t.timeoutMs, taken);
+    if (waited != PortWait::Taken) return PortNotTaken(waited == PortWait::Busy);
 
     PortHandles handles;
-    resolver_.OpenPortHandles(queue != nullptr ? *queue : std::string(), portName, handles);
+    resolver_.OpenHandlesOn(taken.portName, taken.devicePath, handles);
     if (!handles.Complete()) {
         handles.Close();
-        mutex->Release();
-        return RIVLET2_FAILED;
+        taken.mutex->Release();
+        return PortNotTaken(false);
     }
-    if (t.direction == Direction::Read) transfer_.SetOlderModel(CPacketTransfer::IsOlderModelPort(portName));
-    int result = Run(t.direction == Direction::Read ? *handles.read : *handles.write, t, left);
+    if (t.direction == Direction::Read) transfer_.SetOlderModel(CPacketTransfer::IsOlderModelPort(taken.portName));
+    int result = Run(t.direction == Direction::Read ? *handles.read : *handles.write, t, taken.leftMs);
     handles.Close();
-    mutex->Release();
+    taken.mutex->Release();
     return result;
 }
 

@@ -10,6 +10,12 @@
 // of 500 ms up to the caller's budget; what is left of the budget after the waits
 // is the time-out of an unlocked transfer.
 //
+// The port's mutex is the device's: it is named after what the port resolves to
+// (IUsbSystem::DeviceLockKey), so queues and ports that name one printer in
+// different ways take turns on it. A port that cannot be taken leaves errno
+// ETIMEDOUT when another holder outlasted the wait, else ENODEV, so that a caller
+// can tell a busy port from one without a device.
+//
 // Locks of one port nest: while the port is locked, a further lock of the same port
 // takes no wait, opens the handles afresh (the device may have restarted) and
 // counts, and each unlock takes one count back; the last one lets the port go. A
@@ -55,7 +61,8 @@ public:
 
     bool IsLocked() const { return locked_; }
 
-    static std::string MutexNameFor(const std::string& port);
+    // "Global\<device lock key> OpenPort"
+    static std::string MutexNameFor(const std::string& deviceKey);
 
 private:
     enum class Direction { Read, Write };
@@ -74,9 +81,16 @@ private:
     int Unlocked(const std::string* queue, const std::string& port, const Transfer& t);
     int Run(IUsbHandle& handle, const Transfer& t, uint32_t timeoutMs);
 
-    // Finds the port name and takes the port's mutex within the budget.
-    bool WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs,
-                     std::unique_ptr<IPortMutex>& mutex, std::string& portName, uint32_t& leftMs);
+    enum class PortWait { Taken, NotFound, Busy };
+    struct TakenPort {
+        std::unique_ptr<IPortMutex> mutex;
+        std::string portName;
+        std::string devicePath;
+        uint32_t leftMs = 0;
+    };
+    // Finds the port name and the device, and takes the device's mutex within the
+    // budget.
+    PortWait WaitForPort(const std::string* queue, const std::string& port, uint32_t budgetMs, TakenPort& taken);
 
     IUsbSystem& system_;
     CPortResolver resolver_;

@@ -43,8 +43,9 @@ bool PrinterTurn::Take(const std::string& address)
 {
     mutex_ = platform::NamedMutex::Open(kTurnPrefix + address);
     if (!mutex_) {
+        // Open has said why on standard error.
         WriteDebugLog("*ERR - Failed to open the printer's turn lock (%s).", address.c_str());
-        return true;
+        return false;
     }
     platform::MutexWaitResult waited = mutex_->Wait(0);
     if (waited == platform::MutexWaitResult::TimedOut) {
@@ -64,6 +65,7 @@ bool PrinterTurn::Take(const std::string& address)
         break;
     }
     WriteDebugLog("*ERR - Failed to lock the printer's turn lock (%s).", address.c_str());
+    platform::ReportCause(mutex_->LockFilePath(), "the printer's turn lock cannot be locked");
     mutex_.reset();
-    return true;
+    return false;
 }

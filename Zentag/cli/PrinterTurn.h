@@ -24,8 +24,10 @@ public:
     static std::string AddressOf(const CommandArgs& args);
 
     // Waits for the turn at `address`, saying once on standard error that it waits.
-    // False when the runs ahead kept it for the whole wait. When no lock can be had
-    // at all the run goes on without one, as runs did before.
+    // False when the runs ahead kept it for the whole wait, and when the turn lock
+    // cannot be used at all (a FIFO, link or folder in its place, a missing lock
+    // folder): a run that went on without its turn could spoil another's, so it
+    // fails as when the printer is busy, with the lock's line on standard error.
     bool Take(const std::string& address);
 
 private:

@@ -111,18 +111,31 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/)
         WriteDebugLog("*ERR - Failed to load function.");
         return false;
     }
+    // The library compares queue names exactly; the spooler view finds them
+    // whatever their letters' case: it is handed the name as the view spells it.
+    platform::PrinterInfo stored;
+    const std::string& queue = platform::Spooler::GetPrinter(queue_, stored) ? stored.name : queue_;
     std::fill(std::begin(serial_), std::end(serial_), '\0');
-    const int ok = dll_.QMFileInit(queue_.c_str(), serial_);
+    const int ok = dll_.QMFileInit(queue.c_str(), serial_);
     serial_[sizeof serial_ - 1] = '\0';
     if (ok == RIVLET2_FAILED) {
-        WriteDebugLog("*ERR - Failed to fileInit - PrinterName='%s' SerialNum='%s'\n", queue_.c_str(), serial_);
+        WriteDebugLog("*ERR - Failed to fileInit - PrinterName='%s' SerialNum='%s'\n", queue.c_str(), serial_);
         return false;
     }
     registered_ = true;
     dll_.QMResetPort();
     if (!held_ && dll_.QMLockPort != nullptr && dll_.QMUnlockPort != nullptr) {
+        const uint64_t waitStart = platform::TickCountMs();
+        errno = 0;
         if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
+            const bool busy = errno == ETIMEDOUT; // the library's word for a port another run kept
             WriteDebugLog("*ERR - Timeout with QMLockPort.");
+            if (busy) {
+                const uint64_t waitedS = (platform::TickCountMs() - waitStart + 500) / 1000;
+                platform::NoteCause("print queue " + queue_,
+                                    "waited " + std::to_string(waitedS) + " s for another run on " + portName_);
+                return false;
+            }
             // The lock fails at once when no printer answers the port.
             const std::string missing = platform::Spooler::MissingUsbPrinter(queue_);
             if (!missing.empty())

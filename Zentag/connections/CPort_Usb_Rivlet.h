@@ -8,9 +8,11 @@
 // until it is destroyed, so that no other process gets between one command and
 // its reply: a run holds its printer from its first command to its last reply.
 // Another process that holds the port longer than the USB time-out makes Open
-// fail. Write and SendFile lock and unlock around themselves as well; the
-// library counts those locks of the same port, so their unlock leaves the hold in
-// place. Close does nothing, so the port can be opened again at any time.
+// fail, and the wait is the run's cause ("waited 5 s for another run on USB001").
+// The library is registered with the queue's name as the spooler spells it, so any
+// letters the user typed work. Write and SendFile lock and unlock around
+// themselves as well; the library counts those locks of the same port, so their
+// unlock leaves the hold in place. Close does nothing, so the port can be opened again at any time.
 //
 // The settings' usb_timeout is read on every Open. A number is truncated to a
 // whole count of milliseconds and held between 2000 and INT32_MAX, so a huge

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "UsbFixture.h"
 #include "common/ByteSource.h"
 #include "connections/CPort_Usb_Rivlet.h"
+#include "platform/Diagnostic.h"
 
 namespace usbtest {
 namespace {
@@ -202,6 +204,46 @@ TEST_F(CPort_Usb_RivletTest, OpenHoldsThePortUntilThePortEnds)
     EXPECT_NE(DebugLog().find("*ERR - Timeout with QMLockPort."), std::string::npos);
     held.reset();
     EXPECT_EQ(fake_.CallsOf("QMUnlockPort").size(), 0u) << "nothing held, nothing let go";
+}
+
+// The library compares queue names exactly, the spooler view without case: it gets
+// the name as the view spells it, whatever letters the user typed.
+TEST_F(CPort_Usb_RivletTest, OpenRegistersTheQueueAsTheSpoolerSpellsIt)
+{
+    for (const char* typed : {"Label 1", "label 1", "LABEL 1"}) {
+        SCOPED_TRACE(typed);
+        fake_.calls.clear();
+        CPort_Usb_Rivlet port(typed, fake_.Loader());
+        ASSERT_TRUE(port.Open(0));
+        ASSERT_FALSE(fake_.CallsOf("QMFileInit").empty());
+        EXPECT_EQ(fake_.CallsOf("QMFileInit")[0].port, kQueue);
+    }
+}
+
+// A port that another run kept past the USB time-out names the wait among the
+// run's causes; a lock that fails for want of a device does not.
+TEST_F(CPort_Usb_RivletTest, APortAnotherRunKeptNamesTheWait)
+{
+    const struct {
+        int error;
+        uint64_t waitedMs;
+        const char* cause; // empty: none
+    } cases[] = {
+        {ETIMEDOUT, 5000, "Zentag: print queue Label 1: waited 5 s for another run on USB001\n"},
+        {ETIMEDOUT, 2400, "Zentag: print queue Label 1: waited 2 s for another run on USB001\n"},
+        {ENODEV, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waitedMs);
+        fake_.lockResult = 0;
+        fake_.lockErrno = c.error;
+        fake_.lockWaitMs = c.waitedMs;
+        auto port = MakePort();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(port->Open(0));
+        platform::ReportNotedCauses();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.cause);
+    }
 }
 
 TEST_F(CPort_Usb_RivletTest, FailedOpenLeavesThePortUnusable)

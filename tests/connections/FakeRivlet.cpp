@@ -1,6 +1,7 @@
 #include "FakeRivlet.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -159,7 +160,12 @@ int FakeRivlet::Reset()
 int FakeRivlet::Lock(const char* queue, const char* port, uint32_t timeoutMs)
 {
     calls.push_back({"QMLockPort", {}, 0, timeoutMs, 0, port != nullptr ? port : "", queue == nullptr});
-    if (lockResult != 0) ++locks;
+    if (lockResult != 0) {
+        ++locks;
+        return lockResult;
+    }
+    if (clock != nullptr) clock->Advance(lockWaitMs);
+    errno = lockErrno;
     return lockResult;
 }
 

@@ -55,6 +55,10 @@ public:
     int fileInitResult = 1;
     std::string serial = "000000000";
     int lockResult = 1;
+    // A failed lock: the errno it leaves (ETIMEDOUT: held by another run) and the
+    // fake time its wait took.
+    int lockErrno = 0;
+    uint64_t lockWaitMs = 0;
     std::deque<Step> reads;
     std::deque<Step> writes;
     // Off, a write keeps no copy of its bytes (for sends of gigabytes).

@@ -26,6 +26,7 @@
 #include "common/ProgramFolder.h"
 #include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
+#include "UsbPortLock.h"
 #include "platform/NamedMutex.h"
 
 namespace usbtest {
@@ -34,7 +35,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr const char* kQueue = "Label 1";
-constexpr const char* kPortMutex = "Global\\USB001 OpenPort";
 
 // A queue on USB001 whose device (the library's placeholder vendor 0000) has the
 // test's endpoint.
@@ -104,7 +104,7 @@ std::string Descriptors()
 // True when nobody holds the port's mutex (it is taken and let go at once).
 bool PortLockFree()
 {
-    auto mutex = platform::NamedMutex::Open(kPortMutex);
+    auto mutex = platform::NamedMutex::Open(testsupport::UsbPortMutexName(testsupport::kTestUsbDevicePath));
     if (!mutex) return false;
     const platform::MutexWaitResult r = mutex->Wait(0);
     return r == platform::MutexWaitResult::Acquired || r == platform::MutexWaitResult::Abandoned;
@@ -353,7 +353,7 @@ TEST_F(UsbEndToEndTest, FileTransfersArriveWhole)
 
 TEST_F(UsbEndToEndTest, APortHeldByAnotherProcessGives200WithinTheBudget)
 {
-    auto holder = platform::NamedMutex::Open(kPortMutex);
+    auto holder = platform::NamedMutex::Open(testsupport::UsbPortMutexName(testsupport::kTestUsbDevicePath));
     ASSERT_TRUE(holder);
     ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::Acquired);
 

@@ -12,6 +12,7 @@
 #include "Packages.h"
 #include "TargetE2ETest.h"
 #include "TestRoot.h"
+#include "UsbPortLock.h"
 #include "platform/NamedMutex.h"
 #include "TimeScale.h"
 
@@ -192,11 +193,11 @@ TEST_F(FaultsE2ETest, ASpoiledPortLockIsABusyPort)
     ASSERT_EQ(::chmod(Root().Path().c_str(), 0755), 0);
     CopyProgramFolder();
     const std::string locks = Root().SystemDir() + "/locks";
-    const char* const kPortLock = "Global\\USB001 OpenPort";
     std::string lockFile;
     std::unique_ptr<platform::NamedMutex> holder;
     {
         const harness::ScopedProcessEnvironment env(Root().Environment());
+        const std::string kPortLock = testsupport::UsbPortMutexName(testsupport::kTestUsbDevicePath);
         lockFile = platform::NamedMutex::LockFilePathFor(kPortLock);
         holder = platform::NamedMutex::Open(kPortLock);
     }
@@ -218,7 +219,7 @@ TEST_F(FaultsE2ETest, ASpoiledPortLockIsABusyPort)
     holder.reset();
     ASSERT_TRUE(busy.exited) << harness::Describe(busy);
     ASSERT_NE(busy.exitStatus, 0) << harness::Describe(busy);
-    EXPECT_EQ(busy.err, "");
+    EXPECT_EQ(busy.err, "Zentag: print queue " + std::string(kUsbQueue) + ": waited 5 s for another run on USB001\n");
 
     // A FIFO where the lock file should be.
     ASSERT_EQ(::unlink(lockFile.c_str()), 0);
@@ -228,6 +229,29 @@ TEST_F(FaultsE2ETest, ASpoiledPortLockIsABusyPort)
     EXPECT_EQ(fifo.exitStatus, busy.exitStatus);
     EXPECT_EQ(fifo.out, busy.out);
     EXPECT_EQ(fifo.err, "Zentag: " + lockFile + ": it is not a regular file\n");
+
+    // Another name of a file of root's where the lock file should be: refused by
+    // nobody's run and by root's, which neither chmods nor empties it.
+    const std::string precious = Root().PathOf("precious.txt");
+    Root().WriteFile(precious, "keep me\n");
+    ASSERT_EQ(::chmod(precious.c_str(), 0644), 0);
+    ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+    ASSERT_EQ(::link(precious.c_str(), lockFile.c_str()), 0);
+    for (const bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "root" : "nobody");
+        const harness::RunResult linked = asRoot ? RunOn(Channel::UsbQueue, {"/get_devicename"}) : asNobody();
+        ASSERT_TRUE(linked.exited) << harness::Describe(linked);
+        EXPECT_EQ(linked.exitStatus, busy.exitStatus);
+        EXPECT_EQ(linked.out, busy.out);
+        EXPECT_EQ(linked.err,
+                  "Zentag: " + lockFile + ": " +
+                      (asRoot ? "it has 2 links (another name of a file is no lock file)" : "Permission denied") +
+                      "\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(precious.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_EQ(Root().ReadFile(precious), "keep me\n");
+    }
 
     // A link to a root-only folder where the lock folder should be.
     harness::RemoveTree(locks);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "Cupsd.h"
 #include "LoopbackAddress.h"
 #include "Packages.h"
@@ -25,6 +27,8 @@
 #include "TargetE2ETest.h"
 #include "TimeScale.h"
 #include "ZentagTest.h"
+#include "platform/SharedLibrary.h"
+#include "rivlet2/rivlet2.h"
 
 namespace e2e {
 namespace {
@@ -42,6 +46,41 @@ TemplateSpec Layout(const std::string& title)
     t.title = title;
     t.body = Body(1000);
     return t;
+}
+
+// Holds a queue's USB port as another run does: through the build's USB library,
+// loaded into the test, in the test's system image.
+class PortHolder {
+public:
+    PortHolder(const std::vector<std::string>& environment, const std::string& library, const std::string& queue)
+        : environment_(environment), module_(library)
+    {
+        const harness::ScopedProcessEnvironment env(environment_);
+        lock_ = reinterpret_cast<PFN_QMLockPort>(module_.Symbol("QMLockPort"));
+        unlock_ = reinterpret_cast<PFN_QMUnlockPort>(module_.Symbol("QMUnlockPort"));
+        held_ = lock_ != nullptr && unlock_ != nullptr && lock_(queue.c_str(), nullptr, 5000) == RIVLET2_OK;
+    }
+    ~PortHolder()
+    {
+        if (held_) unlock_();
+    }
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    std::vector<std::string> environment_;
+    platform::SharedLibrary module_;
+    PFN_QMLockPort lock_ = nullptr;
+    PFN_QMUnlockPort unlock_ = nullptr;
+    bool held_ = false;
+};
+
+// The text of the output's lines, whatever their line ends.
+std::string LinesOf(std::string out)
+{
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    return out;
 }
 
 class MachinePrintersE2ETest : public harness::ZentagTest {
@@ -264,6 +303,41 @@ std::string RegistryQueues(const std::string& address, const std::string& usbSoc
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_" +
         address + "]\n\"IPAddress\"=\"" + address + "\"\n\"HostName\"=\"\"\n\n";
     return text;
+}
+
+// Queues that name one printer in different ways (by its serial, by its make and
+// model, through the registry file) take turns on it: a run through one waits for
+// the run that holds the printer through another, and names the wait when the USB
+// time-out ends it; once the printer is free it runs.
+TEST_F(MachinePrintersE2ETest, QueuesThatNameOnePrinterTakeTurnsOnIt)
+{
+    REQUIRE_CUPSD();
+    PlugUsbPrinter(0, "000000001", "1-1");
+    StartPrinter("lp0");
+    ASSERT_TRUE(Cups().AddQueue("Label", "usb://Tarvell/HX-5170K?serial=000000001"));
+    ASSERT_TRUE(Cups().AddQueue("Model", "usb://Tarvell/HX-5170K"));
+    // "Label USB" of the registry file: a device path of its own, the same node.
+    WriteMachineRegistry(RegistryQueues(Loopback().Text(), Root().PathOf("dev/usb/lp0")));
+    const struct {
+        const char* held;
+        const char* run;
+    } cases[] = {{"Label", "Model"}, {"Model", "Label"}, {"Label USB", "Label"}, {"Model", "Label USB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.run) + " while " + c.held + " holds the printer");
+        {
+            const PortHolder holder(Root().Environment(), ProgramPath("rivlet2.so"), c.held);
+            ASSERT_TRUE(holder.Held());
+            const harness::RunResult busy = Run({"/printer:" + std::string(c.run), "/get_devicename"});
+            ASSERT_TRUE(busy.exited) << harness::Describe(busy);
+            EXPECT_EQ(busy.exitStatus, 200) << harness::Describe(busy);
+            EXPECT_EQ(LinesOf(busy.out), "0200\tCannot open a port, please check usb connection.\n");
+            EXPECT_THAT(busy.err, testing::MatchesRegex("Zentag: print queue " + std::string(c.run) +
+                                                        ": waited 5 s for another run on USB[0-9]+\n"));
+        }
+        const harness::RunResult free = Run({"/printer:" + std::string(c.run), "/get_devicename"});
+        EXPECT_EQ(free.exitStatus, 0) << harness::Describe(free);
+        EXPECT_EQ(LinesOf(free.out), "Tarvell HX-5170K\n");
+    }
 }
 
 TEST_F(MachinePrintersE2ETest, RegistryQueuesWorkWhenCupsIsNotThereOrDoesNotAnswer)

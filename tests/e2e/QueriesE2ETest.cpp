@@ -3,6 +3,7 @@
 // 3 MiB are free, 1234 pages, 62 mm continuous tape).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,25 @@ TEST_F(QueryDetailsE2ETest, UnsupportedModelAndBusyPrinterAreRefused)
     for (Channel channel : {Channel::Address, Channel::UsbQueue, Channel::LanQueue}) {
         SCOPED_TRACE(ChannelName(channel));
         Expect(channel, {"/get_devicename"}, 1, ResultLine(0));
+    }
+}
+
+class QueueNamesE2ETest : public TargetE2ETest {};
+
+// A queue's name compares without case, as the spooler's do: typed in other letters
+// it is the same queue on every channel, the USB library's included.
+TEST_F(QueueNamesE2ETest, AQueueTypedInOtherLettersIsTheSameQueue)
+{
+    StartPrinter();
+    for (const char* typed : {"label usb", "LABEL USB", "lAbEl UsB", "label lan"}) {
+        SCOPED_TRACE(typed);
+        const harness::RunResult r = RunZentag({"/printer:" + std::string(typed), "/get_devicename"});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 0) << harness::Describe(r);
+        std::string out = r.out;
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        EXPECT_EQ(out, "Tarvell HX-5170K\n");
+        EXPECT_EQ(r.err, "");
     }
 }
 

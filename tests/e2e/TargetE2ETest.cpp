@@ -6,6 +6,7 @@
 
 #include "TestRoot.h"
 #include "TimeScale.h"
+#include "UsbPortLock.h"
 #include "platform/NamedMutex.h"
 
 namespace e2e {
@@ -234,7 +235,7 @@ size_t TargetE2ETest::Events(const std::string& event) const
 bool TargetE2ETest::UsbPortLockFree()
 {
     harness::ScopedProcessEnvironment env(Root().Environment());
-    auto mutex = platform::NamedMutex::Open("Global\\USB001 OpenPort");
+    auto mutex = platform::NamedMutex::Open(testsupport::UsbPortMutexName(testsupport::kTestUsbDevicePath));
     if (!mutex) return false;
     const platform::MutexWaitResult r = mutex->Wait(0);
     return r == platform::MutexWaitResult::Acquired || r == platform::MutexWaitResult::Abandoned;

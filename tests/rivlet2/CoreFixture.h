@@ -1,7 +1,8 @@
 #pragma once
 // A core of the library on a fake machine and clock, over a system image that
 // holds one queue, "Label 1" on port USB001, whose device the registry walk finds
-// at kDevicePath. The device prefixes are test placeholders.
+// at kDevicePath; the device's lock is the mutex kPortMutex. The device prefixes are
+// test placeholders.
 #include "FakeUsbSystem.h"
 #include "SystemImageTest.h"
 
@@ -18,7 +19,8 @@ namespace rivlet2test {
 inline const std::vector<std::string> kTestPrefixes = {"Vid_1111&Pid_2", "Vid_2222&Pid_2", "Vid_3333&Pid_9"};
 
 inline const char kDevicePath[] = "\\\\?\\usb#vid_1111&pid_2000#000000001#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
-inline const char kPortMutex[] = "Global\\USB001 OpenPort";
+inline const char kDeviceKey[] = "printer 1";
+inline const char kPortMutex[] = "Global\\printer 1 OpenPort";
 
 inline const char kLabelQueueRegistry[] =
     "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 1]\n"
@@ -42,6 +44,7 @@ protected:
         SystemImageTest::SetUp();
         WriteMachineRegistry(kLabelQueueRegistry + extraRegistry_);
         device_ = &system_.Device(kDevicePath);
+        system_.deviceKeys[kDevicePath] = kDeviceKey;
     }
 
     // Sections added to the registry by a derived fixture before SetUp.

@@ -123,6 +123,12 @@ FakeDevice& FakeUsbSystem::Device(const std::string& path)
     return *slot;
 }
 
+std::string FakeUsbSystem::DeviceLockKey(const std::string& path)
+{
+    const auto key = deviceKeys.find(path);
+    return key != deviceKeys.end() ? key->second : path;
+}
+
 std::unique_ptr<rivlet2::IPortMutex> FakeUsbSystem::OpenMutex(const std::string& name)
 {
     if (failMutexes) return nullptr;

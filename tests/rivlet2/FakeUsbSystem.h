@@ -60,6 +60,9 @@ public:
 
     std::unique_ptr<rivlet2::IPortMutex> OpenMutex(const std::string& name) override;
     std::unique_ptr<rivlet2::IUsbHandle> OpenDevice(const std::string& path, rivlet2::DeviceAccess access) override;
+    // The device's lock key: `deviceKeys` for the path, else the path itself.
+    std::string DeviceLockKey(const std::string& path) override;
+    std::map<std::string, std::string> deviceKeys;
 
     struct Open {
         std::string path;

@@ -8,6 +8,7 @@
 
 #include "rivlet2/rivlet2.h"
 
+#include "UsbPortLock.h"
 #include "platform/NamedMutex.h"
 #include "platform/SharedLibrary.h"
 
@@ -153,7 +154,7 @@ TEST_F(Rivlet2ModuleTest, PortHeldElsewhereIsRefusedAfterTheBudget)
     auto unlock = Bind<PFN_QMUnlockPort>("QMUnlockPort");
     ASSERT_TRUE(lock && unlock);
 
-    auto holder = platform::NamedMutex::Open("Global\\USB001 OpenPort");
+    auto holder = platform::NamedMutex::Open(testsupport::UsbPortMutexName(testsupport::kTestUsbDevicePath));
     ASSERT_TRUE(holder);
     ASSERT_EQ(holder->Wait(0), platform::MutexWaitResult::Acquired);
 
@@ -175,7 +176,7 @@ TEST_F(Rivlet2ModuleTest, UnloadingReleasesALockedPortAndItsConnection)
     ASSERT_TRUE(lock);
     ASSERT_EQ(lock(nullptr, "USB001", 1000), 1);
 
-    auto other = platform::NamedMutex::Open("Global\\USB001 OpenPort");
+    auto other = platform::NamedMutex::Open(testsupport::UsbPortMutexName(testsupport::kTestUsbDevicePath));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->Wait(0), platform::MutexWaitResult::TimedOut);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace rivlet2test {
 namespace {
 
@@ -54,6 +56,74 @@ TEST_F(CoreTest, BudgetLeftAfterTheWaitsIsTheTransferTimeout)
     ASSERT_EQ(PacketSizes(system_.Events()), std::vector<uint32_t>{10});
     EXPECT_EQ(system_.Events().back().waitMs, 4000u);
     EXPECT_EQ(written, 10u);
+}
+
+// A second queue, "Label 2" on USB002, whose registry entries lead to a device path
+// of its own.
+const char kSecondDevicePath[] = "\\\\?\\usb#vid_2222&pid_2000#000000002#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+const char kSecondQueueRegistry[] =
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 2]\n"
+    "\"Port\"=\"USB002\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 2\\PnPData]\n"
+    "\"DeviceInstanceId\"=\"USBPRINT\\\\TARVELLHX-5170K\\\\7&99999999&0&USB002\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2222&Pid_2000\\000000002]\n"
+    "\"ParentIdPrefix\"=\"7&99999999&0\"\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2222&Pid_2000\\000000002\\Device Parameters]\n"
+    "\"SymbolicName\"=\"\\\\??\\\\usb#vid_2222&pid_2000#000000002#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\"\n"
+    "\n";
+
+class TwoQueuesCoreTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        extraRegistry_ = kSecondQueueRegistry;
+        CoreTest::SetUp();
+        system_.Device(kSecondDevicePath);
+    }
+};
+
+// The lock is the device's: two ports whose paths reach one printer take turns on
+// it, whichever name a run gave; another printer has a lock of its own.
+TEST_F(TwoQueuesCoreTest, PortsThatReachOneDeviceShareItsLock)
+{
+    system_.deviceKeys[kSecondDevicePath] = kDeviceKey;
+    FakeMutexState& mutex = system_.Mutex(kPortMutex);
+    mutex.heldElsewhere = true;
+    uint8_t byte = 0x1B;
+    uint32_t moved = 0;
+    for (const char* port : {"USB001", "USB002"}) {
+        SCOPED_TRACE(port);
+        mutex.waits.clear();
+        errno = 0;
+        EXPECT_EQ(core_.LockPort(nullptr, port, 1000), 0);
+        EXPECT_EQ(errno, ETIMEDOUT) << "busy, not missing";
+        EXPECT_EQ(mutex.waits.size(), 2u);
+    }
+    mutex.waits.clear();
+    EXPECT_EQ(core_.Write("Label 2", nullptr, &byte, 1, &moved, 1000, 512), 0);
+    EXPECT_EQ(mutex.waits.size(), 2u);
+    EXPECT_TRUE(system_.Opens().empty());
+
+    system_.deviceKeys[kSecondDevicePath] = "printer 2";
+    EXPECT_EQ(core_.LockPort(nullptr, "USB002", 1000), 1);
+    EXPECT_TRUE(system_.Mutex("Global\\printer 2 OpenPort").heldByUs);
+    EXPECT_EQ(system_.Opens().size(), 3u);
+    EXPECT_EQ(system_.Opens()[0].path, kSecondDevicePath);
+}
+
+// A port that leads to no device has no lock to wait for: it fails at once, and
+// says it is not busy.
+TEST_F(CoreTest, APortWithoutADeviceFailsWithoutWaiting)
+{
+    system_.Mutex(kPortMutex).heldElsewhere = true;
+    errno = 0;
+    EXPECT_EQ(core_.LockPort(nullptr, "USB009", 5000), 0);
+    EXPECT_EQ(errno, ENODEV);
+    EXPECT_TRUE(system_.Mutex(kPortMutex).waits.empty());
+    EXPECT_EQ(system_.LiveMutexes(), 0);
 }
 
 TEST_F(CoreTest, AbandonedMutexTakesThePort)
