@@ -9,10 +9,10 @@ std::string FormatCertificateList(const std::string& heading, int count, const s
     size_t width = heading.size();
     for (size_t i = 0; i < listed; ++i) width = std::max(width, names[i].size());
 
-    std::string text = "Totoal number: " + std::to_string(count) + "\r\n";
+    std::string text = "Totoal number: " + std::to_string(count) + "\n";
     text += "Index     " + heading + std::string(width - heading.size() + 5, ' ') + "Validity Period";
     for (size_t i = 0; i < listed; ++i) {
-        text += "\r\n  " + std::to_string(i) + std::string(7, ' ') + names[i] +
+        text += "\n  " + std::to_string(i) + std::string(7, ' ') + names[i] +
                 std::string(width - names[i].size() + 7, ' ') + validity[i];
     }
     return text;

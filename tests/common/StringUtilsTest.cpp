@@ -60,8 +60,8 @@ TEST_F(TrimTest, OnlyTheLoggedFormWritesTheValue)
     TrimString("\"visible\"", "\"");
     TrimStringSilent("\"secret\"", "\"");
     std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
-    EXPECT_NE(log.find("   Trimmed Before = \"visible\"\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("   Trimmed After  = visible\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   Trimmed Before = \"visible\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   Trimmed After  = visible\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 

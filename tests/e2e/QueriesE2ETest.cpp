@@ -119,16 +119,16 @@ TEST_F(QueryDetailsE2ETest, DeviceManagementStatusShowsEveryValue)
     StartPrinter(R"({"printer":{"mdm_direct_mode":1,"mdm_server":"mdm.example.invalid","sntp_state":3,)"
                  R"("mdm_mode_flags":65536,"mdm_comm_state":-85}})");
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
-           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Sync failed\r\n"
-           "State : Check connection(-85)\r\n\n");
+           "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Sync failed\n"
+           "State : Check connection(-85)\n\n");
     // Mode 3 is shown without the code; an unknown time-server state as "Not yet"; a
     // communication state outside 0 and -80 to -99 as -100 (not shown while running).
     ASSERT_TRUE(Printer().Set(R"({"printer":{"sntp_state":7,"mdm_mode_flags":196608,"mdm_comm_state":5}})"));
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
-           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Not yet\r\nState : Running\r\n\n");
+           "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Not yet\nState : Running\n\n");
     ASSERT_TRUE(Printer().Set(R"({"printer":{"mdm_mode_flags":0,"mdm_comm_state":5}})"));
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
-           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Not yet\r\nState : Non-activated(-100)\r\n\n");
+           "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Not yet\nState : Non-activated(-100)\n\n");
 }
 
 TEST_F(QueryDetailsE2ETest, ReadBufferShowsWhatThePrinterSent)
