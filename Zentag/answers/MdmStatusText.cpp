@@ -57,7 +57,7 @@ std::string FormatMdmStatus(const std::string& server, const std::string& sntp, 
 {
     const std::string state =
         MdmStateDisplayValue(MdmModeStateValue(modeFlags), MdmCommunicationStateValue(communication));
-    return "Direct Mode : ON\nServer : " + server +
+    return "Direct Mode : ON\nServer : " + EscapeControlCharacters(server) +
            "\nSNTP : " + SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\nState : " + state + "\n";
 }
 

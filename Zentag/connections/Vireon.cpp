@@ -89,10 +89,11 @@ std::vector<std::string> Lines(const char* text)
 
 // Keeps the HTTP layer's own text of an exchange that failed (a connection refused,
 // a certificate not trusted) for the line on standard error of a run that fails.
+// That text may quote the printer's certificate: its control characters are escaped.
 void NoteExchangeFailure(const std::string& host, const VireonHttpsResponse& response)
 {
     if (response.message != nullptr && *response.message != '\0') {
-        platform::NoteCause("HTTPS request to " + host + " port 443", response.message);
+        platform::NoteCause("HTTPS request to " + host + " port 443", EscapeControlCharacters(response.message));
     }
 }
 

@@ -33,5 +33,20 @@ TEST(CertificateListTextTest, OnlyCertificatesWithANameAndAPeriodAreListed)
               "Index     Certificate Name     Validity Period");
 }
 
+TEST(CertificateListTextTest, ThePrintersTextIsShownEscapedAndMeasuredAsShown)
+{
+    // A name that would clear the screen and a period that would forge a line.
+    EXPECT_EQ(FormatCertificateList(kClientCertificateHeading, 2, {"\x1b[2JEvil", "B"}, {"2024/1/1", "x\nSucceeded."}),
+              "Totoal number: 2\n"
+              "Index     Certificate Name     Validity Period\n"
+              "  0       \\x1b[2JEvil            2024/1/1\n"
+              "  1       B                      x\\nSucceeded.");
+    const std::string wide = std::string(16, 'N') + "\x07";
+    EXPECT_EQ(FormatCertificateList(kClientCertificateHeading, 1, {wide}, {"2024/1/1"}),
+              "Totoal number: 1\n"
+              "Index     Certificate Name         Validity Period\n"
+              "  0       NNNNNNNNNNNNNNNN\\x07       2024/1/1");
+}
+
 } // namespace
 } // namespace certtest

@@ -263,6 +263,16 @@ TEST_F(CertificatesE2ETest, TheUploadResultOfThePrinterDecides)
     EXPECT_TRUE(Stored("ca").empty());
 }
 
+TEST_F(CertificatesE2ETest, ThePrintersNamesAreShownWithTheirControlCharactersEscaped)
+{
+    ASSERT_TRUE(Printer().Set(R"({"printer":{"ca_certificates":[)"
+                              R"({"name":"Root\u001b]0;owned\u0007\r\nSucceeded.","year":2030,"month":1,"day":5}]}})"));
+    Expect({"/get_ca_certificates"}, 0,
+           "Totoal number: 1\n"
+           "Index     Certificate Name (CA)                  Validity Period\n"
+           "  0       Root\\x1b]0;owned\\x07\\r\\nSucceeded.       2030/1/5\n");
+}
+
 TEST_F(CertificatesE2ETest, RemovalByIndexStaysInsideTheList)
 {
     ASSERT_TRUE(Printer().Set(R"({"printer":{"client_certificates":[)"

@@ -3,6 +3,7 @@
 // 3 MiB are free, 1234 pages, 62 mm continuous tape).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,27 @@ TEST_F(QueryDetailsE2ETest, DeviceManagementStatusShowsEveryValue)
     ASSERT_TRUE(Printer().Set(R"({"printer":{"mdm_mode_flags":0,"mdm_comm_state":5}})"));
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
            "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Not yet\nState : Non-activated(-100)\n\n");
+}
+
+TEST_F(QueryDetailsE2ETest, ThePrintersTextIsShownWithItsControlCharactersEscaped)
+{
+    // A server name and a font name that would retitle and clear the terminal and
+    // forge a line of their own.
+    StartPrinter(R"({"printer":{"mdm_direct_mode":1,"mdm_server":"mdm\u001b]0;owned\u0007\r\nSucceeded.",)"
+                 R"("fonts":[{"index":2,"name":"F\u001b[2J\n\u007f","size":2048}]}})");
+    ASSERT_EQ(RunZentag({"/enable_debug"}).exitStatus, 0);
+    Expect(
+        Channel::Address, {"/get_mdm_status"}, 0,
+        "Direct Mode : ON\nServer : mdm\\x1b]0;owned\\x07\\r\\nSucceeded.\nSNTP : Synchronized\nState : Running\n\n");
+    Expect(Channel::UsbQueue, {"/get_fonts"}, 0,
+           "Index Font                 Size\n"
+           "  2   F\\x1b[2J\\n\\x7f        2KB\n");
+    // What the program read is recorded as it came.
+    std::string recorded;
+    for (const auto& entry : std::filesystem::directory_iterator(Root().DebugDir()))
+        recorded += Root().ReadFile(entry.path().string());
+    EXPECT_NE(recorded.find("mdm\x1b]0;owned\x07\r\nSucceeded."), std::string::npos);
+    EXPECT_NE(recorded.find("F\x1b[2J\n\x7f"), std::string::npos);
 }
 
 TEST_F(QueryDetailsE2ETest, ReadBufferShowsWhatThePrinterSent)
