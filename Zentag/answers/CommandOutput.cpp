@@ -21,9 +21,9 @@ std::string FormatReadBufferText(const uint8_t* bytes, uint32_t count)
     return text;
 }
 
-std::string FormatUsbTimeoutStored(int ms) { return "Succeeded. (Set USB Timeout: " + std::to_string(ms) + ")\r\n"; }
+std::string FormatUsbTimeoutStored(int ms) { return "Succeeded. (Set USB Timeout: " + std::to_string(ms) + ")\n"; }
 
 std::string FormatTryCountStored(int count)
 {
-    return "Succeeded. (Set Mib Try Count to " + std::to_string(count) + ")\r\n";
+    return "Succeeded. (Set Mib Try Count to " + std::to_string(count) + ")\n";
 }

@@ -7,5 +7,6 @@
 
 // "No font was found." for an empty list; otherwise the heading
 // "Index Font                 Size" and, per entry in list order, a line
-// "\n%3d   %-15s %sKB" of index, name and size in KB (grouped, 7 wide).
+// "\n%3d   %-15s %sKB" of index, name (control characters escaped) and size in KB
+// (grouped, 7 wide).
 std::string FormatFontList(const std::vector<UserFontEntry>& fonts);

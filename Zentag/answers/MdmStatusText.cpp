@@ -57,8 +57,8 @@ std::string FormatMdmStatus(const std::string& server, const std::string& sntp, 
 {
     const std::string state =
         MdmStateDisplayValue(MdmModeStateValue(modeFlags), MdmCommunicationStateValue(communication));
-    return "Direct Mode : ON\r\nServer : " + server +
-           "\r\nSNTP : " + SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\r\nState : " + state + "\r\n";
+    return "Direct Mode : ON\nServer : " + EscapeControlCharacters(server) +
+           "\nSNTP : " + SntpServerStateDisplayValue(ReadDecimalValue(sntp)) + "\nState : " + state + "\n";
 }
 
 std::string FormatMdmFailure(const char* phrase, int code) { return std::string(phrase) + std::to_string(code) + "."; }

@@ -26,7 +26,8 @@ int MdmModeStateValue(const std::string& flags);
 std::string MdmStateDisplayValue(int mode, int code);
 
 // The answer of the status query: the OFF line while direct mode is off, else the
-// server, the SNTP state and the state from the printer's texts, one per line.
+// server (its control characters escaped), the SNTP state and the state from the
+// printer's texts, one per line.
 inline constexpr const char* kMdmDirectModeOffText = "Direct Mode : OFF";
 std::string FormatMdmStatus(const std::string& server, const std::string& sntp, const std::string& modeFlags,
                             const std::string& communication);

@@ -10,6 +10,7 @@
 #include "common/ConsoleWriter.h"
 #include "common/MediaInfo.h"
 #include "common/Settings.h"
+#include "common/StringUtils.h"
 #include "operations/PrinterOperations.h"
 
 namespace {
@@ -17,6 +18,14 @@ namespace {
 constexpr uint32_t kReadBufferSize = 1024;
 
 RowOutcome Result(ResultCode result) { return {result, false}; }
+
+// An answer that is the printer's own text is shown with its control characters
+// escaped: a printer must not drive the terminal or forge a line.
+RowOutcome PrinterText(RowContext& c, ResultCode result)
+{
+    c.output = EscapeControlCharacters(c.output);
+    return Result(result);
+}
 
 RowOutcome SaveBin(RowContext& c)
 {
@@ -131,17 +140,17 @@ constexpr DispatchEntry kRows[] = {
      [](const A& a) { return !a.remove_ca_certificate.empty(); }, kTarget, &A::remove_ca_certificate, nullptr, !kWarns,
      [](C& c) { return Result(c.ops.RemoveCaCertificate(c.args.remove_ca_certificate)); }},
     {DispatchRow::GetDeviceName, "/get_devicename", [](const A& a) { return a.get_devicename; }, kTarget, nullptr,
-     nullptr, !kWarns, [](C& c) { return Result(c.ops.GetDeviceName(&c.output)); }},
+     nullptr, !kWarns, [](C& c) { return PrinterText(c, c.ops.GetDeviceName(&c.output)); }},
     {DispatchRow::GetFirmwareVersion, "/get_firmwarever", [](const A& a) { return a.get_firmwarever; }, kTarget,
-     nullptr, nullptr, !kWarns, [](C& c) { return Result(c.ops.GetFirmwareVersion(&c.output)); }},
+     nullptr, nullptr, !kWarns, [](C& c) { return PrinterText(c, c.ops.GetFirmwareVersion(&c.output)); }},
     {DispatchRow::GetCountryCode, "/get_countrycode", [](const A& a) { return a.get_countrycode; }, kTarget, nullptr,
-     nullptr, !kWarns, [](C& c) { return Result(c.ops.GetCountryCode(&c.output)); }},
+     nullptr, !kWarns, [](C& c) { return PrinterText(c, c.ops.GetCountryCode(&c.output)); }},
     {DispatchRow::GetTotalMemory, "/get_total_memory", [](const A& a) { return a.get_total_memory; }, kTarget, nullptr,
      nullptr, !kWarns, [](C& c) { return Memory(c, true); }},
     {DispatchRow::GetFreeMemory, "/get_free_memory", [](const A& a) { return a.get_free_memory; }, kTarget, nullptr,
      nullptr, !kWarns, [](C& c) { return Memory(c, false); }},
     {DispatchRow::GetTotalPage, "/get_totalpage", [](const A& a) { return a.get_totalpage; }, kTarget, nullptr, nullptr,
-     !kWarns, [](C& c) { return Result(c.ops.GetTotalPageCount(&c.output)); }},
+     !kWarns, [](C& c) { return PrinterText(c, c.ops.GetTotalPageCount(&c.output)); }},
     {DispatchRow::GetMdmStatus, "/get_mdm_status", [](const A& a) { return a.get_mdm_status; }, kTarget, nullptr,
      nullptr, !kWarns, [](C& c) { return Result(c.ops.GetMDMStatus(&c.output)); }},
     {DispatchRow::GetCurrentMediaInfo, "/get_current_mediainfo", [](const A& a) { return a.get_current_mediainfo; },

@@ -108,7 +108,7 @@ ResultCode Run::Execute()
         if (!badArgument_.empty()) {
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
             if (result_ == kResultSuccess) result_ = kResultUnsupportedCommand;
-            console_.Print("%s", GetResultMessage(result_).c_str());
+            console_.PrintResult(result_, std::string());
             // 0 and 118 refuse an option's value; 101 an argument that is no option.
             if (result_ == kResultUnsupportedCommand)
                 platform::ReportCause("not an option", MaskSecretArgument(badArgument_));
@@ -173,11 +173,11 @@ void Run::RunLocalCommand(LocalCommand command)
     case LocalCommand::Version: {
         std::string name, version;
         GetVersionStrings(&name, &version);
-        console_.Print("%s\r\n%s", name.c_str(), version.c_str());
+        console_.Print("%s\n%s\n", name.c_str(), version.c_str());
         break;
     }
     case LocalCommand::Help:
-        console_.Print("%s", GetUsageText().c_str());
+        console_.Print("%s", GetUsageText(argc_ > 0 && argv_ != nullptr ? argv_[0] : nullptr).c_str());
         break;
     case LocalCommand::ErrorList:
         console_.Print("%s", FormatErrorList().c_str());
@@ -296,6 +296,8 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
         result = kResultInternalError;
         CConsoleWriter().PrintResult(result, std::string());
     }
+    // A text stream ends with a line end, whatever the run printed last.
+    CConsoleWriter().EndOpenLine();
     // What went wrong on the way to a failure, from the system or the libraries.
     if (result != kResultSuccess) platform::ReportNotedCauses();
     if (trace != nullptr) trace->result = result;

@@ -26,7 +26,15 @@ struct UsageSection {
 
 constexpr const char* kTransferPassword = "(Opt) Set printer's login password. (Networks Only)";
 
-std::string BuildUsageText()
+// The file name the program was started under.
+std::string StartedName(const char* argv0)
+{
+    const std::string path = argv0 != nullptr ? argv0 : "";
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.empty() ? "Zentag" : name;
+}
+
+std::string BuildUsageText(const std::string& program)
 {
     const std::string dashes(71, '-');
     std::string t;
@@ -35,7 +43,7 @@ std::string BuildUsageText()
     t += dashes + "\n";
     t += "\n";
     t += " Usage:\n\n";
-    t += "\tZentag.exe\t[ /ip:\"IP Address or HostName\" | /printer:\"PrinterName\" ]\n";
+    t += "\t" + program + "\t[ /ip:\"IP Address or HostName\" | /printer:\"PrinterName\" ]\n";
     t += "\t\t\t[ /get_fonts | /send_rpk:\"file\" | /send_font:\"file\" |...]\n";
     t += "\n";
     t += " Options:\n\n";
@@ -85,17 +93,18 @@ std::string BuildUsageText()
           {3, "/font_name:", 4, "(Opt) Set Font Name with /send_font."},
           {2, "/send_multiple_files:", 3, "Send multiple files by csv."},
           {3, "/secure_transfer_password", 2, kTransferPassword},
-          {2, "/get_fonts", 4, "Get all fonts on a device."},
           {2, "/remove_font:", 4, "Remove specified font on a device. (USB Only)"},
           {2, "/remove_client_certificate:", 2, "Remove specified P12 file on the device. (USB Only)"},
           {2, "/remove_ca_certificate:", 3, "Remove specified PEM file on the device. (USB Only)"},
           {2, "/save_rpk:", 4, "Save a RPK file. Use it with bin, tq3, csv."}}},
         {"* Others:",
-         {{2, "/help", 5, "Show help messages."},
+         {{2, "/help, --help, -h", 3, "Show help messages."},
           {2, "/error", 5, "Show the error list."},
           {2, "/reboot", 5, "Restart the printer."},
           {3, "/secure_transfer_password", 2, kTransferPassword},
-          {2, "/version", 4, "Show application info messages."},
+          {2, "/enable_debug", 4, "Write the debug log and dump files from now on."},
+          {2, "/disable_debug", 4, "Stop writing the debug log and dump files."},
+          {2, "/version, --version", 3, "Show application info messages."},
           {2, "/license", 4, "Show license messages."}}},
     };
 
@@ -116,17 +125,16 @@ std::string BuildUsageText()
 
     t += " Examples:\n\n";
     const char* examples[][2] = {
-        {"Send firmware data to a printer:",
-         "Zentag.exe /ip:\"10.244.3.197\" /send_rpk:\"c:\\data\\firmware_v11.rpk\""},
-        {"Set timeout when using USB transfer API:", "Zentag.exe /usb_timeout:10000"},
+        {"Send firmware data to a printer:", " /ip:\"10.244.3.197\" /send_rpk:\"/data/firmware_v11.rpk\""},
+        {"Set timeout when using USB transfer API:", " /usb_timeout:10000"},
         {"Send font data to a printer:",
-         "Zentag.exe /printer:\"Tarvell ZB-4620M(300 dpi)\" /send_font:\"c:\\data\\font_v1.ttf\" "
+         " /printer:\"Tarvell ZB-4620M(300 dpi)\" /send_font:\"/data/font_v1.ttf\" "
          "/font_index:\"2\" /font_name:\"font2\""},
     };
     for (const auto& example : examples) {
         t += "\t";
         t += example[0];
-        t += "\n\t\t";
+        t += "\n\t\t" + program;
         t += example[1];
         t += "\n\n";
     }
@@ -182,11 +190,7 @@ std::string MakeLocaleKeyLocked()
 
 } // namespace
 
-const std::string& GetUsageText()
-{
-    static const std::string text = BuildUsageText();
-    return text;
-}
+std::string GetUsageText(const char* argv0) { return BuildUsageText(StartedName(argv0)); }
 
 std::string GetUiLocaleKey()
 {

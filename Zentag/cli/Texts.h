@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// The usage text, printed as is by /help.
-const std::string& GetUsageText();
+// The usage text, printed as is by /help. It names the program by the file name of
+// `argv0` (the name it was started under; "Zentag" when there is none).
+std::string GetUsageText(const char* argv0);
 
 // "<ISO 639>_<ISO 3166>" of the UI language (e.g. "en_US"), made once per process;
 // the first call also makes the language's locale the global one of the standard

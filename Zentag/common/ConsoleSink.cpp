@@ -8,6 +8,7 @@ namespace {
 CStandardOutputSink g_standardOutput;
 // Read by the HTTPS progress thread too.
 std::atomic<IConsoleSink*> g_sink{&g_standardOutput};
+std::atomic<bool> g_lineOpen{false};
 
 } // namespace
 
@@ -20,6 +21,17 @@ bool CStandardOutputSink::Write(const char* data, std::size_t size)
 
 IConsoleSink& CurrentConsoleSink() { return *g_sink.load(); }
 
-CScopedConsoleSink::CScopedConsoleSink(IConsoleSink& sink) : previous_(g_sink.exchange(&sink)) {}
+bool ConsoleLineOpen() { return g_lineOpen.load(); }
 
-CScopedConsoleSink::~CScopedConsoleSink() { g_sink.store(previous_); }
+void SetConsoleLineOpen(bool open) { g_lineOpen.store(open); }
+
+CScopedConsoleSink::CScopedConsoleSink(IConsoleSink& sink)
+    : previous_(g_sink.exchange(&sink)), previousLineOpen_(g_lineOpen.exchange(false))
+{
+}
+
+CScopedConsoleSink::~CScopedConsoleSink()
+{
+    g_sink.store(previous_);
+    g_lineOpen.store(previousLineOpen_);
+}

@@ -12,8 +12,13 @@ public:
 // The sink the console writer writes to now.
 IConsoleSink& CurrentConsoleSink();
 
-// Makes `sink` the console writer's sink while the object lives; the one before
-// comes back after it. The sink must outlive the object.
+// Whether the last text written to the current sink had no line end.
+bool ConsoleLineOpen();
+void SetConsoleLineOpen(bool open);
+
+// Makes `sink` the console writer's sink while the object lives, starting at the
+// beginning of a line; the one before comes back after it, with its open line. The
+// sink must outlive the object.
 class CScopedConsoleSink {
 public:
     explicit CScopedConsoleSink(IConsoleSink& sink);
@@ -23,4 +28,5 @@ public:
 
 private:
     IConsoleSink* previous_;
+    bool previousLineOpen_;
 };

@@ -24,8 +24,11 @@ void WriteOut(const char* data, std::size_t size)
         int expected = 0;
         g_outputError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
     }
+    if (size == 0) return;
+    const bool open = data[size - 1] != '\n';
+    SetConsoleLineOpen(open);
     // A run stopped now ends the line the cursor stands on before its last words.
-    if (size > 0) platform::StopSignals::SetLineOpen(data[size - 1] != '\n');
+    platform::StopSignals::SetLineOpen(open);
 }
 
 void AppendUtf8(std::string* out, char32_t cp)
@@ -65,9 +68,15 @@ void CConsoleWriter::Print(const char* format, ...) const
 
 void CConsoleWriter::PrintResult(ResultCode code, const std::string& text) const
 {
+    EndOpenLine();
     std::string line = (code == kResultSuccess && !text.empty()) ? text : GetResultMessage(code);
     line += '\n';
     WriteOut(line.data(), line.size());
+}
+
+void CConsoleWriter::EndOpenLine() const
+{
+    if (ConsoleLineOpen()) WriteOut("\n", 1);
 }
 
 void CConsoleWriter::PrintProgress(unsigned percent, bool done) const
@@ -100,6 +109,7 @@ void PrintWideText(const std::u16string& text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
             ++i;
@@ -108,6 +118,7 @@ void PrintWideText(const std::u16string& text)
         }
         AppendUtf8(&out, c);
     }
+    if (!out.empty() && out.back() != '\n') out += '\n';
     WriteOut(out.data(), out.size());
 }
 

@@ -3,7 +3,8 @@
 // The writer keeps no state, so the HTTPS progress thread may print through it while
 // the main thread waits. Every write goes to the console sink (standard output) and
 // is flushed at once; a write or flush that fails is remembered for the run's end
-// (StandardOutputFailed).
+// (StandardOutputFailed). What it writes is a Linux text stream: lines end in "\n"
+// alone, and a run's output ends with a line end (EndOpenLine).
 #include <string>
 
 #include "common/ResultTable.h"
@@ -17,8 +18,13 @@ public:
     void Print(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     // `text` when the code is -1 and the text is not empty, else the code's result
-    // line; a line break is appended. Virtual so that a test can act at a given line.
+    // line; a line break is appended. A line left open before it (a progress record)
+    // is ended first. Virtual so that a test can act at a given line.
     virtual void PrintResult(ResultCode code, const std::string& text) const;
+
+    // Ends the line the console's cursor stands on when the last text written had
+    // no line end; writes nothing otherwise.
+    void EndOpenLine() const;
 
     // "\rTransfer progress: <percent>%", plus "\n" when done; only to a terminal,
     // so that a file or a pipe holds the other lines alone.
@@ -42,8 +48,9 @@ private:
     unsigned last_ = 0;
 };
 
-// Writes a UTF-16 text to standard output unchanged, as UTF-8 (the console's code
-// page here); unpaired surrogates become U+FFFD.
+// Writes a UTF-16 text to standard output as UTF-8 (the console's code page here),
+// as lines: its CR LF line ends become LF, and a last line without one gets one.
+// Unpaired surrogates become U+FFFD.
 void PrintWideText(const std::u16string& text);
 
 // True once a write or flush of standard output has failed in this process: what

@@ -157,7 +157,7 @@ void WriteDebugLog(const char* format, ...)
     const size_t stampLength = FormatStamp(stamp);
     std::memcpy(line, stamp, stampLength);
     // The message is cut so that the line end always fits the 511 characters.
-    const size_t room = kLineBuffer - 1 - stampLength - 2;
+    const size_t room = kLineBuffer - 1 - stampLength - 1;
     char* message = line + stampLength;
     va_list args;
     va_start(args, format);
@@ -169,7 +169,6 @@ void WriteDebugLog(const char* format, ...)
         while (kept > 0 && (static_cast<unsigned char>(message[kept]) & 0xC0) == 0x80) --kept;
     }
     size_t length = stampLength + kept;
-    line[length++] = '\r';
     line[length++] = '\n';
     AppendToLog(line, length);
 }
@@ -183,11 +182,11 @@ void WriteDebugLogLong(const char* text)
     // The whole entry is made in memory first; one that does not fit is dropped.
     std::string entry;
     try {
-        entry.reserve(stampLength + textLength + 2);
+        entry.reserve(stampLength + textLength + 1);
     } catch (const std::exception&) {
         return;
     }
-    entry.append(stamp, stampLength).append(text, textLength).append("\r\n");
+    entry.append(stamp, stampLength).append(text, textLength).append("\n");
     AppendToLog(entry.data(), entry.size());
 }
 

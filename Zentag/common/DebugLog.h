@@ -21,13 +21,13 @@ int SetDebugMode(const std::string& mode);
 // True when EnableDebug can be read as a DWORD and is not 0. Read anew each call.
 bool IsDebugEnabled();
 
-// Appends one line "YYYY/MM/DD hh:mm:ss <message>\r\n" (local time) while the switch
+// Appends one line "YYYY/MM/DD hh:mm:ss <message>\n" (local time) while the switch
 // is on. The formatted message is cut to fit 511 characters with its time stamp;
 // the line end is always kept. Outside text must only ever be a "%s" argument.
 void WriteDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends one entry holding `text` of any length, written as text (never as a
-// format): the time stamp, the text and "\r\n", made in memory and appended with
+// format): the time stamp, the text and "\n", made in memory and appended with
 // one write, so that runs logging at the same time never mix inside a line.
 void WriteDebugLogLong(const char* text);
 

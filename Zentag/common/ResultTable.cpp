@@ -90,14 +90,14 @@ int ExitStatusFromResult(ResultCode code)
 
 std::string FormatErrorList()
 {
-    std::string text = "*** SDK Error Code ***\r\n";
+    std::string text = "*** SDK Error Code ***\n";
     for (const ResultRow& row : ResultTable()) {
         if (row.code == kResultSuccess) continue;
         char number[16];
         std::snprintf(number, sizeof number, "%04d ", static_cast<int>(row.code));
         text += number;
         text += row.text;
-        text += "\r\n";
+        text += "\n";
     }
     return text;
 }

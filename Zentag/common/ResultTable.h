@@ -66,5 +66,5 @@ std::string GetResultMessage(ResultCode code);
 // with its low 8 bits (the printed line keeps the full code).
 int ExitStatusFromResult(ResultCode code);
 
-// "*** SDK Error Code ***\r\n", then "%04d <text>\r\n" for every row but success.
+// "*** SDK Error Code ***\n", then "%04d <text>\n" for every row but success.
 std::string FormatErrorList();

@@ -22,6 +22,30 @@ std::string TrimString(const std::string& s, const char* chars)
     return result;
 }
 
+std::string EscapeControlCharacters(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown.push_back(c);
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += "\\x";
+            shown.push_back(kHex[byte >> 4]);
+            shown.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return shown;
+}
+
 std::string ReplaceAll(const std::string& s, const std::string& from, const std::string& to)
 {
     if (from.empty()) return s;

@@ -26,6 +26,14 @@ std::string FormatThousands(int n);
 // UTF-8 to UTF-16; invalid sequences become U+FFFD.
 std::u16string Utf8ToWide(const std::string& s);
 
+// Text from a printer as it may be shown on a terminal: every C0 control byte and
+// DEL is written as an escape ("\n", "\r", "\t", the others "\x1b"-style, two
+// lower-case hex digits), so that a printer can neither move the cursor, retitle or
+// clear the terminal nor start a line of its own. Every other byte is kept: UTF-8
+// and the code pages' multi-byte text hold no byte below 0x20 or 0x7F, so legitimate
+// non-ASCII text passes unchanged.
+std::string EscapeControlCharacters(std::string_view text);
+
 // True when both are the same text with ASCII letters compared without case; every
 // other byte must be equal.
 bool EqualsNoCase(std::string_view a, std::string_view b);

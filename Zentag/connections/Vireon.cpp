@@ -92,13 +92,13 @@ std::vector<std::string> Lines(const char* text)
 std::string Shown(const std::string& value, size_t shown)
 {
     if (value.size() <= shown) {
-        return value;
+        return EscapeControlCharacters(value);
     }
     size_t cut = shown;
     while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) {
         --cut; // never inside a character
     }
-    return value.substr(0, cut) + "...";
+    return EscapeControlCharacters(value.substr(0, cut)) + "...";
 }
 
 constexpr size_t kShownStatus = 40;
@@ -109,10 +109,11 @@ std::string RequestWhat(const std::string& host) { return "HTTPS request to " + 
 
 // Keeps the HTTP layer's own text of an exchange that failed (a connection refused,
 // a certificate not trusted) for the line on standard error of a run that fails.
+// That text may quote the printer's certificate: its control characters are escaped.
 void NoteExchangeFailure(const std::string& host, const VireonHttpsResponse& response)
 {
     if (response.message != nullptr && *response.message != '\0') {
-        platform::NoteCause(RequestWhat(host), response.message);
+        platform::NoteCause(RequestWhat(host), EscapeControlCharacters(response.message));
     }
 }
 
@@ -128,7 +129,7 @@ std::string SchemeNames(const std::vector<std::string>& challenges)
         }
         names += names.empty() ? token : ", " + token;
     }
-    return names;
+    return EscapeControlCharacters(names);
 }
 
 } // namespace

@@ -35,4 +35,12 @@ TEST(FontListText, EmptyAndFilledLists)
               "\n  0   NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN 1,205,632KB");
 }
 
+TEST(FontListText, ThePrintersNamesAreShownEscaped)
+{
+    EXPECT_EQ(FormatFontList({Font(1, "\x1b]0;x\x07", 1024), Font(2, "A\r\nSucceeded.", 2048)}),
+              "Index Font                 Size"
+              "\n  1   \\x1b]0;x\\x07          1KB"
+              "\n  2   A\\r\\nSucceeded.       2KB");
+}
+
 } // namespace

@@ -92,4 +92,14 @@ TEST(MdmStatusText, StateTextCarriesTheSignedCodeOnlyWhileNotRunning)
     for (const auto& c : cases) EXPECT_EQ(MdmStateDisplayValue(c.mode, c.code), c.text) << c.mode;
 }
 
+TEST(MdmStatusText, TheServerNameIsShownEscapedOnItsOwnLine)
+{
+    // 0x00030000: mode 3, running.
+    EXPECT_EQ(FormatMdmStatus("mdm\x1b]0;owned\x07\r\nState : Sleep", "1", "00000000000000110000000000000000", "0"),
+              "Direct Mode : ON\n"
+              "Server : mdm\\x1b]0;owned\\x07\\r\\nState : Sleep\n"
+              "SNTP : Synchronized\n"
+              "State : Running\n");
+}
+
 } // namespace

@@ -227,11 +227,11 @@ TEST_F(ProgramRunTest, SettingsRowsPrintTheirOwnLineAndSucceed)
         std::vector<std::string> arguments;
         const char* out;
     } cases[] = {
-        {{"/usb_timeout:500"}, "Succeeded. (Set USB Timeout: 2000)\r\n"},
-        {{"/mib_try_count:31"}, "Succeeded. (Set Mib Try Count to 30)\r\n"},
-        {{address, "/usb_timeout:3000"}, "Succeeded. (Set USB Timeout: 3000)\r\n"},
-        {{address, "/mib_try_count:7"}, "Succeeded. (Set Mib Try Count to 7)\r\n"},
-        {{"/printer:Q", "/mib_try_count:7"}, "Succeeded. (Set Mib Try Count to 7)\r\n"},
+        {{"/usb_timeout:500"}, "Succeeded. (Set USB Timeout: 2000)\n"},
+        {{"/mib_try_count:31"}, "Succeeded. (Set Mib Try Count to 30)\n"},
+        {{address, "/usb_timeout:3000"}, "Succeeded. (Set USB Timeout: 3000)\n"},
+        {{address, "/mib_try_count:7"}, "Succeeded. (Set Mib Try Count to 7)\n"},
+        {{"/printer:Q", "/mib_try_count:7"}, "Succeeded. (Set Mib Try Count to 7)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -402,10 +402,10 @@ TEST_F(ProgramRunTest, RefusedCommandLines)
         const char* printed;
         int exitStatus;
     } cases[] = {
-        {{"/bogus"}, "0101\tInclude unsupported command, please see /help.", 101},
-        {{"/help", "/IP:10.0.0.1"}, "0101\tInclude unsupported command, please see /help.", 101},
-        {{"/usb_timeout:5s"}, "0000\tInternal system error.", 1},
-        {{"/font_index:abc", "/get_fonts"}, "0118\tThe specified index value is invalid.", 118},
+        {{"/bogus"}, "0101\tInclude unsupported command, please see /help.\n", 101},
+        {{"/help", "/IP:10.0.0.1"}, "0101\tInclude unsupported command, please see /help.\n", 101},
+        {{"/usb_timeout:5s"}, "0000\tInternal system error.\n", 1},
+        {{"/font_index:abc", "/get_fonts"}, "0118\tThe specified index value is invalid.\n", 118},
         // An empty argument is refused without a line, and the run does not pass
         // for a success.
         {{"/help", ""}, "", 101},

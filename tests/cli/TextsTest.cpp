@@ -8,12 +8,22 @@
 
 namespace {
 
-TEST(Texts, UsageTextIsExact)
+TEST(Texts, UsageTextIsExactAndNamesTheProgramAsStarted)
 {
-    const std::string& usage = GetUsageText();
-    EXPECT_EQ(usage, kUsage);
-    // The dashes line really is 71 long.
-    EXPECT_EQ(usage.find('\n'), 71u);
+    const struct {
+        const char* argv0;
+        const char* shown;
+    } cases[] = {
+        {"/usr/bin/Zentag", "Zentag"}, {"./build/bin/zentag-1", "zentag-1"}, {"Zentag", "Zentag"}, {nullptr, "Zentag"},
+        {"/usr/bin/", "Zentag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv0 != nullptr ? c.argv0 : "(null)");
+        const std::string usage = GetUsageText(c.argv0);
+        EXPECT_EQ(usage, ExpectedUsage(c.shown));
+        // The dashes line really is 71 long.
+        EXPECT_EQ(usage.find('\n'), 71u);
+    }
 }
 
 std::string Narrow(const std::u16string& s)

@@ -77,6 +77,52 @@ TEST(ConsoleWriter, PrintProgressGoesToATerminalOnly)
     EXPECT_EQ(printed.Take(), "Succeeded.\n");
 }
 
+TEST(ConsoleWriter, ALineLeftOpenIsEndedBeforeAResultAndAtTheEnd)
+{
+    platform::ScopedStandardOutputTerminal terminal(true);
+    const struct {
+        const char* what;
+        void (*print)(const CConsoleWriter&);
+        const char* printed;
+    } cases[] = {
+        // A transfer that fails part-way leaves its record open: the result line
+        // still starts a line of its own.
+        {"progress, then a result",
+         [](const CConsoleWriter& c) {
+             c.PrintProgress(42, false);
+             c.PrintResult(301, "");
+             c.EndOpenLine();
+         },
+         "\rTransfer progress: 42%\n0301\tSend file/command is failed.\n"},
+        {"progress finished",
+         [](const CConsoleWriter& c) {
+             c.PrintProgress(100, true);
+             c.PrintResult(-1, "");
+         },
+         "\rTransfer progress: 100%\nSucceeded.\n"},
+        {"text without a line end",
+         [](const CConsoleWriter& c) {
+             c.Print("%s", "0101");
+             c.EndOpenLine();
+         },
+         "0101\n"},
+        {"text with one",
+         [](const CConsoleWriter& c) {
+             c.Print("%s", "a\n");
+             c.EndOpenLine();
+         },
+         "a\n"},
+        {"nothing", [](const CConsoleWriter& c) { c.EndOpenLine(); }, ""},
+    };
+    CConsoleWriter console;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ConsoleCapture printed;
+        c.print(console);
+        EXPECT_EQ(printed.Take(), c.printed);
+    }
+}
+
 // Points standard output at /dev/full (every write fails with ENOSPC) while it lives.
 class FullStandardOutput {
 public:
@@ -110,7 +156,7 @@ TEST(ConsoleWriter, EveryKindOfLineThatIsLostIsRemembered)
         void (*print)(const CConsoleWriter&);
     } prints[] = {
         {"result line", [](const CConsoleWriter& c) { c.PrintResult(-1, ""); }},
-        {"answer", [](const CConsoleWriter& c) { c.Print("%s", "Tarvell HX-5170K\r\n"); }},
+        {"answer", [](const CConsoleWriter& c) { c.Print("%s", "Tarvell HX-5170K\n"); }},
         {"progress", [](const CConsoleWriter& c) { c.PrintProgress(42, false); }},
         {"wide text", [](const CConsoleWriter&) { PrintWideText(u"MIT"); }},
     };
@@ -174,18 +220,22 @@ TEST(ConsoleWriter, ALostWriteWithoutACauseIsRememberedAsAnInputOutputError)
     ResetStandardOutputFailureForTesting();
 }
 
-TEST(ConsoleWriter, PrintWideTextWritesUtf8)
+TEST(ConsoleWriter, PrintWideTextWritesUtf8Lines)
 {
     const struct {
         std::u16string text;
         std::string bytes;
     } cases[] = {
-        {u"MIT\r\n", "MIT\r\n"},
-        {u"Caf\u00e9 \u65e5", "Caf\xc3\xa9 \xe6\x97\xa5"},
-        {u"\U0001F600", "\xf0\x9f\x98\x80"},
-        {std::u16string(1, u'\xD800') + u"x", "\xef\xbf\xbdx"}, // unpaired surrogate
-        {std::u16string(1, u'\xDC00'), "\xef\xbf\xbd"},
-        {u"%s", "%s"},
+        {u"MIT\r\n", "MIT\n"},
+        {u"one\r\n\r\ntwo\r\n", "one\n\ntwo\n"},
+        {u"no line end", "no line end\n"},
+        {u"LF\n", "LF\n"},
+        {u"", ""},
+        {u"Caf\u00e9 \u65e5", "Caf\xc3\xa9 \xe6\x97\xa5\n"},
+        {u"\U0001F600", "\xf0\x9f\x98\x80\n"},
+        {std::u16string(1, u'\xD800') + u"x", "\xef\xbf\xbdx\n"}, // unpaired surrogate
+        {std::u16string(1, u'\xDC00'), "\xef\xbf\xbd\n"},
+        {u"%s", "%s\n"},
     };
     for (const auto& c : cases) {
         testsupport::ConsoleCapture printed;

@@ -102,20 +102,20 @@ TEST_F(DebugLogTest, LinesAreStampedAndKeepTheirLineEndWhenCut)
     WriteDebugLog("%s", "100% literal %s");
     WriteDebugLog(nullptr);
     std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
-    std::regex expected(kStamp + "Command Args count = 3\r\n" + kStamp + std::string(489, 'x') + "\r\n" + kStamp +
-                        "100% literal %s\r\n");
+    std::regex expected(kStamp + "Command Args count = 3\n" + kStamp + std::string(490, 'x') + "\n" + kStamp +
+                        "100% literal %s\n");
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 
 TEST_F(DebugLogTest, CutNeverSplitsAMultiByteCharacter)
 {
     EnableDebugSwitch();
-    // 488 ASCII characters, then a 2-byte character that would straddle the cut.
-    std::string text = std::string(488, 'a') + "\xC3\xA9" + "tail";
+    // 489 ASCII characters, then a 2-byte character that would straddle the cut.
+    std::string text = std::string(489, 'a') + "\xC3\xA9" + "tail";
     WriteDebugLog("%s", text.c_str());
     std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
-    ASSERT_EQ(log.size(), 20u + 488u + 2u);
-    EXPECT_EQ(log.substr(20), std::string(488, 'a') + "\r\n");
+    ASSERT_EQ(log.size(), 20u + 489u + 1u);
+    EXPECT_EQ(log.substr(20), std::string(489, 'a') + "\n");
 }
 
 TEST_F(DebugLogTest, LongEntriesAreOneLineOfAnyLengthWrittenAsText)
@@ -128,8 +128,8 @@ TEST_F(DebugLogTest, LongEntriesAreOneLineOfAnyLengthWrittenAsText)
     WriteDebugLogLong("");
     WriteDebugLog("after");
     std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
-    std::regex expected(kStamp + text + "\r\n" + kStamp + "%s and %d stay as they are\r\n" + kStamp + "\r\n" + kStamp +
-                        "after\r\n");
+    std::regex expected(kStamp + text + "\n" + kStamp + "%s and %d stay as they are\n" + kStamp + "\n" + kStamp +
+                        "after\n");
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 
@@ -317,7 +317,7 @@ TEST_F(DebugLogTest, TheLogGoesToTheStateFolderWhateverTheProgramFolder)
     ResetDebugLogPathForTesting();
     EXPECT_EQ(GetDebugFolder(), Root().Path() + "/other-home/.local/state/zentag/Zentag_debug");
     WriteDebugLog("there");
-    EXPECT_NE(Root().ReadFile(GetDebugFolder() + "/log.txt").find("there\r\n"), std::string::npos);
+    EXPECT_NE(Root().ReadFile(GetDebugFolder() + "/log.txt").find("there\n"), std::string::npos);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(ProgramFolderTest, FolderOfAnyLengthServesTheProgramItsLibrariesAndItsLog
 
     EnableDebugSwitch();
     WriteDebugLog("deep");
-    EXPECT_NE(Root().ReadFile(DebugFolder() + "/log.txt").find("deep\r\n"), std::string::npos);
+    EXPECT_NE(Root().ReadFile(DebugFolder() + "/log.txt").find("deep\n"), std::string::npos);
 }
 
 TEST(ProgramFolderReal, IsTheFolderOfTheRunningBinary)

@@ -47,7 +47,7 @@ TEST(ResultTable, ErrorListHasEveryCodeButSuccess)
     const std::string list = FormatErrorList();
     EXPECT_EQ(list, kExpectedErrorList);
     std::size_t lines = 0;
-    for (std::size_t pos = list.find("\r\n"); pos != std::string::npos; pos = list.find("\r\n", pos + 2)) ++lines;
+    for (std::size_t pos = list.find("\n"); pos != std::string::npos; pos = list.find("\n", pos + 1)) ++lines;
     EXPECT_EQ(lines, 38u);
 }
 

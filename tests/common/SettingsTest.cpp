@@ -62,11 +62,11 @@ TEST_F(SettingsTest, InvalidFilesAreLoggedWithTheTextCJsonStoppedAt)
     EnableDebugSwitch();
     WriteSettings("{\"usb_timeout\": oops}");
     EXPECT_TRUE(SetSnmpTryCount(4));
-    EXPECT_NE(Log().find("ERR - JSON Error before: oops}\r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("ERR - JSON Error before: oops}\n"), std::string::npos) << Log();
 
     WriteSettings("[]");
     EXPECT_EQ(GetSnmpTryCount(), 2);
-    EXPECT_NE(Log().find("ERR - JSON root is not an object.\r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("ERR - JSON root is not an object.\n"), std::string::npos) << Log();
 }
 
 TEST_F(SettingsTest, TryCountReadsOnlyAnExactNumericKey)

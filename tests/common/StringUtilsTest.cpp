@@ -60,8 +60,8 @@ TEST_F(TrimTest, OnlyTheLoggedFormWritesTheValue)
     TrimString("\"visible\"", "\"");
     TrimStringSilent("\"secret\"", "\"");
     std::string log = Root().ReadFile(DebugFolder() + "/log.txt");
-    EXPECT_NE(log.find("   Trimmed Before = \"visible\"\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("   Trimmed After  = visible\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   Trimmed Before = \"visible\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("   Trimmed After  = visible\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
@@ -123,6 +123,29 @@ TEST(Utf8ToWide, ConvertsAndReplacesInvalidSequences)
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.in), c.out) << c.name;
+}
+
+TEST(EscapeControlCharacters, EscapesControlBytesAndKeepsEveryOtherByte)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain", "Tarvell HX-5170K", "Tarvell HX-5170K"},
+        {"retitles the terminal", "\x1b]0;owned\x07name", "\\x1b]0;owned\\x07name"},
+        {"forges a line", "font\r\nSucceeded.\n", "font\\r\\nSucceeded.\\n"},
+        {"tab", "a\tb", "a\\tb"},
+        {"NUL inside", std::string("a\0b", 3), "a\\x00b"},
+        {"last C0 and DEL", "\x1f\x7f", "\\x1f\\x7f"},
+        {"blank and tilde stay", " ~", " ~"},
+        {"a backslash stays", "C:\\x1b", "C:\\x1b"},
+        {"UTF-8", "Caf\xc3\xa9 \xe6\x97\xa5", "Caf\xc3\xa9 \xe6\x97\xa5"},
+        // Code 932 text: lead bytes 0x81-0x9F and 0xE0-0xFC, trail bytes 0x40 up.
+        {"code page 932", "\x83\x65\x83\x58\x83\x67 \x9b\x40", "\x83\x65\x83\x58\x83\x67 \x9b\x40"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeControlCharacters(c.text), c.shown) << c.what;
 }
 
 TEST(EqualsNoCase, FoldsAsciiLettersOnly)

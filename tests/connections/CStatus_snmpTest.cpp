@@ -839,7 +839,7 @@ protected:
     }
     bool Logged(const std::string& line) const
     {
-        return root_.ReadFile(root_.DebugDir() + "/log.txt").find(" " + line + "\r\n") != std::string::npos;
+        return root_.ReadFile(root_.DebugDir() + "/log.txt").find(" " + line + "\n") != std::string::npos;
     }
     std::vector<std::string> Dumps() const
     {

@@ -61,15 +61,15 @@ TEST_F(FirmwareForwardingLogTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
              firm.Write("a", 1, &n);
              firm.Close();
          },
-         {"CPort_Firm::Open Called.\r\n", "Create CPort_Usb - OnUsb\r\n", "OpenPort.\r\n",
-          "CPort_Firm::Write Called.\r\n", "CPort_Firm::Close Called.\r\n"},
+         {"CPort_Firm::Open Called.\n", "Create CPort_Usb - OnUsb\n", "OpenPort.\n", "CPort_Firm::Write Called.\n",
+          "CPort_Firm::Close Called.\n"},
          {"*ERR"}},
         {"firmware port on TCP/IP",
          [&] {
              CPort_Firm firm("OnTcp", ports);
              firm.Open(0);
          },
-         {"Create CPort_Lan9100 - 127.0.0.9\r\n", "OpenPort.\r\n"},
+         {"Create CPort_Lan9100 - 127.0.0.9\n", "OpenPort.\n"},
          {"*ERR"}},
         {"firmware port on LPT1:",
          [&] {
@@ -80,30 +80,29 @@ TEST_F(FirmwareForwardingLogTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
              firm.Read(b, 2, &n);
              firm.SendFile("h", 1, "d", 1, &n);
          },
-         {"*ERR: Filed to create a firmware port.\r\n", "CPort_Firm::Read Called.\r\n",
-          "CPort_Firm::SendFile Called.\r\n"},
+         {"*ERR: Filed to create a firmware port.\n", "CPort_Firm::Read Called.\n", "CPort_Firm::SendFile Called.\n"},
          {"OpenPort."}},
         {"status of a queue that does not exist",
          [&] {
              CStatus_printer status("Nowhere");
              status.IsSnmpLibReady();
          },
-         {"Cannot get printer port for Nowhere.\r\n", "*ERR - Printer not available.\r\n"},
+         {"Cannot get printer port for Nowhere.\n", "*ERR - Printer not available.\n"},
          {}},
         {"status of a queue on LPT1:",
          [&] { CStatus_printer status("OnLpt"); },
-         {"*ERR - Unsupported port LPT1:.\r\n"},
+         {"*ERR - Unsupported port LPT1:.\n"},
          {"Failed to init"}},
         {"status object that could not be made",
          [&] { CStatus_printer status("OnUsb", none); },
-         {"*ERR - Failed to init class for port USB001.\r\n"},
+         {"*ERR - Failed to init class for port USB001.\n"},
          {}},
         {"missing pointer",
          [&] {
              CStatus_printer status("OnLpt");
              status.QueryStatus(nullptr);
          },
-         {"*ERR: Invalid arguments.\r\n"},
+         {"*ERR: Invalid arguments.\n"},
          {}},
         {"certificate arguments are refused silently",
          [&] {

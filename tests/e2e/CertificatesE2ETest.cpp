@@ -198,15 +198,15 @@ TEST_F(CertificatesE2ETest, CaCertificateIsStoredListedAndRemoved)
     EXPECT_EQ(Stored("ca"), (std::vector<std::string>{"ca-1 2030/12/31"}));
 
     Expect({"/get_ca_certificates"}, 0,
-           "Totoal number: 1\r\n"
-           "Index     Certificate Name (CA)     Validity Period\r\n"
+           "Totoal number: 1\n"
+           "Index     Certificate Name (CA)     Validity Period\n"
            "  0       ca-1                        2030/12/31\n");
 
     Expect({"/remove_ca_certificate:0"}, 0, "Succeeded.\n");
     ASSERT_TRUE(WaitForCommand("cert_remove", 1));
     EXPECT_TRUE(Stored("ca").empty());
     Expect({"/get_ca_certificates"}, 0,
-           "Totoal number: 0\r\n"
+           "Totoal number: 0\n"
            "Index     Certificate Name (CA)     Validity Period\n");
 }
 
@@ -231,8 +231,8 @@ TEST_F(CertificatesE2ETest, ClientCertificateArrivesWithItsPasswordWhichNoLogOrD
     const std::string validity = stored[0].substr(std::string("Zentag Client ").size());
 
     Expect({"/get_client_certificates"}, 0,
-           "Totoal number: 1\r\n"
-           "Index     Certificate Name     Validity Period\r\n"
+           "Totoal number: 1\n"
+           "Index     Certificate Name     Validity Period\n"
            "  0       Zentag Client          " +
                validity + "\n");
 
@@ -263,15 +263,25 @@ TEST_F(CertificatesE2ETest, TheUploadResultOfThePrinterDecides)
     EXPECT_TRUE(Stored("ca").empty());
 }
 
+TEST_F(CertificatesE2ETest, ThePrintersNamesAreShownWithTheirControlCharactersEscaped)
+{
+    ASSERT_TRUE(Printer().Set(R"({"printer":{"ca_certificates":[)"
+                              R"({"name":"Root\u001b]0;owned\u0007\r\nSucceeded.","year":2030,"month":1,"day":5}]}})"));
+    Expect({"/get_ca_certificates"}, 0,
+           "Totoal number: 1\n"
+           "Index     Certificate Name (CA)                  Validity Period\n"
+           "  0       Root\\x1b]0;owned\\x07\\r\\nSucceeded.       2030/1/5\n");
+}
+
 TEST_F(CertificatesE2ETest, RemovalByIndexStaysInsideTheList)
 {
     ASSERT_TRUE(Printer().Set(R"({"printer":{"client_certificates":[)"
                               R"({"name":"ABC","year":2024,"month":12,"day":31},)"
                               R"({"name":"Office-Laptop","year":2031,"month":1,"day":5}]}})"));
     Expect({"/get_client_certificates"}, 0,
-           "Totoal number: 2\r\n"
-           "Index     Certificate Name     Validity Period\r\n"
-           "  0       ABC                    2024/12/31\r\n"
+           "Totoal number: 2\n"
+           "Index     Certificate Name     Validity Period\n"
+           "  0       ABC                    2024/12/31\n"
            "  1       Office-Laptop          2031/1/5\n");
 
     Expect({"/remove_client_certificate:2"}, 51, "0307\tThe target item does not exist in the printer.\n");

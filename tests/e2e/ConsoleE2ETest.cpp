@@ -171,5 +171,59 @@ TEST_F(ConsoleE2ETest, AClosedOutputPipeFailsTheRunAndLeavesNothingBehind)
     }
 }
 
+// A Linux text stream: no carriage return anywhere, and every line ends in a line
+// feed, the last one too.
+void ExpectLinuxLines(const std::string& what, const std::string& text)
+{
+    EXPECT_EQ(text.find('\r'), std::string::npos) << what << ":\n" << text;
+    if (!text.empty()) {
+        EXPECT_EQ(text.back(), '\n') << what << ":\n" << text;
+    }
+}
+
+TEST_F(ConsoleE2ETest, EveryOutputAndTheDebugLogAreLinesEndedByALineFeedAlone)
+{
+    // Series 7 model F keeps certificates; direct mode on gives the whole status.
+    StartPrinter(R"({"printer":{"model":"F","mdm_direct_mode":1,)"
+                 R"("fonts":[{"index":1,"name":"Sans","size":1536}],)"
+                 R"("client_certificates":[{"name":"ABC","year":2031,"month":1,"day":5}]}})");
+    ASSERT_EQ(RunZentag({"/enable_debug"}).exitStatus, 0);
+    const std::string address = Target(Channel::Address);
+    const std::string usb = Target(Channel::UsbQueue);
+    const std::vector<std::string> runs[] = {
+        {"/version"},
+        {"--version"},
+        {"/help"},
+        {},
+        {"/error"},
+        {"/license"},
+        {"/bogus"},
+        {"/usb_timeout:3000"},
+        {"/mib_try_count:5"},
+        {"/get_devicename"},
+        {address, "/get_devicename"},
+        {address, "/get_mdm_status"},
+        {address, "/get_current_mediainfo"},
+        {address, "/send_bin:" + Root().PathOf("missing.bin")},
+        {usb, "/get_firmwarever"},
+        {usb, "/get_fonts"},
+        {usb, "/get_client_certificates"},
+        {usb, "/read_buffer"},
+        {"/disable_debug"},
+    };
+    for (const auto& arguments : runs) {
+        const std::string what = arguments.empty() ? "(no arguments)" : arguments.back();
+        SCOPED_TRACE(what);
+        const RunResult r = RunZentag(arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_FALSE(r.out.empty()) << Describe(r);
+        ExpectLinuxLines("standard output", r.out);
+        ExpectLinuxLines("standard error", r.err);
+    }
+    const std::string log = Root().ReadFile(Root().DebugDir() + "/log.txt");
+    EXPECT_NE(log.find(" /get_client_certificates\n"), std::string::npos) << log;
+    ExpectLinuxLines("debug log", log);
+}
+
 } // namespace
 } // namespace e2e

@@ -20,7 +20,7 @@ protected:
     std::string SettingsFile() { return Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json"; }
 };
 
-TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultWithoutLineBreakAndNamesTheArgument)
+TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultLineAndNamesTheArgument)
 {
     const std::string address = "/IP:" + Loopback().Text();
     const struct {
@@ -38,17 +38,17 @@ TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultWithoutLineBreakAndNamesTheAr
         const RunResult r = RunZentag(c.arguments);
         ASSERT_TRUE(r.exited) << Describe(r);
         EXPECT_EQ(r.exitStatus, 101);
-        EXPECT_EQ(r.out, "0101\tInclude unsupported command, please see /help.");
+        EXPECT_EQ(r.out, "0101\tInclude unsupported command, please see /help.\n");
         EXPECT_EQ(r.err, "Zentag: not an option: " + c.named + "\n");
     }
 }
 
 TEST_F(ProgramE2ETest, RefusedNumbersAndIndexes)
 {
-    Expect({"/usb_timeout:5s"}, 1, "0000\tInternal system error.");
+    Expect({"/usb_timeout:5s"}, 1, "0000\tInternal system error.\n");
     EXPECT_FALSE(Root().Exists(SettingsFile()));
     Expect({"/printer:Q", "/font_index:abc", "/send_font:/d/f.ttf"}, 118,
-           "0118\tThe specified index value is invalid.");
+           "0118\tThe specified index value is invalid.\n");
 }
 
 TEST_F(ProgramE2ETest, EmptyArgumentIsRefusedSilently)
@@ -102,16 +102,16 @@ TEST_F(ProgramE2ETest, VersionBeatsHelp)
     RunResult r = RunZentag({"/help", "/version"});
     ASSERT_TRUE(r.exited) << Describe(r);
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out.rfind("Tarvell Zentag Command Line Tool\r\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("Tarvell Zentag Command Line Tool\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
 }
 
 TEST_F(ProgramE2ETest, SettingsRowsNeedNoTarget)
 {
-    Expect({"/usb_timeout:8000"}, 0, "Succeeded. (Set USB Timeout: 8000)\r\n");
+    Expect({"/usb_timeout:8000"}, 0, "Succeeded. (Set USB Timeout: 8000)\n");
     EXPECT_TRUE(Root().Exists(SettingsFile()));
     // The settings come before the target check and before every device command.
-    Expect({"/mib_try_count:1", "/get_devicename"}, 0, "Succeeded. (Set Mib Try Count to 2)\r\n");
+    Expect({"/mib_try_count:1", "/get_devicename"}, 0, "Succeeded. (Set Mib Try Count to 2)\n");
 }
 
 TEST_F(ProgramE2ETest, StoredSettingsSucceedWhereTheSnmpLibraryIsMissing)
@@ -125,8 +125,8 @@ TEST_F(ProgramE2ETest, StoredSettingsSucceedWhereTheSnmpLibraryIsMissing)
         std::string out;
     } runs[] = {
         {{address}, 114, ""}, // a target alone keeps the library's answer
-        {{address, "/mib_try_count:7"}, 0, "Succeeded. (Set Mib Try Count to 7)\r\n"},
-        {{address, "/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n"},
+        {{address, "/mib_try_count:7"}, 0, "Succeeded. (Set Mib Try Count to 7)\n"},
+        {{address, "/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\n"},
     };
     for (const auto& run : runs) {
         const RunResult r = RunZentag(run.arguments);
@@ -186,7 +186,7 @@ TEST_F(ProgramE2ETest, ProgramFolderOfAnyLengthWorks)
         EXPECT_EQ(result.out, r.out);
     }
     const std::string log = Root().ReadFile(Root().DebugDir() + "/log.txt");
-    EXPECT_NE(log.find("Parse - /send_rpk:a.rpk\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Parse - /send_rpk:a.rpk\n"), std::string::npos) << log;
 }
 
 TEST_F(ProgramE2ETest, ElevatedRunDoesNothingSaysWhyAndExits1)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,16 +121,37 @@ TEST_F(QueryDetailsE2ETest, DeviceManagementStatusShowsEveryValue)
     StartPrinter(R"({"printer":{"mdm_direct_mode":1,"mdm_server":"mdm.example.invalid","sntp_state":3,)"
                  R"("mdm_mode_flags":65536,"mdm_comm_state":-85}})");
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
-           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Sync failed\r\n"
-           "State : Check connection(-85)\r\n\n");
+           "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Sync failed\n"
+           "State : Check connection(-85)\n\n");
     // Mode 3 is shown without the code; an unknown time-server state as "Not yet"; a
     // communication state outside 0 and -80 to -99 as -100 (not shown while running).
     ASSERT_TRUE(Printer().Set(R"({"printer":{"sntp_state":7,"mdm_mode_flags":196608,"mdm_comm_state":5}})"));
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
-           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Not yet\r\nState : Running\r\n\n");
+           "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Not yet\nState : Running\n\n");
     ASSERT_TRUE(Printer().Set(R"({"printer":{"mdm_mode_flags":0,"mdm_comm_state":5}})"));
     Expect(Channel::Address, {"/get_mdm_status"}, 0,
-           "Direct Mode : ON\r\nServer : mdm.example.invalid\r\nSNTP : Not yet\r\nState : Non-activated(-100)\r\n\n");
+           "Direct Mode : ON\nServer : mdm.example.invalid\nSNTP : Not yet\nState : Non-activated(-100)\n\n");
+}
+
+TEST_F(QueryDetailsE2ETest, ThePrintersTextIsShownWithItsControlCharactersEscaped)
+{
+    // A server name and a font name that would retitle and clear the terminal and
+    // forge a line of their own.
+    StartPrinter(R"({"printer":{"mdm_direct_mode":1,"mdm_server":"mdm\u001b]0;owned\u0007\r\nSucceeded.",)"
+                 R"("fonts":[{"index":2,"name":"F\u001b[2J\n\u007f","size":2048}]}})");
+    ASSERT_EQ(RunZentag({"/enable_debug"}).exitStatus, 0);
+    Expect(
+        Channel::Address, {"/get_mdm_status"}, 0,
+        "Direct Mode : ON\nServer : mdm\\x1b]0;owned\\x07\\r\\nSucceeded.\nSNTP : Synchronized\nState : Running\n\n");
+    Expect(Channel::UsbQueue, {"/get_fonts"}, 0,
+           "Index Font                 Size\n"
+           "  2   F\\x1b[2J\\n\\x7f        2KB\n");
+    // What the program read is recorded as it came.
+    std::string recorded;
+    for (const auto& entry : std::filesystem::directory_iterator(Root().DebugDir()))
+        recorded += Root().ReadFile(entry.path().string());
+    EXPECT_NE(recorded.find("mdm\x1b]0;owned\x07\r\nSucceeded."), std::string::npos);
+    EXPECT_NE(recorded.find("F\x1b[2J\n\x7f"), std::string::npos);
 }
 
 TEST_F(QueryDetailsE2ETest, ReadBufferShowsWhatThePrinterSent)

@@ -179,7 +179,7 @@ TEST_F(StopE2ETest, WhatAKilledRunLeftBesideStoredFilesIsRemovedByTheNextWriter)
         std::vector<std::string> run;
         std::string out;
     } cases[] = {
-        {settings + ".Kild01", settings + ".Kild02", {"/usb_timeout:3000"}, "Succeeded. (Set USB Timeout: 3000)\r\n"},
+        {settings + ".Kild01", settings + ".Kild02", {"/usb_timeout:3000"}, "Succeeded. (Set USB Timeout: 3000)\n"},
         {hive + ".Kild03", hive + ".Kild04", {"/enable_debug"}, "Succeeded.\n"},
         {Root().PathOf(".zentag-copy-Kild05.part"),
          Root().PathOf(".zentag-copy-Kild06.part"),

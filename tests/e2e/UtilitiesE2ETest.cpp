@@ -57,28 +57,28 @@ TEST_F(UtilitiesE2ETest, DebugSwitchLogsWholeRunsWithMaskedPasswords)
 {
     CopyProgramFolder();
     Expect({"/disable_debug"}, 0, "Succeeded.\n"); // never set: off already
-    Expect({"/mib_try_count:5"}, 0, "Succeeded. (Set Mib Try Count to 5)\r\n");
+    Expect({"/mib_try_count:5"}, 0, "Succeeded. (Set Mib Try Count to 5)\n");
     EXPECT_FALSE(Root().Exists(Root().DebugDir())) << "nothing is written while the switch is off";
 
     Expect({"/enable_debug"}, 0, "Succeeded.\n");
     EXPECT_NE(Root().ReadFile("system/HKCU.reg").find("\"EnableDebug\"=dword:00000001"), std::string::npos);
     Expect({"/usb_timeout:3000", "/password:Hidden-1", "/secure_transfer_password:Hidden-2"}, 0,
-           "Succeeded. (Set USB Timeout: 3000)\r\n");
+           "Succeeded. (Set USB Timeout: 3000)\n");
     Expect({"/disable_debug"}, 0, "Succeeded.\n");
     Expect({"/disable_debug"}, 0, "Succeeded.\n");
 
     const std::string dashes(49, '-');
     const std::string log = Log();
     // The run of /usb_timeout, from its start lines to its end lines.
-    std::regex run(kStamp + dashes + "\r\n" + kStamp + "Start\r\n" + kStamp + dashes + "\r\n" + kStamp +
-                   "Command Args count = 4\r\n" + kStamp + "  00: [^\r\n]*/Zentag\r\n" + kStamp +
-                   "  01: /usb_timeout:3000\r\n" + kStamp + "  02: /password:\\*\\*\\*\r\n" + kStamp +
-                   "  03: /secure_transfer_password:\\*\\*\\*\r\n" + "(" + kStamp + "[^\r\n]*\r\n)*" + kStamp + dashes +
-                   "\r\n" + kStamp + "End\\.\r\n" + kStamp + dashes + "\r\n");
+    std::regex run(kStamp + dashes + "\n" + kStamp + "Start\n" + kStamp + dashes + "\n" + kStamp +
+                   "Command Args count = 4\n" + kStamp + "  00: [^\n]*/Zentag\n" + kStamp +
+                   "  01: /usb_timeout:3000\n" + kStamp + "  02: /password:\\*\\*\\*\n" + kStamp +
+                   "  03: /secure_transfer_password:\\*\\*\\*\n" + "(" + kStamp + "[^\n]*\n)*" + kStamp + dashes +
+                   "\n" + kStamp + "End\\.\n" + kStamp + dashes + "\n");
     EXPECT_TRUE(std::regex_search(log, run)) << log;
     EXPECT_EQ(log.find("Hidden-"), std::string::npos) << log;
     // Every line of the log is stamped and ends with CR LF.
-    std::regex line(kStamp + "[^\r\n]*\r\n");
+    std::regex line(kStamp + "[^\n]*\n");
     size_t lines = 0;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
         lines += static_cast<size_t>(it->length());
@@ -133,7 +133,7 @@ TEST_F(UtilitiesE2ETest, UnwritableDebugFolderLosesTheLogButNotTheRun)
 {
     Root().WriteFile(Root().DebugDir(), "a file in the way");
     Expect({"/enable_debug"}, 0, "Succeeded.\n");
-    Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
+    Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\n");
     EXPECT_EQ(Root().ReadFile(Root().DebugDir()), "a file in the way");
 }
 
@@ -183,8 +183,8 @@ TEST_F(UtilitiesE2ETest, TheLogIsTheUsersOwnWhateverTheProgramFolder)
         }
         const std::string& debugFolder = c.debugFolder;
         Expect({"/enable_debug"}, 0, "Succeeded.\n");
-        Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\r\n");
-        EXPECT_NE(Root().ReadFile(debugFolder + "/log.txt").find("  01: /usb_timeout:3000\r\n"), std::string::npos);
+        Expect({"/usb_timeout:3000"}, 0, "Succeeded. (Set USB Timeout: 3000)\n");
+        EXPECT_NE(Root().ReadFile(debugFolder + "/log.txt").find("  01: /usb_timeout:3000\n"), std::string::npos);
         for (const std::string& path : {debugFolder, debugFolder.substr(0, debugFolder.rfind('/'))}) {
             struct stat st {};
             ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -203,16 +203,16 @@ TEST_F(UtilitiesE2ETest, TheLogIsTheUsersOwnWhateverTheProgramFolder)
 
 TEST_F(UtilitiesE2ETest, SettingsRowsStoreTheClampedValues)
 {
-    Expect({"/usb_timeout:500"}, 0, "Succeeded. (Set USB Timeout: 2000)\r\n");
+    Expect({"/usb_timeout:500"}, 0, "Succeeded. (Set USB Timeout: 2000)\n");
     EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t2000,\n\t\"SNMPTryCount\":\t2\n}");
-    Expect({"/mib_try_count:99"}, 0, "Succeeded. (Set Mib Try Count to 30)\r\n");
+    Expect({"/mib_try_count:99"}, 0, "Succeeded. (Set Mib Try Count to 30)\n");
     EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t2000,\n\t\"SNMPTryCount\":\t30\n}");
 }
 
 TEST_F(UtilitiesE2ETest, CorruptSettingsAreReplacedByDefaultsWithTheNewValue)
 {
     Root().WriteFile(SettingsFile(), "{\"usb_timeout\": 8000,");
-    Expect({"/mib_try_count:4"}, 0, "Succeeded. (Set Mib Try Count to 4)\r\n");
+    Expect({"/mib_try_count:4"}, 0, "Succeeded. (Set Mib Try Count to 4)\n");
     EXPECT_EQ(Root().ReadFile(SettingsFile()), "{\n\t\"usb_timeout\":\t5000,\n\t\"SNMPTryCount\":\t4\n}");
 }
 
@@ -245,8 +245,8 @@ TEST_F(UtilitiesE2ETest, StoresAtTheSameTimeKeepEveryOtherValue)
             ASSERT_TRUE(results[i].exited) << Describe(results[i]);
             EXPECT_EQ(results[i].exitStatus, 0) << Describe(results[i]);
             const std::string value = runs[i][0].substr(runs[i][0].find(':') + 1);
-            EXPECT_EQ(results[i].out, i % 2 == 0 ? "Succeeded. (Set Mib Try Count to " + value + ")\r\n"
-                                                 : "Succeeded. (Set USB Timeout: " + value + ")\r\n");
+            EXPECT_EQ(results[i].out, i % 2 == 0 ? "Succeeded. (Set Mib Try Count to " + value + ")\n"
+                                                 : "Succeeded. (Set USB Timeout: " + value + ")\n");
         }
         const std::string text = Root().ReadFile(SettingsFile());
         std::smatch m;
@@ -350,15 +350,15 @@ TEST_F(UtilitiesE2ETest, SettingsThatCannotBeWrittenGive204)
 
 TEST_F(UtilitiesE2ETest, HelpVersionAndLicensePrintTheirTexts)
 {
-    Expect({"/help"}, 0, kUsage);
-    Expect({"/version"}, 0, "Tarvell Zentag Command Line Tool\r\n" ZENTAG_TEST_VERSION ".0");
+    Expect({"/help"}, 0, ExpectedUsage("Zentag"));
+    Expect({"/version"}, 0, "Tarvell Zentag Command Line Tool\n" ZENTAG_TEST_VERSION ".0\n");
 
     RunResult english = RunZentag({"/license"});
     ASSERT_TRUE(english.exited) << Describe(english);
     EXPECT_EQ(english.exitStatus, 0);
     EXPECT_EQ(english.out.rfind("This program includes the open-source software cJSON", 0), 0u) << english.out;
     EXPECT_NE(english.out.find("Permission is hereby granted, free of charge"), std::string::npos);
-    EXPECT_EQ(english.out.substr(english.out.size() - 27), "DEALINGS IN THE SOFTWARE.\r\n");
+    EXPECT_EQ(english.out.substr(english.out.size() - 26), "DEALINGS IN THE SOFTWARE.\n");
     // Every UI language gets the one English notice.
     for (const char* lang : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
         Root().SetEnv("LANG", lang);

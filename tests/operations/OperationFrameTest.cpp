@@ -157,9 +157,9 @@ TEST_F(OperationFrameTest, StartLineComesFirstAndTheEndLineCarriesTheResult)
         return 117;
     });
     const std::string log = Log();
-    const size_t start = log.find(" Enter - SendRpk\r\n");
-    const size_t step = log.find(" own step\r\n");
-    const size_t end = log.find(" Exit - SendRpk.(lResult = 117)\r\n");
+    const size_t start = log.find(" Enter - SendRpk\n");
+    const size_t step = log.find(" own step\n");
+    const size_t end = log.find(" Exit - SendRpk.(lResult = 117)\n");
     ASSERT_NE(start, std::string::npos) << log;
     ASSERT_NE(step, std::string::npos) << log;
     ASSERT_NE(end, std::string::npos) << log;
@@ -207,9 +207,9 @@ TEST_F(OperationFrameTest, AStepsFrameChecksNothingAndClosesItsPortBeforeItsEndL
     EXPECT_TRUE(ran);
     EXPECT_EQ(target.closes, 1);
     const std::string log = Log();
-    const size_t start = log.find(" Start - SendDataCommon\r\n");
-    const size_t closed = log.find(" port closed\r\n");
-    const size_t end = log.find(" End - SendDataCommon\r\n");
+    const size_t start = log.find(" Start - SendDataCommon\n");
+    const size_t closed = log.find(" port closed\n");
+    const size_t end = log.find(" End - SendDataCommon\n");
     ASSERT_NE(start, std::string::npos) << log;
     ASSERT_NE(closed, std::string::npos) << log;
     ASSERT_NE(end, std::string::npos) << log;

@@ -308,13 +308,13 @@ TEST_F(OperationsCertificatesTest, ListsAreShownWithTheirIndex)
     ASSERT_EQ(ops.GetClientCertificates(&client), -1);
     ASSERT_EQ(ops.GetCaCertificates(&ca), -1);
     EXPECT_EQ(client,
-              "Totoal number: 1\r\n"
-              "Index     Certificate Name     Validity Period\r\n"
+              "Totoal number: 1\n"
+              "Index     Certificate Name     Validity Period\n"
               "  0       ABC                    2024/12/31");
     EXPECT_EQ(ca,
-              "Totoal number: 2\r\n"
-              "Index     Certificate Name (CA)     Validity Period\r\n"
-              "  0       Root                        2030/1/5\r\n"
+              "Totoal number: 2\n"
+              "Index     Certificate Name (CA)     Validity Period\n"
+              "  0       Root                        2030/1/5\n"
               "  1       Intermediate-CA-2030        2031/12/1");
     EXPECT_TRUE(Logged("End - GetClientCertificates (lResult = -1)"));
     EXPECT_TRUE(Logged("End - GetCaCertificates (lResult = -1)"));

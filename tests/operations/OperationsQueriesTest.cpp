@@ -80,10 +80,10 @@ TEST_F(MdmStatusTest, DirectModeOnGivesTheFourLinesAfterAskingEveryValueInOrder)
     std::string text = "stale";
     EXPECT_EQ(ops.GetMDMStatus(&text), -1);
     EXPECT_EQ(text,
-              "Direct Mode : ON\r\n"
-              "Server : mdm.example.test\r\n"
-              "SNTP : Synchronized\r\n"
-              "State : Running\r\n");
+              "Direct Mode : ON\n"
+              "Server : mdm.example.test\n"
+              "SNTP : Synchronized\n"
+              "State : Running\n");
     EXPECT_EQ(MdmCalls(),
               (std::vector<std::string>{"QueryMDMDirectMode", "QueryMDMServerName", "QueryMDMServerPort",
                                         "QuerySntpServerState", "QueryMDMModeState", "QueryMDMCommunicationState"}));
@@ -103,15 +103,14 @@ TEST_F(MdmStatusTest, StateLineShowsTheCommunicationCodeWhileNotRunning)
         std::string communication;
         std::string lastLines;
     } cases[] = {
-        {"1", "0", std::string(32, '0'), "-79", "SNTP : Not yet\r\nState : Non-activated(-100)\r\n"},
+        {"1", "0", std::string(32, '0'), "-79", "SNTP : Not yet\nState : Non-activated(-100)\n"},
         {"1", "7", std::string(15, '0') + "1" + std::string(16, '0'), "-80",
-         "SNTP : Not yet\r\nState : Check connection(-80)\r\n"},
+         "SNTP : Not yet\nState : Check connection(-80)\n"},
         {"2", "2", std::string(14, '0') + "10" + std::string(16, '1'), "0",
-         "SNTP : Synchronizing\r\nState : During setup(0)\r\n"},
-        {"00", "3", std::string(13, '0') + "100" + std::string(16, '0'), "5",
-         "SNTP : Sync failed\r\nState : Sleep\r\n"},
-        {"1", "4", std::string(31, '1'), "-85", "SNTP : Not yet\r\nState : Term\r\n"},
-        {"1", "4", std::string(33, '0'), "-85", "SNTP : Not yet\r\nState : Term\r\n"},
+         "SNTP : Synchronizing\nState : During setup(0)\n"},
+        {"00", "3", std::string(13, '0') + "100" + std::string(16, '0'), "5", "SNTP : Sync failed\nState : Sleep\n"},
+        {"1", "4", std::string(31, '1'), "-85", "SNTP : Not yet\nState : Term\n"},
+        {"1", "4", std::string(33, '0'), "-85", "SNTP : Not yet\nState : Term\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -121,7 +120,7 @@ TEST_F(MdmStatusTest, StateLineShowsTheCommunicationCodeWhileNotRunning)
         status.answers["QueryMDMCommunicationState"] = {-1, c.communication};
         std::string text;
         EXPECT_EQ(ops.GetMDMStatus(&text), -1);
-        EXPECT_EQ(text, "Direct Mode : ON\r\nServer : mdm.example.test\r\n" + c.lastLines);
+        EXPECT_EQ(text, "Direct Mode : ON\nServer : mdm.example.test\n" + c.lastLines);
     }
 }
 

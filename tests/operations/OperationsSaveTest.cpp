@@ -76,7 +76,7 @@ TEST_F(SaveOperationsTest, SaveRpkDispatchesByTheExtensionWithoutRegardToCase)
         const std::string path = FilesFolder() + c.file; // missing: the operation stops at 108
         const ResultCode result = ops.SaveRpk(path, 0);
         const std::string log = Log();
-        EXPECT_NE(log.find(" Start - SaveRpk.\r\n"), std::string::npos);
+        EXPECT_NE(log.find(" Start - SaveRpk.\n"), std::string::npos);
         if (c.line != nullptr) {
             EXPECT_EQ(result, 108);
             EXPECT_NE(log.find(std::string(" ") + c.line), std::string::npos) << log;
@@ -136,7 +136,7 @@ TEST_F(SaveOperationsTest, AFailedBinConversionLeavesNothingBehind)
         {"a build without another export", kFakeConverterWithoutLyf, nullptr, "abcd", 115,
          "Error: Failed to load conversion DLL, error code:", 0},
         {"Initialize answers 0", kFakeConverter, "FAKE_CNV_INIT", "abcd", 115,
-         "*ERR - Failed to Initialize conversion DLL.\r\n", 1},
+         "*ERR - Failed to Initialize conversion DLL.\n", 1},
         {"the conversion answers 0", kFakeConverter, "FAKE_CNV_CONVERT", "abcd", 206,
          "Error: Failed to run CnvBinToTq3, error code:", 3},
         {"the packing answers 0", kFakeConverter, "FAKE_CNV_PACK", "abcd", 206,
@@ -167,13 +167,13 @@ TEST_F(SaveOperationsTest, TheInitialisationFailureNamesTheCodesAndThePaths)
     const std::string source = WriteSource("items.csv", "a,b\r\n");
     EXPECT_EQ(ops.SaveCsvRpk(source, 0x32), 115);
     const std::string log = Log();
-    const std::string lines = " *ERR - Failed to Initialize conversion DLL.\r\n";
+    const std::string lines = " *ERR - Failed to Initialize conversion DLL.\n";
     const size_t at = log.find(lines);
     ASSERT_NE(at, std::string::npos) << log;
     // The time stamp of each following line is 20 characters long.
     const std::string rest = log.substr(at + lines.size());
-    EXPECT_EQ(rest.substr(20, 31), "       S = 55, M = 69, C = 50\r\n");
-    EXPECT_NE(rest.find("       CSV = " + source + "\r\n"), std::string::npos);
+    EXPECT_EQ(rest.substr(20, 30), "       S = 55, M = 69, C = 50\n");
+    EXPECT_NE(rest.find("       CSV = " + source + "\n"), std::string::npos);
     EXPECT_NE(rest.find("       RPK = " + TempFolder() + "beb"), std::string::npos);
 }
 

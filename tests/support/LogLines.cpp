@@ -4,7 +4,7 @@ namespace testsupport {
 
 namespace {
 
-constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kLineEnd = "\n";
 constexpr size_t kStampLength = 20; // "YYYY/MM/DD hh:mm:ss "
 
 } // namespace
@@ -20,7 +20,7 @@ std::vector<std::string> LogLines(const std::string& log)
             break;
         }
         lines.push_back(log.substr(start, end - start));
-        start = end + 2;
+        start = end + 1;
     }
     return lines;
 }
