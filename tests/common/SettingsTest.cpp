@@ -185,7 +185,7 @@ TEST_F(SettingsTest, OnlyARegularFileOfAFewMegabytesIsRead)
         {"a link to a regular file",
          [&] {
              Root().WriteFile(target, "{\"SNMPTryCount\": 7}");
-             ::symlink(target.c_str(), SettingsFile().c_str());
+             EXPECT_EQ(0, ::symlink(target.c_str(), SettingsFile().c_str()));
          },
          7, ""},
         {"a FIFO", [&] { ::mkfifo(SettingsFile().c_str(), 0600); }, kDefaultSnmpTryCount, "not a regular file"},
@@ -193,7 +193,7 @@ TEST_F(SettingsTest, OnlyARegularFileOfAFewMegabytesIsRead)
          [&] {
              harness::MakeDirectories(Root().PathOf("kept"));
              ::mkfifo(target.c_str(), 0600);
-             ::symlink(target.c_str(), SettingsFile().c_str());
+             EXPECT_EQ(0, ::symlink(target.c_str(), SettingsFile().c_str()));
          },
          kDefaultSnmpTryCount, "not a regular file"},
         {"a folder", [&] { harness::MakeDirectories(SettingsFile()); }, kDefaultSnmpTryCount, "not a regular file"},

@@ -114,13 +114,13 @@ TEST_F(PrinterTurnE2ETest, ASpoiledTurnLockFailsTheRunAsABusyPrinter)
         const char* cause;
     } cases[] = {
         {"a FIFO", [&] { ::mkfifo(lockFile.c_str(), 0666); }, "it is not a regular file"},
-        {"a link", [&] { ::symlink(precious.c_str(), lockFile.c_str()); }, "it is a link"},
+        {"a link", [&] { EXPECT_EQ(0, ::symlink(precious.c_str(), lockFile.c_str())); }, "it is a link"},
         {"a folder", [&] { ::mkdir(lockFile.c_str(), 0777); }, "it is not a regular file"},
         {"another name of a file",
          [&] {
              Root().WriteFile(precious, "keep me\n");
              ::chmod(precious.c_str(), 0644);
-             ::link(precious.c_str(), lockFile.c_str());
+             EXPECT_EQ(0, ::link(precious.c_str(), lockFile.c_str()));
          },
          "it has 2 links (another name of a file is no lock file)"},
     };

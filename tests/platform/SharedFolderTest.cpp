@@ -165,7 +165,7 @@ TEST_F(SharedFolderTest, AnUntrustedFolderIsNotUsed)
         {"a link to a root-only folder",
          [&](const std::string& folder) {
              ::mkdir(elsewhere.c_str(), 0700);
-             ::symlink(elsewhere.c_str(), folder.c_str());
+             EXPECT_EQ(0, ::symlink(elsewhere.c_str(), folder.c_str()));
          },
          "is a link"},
         {"open to all but not sticky",
@@ -228,7 +228,8 @@ TEST_F(SharedFolderTest, ALockFileAnotherUserSpoiledFailsWithoutHanging)
              ::chmod(path.c_str(), 0);
          },
          false, "Permission denied"},
-        {"a link", [](const std::string& path) { ::symlink("/etc/passwd", path.c_str()); }, false, "is a link"},
+        {"a link", [](const std::string& path) { EXPECT_EQ(0, ::symlink("/etc/passwd", path.c_str())); }, false,
+         "is a link"},
         // No run makes a lock file that not everyone may write.
         {"a file only its owner may write",
          [](const std::string& path) {
@@ -240,8 +241,8 @@ TEST_F(SharedFolderTest, ALockFileAnotherUserSpoiledFailsWithoutHanging)
          [&](const std::string& path) {
              WriteText(elsewhere, "secret\n");
              ::chmod(elsewhere.c_str(), 0600);
-             ::chown(elsewhere.c_str(), kNobody, kNobody);
-             ::link(elsewhere.c_str(), path.c_str());
+             EXPECT_EQ(0, ::chown(elsewhere.c_str(), kNobody, kNobody));
+             EXPECT_EQ(0, ::link(elsewhere.c_str(), path.c_str()));
          },
          false, "2 links"},
         {"the lock file of an earlier run of root's, left with its mark",
@@ -297,14 +298,14 @@ TEST_F(SharedFolderTest, WhatIsNoLockFileIsRefusedAndLeftAsItWas)
          [&](const std::string& path) {
              WriteText(elsewhere, "data\n");
              ::chmod(elsewhere.c_str(), 0644);
-             ::link(elsewhere.c_str(), path.c_str());
+             EXPECT_EQ(0, ::link(elsewhere.c_str(), path.c_str()));
          },
          "it has 2 links"},
         {"another name of a file open to all",
          [&](const std::string& path) {
              WriteText(elsewhere, "");
              ::chmod(elsewhere.c_str(), 0666);
-             ::link(elsewhere.c_str(), path.c_str());
+             EXPECT_EQ(0, ::link(elsewhere.c_str(), path.c_str()));
          },
          "it has 2 links"},
         {"a file only the user may write",
