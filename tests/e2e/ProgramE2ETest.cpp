@@ -45,8 +45,7 @@ TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultWithoutLineBreakAndNamesTheAr
 
 TEST_F(ProgramE2ETest, RefusedNumbersAndIndexes)
 {
-    Expect({"/usb_timeout:5s"}, 1, "0000\tInternal system error.");
-    EXPECT_FALSE(Root().Exists(SettingsFile()));
+    // The refused numbers, "/usb_timeout:5s" among them, are in ARefusedNumberNamesTheArgument.
     Expect({"/printer:Q", "/font_index:abc", "/send_font:/d/f.ttf"}, 118,
            "0118\tThe specified index value is invalid.");
 }
@@ -59,6 +58,7 @@ TEST_F(ProgramE2ETest, ARefusedNumberNamesTheArgument)
         std::string named;
     } cases[] = {
         {{"/usb_timeout:abc"}, "/usb_timeout:abc"},
+        {{"/usb_timeout:5s"}, "/usb_timeout:5s"},
         {{"/mib_try_count:abc"}, "/mib_try_count:abc"},
         {{"/ip:" + Loopback().Text(), "/mib_try_count:", "/get_devicename"}, "/mib_try_count:"},
         {{"/read_byte_count:-5", "/read_buffer"}, "/read_byte_count:-5"},

@@ -164,7 +164,7 @@ TEST_F(StopE2ETest, AStopDuringAConversionRemovesWhatTheConversionMade)
 // yet: the line that was due comes all the same.
 TEST_F(StopE2ETest, AStopBeforeTheCommandStartsStillPrintsTheDueResult)
 {
-    const std::string held = Root().PathOf("data/held");
+    const std::string held = Root().PathOf("held");
     Root().SetEnv("LD_PRELOAD", ZENTAG_E2E_HOLD_LIBRARY);
     Root().SetEnv("ZENTAG_E2E_HOLD_MARKER", held);
     Root().SetEnv("ZENTAG_E2E_HOLD_AT_OPEN", Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json");
