@@ -27,7 +27,21 @@ bool EndsWith(const std::string& text, const std::string& tail)
 // One line, and only one.
 bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
 
-class NetworkCausesE2ETest : public TargetE2ETest {};
+class NetworkCausesE2ETest : public TargetE2ETest {
+protected:
+    // Runs the program on the test's address through `launcher` (a command that
+    // runs the rest of its line, as in another network namespace).
+    harness::RunResult RunThrough(const std::vector<std::string>& launcher)
+    {
+        harness::ProcessSpec spec;
+        spec.argv = launcher;
+        spec.argv.insert(spec.argv.end(), {ProgramPath(), "/ip:" + Loopback().Text(), "/get_devicename"});
+        spec.path = spec.argv[0];
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        return harness::RunProcess(spec);
+    }
+};
 
 TEST_F(NetworkCausesE2ETest, ARefusedConnectionNamesTheAddressAndPort)
 {
@@ -163,13 +177,8 @@ public:
     const std::string& SkipReason() const { return skip_; }
     bool Ready() const { return ready_; }
     const std::string& Error() const { return error_; }
-    // The command line that runs `argv` inside the namespace.
-    std::vector<std::string> Inside(const std::vector<std::string>& argv) const
-    {
-        std::vector<std::string> line = {kIp, "netns", "exec", name_};
-        line.insert(line.end(), argv.begin(), argv.end());
-        return line;
-    }
+    // The command that runs the rest of its line inside the namespace.
+    std::vector<std::string> Launcher() const { return {kIp, "netns", "exec", name_}; }
 
 private:
     static constexpr const char* kIp = "/usr/sbin/ip";
@@ -201,12 +210,7 @@ TEST_F(NetworkCausesE2ETest, AnSnmpRequestTheLocalFirewallRejectsIsNamed)
     if (!ns.SkipReason().empty()) GTEST_SKIP() << ns.SkipReason();
     ASSERT_TRUE(ns.Ready()) << ns.Error();
 
-    harness::ProcessSpec spec;
-    spec.argv = ns.Inside({ProgramPath(), "/ip:" + Loopback().Text(), "/get_devicename"});
-    spec.path = spec.argv[0];
-    spec.env = Root().Environment();
-    spec.workingDir = Root().Path();
-    const harness::RunResult r = harness::RunProcess(spec);
+    const harness::RunResult r = RunThrough(ns.Launcher());
     ASSERT_TRUE(r.exited) << harness::Describe(r);
     EXPECT_EQ(r.exitStatus, 44) << harness::Describe(r);
     EXPECT_TRUE(EndsWith(r.out, ResultLine(300))) << r.out;
@@ -226,12 +230,7 @@ TEST_F(NetworkCausesE2ETest, AnSnmpRequestWithoutARouteNamesTheSystemsReason)
     if (!probed.exited || probed.exitStatus != 0)
         GTEST_SKIP() << "a network namespace of its own needs root: " << probed.err;
 
-    harness::ProcessSpec spec;
-    spec.path = unshare;
-    spec.argv = {unshare, "--net", ProgramPath(), "/ip:" + Loopback().Text(), "/get_devicename"};
-    spec.env = Root().Environment();
-    spec.workingDir = Root().Path();
-    const harness::RunResult r = harness::RunProcess(spec);
+    const harness::RunResult r = RunThrough({unshare, "--net"});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
     EXPECT_EQ(r.exitStatus, 44) << harness::Describe(r);
     EXPECT_TRUE(EndsWith(r.out, ResultLine(300))) << r.out;

@@ -171,12 +171,6 @@ def _reply_script(value):
         script["patch"] = _byte_patch(value["patch"])
     if "times" in value:
         script["times"] = _int_range(1, 1 << 30)(value["times"])
-    if "answer_oid" in value:
-        text = value["answer_oid"]
-        parts = text.strip(".").split(".") if isinstance(text, str) else []
-        if not parts or not all(part.isdigit() for part in parts):
-            raise SettingsError("answer_oid is an object identifier in dotted decimal form")
-        script["answer_oid"] = text.strip(".")
     return script
 
 
