@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <string>
 
 namespace platform {
 
@@ -34,9 +35,18 @@ double ParseTimeScale(const char* text)
     return value;
 }
 
+bool TimeScaleHonoured()
+{
+#ifdef ZENTAG_TEST_CLOCK
+    return true;
+#else
+    return false;
+#endif
+}
+
 double TimeScale()
 {
-    static const double scale = ParseTimeScale(std::getenv("ZENTAG_TIME_SCALE"));
+    static const double scale = TimeScaleHonoured() ? ParseTimeScale(std::getenv("ZENTAG_TIME_SCALE")) : 1.0;
     return scale;
 }
 
@@ -51,6 +61,19 @@ int RealWaitMs(int64_t ms, double scale)
 }
 
 int RealWaitMs(int64_t ms) { return RealWaitMs(ms, TimeScale()); }
+
+std::string WaitedText(uint64_t programMs, double scale)
+{
+    const auto real = static_cast<uint64_t>(std::llround(static_cast<double>(programMs) * scale));
+    if (real >= 60000 && real % 60000 == 0) {
+        const uint64_t minutes = real / 60000;
+        return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+    }
+    if (real >= 1000 && real % 1000 == 0) return std::to_string(real / 1000) + " s";
+    return std::to_string(real) + " ms";
+}
+
+std::string WaitedText(uint64_t programMs) { return WaitedText(programMs, TimeScale()); }
 
 RealClock::RealClock(double scale) : scale_(scale > 0.0 && std::isfinite(scale) ? scale : 1.0) {}
 

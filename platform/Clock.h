@@ -1,10 +1,12 @@
 #pragma once
 // The one clock of the program: a monotonic millisecond count and a sleep, both in
-// "program time". ZENTAG_TIME_SCALE (a positive factor, unset or invalid = 1) shrinks
-// or stretches program time against real time: a sleep of N ms lasts N*scale real ms,
-// "now" advances 1/scale ms per real ms, and every I/O wait (poll/select time-outs,
-// socket time-outs) is converted with RealWaitMs. So a 45 s wait of the program lasts
-// 0.45 s at scale 0.01 and still looks like 45 s to the code that measured it.
+// "program time". In a build with the tests (BUILD_TESTING), ZENTAG_TIME_SCALE (a
+// positive factor, unset or invalid = 1) shrinks or stretches program time against
+// real time: a sleep of N ms lasts N*scale real ms, "now" advances 1/scale ms per
+// real ms, and every I/O wait (poll/select time-outs, socket time-outs) is converted
+// with RealWaitMs. So a 45 s wait of the program lasts 0.45 s at scale 0.01 and
+// still looks like 45 s to the code that measured it. A build without the tests (the
+// packager's) ignores the variable: its program time is real time.
 //
 // Unit tests install a FakeClock (ScopedClockOverride) so that retries and deadlines
 // run instantly and can be counted.
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -46,8 +49,10 @@ struct timespec WallTime();
 // installed test clock gets it as a sleep of 1 ms.
 void SleepUntilNextWallMs();
 
+// Whether this build reads ZENTAG_TIME_SCALE at all (a build with the tests).
+bool TimeScaleHonoured();
 // The factor read once from ZENTAG_TIME_SCALE (1.0 when unset, empty, not a number,
-// not finite or not above 0).
+// not finite or not above 0, and always in a build that does not honour it).
 double TimeScale();
 // Parses a ZENTAG_TIME_SCALE text as TimeScale() does (null = unset).
 double ParseTimeScale(const char* text);
@@ -59,6 +64,12 @@ double ParseTimeScale(const char* text);
 int RealWaitMs(int64_t ms);
 // The same with an explicit scale (for tests and for callers that already hold one).
 int RealWaitMs(int64_t ms, double scale);
+
+// A wait of `programMs` as it lasted in real time, for the lines that tell the user
+// how long the program waited: "250 ms", "45 s", "10 minutes" (whole minutes and
+// seconds are said so, anything else in milliseconds).
+std::string WaitedText(uint64_t programMs);
+std::string WaitedText(uint64_t programMs, double scale);
 
 // The real clock: CLOCK_MONOTONIC with the time scale applied.
 class RealClock final : public IClock {

@@ -3,6 +3,7 @@
 #include "common/DebugLog.h"
 #include "common/NetworkUtils.h"
 #include "connections/QueuePortChannel.h"
+#include "platform/Clock.h"
 #include "platform/Diagnostic.h"
 
 namespace {
@@ -58,7 +59,8 @@ bool PrinterTurn::Take(const std::string& address)
         return true;
     case platform::MutexWaitResult::TimedOut:
         WriteDebugLog("*ERR - Another run kept the printer busy (%s).", address.c_str());
-        platform::ReportCause("the printer at " + address, "another run kept it busy for 10 minutes");
+        platform::ReportCause("the printer at " + address,
+                              "another run kept it busy for " + platform::WaitedText(kMaxWaitMs));
         mutex_.reset();
         return false;
     case platform::MutexWaitResult::Failed:

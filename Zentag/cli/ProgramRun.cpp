@@ -46,6 +46,15 @@ void LogStartLines(int argc, char** argv)
     }
 }
 
+// The position of the first empty argument after the program's name (0: none).
+int FirstEmptyArgument(int argc, char** argv)
+{
+    for (int i = 1; argv != nullptr && i < argc; ++i) {
+        if (argv[i] == nullptr || *argv[i] == '\0') return i;
+    }
+    return 0;
+}
+
 void LogEndLines()
 {
     WriteDebugLog("%s", kDashes);
@@ -97,6 +106,9 @@ private:
 
 ResultCode Run::Execute()
 {
+    // A run stopped before it could print its result has failed, and says so: from
+    // its first step on (each step that prints a result clears or replaces it).
+    platform::StopSignals::SetDueLine(GetResultMessage(kResultInternalError) + "\n");
     if (!platform::UiLanguage::IsJapaneseUi()) platform::ConsoleCodePage::SwitchOutputToUtf8();
     LogStartLines(argc_, argv_);
 
@@ -109,13 +121,20 @@ ResultCode Run::Execute()
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
             if (result_ == kResultSuccess) result_ = kResultUnsupportedCommand;
             console_.PrintResult(result_, std::string());
-            // 0 and 118 refuse an option's value; 101 an argument that is no option.
+            platform::StopSignals::ClearDueLine();
+            // 0 refuses a number option's value, 118 an index; 101 an argument that is no option.
             if (result_ == kResultUnsupportedCommand)
                 platform::ReportCause("not an option", MaskSecretArgument(badArgument_));
+            else if (result_ == kResultInternalError)
+                platform::ReportCause(MaskSecretArgument(badArgument_), "the value is not a number");
         } else if (result_ == kResultSuccess) {
-            // An empty argument is refused without a line, but a refused command
-            // line must not exit as if its command had been carried out.
+            // An empty argument: the command line is refused as any argument that is
+            // no option, with its line, and the user learns which one it was.
             result_ = kResultUnsupportedCommand;
+            console_.PrintResult(result_, std::string());
+            platform::StopSignals::ClearDueLine();
+            platform::ReportCause("not an option",
+                                  "argument " + std::to_string(FirstEmptyArgument(argc_, argv_)) + " is empty");
         }
         LogEndLines();
         return result_;
@@ -126,6 +145,7 @@ ResultCode Run::Execute()
     if (std::optional<LocalCommand> local = SelectLocalCommand(args_)) {
         if (trace_ != nullptr) trace_->localCommand = *local;
         RunLocalCommand(*local);
+        platform::StopSignals::ClearDueLine();
         LogEndLines();
         return result_;
     }
@@ -147,6 +167,8 @@ ResultCode Run::Execute()
         }
     }
 
+    // What was due is out: the result line, or the lines of a target alone.
+    platform::StopSignals::ClearDueLine();
     // The operations object must not outlive what it borrows.
     ops_.SetPortInstances(nullptr, nullptr, nullptr, nullptr, &console_);
     target_ = TargetConnections();

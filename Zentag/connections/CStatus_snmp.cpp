@@ -4,7 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/Bytes.h"
 #include "connections/ModelNames.h"
@@ -47,30 +49,100 @@ void LogWrongStatusSize(uint16_t read)
                   static_cast<unsigned>(StatusBlock::kSize));
 }
 
+// The names of SNMP v2c's error statuses, by number.
+constexpr const char* kErrorStatusNames[] = {
+    "noError",
+    "tooBig",
+    "noSuchName",
+    "badValue",
+    "readOnly",
+    "genErr",
+    "noAccess",
+    "wrongType",
+    "wrongLength",
+    "wrongEncoding",
+    "wrongValue",
+    "noCreation",
+    "inconsistentValue",
+    "resourceUnavailable",
+    "commitFailed",
+    "undoFailed",
+    "authorizationError",
+    "notWritable",
+    "inconsistentName",
+};
+
+std::string SnmpRequestWhat(const char* address, const tvlsnmp::Settings& settings)
+{
+    return "SNMP request to " + std::string(address) + " port " + std::to_string(settings.port);
+}
+
+// What the printer's answer, or its silence, says about the object asked for; empty
+// for an answer the library does not tell apart.
+std::string FailedRequestCause(int answer, const std::string& object, const tvlsnmp::Settings& settings)
+{
+    switch (answer) {
+    case kTvlSnmpRefused:
+        return "port unreachable (nothing listens there)";
+    case kTvlSnmpNoResponse:
+        // What the library waited in real time for each attempt.
+        return "no answer within " + std::to_string(platform::RealWaitMs(settings.timeoutMs)) + " ms";
+    case kTvlSnmpNetworkUnreachable:
+        return platform::SystemErrorText(ENETUNREACH);
+    case kTvlSnmpHostUnreachable:
+        return platform::SystemErrorText(EHOSTUNREACH);
+    case kTvlSnmpSendBlocked:
+        return "the system's firewall does not let the request out (" + platform::SystemErrorText(EPERM) + ")";
+    case kTvlSnmpNoSuchObject:
+        return "the printer has no object " + object + " (noSuchObject)";
+    case kTvlSnmpNoSuchInstance:
+        return "the printer has no instance " + object + " (noSuchInstance)";
+    case kTvlSnmpEndOfMibView:
+        return "the printer has nothing at " + object + " (endOfMibView)";
+    case kTvlSnmpWrongObject:
+        return "the printer answered for another object than " + object;
+    case kTvlSnmpBadValue:
+        return "the printer's value of " + object + " does not fit its type";
+    case kTvlSnmpErrorStatus:
+        return "the printer answered " + object + " with an error status";
+    default:
+        break;
+    }
+    if (answer > kTvlSnmpErrorStatusBase && answer < kTvlSnmpErrorStatusBase + 256) {
+        const int status = answer - kTvlSnmpErrorStatusBase;
+        const std::string number = "error status " + std::to_string(status);
+        const std::string name = static_cast<std::size_t>(status) < std::size(kErrorStatusNames)
+                                     ? std::string(kErrorStatusNames[status]) + " (" + number + ")"
+                                     : number;
+        return "the printer answered " + object + " with " + name;
+    }
+    return {};
+}
+
 // Keeps what a request that never succeeded met, for the line on standard error of
 // a run that fails.
-void NoteFailedRequest(const char* address, int answer)
+void NoteFailedRequest(const char* address, const std::string& object, int answer)
 {
-    if (answer == kTvlSnmpNoResponse || answer == kTvlSnmpRefused || answer == kTvlSnmpNetworkUnreachable ||
-        answer == kTvlSnmpHostUnreachable) {
-        const tvlsnmp::Settings settings = tvlsnmp::ReadSettings();
-        std::string cause;
-        if (answer == kTvlSnmpRefused) {
-            cause = "port unreachable (nothing listens there)";
-        } else if (answer == kTvlSnmpNoResponse) {
-            cause = "no answer within " + std::to_string(settings.timeoutMs) + " ms";
-        } else {
-            cause = platform::SystemErrorText(answer == kTvlSnmpNetworkUnreachable ? ENETUNREACH : EHOSTUNREACH);
-        }
-        platform::NoteCause("SNMP request to " + std::string(address) + " port " + std::to_string(settings.port),
-                            cause);
-    } else if (answer == kTvlSnmpSessionFailed) {
+    if (answer == kTvlSnmpSessionFailed) {
         // An address that the library cannot open is mostly a name that does not resolve.
         std::string resolved;
         if (!ResolveHostName(address, resolved)) {
             platform::NoteCause("cannot resolve host name " + std::string(address), "no IPv4 address for it");
         }
+        return;
     }
+    const tvlsnmp::Settings settings = tvlsnmp::ReadSettings();
+    const std::string cause = FailedRequestCause(answer, object, settings);
+    if (!cause.empty()) platform::NoteCause(SnmpRequestWhat(address, settings), cause);
+}
+
+// A status block of another size than 32 bytes cannot be read as one.
+void NoteWrongStatusSize(const char* address, SnmpObject object, uint16_t read)
+{
+    const std::vector<uint32_t> id = SnmpObjectId(object);
+    platform::NoteCause(SnmpRequestWhat(address, tvlsnmp::ReadSettings()),
+                        "the printer's status block " + FormatObjectId(id.data(), id.size()) + " has " +
+                            std::to_string(read) + " bytes, not " + std::to_string(StatusBlock::kSize));
 }
 
 } // namespace
@@ -124,6 +196,12 @@ int32_t CStatus_snmp::Checks(bool argumentsPresent)
 int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifiers, uint16_t count, void* buffer,
                                  uint16_t size, uint16_t* read)
 {
+    return ReadMib(address, identifiers, count, buffer, size, read, true);
+}
+
+int32_t CStatus_snmp::ReadMib(const char* address, const uint32_t* identifiers, uint16_t count, void* buffer,
+                              uint16_t size, uint16_t* read, bool noteFailure)
+{
     WriteDebugLog("CStatus_snmp::GetMIBData Called.");
     if (address == nullptr || identifiers == nullptr || buffer == nullptr || read == nullptr) {
         LogInvalidArguments();
@@ -156,7 +234,8 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
     context.objectId = &idRecord;
     context.valueCapacity = kTvlSnmpValueCapacity;
 
-    WriteDebugLog("m_pfgMain2 - %s", FormatObjectId(identifiers, count).c_str());
+    const std::string object = FormatObjectId(identifiers, count);
+    WriteDebugLog("m_pfgMain2 - %s", object.c_str());
     WriteDebugLog("MibTryCount - %s", std::to_string(g_mibTryCount).c_str());
 
     int failed = 0;
@@ -167,7 +246,7 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
         // At least one attempt, even for a try count of 0 or less.
         if (failed >= g_mibTryCount) {
             WriteDebugLog("*ERR: Failed to m_pfgMain2 - %x", static_cast<unsigned>(IsSnmpLibReady()));
-            NoteFailedRequest(address, answer);
+            if (noteFailure) NoteFailedRequest(address, object, answer);
             return kResultSendFailedMibTryCount;
         }
     }
@@ -208,10 +287,10 @@ int32_t CStatus_snmp::GetMIBData(const char* address, const uint32_t* identifier
     return kResultSuccess;
 }
 
-int32_t CStatus_snmp::ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read)
+int32_t CStatus_snmp::ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read, bool noteFailure)
 {
     const std::vector<uint32_t> id = SnmpObjectId(object);
-    return GetMIBData(address_.c_str(), id.data(), static_cast<uint16_t>(id.size()), buffer, size, read);
+    return ReadMib(address_.c_str(), id.data(), static_cast<uint16_t>(id.size()), buffer, size, read, noteFailure);
 }
 
 int32_t CStatus_snmp::FillCache(bool* wrongSize)
@@ -227,6 +306,7 @@ int32_t CStatus_snmp::FillCache(bool* wrongSize)
         }
         if (read != StatusBlock::kSize) {
             LogWrongStatusSize(read);
+            NoteWrongStatusSize(address_.c_str(), SnmpObject::StatusBlock, read);
             *wrongSize = true;
             return kResultPrinterInfoFailed;
         }
@@ -248,11 +328,11 @@ int32_t CStatus_snmp::EnsureCache(bool* wrongSize)
     return FillCache(wrongSize);
 }
 
-int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value)
+int32_t CStatus_snmp::ReadInt32(SnmpObject object, int32_t* value, bool noteFailure)
 {
     uint8_t bytes[4] = {};
     uint16_t read = 0;
-    const int32_t result = ReadObject(object, bytes, sizeof bytes, &read);
+    const int32_t result = ReadObject(object, bytes, sizeof bytes, &read, noteFailure);
     *value = static_cast<int32_t>(ReadLe32(bytes));
     return result;
 }
@@ -283,7 +363,8 @@ int32_t CStatus_snmp::QueryTrStatus(uint8_t* status)
     // The file-status block first, then the status block; the cache stays out of it.
     std::array<uint8_t, kTvlSnmpValueCapacity> data{};
     uint16_t read = 0;
-    int32_t result = ReadObject(SnmpObject::FileStatusBlock, data.data(), data.size(), &read);
+    // A printer without the file-status block is asked for its status block instead.
+    int32_t result = ReadObject(SnmpObject::FileStatusBlock, data.data(), data.size(), &read, false);
     std::memcpy(status, data.data(), StatusBlock::kSize);
     if (result == kResultSuccess && read == StatusBlock::kSize && data[0] != 0) {
         return kResultSuccess;
@@ -297,6 +378,7 @@ int32_t CStatus_snmp::QueryTrStatus(uint8_t* status)
         return kResultSuccess;
     }
     LogWrongStatusSize(read);
+    if (read != StatusBlock::kSize) NoteWrongStatusSize(address_.c_str(), SnmpObject::StatusBlock, read);
     return kResultPrinterInfoFailed;
 }
 
@@ -431,7 +513,8 @@ int32_t CStatus_snmp::QueryFirmwareVersion(std::string* version)
     }
     uint8_t text[kTextSize] = {};
     uint16_t read = 0;
-    const int32_t result = ReadObject(SnmpObject::FirmwareVersion, text, sizeof text, &read);
+    // A printer without the version object still tells it in its template headers.
+    const int32_t result = ReadObject(SnmpObject::FirmwareVersion, text, sizeof text, &read, false);
     if (result != kResultSuccess || read == 0) {
         return QueryFirmwareVersionFromTq3(version);
     }
@@ -693,8 +776,8 @@ int32_t CStatus_snmp::QueryHttpLoginMode(int* mode)
         return checked;
     }
     int32_t value = 0;
-    // A failed read counts as any value but 1.
-    (void)ReadInt32(SnmpObject::LoginMode, &value);
+    // A failed read counts as any value but 1, and is no failure of the run.
+    (void)ReadInt32(SnmpObject::LoginMode, &value, false);
     *mode = value == 1 ? 0 : 1;
     return kResultSuccess;
 }

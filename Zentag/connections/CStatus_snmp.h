@@ -80,7 +80,11 @@ private:
     // Empty address or missing argument: 0; no library: 114; else -1. Logged.
     int32_t Checks(bool argumentsPresent);
     int32_t LibraryCheck();
-    int32_t ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read);
+    // GetMIBData; `noteFailure` false for a read whose failure the caller gets over:
+    // what it met is then no cause of the run's failure.
+    int32_t ReadMib(const char* address, const uint32_t* identifiers, uint16_t count, void* buffer, uint16_t size,
+                    uint16_t* read, bool noteFailure);
+    int32_t ReadObject(SnmpObject object, void* buffer, uint16_t size, uint16_t* read, bool noteFailure = true);
     // Fills the cache when it is empty: -1, GetMIBData's failure, or 300 with
     // *wrongSize for a block that is not 32 bytes.
     int32_t FillCache(bool* wrongSize);
@@ -88,7 +92,7 @@ private:
     int32_t EnsureCache(bool* wrongSize);
     // A 32-bit little-endian value read into 4 bytes; *value is set even when the
     // read fails (to what the zeroed bytes then hold).
-    int32_t ReadInt32(SnmpObject object, int32_t* value);
+    int32_t ReadInt32(SnmpObject object, int32_t* value, bool noteFailure = true);
     // A 32-bit value read into 4 bytes, as signed decimal text.
     int32_t QueryDecimal(SnmpObject object, std::string* value);
     int32_t QueryText(SnmpObject object, std::string* text, uint16_t* read);

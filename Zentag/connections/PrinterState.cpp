@@ -1,6 +1,7 @@
 #include "connections/PrinterState.h"
 
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -45,5 +46,29 @@ int32_t FromErrorWord(uint16_t errorWord)
 }
 
 int32_t FromStatusBlock(const StatusBlock& block) { return FromErrorWord(block.ErrorWord()); }
+
+std::string Describe(int32_t state)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "printer state 0x%x", static_cast<unsigned>(state));
+    std::string line = text;
+    std::string words;
+    for (const StateRow& row : kStateTable) {
+        if (row.state != state || state == Idle) continue;
+        std::snprintf(text, sizeof text, "%s0x%04x", words.empty() ? "" : " or ", static_cast<unsigned>(row.errorWord));
+        words += text;
+    }
+    if (!words.empty()) line += " (the printer reports error word " + words + ")";
+    return line;
+}
+
+std::string DescribeHrPrinterStatus(int value)
+{
+    // hrPrinterStatus of the host-resources MIB.
+    static constexpr const char* kNames[] = {"other", "unknown", "idle", "printing", "warmup"};
+    std::string line = "hrPrinterStatus " + std::to_string(value);
+    if (value >= 1 && value <= 5) line += std::string(" (") + kNames[value - 1] + ")";
+    return line;
+}
 
 } // namespace PrinterState

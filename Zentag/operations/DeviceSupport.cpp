@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "connections/PrinterState.h"
 #include "common/DebugLog.h"
+#include "platform/Diagnostic.h"
 
 namespace {
 
@@ -154,6 +156,7 @@ ResultCode CheckStatusAndSupportedDevice(IStatus* status, const char* name)
         result = r == kResultSendFailedMibTryCount ? kResultPrinterInfoFailed : r;
     } else if (state != 0) {
         WriteDebugLog("   Printer status is not Idle. %x", static_cast<unsigned>(state));
+        platform::NoteCause("the printer is not idle", PrinterState::Describe(state));
         result = kResultInternalError;
     } else if (const ResultCode q = status->QuerySeriesAndModelCode(&series, &model); q != kResultSuccess) {
         WriteDebugLog("*ERR - Failed to QuerySeriesAndModelCode. %x", static_cast<unsigned>(q));

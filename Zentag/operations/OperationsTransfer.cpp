@@ -31,6 +31,7 @@
 #include "connections/QueuePortChannel.h"
 #include "common/ByteSource.h"
 #include "platform/Bytes.h"
+#include "connections/PrinterState.h"
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
 #include "common/CommandLogLines.h"
@@ -41,6 +42,7 @@
 #include "operations/DataBuffer.h"
 #include "operations/PrinterOperations.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 
 namespace {
 
@@ -71,9 +73,6 @@ constexpr uint64_t kStatusPollWaitMs = 60000;
 constexpr uint32_t kStatusPollMs = 3000;
 constexpr uint64_t kHeaderQueryWaitMs = 300000;
 constexpr uint32_t kHeaderQueryPollMs = 1000;
-
-// hrPrinterStatus "idle".
-constexpr int kHrPrinterIdle = 3;
 
 // The smallest template-data file: the 64 bytes that both header forms share.
 constexpr uint64_t kTq3MinimumBytes = 64;
@@ -703,11 +702,17 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
 {
     const uint64_t pollStart = Now();
     ResultCode r = kResultInternalError;
+    // The busy status a network printer last reported, if it answered.
+    bool busyAnswered = false;
+    int busyStatus = 0;
     while (Now() - pollStart < kStatusPollWaitMs) {
         *block = StatusBlock();
         if (kind == kConnectionNetwork) {
             int printerStatus = 0;
-            if (status->QueryHrPrinterStatus(&printerStatus) == kResultSuccess && printerStatus == kHrPrinterIdle) {
+            const ResultCode asked = status->QueryHrPrinterStatus(&printerStatus);
+            busyAnswered = asked == kResultSuccess && printerStatus != PrinterState::kHrPrinterIdle;
+            busyStatus = printerStatus;
+            if (asked == kResultSuccess && printerStatus == PrinterState::kHrPrinterIdle) {
                 r = status->QueryTrStatus(block->data());
             } else {
                 r = kResultInternalError;
@@ -720,6 +725,10 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
         Sleep(kStatusPollMs);
     }
     if (r != kResultSuccess) WriteDebugLog("Not responded. (%d)", static_cast<int>(r));
+    if (r != kResultSuccess && busyAnswered)
+        platform::NoteCause("the printer is not idle", PrinterState::DescribeHrPrinterStatus(busyStatus) + " for " +
+                                                           platform::WaitedText(kStatusPollWaitMs) +
+                                                           " after the transfer");
     return r;
 }
 

@@ -31,7 +31,12 @@ TVLSNMP_API int gmain2(TvlSnmpContext* context, TvlSnmpRequest* request, int fla
             return static_cast<int>(tvlsnmp::Outcome::BadArguments);
         }
         const tvlsnmp::Settings settings = tvlsnmp::ReadSettings();
-        return static_cast<int>(tvlsnmp::PerformGet(settings, address, *context, *request));
+        long errorStatus = 0;
+        const tvlsnmp::Outcome outcome = tvlsnmp::PerformGet(settings, address, *context, *request, &errorStatus);
+        // The agent's own error status, so that the caller can name it.
+        if (outcome == tvlsnmp::Outcome::ErrorStatus && errorStatus > 0 && errorStatus < 256)
+            return kTvlSnmpErrorStatusBase + static_cast<int>(errorStatus);
+        return static_cast<int>(outcome);
     } catch (...) {
         return static_cast<int>(tvlsnmp::Outcome::Internal);
     }

@@ -33,9 +33,11 @@ Outcome StoreReply(const netsnmp_variable_list& variable, TvlSnmpContext& contex
 
     switch (variable.type) {
     case SNMP_NOSUCHOBJECT:
+        return Outcome::NoSuchObject;
     case SNMP_NOSUCHINSTANCE:
+        return Outcome::NoSuchInstance;
     case SNMP_ENDOFMIBVIEW:
-        return Outcome::NoSuchValue;
+        return Outcome::EndOfMibView;
 
     case ASN_BOOLEAN:
     case ASN_INTEGER:

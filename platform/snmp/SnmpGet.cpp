@@ -146,7 +146,8 @@ void EnsureNetSnmpReady()
     });
 }
 
-Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request)
+Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request,
+                   long* errorStatus)
 {
     oid name[MAX_OID_LEN];
     size_t nameLength = 0;
@@ -208,7 +209,14 @@ Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext
     // A query the session took is freed by it; one it refused is ours.
     if (snmp_sess_send(session.get(), query) == 0) {
         snmp_free_pdu(query);
-        return Outcome::SessionFailed;
+        // A rule of the system's firewall that drops or rejects the datagram on its
+        // way out makes the send itself fail with EPERM.
+        int systemError = 0;
+        int snmpError = 0;
+        char* text = nullptr;
+        snmp_sess_error(session.get(), &systemError, &snmpError, &text);
+        SNMP_FREE(text);
+        return systemError == EPERM ? Outcome::SendBlocked : Outcome::SessionFailed;
     }
     const Outcome waited = AwaitReply(session.get(), transport->sock, pending);
     if (waited != Outcome::Ok) {
@@ -216,6 +224,7 @@ Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext
     }
     const PduPtr response = std::move(pending.response);
     if (response->errstat != SNMP_ERR_NOERROR) {
+        if (errorStatus != nullptr) *errorStatus = response->errstat;
         return Outcome::ErrorStatus;
     }
     const netsnmp_variable_list* variable = response->variables;

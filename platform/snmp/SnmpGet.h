@@ -18,7 +18,10 @@ void EnsureNetSnmpReady();
 // that gets no answer costs one time-out per send, 1 + settings.retries sends. Only
 // a datagram from the agent's address and port is an answer; a request whose port
 // the agent's host reports unreachable ends at once (Refused), as does one to a
-// network or host that the system has no way to (NetworkUnreachable, HostUnreachable).
-Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request);
+// network or host that the system has no way to (NetworkUnreachable, HostUnreachable),
+// and one the system refuses to send (SendBlocked: a firewall rule). An answer with
+// an error status is ErrorStatus, the status in *errorStatus when it is given.
+Outcome PerformGet(const Settings& settings, const char* address, TvlSnmpContext& context, TvlSnmpRequest& request,
+                   long* errorStatus = nullptr);
 
 } // namespace tvlsnmp

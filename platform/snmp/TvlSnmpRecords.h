@@ -10,9 +10,18 @@
 // gmain2's answers other than 0 that its caller tells apart.
 inline constexpr int kTvlSnmpSessionFailed = 2;       // the address cannot be opened as an SNMP peer
 inline constexpr int kTvlSnmpNoResponse = 3;          // nothing came within the time-out
+inline constexpr int kTvlSnmpErrorStatus = 4;         // an error status the library cannot name
+inline constexpr int kTvlSnmpNoSuchObject = 5;        // the agent has no such object
+inline constexpr int kTvlSnmpWrongObject = 6;         // the reply names another object than the one asked for
+inline constexpr int kTvlSnmpBadValue = 7;            // a value that does not fit its type or the records
 inline constexpr int kTvlSnmpRefused = 9;             // the agent's host reports its port unreachable
 inline constexpr int kTvlSnmpNetworkUnreachable = 10; // no route to the agent's network
 inline constexpr int kTvlSnmpHostUnreachable = 11;    // the agent's host cannot be reached
+inline constexpr int kTvlSnmpNoSuchInstance = 12;     // the object has no such instance
+inline constexpr int kTvlSnmpEndOfMibView = 13;       // nothing lies at or past the identifier
+inline constexpr int kTvlSnmpSendBlocked = 14;        // the system refused to send it (a firewall rule)
+// An agent's error status n (1 to 255: genErr is 5) comes back as this plus n.
+inline constexpr int kTvlSnmpErrorStatusBase = 0x100;
 
 // The value buffer of one request and the number the context carries at byte 48.
 inline constexpr uint16_t kTvlSnmpValueCapacity = 256;

@@ -406,9 +406,8 @@ TEST_F(ProgramRunTest, RefusedCommandLines)
         {{"/help", "/IP:10.0.0.1"}, "0101\tInclude unsupported command, please see /help.\n", 101},
         {{"/usb_timeout:5s"}, "0000\tInternal system error.\n", 1},
         {{"/font_index:abc", "/get_fonts"}, "0118\tThe specified index value is invalid.\n", 118},
-        // An empty argument is refused without a line, and the run does not pass
-        // for a success.
-        {{"/help", ""}, "", 101},
+        // An empty argument is refused as an argument that is no option.
+        {{"/help", ""}, "0101\tInclude unsupported command, please see /help.\n", 101},
     };
     for (const auto& c : cases) {
         Outcome o = Run(c.arguments);

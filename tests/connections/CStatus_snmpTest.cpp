@@ -18,6 +18,7 @@
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "ProgramTestRoot.h"
+#include "platform/Diagnostic.h"
 
 namespace snmptest {
 namespace {
@@ -725,6 +726,76 @@ TEST_F(SnmpGetMibData, TryCountWithoutSettingsFileIsTwo)
     uint16_t read = 0;
     EXPECT_EQ(303, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
     EXPECT_EQ(2, agent_.CallsOf(kPageCountOid));
+}
+
+// Whatever the cause lines of earlier tests of this process left behind.
+void ForgetNotedCauses()
+{
+    testing::internal::CaptureStderr();
+    platform::ReportNotedCauses();
+    (void)testing::internal::GetCapturedStderr();
+}
+
+std::string NotedCauses()
+{
+    testing::internal::CaptureStderr();
+    platform::ReportNotedCauses();
+    return testing::internal::GetCapturedStderr();
+}
+
+// The library's answer of every failed attempt, and the line a failed run then says
+// (the system image gives the library's default port 161 and 1000 ms).
+TEST_F(SnmpGetMibData, EveryFailedRequestNamesWhatThePrinterAnswered)
+{
+    const std::string what = std::string("Zentag: SNMP request to ") + kAddress + " port 161: ";
+    const struct {
+        int answer;
+        std::string line; // empty: none
+    } cases[] = {
+        {3, what + "no answer within 1000 ms\n"},
+        {9, what + "port unreachable (nothing listens there)\n"},
+        {14, what + "the system's firewall does not let the request out (Operation not permitted)\n"},
+        {5, what + "the printer has no object " + kPageCountOid + " (noSuchObject)\n"},
+        {12, what + "the printer has no instance " + kPageCountOid + " (noSuchInstance)\n"},
+        {13, what + "the printer has nothing at " + kPageCountOid + " (endOfMibView)\n"},
+        {6, what + "the printer answered for another object than " + kPageCountOid + "\n"},
+        {7, what + "the printer's value of " + kPageCountOid + " does not fit its type\n"},
+        {0x105, what + "the printer answered " + kPageCountOid + " with genErr (error status 5)\n"},
+        {0x102, what + "the printer answered " + kPageCountOid + " with noSuchName (error status 2)\n"},
+        {0x112, what + "the printer answered " + kPageCountOid + " with inconsistentName (error status 18)\n"},
+        {0x113, what + "the printer answered " + kPageCountOid + " with error status 19\n"},
+        {4, what + "the printer answered " + kPageCountOid + " with an error status\n"},
+        {1, ""}, // records the library refused: the program's own fault, logged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ForgetNotedCauses();
+        agent_.Script(kPageCountOid, {FakeReply{c.answer, 0, 0, {}, -1}});
+        CStatus_snmp& status = Make(2);
+        uint8_t buffer[4] = {};
+        uint16_t read = 0;
+        EXPECT_EQ(303, status.GetMIBData(kAddress, kPageCountId.data(), 13, buffer, 4, &read));
+        EXPECT_EQ(NotedCauses(), c.line);
+    }
+}
+
+// Reads the status object gets over are no cause of a run's failure; a status block
+// of the wrong size is.
+TEST_F(SnmpGetMibData, OnlyFailuresThatStandAreNoted)
+{
+    ForgetNotedCauses();
+    agent_.Script(Private(".3.3.9.1.46.1.1.0"), {FakeReply{5, 0, 0, {}, -1}});
+    agent_.Script(Private(".3.3.9.1.6.3.0"), {FakeReply{5, 0, 0, {}, -1}});
+    agent_.Script(Private(".3.3.9.1.6.1.0"), {Bytes(std::vector<uint8_t>(31, 0x80))});
+    CStatus_snmp& status = Make(2);
+    int mode = 0;
+    EXPECT_EQ(-1, status.QueryHttpLoginMode(&mode));
+    EXPECT_EQ(NotedCauses(), "");
+    uint8_t block[32] = {};
+    EXPECT_EQ(300, status.QueryTrStatus(block));
+    EXPECT_EQ(NotedCauses(), std::string("Zentag: SNMP request to ") + kAddress +
+                                 " port 161: the printer's status block " + Private(".3.3.9.1.6.1.0") +
+                                 " has 31 bytes, not 32\n");
 }
 
 struct DecodeCase {

@@ -35,4 +35,24 @@ TEST(PrinterStateTest, ErrorWordMapsThroughTheWholeTable)
     }
 }
 
+// What the user reads of a state that is not idle: the code, and the error word(s)
+// the table gives it from.
+TEST(PrinterStateTest, DescriptionsNameTheCodeAndItsErrorWords)
+{
+    const struct {
+        int32_t state;
+        const char* text;
+    } cases[] = {
+        {0x3013, "printer state 0x3013 (the printer reports error word 0x2000)"},
+        {0x3001, "printer state 0x3001 (the printer reports error word 0x0001 or 0x0002)"},
+        {3, "printer state 0x3 (the printer reports error word 0x0020)"},
+        {7, "printer state 0x7"}, // a queue's own "Printing Status", say
+    };
+    for (const auto& c : cases) EXPECT_EQ(PrinterState::Describe(c.state), c.text);
+
+    EXPECT_EQ(PrinterState::DescribeHrPrinterStatus(4), "hrPrinterStatus 4 (printing)");
+    EXPECT_EQ(PrinterState::DescribeHrPrinterStatus(5), "hrPrinterStatus 5 (warmup)");
+    EXPECT_EQ(PrinterState::DescribeHrPrinterStatus(9), "hrPrinterStatus 9");
+}
+
 } // namespace

@@ -189,7 +189,10 @@ TEST_F(FaultsE2ETest, ASpoiledPortLockIsABusyPort)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
     // The other user reaches the system image, the working folder and the program,
-    // wherever the build lies (a clone in a private folder is out of its reach).
+    // wherever the build lies (a clone in a private folder is out of its reach), but
+    // only when the temporary folder lies where it may go.
+    if (const std::string closed = Root().FolderClosedTo(65534, 65534); !closed.empty())
+        GTEST_SKIP() << "nobody (65534) cannot reach the test's folder under TMPDIR: " << closed;
     ASSERT_EQ(::chmod(Root().Path().c_str(), 0755), 0);
     CopyProgramFolder();
     const std::string locks = Root().SystemDir() + "/locks";

@@ -1,10 +1,11 @@
-// Preloaded into the program by a stop test (LD_PRELOAD): holds the run in the
-// middle of a conversion, so that the test's signal is sure to come while the
-// conversion's files are there, however fast the converter is. When
-// ZENTAG_E2E_HOLD_MARKER names a path, the first file a converter build (a library
-// of the program folder's ConvertDlls) opens in the temporary folder makes the
-// marker file instead, and the run waits there for the signal; its stop handler
-// ends the process. Every other call goes through unchanged.
+// Preloaded into the program by a stop test (LD_PRELOAD): holds the run at a chosen
+// point, so that the test's signal is sure to come there, however fast the run is.
+// When ZENTAG_E2E_HOLD_MARKER names a path, the run makes that marker file instead
+// of opening the file it holds at, and waits there for the signal; its stop handler
+// ends the process. It holds at the first file a converter build (a library of the
+// program folder's ConvertDlls) opens in the temporary folder, in the middle of a
+// conversion; or, when ZENTAG_E2E_HOLD_AT_OPEN names a path, at the program's open
+// of exactly that path. Every other call goes through unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -57,8 +58,13 @@ extern "C" __attribute__((visibility("default"))) int open(const char* path, int
         va_end(arguments);
     }
     const char* marker = getenv("ZENTAG_E2E_HOLD_MARKER");
-    if (marker != nullptr && *marker != '\0' && InTemporaryFolder(path) &&
-        CalledFromConverterBuild(__builtin_return_address(0)))
-        Hold(marker);
+    if (marker != nullptr && *marker != '\0') {
+        const char* at = getenv("ZENTAG_E2E_HOLD_AT_OPEN");
+        if (at != nullptr && *at != '\0') {
+            if (strcmp(path, at) == 0) Hold(marker);
+        } else if (InTemporaryFolder(path) && CalledFromConverterBuild(__builtin_return_address(0))) {
+            Hold(marker);
+        }
+    }
     return RealOpen()(path, flags, mode);
 }

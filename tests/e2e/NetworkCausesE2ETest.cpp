@@ -6,9 +6,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
+#include "Packages.h"
 #include "TargetE2ETest.h"
+#include "TimeScale.h"
 
 namespace e2e {
 namespace {
@@ -23,7 +27,21 @@ bool EndsWith(const std::string& text, const std::string& tail)
 // One line, and only one.
 bool OneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
 
-class NetworkCausesE2ETest : public TargetE2ETest {};
+class NetworkCausesE2ETest : public TargetE2ETest {
+protected:
+    // Runs the program on the test's address through `launcher` (a command that
+    // runs the rest of its line, as in another network namespace).
+    harness::RunResult RunThrough(const std::vector<std::string>& launcher)
+    {
+        harness::ProcessSpec spec;
+        spec.argv = launcher;
+        spec.argv.insert(spec.argv.end(), {ProgramPath(), "/ip:" + Loopback().Text(), "/get_devicename"});
+        spec.path = spec.argv[0];
+        spec.env = Root().Environment();
+        spec.workingDir = Root().Path();
+        return harness::RunProcess(spec);
+    }
+};
 
 TEST_F(NetworkCausesE2ETest, ARefusedConnectionNamesTheAddressAndPort)
 {
@@ -52,8 +70,152 @@ TEST_F(NetworkCausesE2ETest, AnUnansweredSnmpRequestNamesAddressPortAndTimeOut)
     ASSERT_TRUE(r.exited) << harness::Describe(r);
     EXPECT_NE(r.exitStatus, 0) << harness::Describe(r);
     const std::string port = ::geteuid() == 0 ? "161" : "16100";
-    // The fixture's system image gives the SNMP library 5000 ms per request.
-    EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port " + port + ": no answer within 5000 ms\n");
+    // The fixture's system image gives the SNMP library 5000 ms per request, which
+    // the test's clock (a quarter of real time) makes 1250 ms that the user waited.
+    EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port " + port + ": no answer within 1250 ms\n");
+}
+
+// What the printer answered instead of the object asked for: the status block here,
+// whose identifier the line names (the simulator's enterprise number is the
+// program's, 99999).
+TEST_F(NetworkCausesE2ETest, AnSnmpErrorAnswerIsNamed)
+{
+    const std::string status = "1.3.6.1.4.1.99999.3.3.9.1.6.1.0";
+    // The first 31 bytes of a status block.
+    const std::string short31 = "8020423745300001" + std::string(46, '0');
+    const struct {
+        const char* what;
+        std::string script;
+        std::string cause;
+    } cases[] = {
+        {"noSuchObject", R"({"exception":"noSuchObject"})", "the printer has no object " + status + " (noSuchObject)"},
+        {"genErr", R"({"error_status":5})", "the printer answered " + status + " with genErr (error status 5)"},
+        {"another object", R"({"answer_oid":"1.3.6.1.2.1.1.5.0"})",
+         "the printer answered for another object than " + status},
+        {"31 bytes", R"({"hex":")" + short31 + R"("})",
+         "the printer's status block " + status + " has 31 bytes, not 32"},
+    };
+    StartPrinter();
+    const std::string port = ::geteuid() == 0 ? "161" : "16100";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Printer().Set(R"({"snmp":{"objects":{"status":)" + c.script + "}}}"));
+        const harness::RunResult r = RunOn(Channel::Address, {"/get_devicename"});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 44) << harness::Describe(r);
+        EXPECT_TRUE(EndsWith(r.out, ResultLine(300))) << r.out;
+        EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port " + port + ": " + c.cause + "\n");
+    }
+}
+
+// A printer that is not idle ends the command with result 0; the line names the
+// state and the error word it comes from.
+TEST_F(NetworkCausesE2ETest, APrinterThatIsNotIdleNamesItsState)
+{
+    StartPrinter(R"({"printer":{"error_word":8192}})");
+    const harness::RunResult r = RunOn(Channel::Address, {"/get_devicename"});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 1) << harness::Describe(r);
+    EXPECT_EQ(r.out, ResultLine(0));
+    EXPECT_EQ(r.err, "Zentag: the printer is not idle: printer state 0x3013 (the printer reports error word 0x2000)\n");
+}
+
+// A network printer that stays busy after a package: the run ends with result 0
+// after its minute of polling (a few real seconds on the clock of long limits) and
+// says what the printer reported.
+TEST_F(NetworkCausesE2ETest, APrinterBusyAfterTheTransferNamesItsStatus)
+{
+    Root().SetEnv("ZENTAG_TIME_SCALE", harness::kLongLimitTimeScaleText);
+    StartPrinter(R"({"printer":{"hr_printer_status":4}})");
+    TemplateSpec label;
+    label.title = "LABEL";
+    label.body = Body(100);
+    const std::string path = WriteData("label.rpk", Package("HX-5170K", {label}));
+    const harness::RunResult r = RunOn(Channel::Address, {"/send_rpk:" + path});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 1) << harness::Describe(r);
+    EXPECT_TRUE(EndsWith(r.out, "Transferring label.rpk\n" + ResultLine(0))) << r.out;
+    // The minute of polling at a twentieth of real time.
+    EXPECT_EQ(r.err, "Zentag: the printer is not idle: hrPrinterStatus 4 (printing) for 3 s after the transfer\n");
+}
+
+// A network namespace of the test's own (loopback up, so the address is routed)
+// whose firewall rejects every SNMP datagram on its way out.
+class FirewalledNamespace {
+public:
+    FirewalledNamespace(const std::string& name, int port) : name_(name)
+    {
+        if (::geteuid() != 0) {
+            skip_ = "a network namespace and its firewall need root";
+            return;
+        }
+        for (const char* tool : {kIp, kNft}) {
+            if (::access(tool, X_OK) != 0) {
+                skip_ = std::string(tool) + " is not installed (scripts/install-deps installs it)";
+                return;
+            }
+        }
+        if (!Run({kIp, "netns", "add", name_})) {
+            skip_ = "cannot make a network namespace: " + error_;
+            return;
+        }
+        made_ = true;
+        ready_ = Run({kIp, "-n", name_, "link", "set", "lo", "up"}) &&
+                 Run({kIp, "netns", "exec", name_, kNft, "add table inet zentag"}) &&
+                 Run({kIp, "netns", "exec", name_, kNft,
+                      "add chain inet zentag out { type filter hook output priority 0 ; }"}) &&
+                 Run({kIp, "netns", "exec", name_, kNft,
+                      "add rule inet zentag out udp dport " + std::to_string(port) + " reject"});
+    }
+    ~FirewalledNamespace()
+    {
+        if (made_) Run({kIp, "netns", "delete", name_});
+    }
+    FirewalledNamespace(const FirewalledNamespace&) = delete;
+    FirewalledNamespace& operator=(const FirewalledNamespace&) = delete;
+
+    const std::string& SkipReason() const { return skip_; }
+    bool Ready() const { return ready_; }
+    const std::string& Error() const { return error_; }
+    // The command that runs the rest of its line inside the namespace.
+    std::vector<std::string> Launcher() const { return {kIp, "netns", "exec", name_}; }
+
+private:
+    static constexpr const char* kIp = "/usr/sbin/ip";
+    static constexpr const char* kNft = "/usr/sbin/nft";
+
+    bool Run(const std::vector<std::string>& argv)
+    {
+        harness::ProcessSpec spec;
+        spec.path = argv[0];
+        spec.argv = argv;
+        spec.timeout = std::chrono::milliseconds(20000);
+        const harness::RunResult r = harness::RunProcess(spec);
+        if (r.exited && r.exitStatus == 0) return true;
+        error_ = harness::Describe(r);
+        return false;
+    }
+
+    std::string name_;
+    std::string skip_;
+    std::string error_;
+    bool made_ = false;
+    bool ready_ = false;
+};
+
+TEST_F(NetworkCausesE2ETest, AnSnmpRequestTheLocalFirewallRejectsIsNamed)
+{
+    const int port = ::geteuid() == 0 ? 161 : 16100;
+    const FirewalledNamespace ns("zentag-fw-" + std::to_string(::getpid()), port);
+    if (!ns.SkipReason().empty()) GTEST_SKIP() << ns.SkipReason();
+    ASSERT_TRUE(ns.Ready()) << ns.Error();
+
+    const harness::RunResult r = RunThrough(ns.Launcher());
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 44) << harness::Describe(r);
+    EXPECT_TRUE(EndsWith(r.out, ResultLine(300))) << r.out;
+    EXPECT_EQ(r.err, "Zentag: SNMP request to " + Loopback().Text() + " port " + std::to_string(port) +
+                         ": the system's firewall does not let the request out (Operation not permitted)\n");
 }
 
 // A network namespace of its own has its loopback interface down: the system has no
@@ -68,12 +230,7 @@ TEST_F(NetworkCausesE2ETest, AnSnmpRequestWithoutARouteNamesTheSystemsReason)
     if (!probed.exited || probed.exitStatus != 0)
         GTEST_SKIP() << "a network namespace of its own needs root: " << probed.err;
 
-    harness::ProcessSpec spec;
-    spec.path = unshare;
-    spec.argv = {unshare, "--net", ProgramPath(), "/ip:" + Loopback().Text(), "/get_devicename"};
-    spec.env = Root().Environment();
-    spec.workingDir = Root().Path();
-    const harness::RunResult r = harness::RunProcess(spec);
+    const harness::RunResult r = RunThrough({unshare, "--net"});
     ASSERT_TRUE(r.exited) << harness::Describe(r);
     EXPECT_EQ(r.exitStatus, 44) << harness::Describe(r);
     EXPECT_TRUE(EndsWith(r.out, ResultLine(300))) << r.out;

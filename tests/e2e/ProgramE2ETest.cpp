@@ -45,16 +45,56 @@ TEST_F(ProgramE2ETest, UnknownOptionPrintsItsResultLineAndNamesTheArgument)
 
 TEST_F(ProgramE2ETest, RefusedNumbersAndIndexes)
 {
-    Expect({"/usb_timeout:5s"}, 1, "0000\tInternal system error.\n");
-    EXPECT_FALSE(Root().Exists(SettingsFile()));
+    // The refused numbers, "/usb_timeout:5s" among them, are in ARefusedNumberNamesTheArgument.
     Expect({"/printer:Q", "/font_index:abc", "/send_font:/d/f.ttf"}, 118,
            "0118\tThe specified index value is invalid.\n");
 }
 
-TEST_F(ProgramE2ETest, EmptyArgumentIsRefusedSilently)
+// A number option whose value is no number keeps its result 0, and says why.
+TEST_F(ProgramE2ETest, ARefusedNumberNamesTheArgument)
 {
-    Expect({""}, 101, "");
-    Expect({"/error", ""}, 101, "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {{"/usb_timeout:abc"}, "/usb_timeout:abc"},
+        {{"/usb_timeout:5s"}, "/usb_timeout:5s"},
+        {{"/mib_try_count:abc"}, "/mib_try_count:abc"},
+        {{"/ip:" + Loopback().Text(), "/mib_try_count:", "/get_devicename"}, "/mib_try_count:"},
+        {{"/read_byte_count:-5", "/read_buffer"}, "/read_byte_count:-5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const RunResult r = RunZentag(c.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, "0000\tInternal system error.\n");
+        EXPECT_EQ(r.err, "Zentag: " + c.named + ": the value is not a number\n");
+    }
+    EXPECT_FALSE(Root().Exists(SettingsFile()));
+}
+
+// An empty argument (a pair of quotes) is refused as any argument that is no
+// option, and the line names its place.
+TEST_F(ProgramE2ETest, AnEmptyArgumentIsRefusedWithItsPlace)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int place;
+    } cases[] = {
+        {{""}, 1},
+        {{"", "/get_devicename"}, 1},
+        {{"/error", ""}, 2},
+        {{"/ip:" + Loopback().Text(), "/get_devicename", "", ""}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        const RunResult r = RunZentag(c.arguments);
+        ASSERT_TRUE(r.exited) << Describe(r);
+        EXPECT_EQ(r.exitStatus, 101);
+        EXPECT_EQ(r.out, "0101\tInclude unsupported command, please see /help.\n");
+        EXPECT_EQ(r.err, "Zentag: not an option: argument " + std::to_string(c.place) + " is empty\n");
+    }
 }
 
 TEST_F(ProgramE2ETest, DeviceCommandWithoutTargetGives104)

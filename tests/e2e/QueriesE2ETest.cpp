@@ -186,11 +186,17 @@ TEST_F(QueryDetailsE2ETest, UnsupportedModelAndBusyPrinterAreRefused)
         SCOPED_TRACE(ChannelName(channel));
         Expect(channel, {"/get_totalpage"}, 117, ResultLine(117));
     }
-    // A printer that is not idle (error word 0x0010) answers nothing: 0.
+    // A printer that is not idle (error word 0x0010) answers nothing: 0, and the
+    // line says which state it is in.
     ASSERT_TRUE(Printer().Set(R"({"printer":{"model":"E","error_word":16}})"));
     for (Channel channel : {Channel::Address, Channel::UsbQueue, Channel::LanQueue}) {
         SCOPED_TRACE(ChannelName(channel));
-        Expect(channel, {"/get_devicename"}, 1, ResultLine(0));
+        const harness::RunResult r = RunOn(channel, {"/get_devicename"});
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.out, ResultLine(0));
+        EXPECT_EQ(r.err,
+                  "Zentag: the printer is not idle: printer state 0x3003 (the printer reports error word 0x0010)\n");
     }
 }
 

@@ -159,6 +159,32 @@ TEST_F(StopE2ETest, AStopDuringAConversionRemovesWhatTheConversionMade)
     EXPECT_EQ(Entries(program), programBefore);
 }
 
+// Stopped in its first steps, while it builds the printer's connections (the SNMP
+// status object reads the settings file there), a run has not printed its result
+// yet: the line that was due comes all the same.
+TEST_F(StopE2ETest, AStopBeforeTheCommandStartsStillPrintsTheDueResult)
+{
+    const std::string held = Root().PathOf("held");
+    Root().SetEnv("LD_PRELOAD", ZENTAG_E2E_HOLD_LIBRARY);
+    Root().SetEnv("ZENTAG_E2E_HOLD_MARKER", held);
+    Root().SetEnv("ZENTAG_E2E_HOLD_AT_OPEN", Root().DataDir() + "/Tarvell/Zentag/Zentag_Settings.json");
+    const std::string asan = Root().GetEnv("ASAN_OPTIONS").value_or("");
+    Root().SetEnv("ASAN_OPTIONS", (asan.empty() ? "" : asan + ":") + "verify_asan_link_order=0");
+    bool sent = false;
+    harness::ZentagRunOptions options;
+    options.whileRunning = [&](pid_t pid, const std::string&, const std::string&) {
+        if (sent || !Root().Exists(held)) return;
+        ::kill(pid, SIGTERM);
+        sent = true;
+    };
+    const harness::RunResult r = RunZentag({"/ip:" + Loopback().Text(), "/get_devicename"}, options);
+    ASSERT_TRUE(sent) << harness::Describe(r);
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(r.out, ResultLine(0));
+    EXPECT_EQ(r.err, "Zentag: stopped by SIGTERM\n");
+}
+
 void Age(const std::string& path, time_t seconds)
 {
     const time_t then = std::time(nullptr) - seconds;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -121,6 +122,29 @@ bool CopyTree(const std::string& from, const std::string& to)
     ok = (::close(out) == 0) && ok;
     ::chmod(to.c_str(), st.st_mode & 07777);
     return ok;
+}
+
+std::string TestRoot::FolderClosedTo(uid_t uid, gid_t gid) const
+{
+    if (uid == 0) return {};
+    // The folders as the system walks them, links resolved.
+    char* resolved = ::realpath(root_.c_str(), nullptr);
+    if (resolved == nullptr) return root_ + " (cannot be resolved)";
+    const std::string path = resolved;
+    std::free(resolved);
+    for (size_t end = 0; end != std::string::npos && end < path.size();) {
+        const std::string folder = end == 0 ? "/" : path.substr(0, end);
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return folder + " (cannot be read)";
+        const mode_t search = st.st_uid == uid ? S_IXUSR : (st.st_gid == gid ? S_IXGRP : S_IXOTH);
+        if ((st.st_mode & search) == 0) {
+            char mode[16];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            return folder + " (mode " + mode + ")";
+        }
+        end = path.find('/', end + 1);
+    }
+    return {};
 }
 
 TestRoot::TestRoot()

@@ -3,6 +3,8 @@
 // folders, a temporary folder, and the clean environment a run of the program gets.
 // The root and everything in it are removed when the object ends (kept when
 // ZENTAG_KEEP_TEST_ROOT is set, for a look after a failure).
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +41,12 @@ public:
     std::optional<std::string> GetEnv(const std::string& name) const;
 
     // Files relative to the root (folders made as needed). Absolute paths pass as is.
+    // The first folder above the root that the user `uid` (of group `gid` and no
+    // other) may not enter, with its mode ("/build/private (mode 0700)"); empty when
+    // that user reaches the root. The root and what is in it are the test's to open
+    // to another user; a folder above it is not: a test then skips, saying why.
+    std::string FolderClosedTo(uid_t uid, gid_t gid) const;
+
     std::string PathOf(const std::string& relative) const;
     void WriteFile(const std::string& relative, const std::string& content) const;
     std::string ReadFile(const std::string& relative) const; // empty when missing

@@ -38,6 +38,22 @@ TEST(TimeScale, RealWaitKeepsInfiniteAndNeverTurnsAWaitIntoNone)
     for (const Case& c : cases) EXPECT_EQ(RealWaitMs(c.ms, c.scale), c.real) << c.ms << " at " << c.scale;
 }
 
+// What a cause line says of a wait is how long it lasted for the user.
+TEST(TimeScale, WaitedTextSaysTheRealWait)
+{
+    struct Case {
+        uint64_t ms;
+        double scale;
+        const char* text;
+    } cases[] = {
+        {1000, 1.0, "1 s"},       {1000, 0.25, "250 ms"},      {5000, 0.1, "500 ms"},
+        {60000, 1.0, "1 minute"}, {600000, 1.0, "10 minutes"}, {600000, 0.25, "150 s"},
+        {90000, 1.0, "90 s"},     {1500, 1.0, "1500 ms"},      {0, 1.0, "0 ms"},
+        {3, 0.5, "2 ms"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::WaitedText(c.ms, c.scale), c.text) << c.ms << " at " << c.scale;
+}
+
 TEST(RealClock, ScaledSleepIsShortInRealTimeAndFullInProgramTime)
 {
     platform::RealClock clock(0.01);

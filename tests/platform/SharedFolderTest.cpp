@@ -215,6 +215,8 @@ TEST_F(SharedFolderTest, ALockFileAnotherUserSpoiledFailsWithoutHanging)
 {
     if (!Root0()) GTEST_SKIP() << "a second user needs root";
     const std::string elsewhere = Root().PathOf("nobody-file");
+    if (const std::string closed = Root().FolderClosedTo(kNobody, kNobody); !closed.empty())
+        GTEST_SKIP() << "nobody (65534) cannot reach the test's folder under TMPDIR: " << closed;
     const struct {
         const char* what;
         std::function<void(const std::string&)> make;

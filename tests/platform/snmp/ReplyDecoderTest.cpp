@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"GaugeAsFourBytes", ASN_GAUGE, {}, 0x01020304L, 256, Outcome::Ok, 66, -7, 4, {4, 3, 2, 1}},
         DecodeCase{"TimeTicksAsFourBytes", ASN_TIMETICKS, {}, 100, 256, Outcome::Ok, 67, -7, 4, {100, 0, 0, 0}},
         DecodeCase{"Null", ASN_NULL, {}, 0, 256, Outcome::Ok, 5, -7, 0, {0}},
-        DecodeCase{"NoSuchObject", SNMP_NOSUCHOBJECT, {}, 0, 256, Outcome::NoSuchValue, -7, -7, 0, {0}},
-        DecodeCase{"NoSuchInstance", SNMP_NOSUCHINSTANCE, {}, 0, 256, Outcome::NoSuchValue, -7, -7, 0, {0}},
-        DecodeCase{"EndOfMibView", SNMP_ENDOFMIBVIEW, {}, 0, 256, Outcome::NoSuchValue, -7, -7, 0, {0}}),
+        DecodeCase{"NoSuchObject", SNMP_NOSUCHOBJECT, {}, 0, 256, Outcome::NoSuchObject, -7, -7, 0, {0}},
+        DecodeCase{"NoSuchInstance", SNMP_NOSUCHINSTANCE, {}, 0, 256, Outcome::NoSuchInstance, -7, -7, 0, {0}},
+        DecodeCase{"EndOfMibView", SNMP_ENDOFMIBVIEW, {}, 0, 256, Outcome::EndOfMibView, -7, -7, 0, {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TvlSnmpReplyRecords, MissingValueRecordIsRefused)

@@ -96,6 +96,12 @@ class TransportTest(unittest.TestCase):
         self.sim.control({"op": "set", "snmp": {"objects": {"status": {"type": "integer", "value": 5}}}})
         answer = self.snmp(GET_STATUS)
         self.assertEqual(answer[-(2 + len(STATUS_OID) + 3):], bytes.fromhex("06 0F") + STATUS_OID + bytes.fromhex("02 01 05"))
+        # Another object than the one asked for: sysName.0 answers, with the value asked.
+        self.assertFalse(self.sim.control({"op": "set", "snmp": {"objects": {"status": {"answer_oid": "1.x"}}}})["ok"])
+        self.sim.control({"op": "set", "snmp": {"objects": {"status": {"type": "integer", "value": 5,
+                                                                       "answer_oid": "1.3.6.1.2.1.1.5.0"}}}})
+        answer = self.snmp(GET_STATUS)
+        self.assertEqual(answer[-13:], bytes.fromhex("06 08 2B 06 01 02 01 01 05 00 02 01 05"))
         self.sim.control({"op": "set", "snmp": {"silent": True}})
         self.assertIsNone(self.snmp(GET_STATUS, 0.3))
 

@@ -185,7 +185,7 @@ def _dict_of(check):
 def _snmp_object(value):
     if not isinstance(value, dict):
         raise SettingsError("an SNMP object script is an object")
-    known = {"type", "value", "hex", "error_status", "exception", "drop", "delay", "times"}
+    known = {"type", "value", "hex", "error_status", "exception", "drop", "delay", "times", "answer_oid"}
     unknown = set(value) - known
     if unknown:
         raise SettingsError("unknown SNMP object fields: " + ", ".join(sorted(unknown)))
@@ -210,6 +210,12 @@ def _snmp_object(value):
         script["delay"] = _number(value["delay"])
     if "times" in value:
         script["times"] = _int_range(1, 1 << 30)(value["times"])
+    if "answer_oid" in value:
+        text = value["answer_oid"]
+        parts = text.strip(".").split(".") if isinstance(text, str) else []
+        if not parts or not all(part.isdigit() for part in parts):
+            raise SettingsError("answer_oid is an object identifier in dotted decimal form")
+        script["answer_oid"] = text.strip(".")
     return script
 
 

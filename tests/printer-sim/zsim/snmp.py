@@ -8,7 +8,7 @@ next-header object, which hands out the stored headers one per GET and then a he
 of zeros.
 
 A test can silence the agent, delay it, answer an object with another type or other
-bytes, an error status or an exception value.
+bytes, an error status, an exception value or under another identifier.
 """
 import select
 import socket
@@ -177,6 +177,9 @@ class SnmpAgent:
             delay = max(delay, scripted.get("delay", 0.0))
             if "error_status" in scripted and error_status == 0:
                 error_status, error_index = scripted["error_status"], position
+            if "answer_oid" in scripted:
+                # The answer names another object than the one asked for.
+                oid = tuple(int(part) for part in scripted["answer_oid"].split("."))
             varbinds.append((oid, value))
             tag, start, end = ber.decode(value)
             shown.append({"object": name, "tag": tag, "value_hex": value[start:end].hex()})
