@@ -214,7 +214,7 @@ void CCnvLyf2dBc::WriteBarcode(CLyfFile& layout, CTq3File& file, int32_t index) 
 {
     const uint16_t protocol = GetProtocol(layout, index);
     if (protocol == kNoProtocol) {
-        ConverterState::Instance().SetObjectSkipped(true);
+        ConverterState::Instance().objectSkipped = true;
         return;
     }
     file.WriteWordValue(GetBeginTag(protocol));

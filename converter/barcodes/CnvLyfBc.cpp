@@ -110,7 +110,7 @@ void CCnvLyfBc::WriteBarcode(CLyfFile& layout, CTq3File& file, int32_t index) co
     ConverterState& state = ConverterState::Instance();
     const uint16_t code = GetProtocolCode(layout, index);
     if (code == kNoProtocol) {
-        state.SetObjectSkipped(true);
+        state.objectSkipped = true;
         return;
     }
     file.WriteWordValue(kStartTag);
@@ -137,8 +137,8 @@ void CCnvLyfBc::WriteBarcode(CLyfFile& layout, CTq3File& file, int32_t index) co
 
     const uint16_t n = static_cast<uint16_t>((dataEnd - dataAt) / 2);
     if (n > GetMaxDataLength(code, checkDigit) || n < GetMinDataLength(code, checkDigit)) {
-        state.SetLastError(kCnvErrBarcodeLength);
-        state.SetObjectSkipped(true);
+        state.lastError = kCnvErrBarcodeLength;
+        state.objectSkipped = true;
         return;
     }
     attributes |= (uint32_t{n} & 0x7F) << 9;

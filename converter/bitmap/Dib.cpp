@@ -2,6 +2,7 @@
 
 #include "core/ConverterError.h"
 #include "core/ConverterFile.h"
+#include "core/ConverterState.h"
 #include "core/WholeFileRead.h"
 
 #include "platform/PopulatedBlock.h"
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-int g_polarity = 0;
 
 // The whole file, or false when it cannot be read or is larger than any bitmap
 // the reader accepts.
@@ -203,7 +202,7 @@ bool CDib::Load(const std::u16string& path, BmpRegion keep, platform::OneProfile
             if (status_ != BmpStatus::Ok) return false;
         }
         image_ = std::move(decoded.image);
-        g_polarity = decoded.polarity;
+        ConverterState::Instance().polarity = decoded.polarity;
         return true;
     } catch (const std::bad_alloc&) {
         throw MemoryError();
@@ -242,6 +241,4 @@ void CDib::Transpose(int32_t width, int32_t height, const uint8_t* source, uint8
     }
 }
 
-int CDib::Polarity() { return g_polarity; }
-
-void CDib::ResetPolarity() { g_polarity = 0; }
+int CDib::Polarity() { return ConverterState::Instance().polarity; }

@@ -4,7 +4,8 @@
 //
 // Which bits are printed dots is a process-wide polarity that every successful
 // Load sets from the image it loaded: 1 when a set bit prints, 0 when a clear bit
-// prints. The bitmap converters read it, so they convert the image loaded last.
+// prints (held in the converter's process state, core/ConverterState.h). The bitmap
+// converters read it, so they convert the image loaded last.
 #include "bitmap/BmpReader.h"
 
 #include "platform/IniFile.h"
@@ -51,8 +52,6 @@ public:
 
     // The process-wide polarity (0 until the first Load).
     static int Polarity();
-    // Back to 0, as after loading the library.
-    static void ResetPolarity();
 
 private:
     MonoImage image_;

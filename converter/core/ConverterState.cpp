@@ -1,7 +1,5 @@
 #include "core/ConverterState.h"
 
-#include "core/MyIniFile.h"
-
 #include "platform/IniFile.h"
 
 ConverterState& ConverterState::Instance()
@@ -10,10 +8,10 @@ ConverterState& ConverterState::Instance()
     return state;
 }
 
-void ConverterState::Reset()
+void ResetConverterState()
 {
-    lastError_ = 0;
-    objectSkipped_ = false;
-    CMyIniFile::ResetPaths();
+    ConverterState::Instance() = ConverterState{};
+    // Not state but a memo of the files read, keyed by their identity and time: a
+    // test that rewrites a layout within one clock tick must not read the old one.
     platform::ForgetProfileCache();
 }

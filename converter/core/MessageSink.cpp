@@ -1,5 +1,7 @@
 #include "core/MessageSink.h"
 
+#include "core/ConverterState.h"
+
 #include "platform/CodePage.h"
 
 #include <cstdio>
@@ -17,14 +19,18 @@ public:
     }
 };
 
+// Keeps nothing: the sink in use is process state.
 StderrSink g_defaultSink;
-IMessageSink* g_sink = &g_defaultSink;
 
 } // namespace
 
-IMessageSink& MessageSink::Current() { return *g_sink; }
+IMessageSink& MessageSink::Current()
+{
+    IMessageSink* sink = ConverterState::Instance().messageSink;
+    return sink ? *sink : g_defaultSink;
+}
 
-void MessageSink::Set(IMessageSink* sink) { g_sink = sink ? sink : &g_defaultSink; }
+void MessageSink::Set(IMessageSink* sink) { ConverterState::Instance().messageSink = sink; }
 
 void ShowMessage(std::u16string_view text)
 {

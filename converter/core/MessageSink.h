@@ -1,7 +1,8 @@
 #pragma once
 // The converter's message boxes: ShowMessage hands the exact text to the current
 // sink and returns without waiting. The default sink writes the text as one UTF-8
-// line to standard error; tests (and a host that wants the texts) install their own.
+// line to standard error; tests (and a host that wants the texts) install their own,
+// which the converter's process state holds (core/ConverterState.h).
 #include "core/IMessageSink.h"
 
 #include <string>

@@ -1,22 +1,15 @@
 #include "core/MyIniFile.h"
 
+#include "core/ConverterState.h"
 #include "core/WideScan.h"
 
 #include "platform/IniFile.h"
 
 namespace {
 
-struct Paths {
-    std::u16string profile;
-    std::u16string source;
-    platform::ProfileSnapshot read; // the profile as read when its path was set
-};
+using Paths = ConverterState::IniPaths;
 
-Paths& ThePaths()
-{
-    static Paths paths;
-    return paths;
-}
+Paths& ThePaths() { return ConverterState::Instance().ini; }
 
 // Reads one value into a buffer of `size` units; returns the count copied.
 uint32_t ReadProfile(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
@@ -39,8 +32,6 @@ CMyIniFile::CMyIniFile(std::u16string_view profilePath, std::u16string_view sour
 
 const std::u16string& CMyIniFile::ProfilePath() { return ThePaths().profile; }
 const std::u16string& CMyIniFile::SourcePath() { return ThePaths().source; }
-
-void CMyIniFile::ResetPaths() { ThePaths() = Paths{}; }
 
 bool CMyIniFile::ReadString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
                             std::u16string& value) const

@@ -1,7 +1,7 @@
 #pragma once
 // CMyIniFile: the typed profile reader under the layout and message readers. Both
-// paths are process-wide: the profile path (the file read) and the source path
-// (whose folder resolves relative names). A reader made with the empty constructor
+// paths are process state (core/ConverterState.h): the profile path (the file read)
+// and the source path (whose folder resolves relative names). A reader made with the empty constructor
 // reads what the last constructor with paths set. The profile is read when its path
 // is set: every later lookup answers from that reading.
 #include <cstdint>
@@ -37,8 +37,6 @@ public:
 
     static const std::u16string& ProfilePath();
     static const std::u16string& SourcePath();
-    // Forgets both paths (tests).
-    static void ResetPaths();
 
     // Buffer sizes of the getters.
     static constexpr uint32_t kShortBuffer = 260;

@@ -128,8 +128,8 @@ void WriteCountedText(CTq3File& file, const std::u16string& text)
 int32_t RunTemplateFrame(Format format, const std::u16string& source, const std::u16string& destination)
 {
     ConverterState& state = ConverterState::Instance();
-    state.SetLastError(kCnvErrNone);
-    if (format == Format::Layout) state.SetObjectSkipped(false);
+    state.lastError = kCnvErrNone;
+    if (format == Format::Layout) state.objectSkipped = false;
     try {
         std::unique_ptr<CMakeUniFile> copy;
         if (MakesCopy(format)) copy = std::make_unique<CMakeUniFile>(source);
@@ -183,18 +183,18 @@ int32_t RunTemplateFrame(Format format, const std::u16string& source, const std:
         }
         file.Close();
     } catch (const FileError&) {
-        state.SetLastError(format == Format::Bmp ? kCnvErrBitmapFile : kCnvErrOther);
+        state.lastError = format == Format::Bmp ? kCnvErrBitmapFile : kCnvErrOther;
         return 0;
     } catch (...) {
-        state.SetLastError(kCnvErrOther);
+        state.lastError = kCnvErrOther;
         return 0;
     }
 
-    if (format == Format::Layout && state.GetLastError() == kCnvErrNone && state.GetObjectSkipped()) {
-        state.SetLastError(kCnvErrObjectSkipped);
+    if (format == Format::Layout && state.lastError == kCnvErrNone && state.objectSkipped) {
+        state.lastError = kCnvErrObjectSkipped;
         return 0;
     }
-    return state.GetLastError() == kCnvErrNone ? 1 : 0;
+    return state.lastError == kCnvErrNone ? 1 : 0;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ CCnvLyfTextBuf::CCnvLyfTextBuf(CLyfFile& layout, CTq3File& file, const LayoutCou
             // later ones of its kind are too.
             if (file.GetPosition() - start >= limit) {
                 // Dropped for lack of room: the template is not the layout asked for.
-                ConverterState::Instance().SetObjectSkipped(true);
+                ConverterState::Instance().objectSkipped = true;
                 break;
             }
             if (!first) file.WriteWordValue(separator);

@@ -320,21 +320,9 @@ CCnvChar::DisplayCodePair JapaneseDisplay(uint16_t k)
 
 } // namespace
 
-CCnvChar::State_t& CCnvChar::State()
-{
-    static State_t state;
-    return state;
-}
+void CCnvChar::SetSecondFamily(bool secondFamily) { ConverterState::Instance().secondFamily = secondFamily; }
 
-namespace {
-bool g_secondFamily = false;
-}
-
-void CCnvChar::SetSecondFamily(bool secondFamily) { g_secondFamily = secondFamily; }
-
-bool CCnvChar::IsSecondFamily() { return g_secondFamily; }
-
-void CCnvChar::ResetState() { State() = State_t{}; }
+bool CCnvChar::IsSecondFamily() { return ConverterState::Instance().secondFamily; }
 
 void CCnvChar::ResetLanguageMode() { State().languageMode = Latin; }
 

@@ -2,16 +2,17 @@
 // UTF-16; the printer wants code-page bytes, 16-bit printer character codes or
 // display codes, chosen by the process-wide language mode and system code page.
 //
-// The character-code part of the converter's process-wide state lives here
-// (CCnvChar::State()); the frame's reset puts it back through
-// CCnvChar::ResetState(), InitializeW calls ResetLanguageMode() and QueryInfo
-// type 6 calls SetLanguage(). The printer family is a build constant: the frame
-// sets it from the build's profile (SetSecondFamily) when the library loads and
-// when it resets the state; ResetState() leaves it.
+// Its mode is the character-code part of the converter's process state
+// (core/ConverterState.h), reached through State(): InitializeW calls
+// ResetLanguageMode() and QueryInfo type 6 calls SetLanguage(). The printer family
+// is a build constant that the state takes from the build's profile; tests change
+// it with SetSecondFamily.
 //
 // An instance keeps only the encoder of the text code page it used last, found
 // again when that code page changes; create one on the stack around a conversion.
 #pragma once
+
+#include "core/ConverterState.h"
 
 #include "platform/CodePage.h"
 
@@ -21,10 +22,7 @@ class CCnvChar {
 public:
     enum LanguageMode : int32_t { Latin = 0, Japanese = 1, Chinese = 2 };
 
-    struct State_t {
-        int32_t languageMode = Latin; // 0 Latin, 1 Japanese, 2 Chinese
-        uint16_t systemCodePage = 0;  // ANSI code page stored by QueryInfo type 6; 0 before
-    };
+    using State_t = ConverterState::CharacterCodes;
 
     struct DisplayCodePair {
         uint16_t first = 0x20;
@@ -39,8 +37,7 @@ public:
     virtual ~CCnvChar() = default;
 
     // ---- process-wide state ------------------------------------------------
-    static State_t& State();
-    static void ResetState();        // as after loading: Latin, code page 0
+    static State_t& State() { return ConverterState::Instance().characterCodes; }
     static void ResetLanguageMode(); // InitializeW: Latin, code page kept
     // QueryInfo type 6: stores the system's ANSI code page (low 16 bits) and
     // picks the mode from '0', '1', '2' (anything else: Latin).

@@ -2,21 +2,11 @@
 
 #include "platform/FontList.h"
 
-#include <array>
-
 namespace {
 
-struct FontTable {
-    std::array<FontInfo::Entry, FontInfo::kMaxEntries> entries{};
-    int32_t count = 0;
-    bool pending = false; // started afresh, not yet enumerated
-};
+using FontTable = ConverterState::FontList;
 
-FontTable& TheTableAsIs()
-{
-    static FontTable table;
-    return table;
-}
+FontTable& TheTableAsIs() { return ConverterState::Instance().fonts; }
 
 // The table to read: enumerated first when it was started afresh since.
 FontTable& TheTable()
@@ -33,16 +23,15 @@ FontTable& TheTable()
     return t;
 }
 
-platform::IFontList* g_source = nullptr;
-
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
 } // namespace
 
 void FontInfo::Enumerate()
 {
-    TheTableAsIs().pending = false; // listed now: not again at the next read
-    platform::IFontList& source = g_source ? *g_source : platform::SystemFontList();
+    FontTable& t = TheTableAsIs();
+    t.pending = false; // listed now: not again at the next read
+    platform::IFontList& source = t.source ? *t.source : platform::SystemFontList();
     source.Enumerate([this](const platform::FontFace& face) { return OnFont(face) != 0; });
 }
 
@@ -79,16 +68,11 @@ const FontInfo::Entry* FontInfo::Find(std::u16string_view face)
     return nullptr;
 }
 
-void FontInfo::Reset()
-{
-    TheTableAsIs().count = 0;
-    TheTableAsIs().pending = false;
-}
-
 void FontInfo::StartAfresh()
 {
-    Reset();
-    TheTableAsIs().pending = true;
+    FontTable& t = TheTableAsIs();
+    t.count = 0;
+    t.pending = true;
 }
 
-void FontInfo::SetSource(platform::IFontList* source) { g_source = source; }
+void FontInfo::SetSource(platform::IFontList* source) { TheTableAsIs().source = source; }

@@ -3,7 +3,10 @@
 // classify faces by. InitializeW starts it afresh: it is emptied then, and filled
 // from the font source when it is first read (most conversions never read it, and
 // listing the system's fonts costs more than a small conversion). It holds at most
-// 200 faces, the first ones enumerated.
+// 200 faces, the first ones enumerated. The list and the source it is read from are
+// the font part of the converter's process state (core/ConverterState.h).
+#include "core/ConverterState.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -14,14 +17,10 @@ struct FontFace;
 
 class FontInfo {
 public:
-    static constexpr int32_t kMaxEntries = 200;
-    static constexpr size_t kFaceNameChars = 31;
+    static constexpr int32_t kMaxEntries = ConverterState::FontList::kMaxEntries;
+    static constexpr size_t kFaceNameChars = ConverterState::FontList::kFaceNameChars;
 
-    struct Entry {
-        uint8_t family = 0; // pitch and family & 0xF0
-        char16_t faceName[kFaceNameChars + 1] = {};
-        std::u16string_view Name() const { return faceName; }
-    };
+    using Entry = ConverterState::FontList::Entry;
 
     FontInfo() = default;
     virtual ~FontInfo() = default;
@@ -36,7 +35,6 @@ public:
     static const Entry& At(int32_t index); // 0 <= index < Count()
     // The first entry whose face name equals `face` exactly; null when none.
     static const Entry* Find(std::u16string_view face);
-    static void Reset();
     // Empties the list and has it enumerated when it is next read.
     static void StartAfresh();
 

@@ -23,7 +23,7 @@ void CCnvLyfText::WriteText(CLyfFile& layout, CTq3File& file, int32_t index, uin
 bool CCnvLyfText::HasRoom(uint64_t extra)
 {
     const bool room = file_.GetPosition() - sectionStart_ + extra < kSectionLimit;
-    if (!room) ConverterState::Instance().SetObjectSkipped(true); // the text is cut short
+    if (!room) ConverterState::Instance().objectSkipped = true; // the text is cut short
     return room;
 }
 

@@ -1,20 +1,10 @@
 #include "layout/reader/LayoutState.h"
 
-#include <array>
+#include "core/ConverterState.h"
 
 namespace {
 
-struct State {
-    LyfRect printArea;
-    std::array<uint32_t, CLayoutState::kMaxImageLinks> links{};
-    size_t linkCount = 0;
-};
-
-State& TheState()
-{
-    static State state;
-    return state;
-}
+ConverterState::Layout& TheState() { return ConverterState::Instance().layout; }
 
 } // namespace
 
@@ -24,25 +14,19 @@ void CLayoutState::SetPrintArea(const LyfRect& area) { TheState().printArea = ar
 
 std::span<const uint32_t> CLayoutState::ImageLinks()
 {
-    const State& s = TheState();
-    return std::span<const uint32_t>(s.links.data(), s.linkCount);
+    const ConverterState::Layout& s = TheState();
+    return std::span<const uint32_t>(s.imageLinks.data(), s.imageLinkCount);
 }
 
 void CLayoutState::ClearImageLinks()
 {
-    State& s = TheState();
-    s.links.fill(0);
-    s.linkCount = 0;
+    ConverterState::Layout& s = TheState();
+    s.imageLinks.fill(0);
+    s.imageLinkCount = 0;
 }
 
 void CLayoutState::AddImageLink(uint32_t filePosition)
 {
-    State& s = TheState();
-    if (s.linkCount < s.links.size()) s.links[s.linkCount++] = filePosition;
-}
-
-void CLayoutState::Reset()
-{
-    SetPrintArea(LyfRect{});
-    ClearImageLinks();
+    ConverterState::Layout& s = TheState();
+    if (s.imageLinkCount < s.imageLinks.size()) s.imageLinks[s.imageLinkCount++] = filePosition;
 }

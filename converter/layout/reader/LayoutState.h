@@ -3,10 +3,12 @@
 // images are clipped with it and barcodes intersected with it) and the image link
 // table (the file positions of the images' link fields, noted by the format
 // section, filled in by the images section). Each layout conversion rebuilds both.
+// Both are the layout part of the converter's process state (core/ConverterState.h).
 // One conversion at a time per process; no lock.
 #pragma once
 
 #include "layout/reader/LyfFile.h"
+#include "core/ConverterState.h"
 
 #include <cstdint>
 #include <span>
@@ -14,7 +16,7 @@
 class CLayoutState {
 public:
     // Images past this many get no link field noted.
-    static constexpr size_t kMaxImageLinks = 255;
+    static constexpr size_t kMaxImageLinks = ConverterState::Layout::kMaxImageLinks;
 
     // The print area in layout units (left, top, right, bottom).
     static const LyfRect& PrintArea();
@@ -26,7 +28,4 @@ public:
     static void ClearImageLinks();
     // Notes the next image's link position; ignored once kMaxImageLinks are noted.
     static void AddImageLink(uint32_t filePosition);
-
-    // As after loading the library: an empty print area and no links.
-    static void Reset();
 };

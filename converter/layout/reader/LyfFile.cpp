@@ -1,6 +1,7 @@
 #include "layout/reader/LyfFile.h"
 
 #include "core/ConverterFile.h"
+#include "core/ConverterState.h"
 #include "bitmap/Dib.h"
 #include "core/MulDiv.h"
 #include "core/WideScan.h"
@@ -17,11 +18,7 @@ constexpr std::u16string_view kTemplate = u"Template";
 // The PaperID of the second family's layouts that are printed turned.
 constexpr int32_t kTurnedPaperId = 61;
 
-LyfFont& TheFont()
-{
-    static LyfFont font;
-    return font;
-}
+LyfFont& TheFont() { return ConverterState::Instance().layout.font; }
 
 size_t KindIndex(LyfObjectKind kind) { return static_cast<size_t>(kind); }
 

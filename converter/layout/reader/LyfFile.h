@@ -16,6 +16,7 @@
 // layout's extent A (the first number of Size) and rotations lose 90 degrees.
 #pragma once
 
+#include "core/LayoutRecords.h"
 #include "core/MyIniFile.h"
 
 #include <array>
@@ -26,14 +27,6 @@
 // The four kinds of object section, in the order the converter walks them.
 enum class LyfObjectKind { Text, Barcode, Barcode2d, Image };
 
-struct LyfRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    bool operator==(const LyfRect&) const = default;
-};
-
 // The part of `rect` inside `area`; all zero when either is empty or they do not
 // overlap.
 LyfRect Intersect(const LyfRect& rect, const LyfRect& area);
@@ -43,12 +36,6 @@ struct LyfPair {
     int32_t first = 0;
     int32_t second = 0;
     bool operator==(const LyfPair&) const = default;
-};
-
-// A text's Font value: the face name, then seven integers (the sixth is the size).
-struct LyfFont {
-    std::u16string face;
-    std::array<int32_t, 7> values{};
 };
 
 // An object addressed by its position in the walk over all objects: the texts
@@ -131,8 +118,9 @@ public:
     int32_t Get2dBarcodeRotate() const { return GetTurnedRotate(LyfObjectKind::Barcode2d); }
 
     std::u16string GetImageFile() const { return GetObjectString(LyfObjectKind::Image, u"ImageFile"); }
-    // Font of the current text into the process-wide font record, which it returns:
-    // the face before the first comma, then up to seven integers (0 where missing).
+    // Font of the current text into the process-wide font record (held in the
+    // converter's process state), which it returns: the face before the first comma,
+    // then up to seven integers (0 where missing).
     const LyfFont& GetFont() const;
     // Frame of the current text: three integers, 0 where the value supplies none.
     std::array<int32_t, 3> GetFrame() const;

@@ -2,6 +2,7 @@
 
 #include "layout/reader/LyfFile.h"
 #include "layout/reader/SecondFamilyPaper.h"
+#include "core/ConverterState.h"
 #include "profiles/BuildProfile.h"
 
 #include "platform/Bytes.h"
@@ -13,17 +14,9 @@
 namespace {
 
 using Record = std::array<uint8_t, CPaperTbl::kRecordSize>;
+using PaperTable = ConverterState::PaperTable;
 
-struct PaperTable {
-    std::array<Record, CPaperTbl::kMaxEntries> entries{};
-    int32_t count = 0;
-};
-
-PaperTable& TheTable()
-{
-    static PaperTable table;
-    return table;
-}
+PaperTable& TheTable() { return ConverterState::Instance().paperTable; }
 
 uint16_t WordAt(const uint8_t* bytes, size_t offset) { return ReadLe16(bytes + offset); }
 
@@ -100,5 +93,3 @@ void CPaperTbl::AddRecords(std::span<const uint8_t> records, size_t count)
 }
 
 int32_t CPaperTbl::GetEntryCount() { return CheckedCount(TheTable()); }
-
-void CPaperTbl::ResetTable() { TheTable() = PaperTable{}; }

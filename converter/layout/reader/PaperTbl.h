@@ -5,10 +5,10 @@
 // bottom margin at 121, all in dots. The other bytes belong to the printer and are
 // passed on unchanged.
 //
-// The table is process-wide: at most 99 records and their count. It is empty when
-// the library is loaded; each initialisation empties and reloads it from the model
-// data files (ModelDataFile.h), and conversions only read it. No lock: one
-// conversion at a time per process.
+// The table is process state (core/ConverterState.h): at most 99 records and their
+// count. It is empty when the library is loaded; each initialisation empties and
+// reloads it from the model data files (ModelDataFile.h), and conversions only read
+// it. No lock: one conversion at a time per process.
 //
 // A CPaperTbl is one looked-up paper: the values of the entry found, all 0 when the
 // id is not in the table. The record it copies out is the entry it found (the first
@@ -19,6 +19,8 @@
 // table, and its record is 126 bytes of 0xFF.
 #pragma once
 
+#include "core/ConverterState.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,9 +29,9 @@ class CLyfFile;
 
 class CPaperTbl {
 public:
-    static constexpr size_t kRecordSize = 126;     // one paper record
+    static constexpr size_t kRecordSize = ConverterState::PaperTable::kRecordSize; // one paper record
     static constexpr size_t kFileRecordSize = 127; // one byte of the file, then a paper record
-    static constexpr int32_t kMaxEntries = 99;
+    static constexpr int32_t kMaxEntries = ConverterState::PaperTable::kMaxEntries;
 
     // Field offsets in a paper record.
     enum RecordOffset : size_t {
@@ -66,8 +68,6 @@ public:
     // Only whole records inside `records` are read, whatever `count` says.
     static void AddRecords(std::span<const uint8_t> records, size_t count);
     static int32_t GetEntryCount();
-    // Count 0 and every byte 0, as after loading the library.
-    static void ResetTable();
 
 private:
     int32_t index_ = 0;

@@ -14,7 +14,6 @@
 #include "text/CnvChar.h"
 #include "core/ConverterFile.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "layout/reader/LayoutState.h"
 #include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
@@ -54,12 +53,7 @@ protected:
         SetMode(CCnvChar::Latin, 1252);
         CLayoutState::SetPrintArea(LyfRect{0, 0, 2000, 1500});
     }
-    void TearDown() override
-    {
-        ResetConverterState();
-        CMyIniFile::ResetPaths();
-        platform::ForgetProfileCache();
-    }
+    void TearDown() override { ResetConverterState(); }
 
     static void SetMode(CCnvChar::LanguageMode mode, uint16_t codePage = 1252)
     {
@@ -86,8 +80,8 @@ protected:
         return AsWords(ReadBytes(File(file)));
     }
 
-    static bool Skipped() { return ConverterState::Instance().GetObjectSkipped(); }
-    static int32_t LastError() { return ConverterState::Instance().GetLastError(); }
+    static bool Skipped() { return ConverterState::Instance().objectSkipped; }
+    static int32_t LastError() { return ConverterState::Instance().lastError; }
 
 private:
     int count_ = 0;

@@ -216,7 +216,7 @@ TEST_F(CnvLyf2dBcTest, ProtocolsOutsideTheTableDropTheObject)
     for (const char* keys : {"Protocol=13", "Protocol=16\nModel=14", "Protocol=16\nModel=-1", "Protocol=0",
                              "Protocol=9", "Protocol=18", "Protocol=65546", "Protocol=x"}) {
         SCOPED_TRACE(keys);
-        ConverterState::Instance().SetObjectSkipped(false);
+        ConverterState::Instance().objectSkipped = false;
         EXPECT_TRUE(Record(std::string(keys) + "\nData=ABC\nRect=0,0,100,100\n").empty());
         EXPECT_TRUE(Skipped());
         EXPECT_EQ(0, LastError());

@@ -256,7 +256,7 @@ TEST_F(CnvLyfBcTest, MultiByteCharactersGiveOneWordPerByte)
 
 TEST_F(CnvLyfBcTest, DroppedBarcodeLeavesEarlierErrorsAlone)
 {
-    ConverterState::Instance().SetLastError(8);
+    ConverterState::Instance().lastError = 8;
     EXPECT_TRUE(Record("Protocol=10\nData=1\n").empty());
     EXPECT_EQ(8, LastError());
     EXPECT_TRUE(Skipped());

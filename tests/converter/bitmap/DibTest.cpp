@@ -1,7 +1,7 @@
 // CDib: loading from files, the process-wide polarity each load sets, and the
 // turned copy.
 #include "MonoFixtures.h"
-#include "frame/ConverterReset.h"
+#include "core/ConverterState.h"
 
 #include <algorithm>
 #include <random>

@@ -5,7 +5,6 @@
 #include "BitmapTestSupport.h"
 
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "bitmap/Dib.h"
 
 #include <string>

@@ -1,4 +1,5 @@
 // The typed getters of CMyIniFile: scanning rules, defaults and the cut-off lengths.
+#include "core/ConverterState.h"
 #include "core/MyIniFile.h"
 
 #include "Files.h"
@@ -21,11 +22,7 @@ protected:
         cnvtest::WriteText(dir.File("layout.lyf"), text);
         ini = CMyIniFile(dir.WideFile("layout.lyf"), u"C:\\in\\layout.lyf");
     }
-    void TearDown() override
-    {
-        CMyIniFile::ResetPaths();
-        platform::ForgetProfileCache();
-    }
+    void TearDown() override { ResetConverterState(); }
 
     const std::vector<std::pair<std::string, std::string>> values = {
         {"N12abc", "12abc"},

@@ -11,11 +11,11 @@
 
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 
 #include "platform/ConverterExports.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -26,8 +26,17 @@ constexpr size_t kFixed = 18; // code page, lines, fields, time, index size
 
 class CnvCsvTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetConverterState(); }
-    void TearDown() override { ResetConverterState(); }
+    // The sink goes in after the reset, which would take it out again.
+    void SetUp() override
+    {
+        ResetConverterState();
+        messages_.emplace();
+    }
+    void TearDown() override
+    {
+        messages_.reset();
+        ResetConverterState();
+    }
 
     // Converts `source` (written as given) into out.tq3; returns the result and
     // leaves the file in out_.
@@ -57,7 +66,7 @@ protected:
 
     TempFolder dir_{"cnvcsv-"};
     const ScopedEnv locale_{"LC_ALL", "en_US.UTF-8"};
-    MessageCatcher messages_;
+    std::optional<MessageCatcher> messages_;
     Bytes out_;
     uint64_t before_ = 0;
     uint64_t after_ = 0;
@@ -66,7 +75,7 @@ protected:
 TEST_F(CnvCsvTest, WholeFileOfASmallDatabase)
 {
     ASSERT_EQ(1, Convert("db.csv", Ascii("a,b\n1,2\n")));
-    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().GetLastError());
+    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().lastError);
 
     Bytes body = Concat({
         {0xE4, 0x04, 0x02, 0x00, 0x02, 0x00}, // code page 1252, 2 lines, 2 fields
@@ -301,7 +310,7 @@ TEST_F(CnvCsvTest, UnreadableDatabaseStillGivesACompleteEmptyFile)
          {Ascii("ab"), Bytes{}, Bytes{0xFF, 0xFE}, Ascii("a,b\n1,\"x\n2,3\n4,5\n"), Ascii("\"open,ended\n")}) {
         SCOPED_TRACE(Hex(source));
         EXPECT_EQ(0, Convert("t.csv", source));
-        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().GetLastError());
+        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().lastError);
 
         const Bytes body = Concat({{0xE4, 0x04, 0, 0, 0, 0}, CheckedTime(), {0, 0, 0, 0}, {0x01, 0x00, 0x74, 0x00}});
         ASSERT_EQ(kHeader + body.size(), out_.size());
@@ -334,7 +343,7 @@ TEST_F(CnvCsvTest, RecordsThatDoNotFitTheFirstLineFailWithSix)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(0, Convert("t.csv", c.source));
-        EXPECT_EQ(kCnvErrOther, ConverterState::Instance().GetLastError());
+        EXPECT_EQ(kCnvErrOther, ConverterState::Instance().lastError);
     }
     // Lines that all fit still convert.
     EXPECT_EQ(1, Convert("t.csv", Ascii(wide + "\n" + wide + "\n")));
@@ -344,15 +353,15 @@ TEST_F(CnvCsvTest, MissingSourceFailsWithSixAndABlankHeader)
 {
     const int32_t result = ConvertCsvToTq3(dir_.WideFile("none.csv"), dir_.WideFile("out.tq3"));
     EXPECT_EQ(0, result);
-    EXPECT_EQ(kCnvErrOther, ConverterState::Instance().GetLastError());
+    EXPECT_EQ(kCnvErrOther, ConverterState::Instance().lastError);
     const Bytes out = ReadBytes(dir_.File("out.tq3"));
     ASSERT_GE(out.size(), kHeader);
     Bytes blank(kHeader, 0);
     const Bytes start = {0x90, 0x80, 0x37, 0x45, 0x30};
     std::copy(start.begin(), start.end(), blank.begin());
     EXPECT_EQ(Hex(blank), Hex(Bytes(out.begin(), out.begin() + kHeader)));
-    ASSERT_FALSE(messages_.messages.empty());
-    EXPECT_EQ(u"ファイル " + dir_.WideFile("none.csv") + u" が開けません", messages_.messages.front());
+    ASSERT_FALSE(messages_->messages.empty());
+    EXPECT_EQ(u"ファイル " + dir_.WideFile("none.csv") + u" が開けません", messages_->messages.front());
 }
 
 TEST_F(CnvCsvTest, BlankLinesAreNotCountedAsRecords)

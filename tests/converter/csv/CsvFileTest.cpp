@@ -9,7 +9,6 @@
 
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "csv/CsvFile.h"
 
 #include "platform/ConverterExports.h"
@@ -71,7 +70,7 @@ TEST_P(CsvSplitTest, GivesTheFieldsOfEachLine)
     WriteBytes(dir_.File("db.txt"), Utf16File(c.text));
     const CCsvFile csv(c.tabToComma, dir_.WideFile("db.txt"));
 
-    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().GetLastError());
+    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().lastError);
     EXPECT_EQ(c.fieldCount, csv.RawFieldCount());
     ASSERT_EQ(static_cast<int64_t>(c.lines.size()), csv.RawLineCount());
     for (size_t i = 0; i < c.lines.size(); ++i) {
@@ -104,10 +103,10 @@ TEST_F(CsvFileTest, QuoteStillOpenAtTheEndFailsAndKeepsNoRecord)
     };
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(platform::Utf16ToUtf8(text));
-        ConverterState::Instance().SetLastError(kCnvErrNone);
+        ConverterState::Instance().lastError = kCnvErrNone;
         WriteBytes(dir_.File("open.txt"), Utf16File(text));
         const CCsvFile csv(false, dir_.WideFile("open.txt"));
-        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().GetLastError());
+        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().lastError);
         EXPECT_EQ(0, csv.RawLineCount());
         EXPECT_EQ(0, csv.RawFieldCount());
     }
@@ -193,16 +192,16 @@ TEST_F(CsvFileTest, OddTrailingByteIsNoCharacter)
     const CCsvFile csv(false, dir_.WideFile("odd.txt"));
     ASSERT_EQ(1, csv.RawLineCount());
     EXPECT_EQ(u"b", csv.Field(0, 1));
-    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().GetLastError());
+    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().lastError);
 }
 
 TEST_F(CsvFileTest, TextThatCannotBeOpenedSetsLastErrorOne)
 {
     for (const std::u16string& path : {std::u16string(), dir_.WideFile("missing.txt"), dir_.WideFile("")}) {
         SCOPED_TRACE(platform::Utf16ToUtf8(path));
-        ConverterState::Instance().SetLastError(kCnvErrNone);
+        ConverterState::Instance().lastError = kCnvErrNone;
         const CCsvFile csv(false, path);
-        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().GetLastError());
+        EXPECT_EQ(kCnvErrCsvRead, ConverterState::Instance().lastError);
         EXPECT_EQ(0, csv.GetLineCount());
         EXPECT_EQ(0, csv.GetFieldCount());
     }

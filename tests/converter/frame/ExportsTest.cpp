@@ -3,7 +3,9 @@
 // file, and paths through the narrow forms.
 #include "TestProfile.h"
 
+#include "BmpFile.h"
 #include "Bytes.h"
+#include "CaptureStderr.h"
 #include "Files.h"
 #include "MessageCatcher.h"
 #include "PackageBytes.h"
@@ -14,14 +16,19 @@
 #include "text/CnvChar.h"
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "text/FontInfo.h"
 #include "layout/reader/PaperTbl.h"
+#include "layout/reader/LayoutState.h"
+#include "layout/reader/LyfFile.h"
+#include "bitmap/Dib.h"
+#include "core/MessageSink.h"
 
 #include "platform/ConverterExports.h"
 #include "platform/IFontList.h"
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -39,7 +46,6 @@ protected:
     void TearDown() override
     {
         sink_.reset();
-        FontInfo::SetSource(nullptr);
         ResetConverterState();
     }
     std::optional<MessageCatcher> sink_;
@@ -176,16 +182,68 @@ TEST_F(ExportsTest, InitializeResetsTheLanguageAndStartsTheFontListAfresh)
     EXPECT_EQ(u"Mono", FontInfo::At(2).Name());
 }
 
+class OneFont : public platform::IFontList {
+public:
+    void Enumerate(const std::function<bool(const platform::FontFace&)>& onFace) override
+    {
+        onFace({u"Only Here Grotesk", 0x20});
+    }
+};
+
+// Every part set the way the converter sets it, then one reset: each room reads its
+// part as after loading, the borrowed sink and font source included.
 TEST_F(ExportsTest, ResetPutsTheStateBackAsAfterLoading)
 {
+    OneFont fonts;
+    FontInfo::SetSource(&fonts);
+    ASSERT_EQ(1, InitializeW(u"4537"));
     ASSERT_EQ(1, QueryInfo(6, '2', 0));
     SetConverterLastError(17);
-    ConverterState::Instance().SetObjectSkipped(true);
+    ConverterState::Instance().objectSkipped = true;
+    const bool family = ActiveProfile().IsSecondFamily();
+    CCnvChar::SetSecondFamily(!family);
+    CPaperTbl::AddRecords(FileRecords({{.id = 1, .width = 576, .top = 20, .bottom = 40}}), 1);
+    BmpFile bmp;
+    bmp.width = 1;
+    bmp.height = 1;
+    bmp.palette = {kWhite, kBlack}; // colour 0 white: a set bit prints
+    bmp.pixels = Bytes(4, 0);
+    WriteBytes(File("in.bmp"), bmp.Build());
+    ASSERT_TRUE(CDib().Load(WideFile("in.bmp")));
+    CLayoutState::SetPrintArea({1, 2, 3, 4});
+    CLayoutState::AddImageLink(300);
+    WriteText(File("in.lyf"), "[Template]\nTextNum=1\n[Text1]\nFont=Sans,1,2\n");
+    CLyfFile layout(WideFile("in.lyf"), WideFile("in.lyf"));
+    layout.SetIndex(LyfObjectKind::Text, 1);
+    ASSERT_EQ(u"Sans", layout.GetFont().face);
+    ASSERT_EQ(1, FontInfo::Count());
+    ASSERT_EQ(1, CDib::Polarity());
+
     ResetConverterState();
+
     EXPECT_EQ(0, MvGetLastError());
-    EXPECT_FALSE(ConverterState::Instance().GetObjectSkipped());
+    EXPECT_FALSE(ConverterState::Instance().objectSkipped);
     EXPECT_EQ(0, CCnvChar::State().languageMode);
     EXPECT_EQ(0, CCnvChar::State().systemCodePage);
+    EXPECT_EQ(family, CCnvChar::IsSecondFamily()) << "the family comes from the build again";
+    EXPECT_EQ(0, FontInfo::Count());
+    FontInfo::StartAfresh();
+    EXPECT_EQ(nullptr, FontInfo::Find(u"Only Here Grotesk")) << "the next listing reads the system's fonts";
+    EXPECT_EQ(0, CPaperTbl::GetEntryCount());
+    std::array<uint8_t, CPaperTbl::kRecordSize> record{};
+    record.fill(0xAA);
+    CPaperTbl(1).CopyRecord(record);
+    EXPECT_EQ((std::array<uint8_t, CPaperTbl::kRecordSize>{}), record) << "no bytes of the old records";
+    EXPECT_EQ(0, CDib::Polarity());
+    EXPECT_EQ(LyfRect{}, CLayoutState::PrintArea());
+    EXPECT_TRUE(CLayoutState::ImageLinks().empty());
+    EXPECT_TRUE(CMyIniFile::ProfilePath().empty());
+    EXPECT_TRUE(CMyIniFile::SourcePath().empty());
+    EXPECT_TRUE(CLyfFile().GetTemplateString(u"TextNum").empty()) << "no layout is open";
+    EXPECT_TRUE(ConverterState::Instance().layout.font.face.empty());
+    const std::string said = CaptureStderr(File("stderr.txt"), [] { ShowMessage(u"after the reset"); });
+    EXPECT_EQ("after the reset\n", said);
+    EXPECT_TRUE(sink_->messages.empty()) << "the test's sink is no longer installed";
 }
 
 TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
@@ -227,7 +285,7 @@ TEST_F(ExportsTest, LayoutAndMessageChecksComeBeforeTheTemplateFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const ScopedTestProfile profile(c.profile);
-        CPaperTbl::ResetTable();
+        ConverterState::Instance().paperTable = {};
         if (c.papers) CPaperTbl::AddRecords(FileRecords({{.id = 1, .width = 576, .top = 20, .bottom = 40}}), 1);
         const std::string source = File(c.layout ? "in.lyf" : "in.vmt");
         const std::string target = File("out.tq3");

@@ -6,7 +6,7 @@
 #include "text/CnvChar.h"
 #include "layout/CnvLyfFmt.h"
 #include "layout/CnvLyfSplFmt.h"
-#include "frame/ConverterReset.h"
+#include "core/ConverterState.h"
 
 #include <gtest/gtest.h>
 

@@ -93,11 +93,11 @@ TEST_F(CnvLyfTextBufTest, ObjectsBegunOnlyBelowTheirBoundAndLeftOutWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         objects.textPadding = {c.padding};
-        ConverterState::Instance().SetObjectSkipped(false);
+        ConverterState::Instance().objectSkipped = false;
         const Result r = Write("TextNum=2\nBarcodeNum=1\n2DBarcodeNum=1\n");
         EXPECT_EQ(c.written, r.written);
         // An object left out is reported as dropped.
-        EXPECT_EQ(c.written.Total() < 4, ConverterState::Instance().GetObjectSkipped());
+        EXPECT_EQ(c.written.Total() < 4, ConverterState::Instance().objectSkipped);
         EXPECT_EQ(static_cast<uint32_t>(c.written.Total()), r.objectCount);
         const Bytes head = Concat({WordBytes({0xA100, 0, 0xB100, 0}), Bytes(c.padding, 0xEE)});
         ASSERT_EQ(head.size() + c.tail.size(), r.section.size());

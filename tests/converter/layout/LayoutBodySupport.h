@@ -15,7 +15,6 @@
 
 #include "layout/CnvLyfSplFmt.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "layout/LayoutCounts.h"
 #include "layout/ILayoutObjects.h"
 #include "layout/reader/LayoutPaper.h"
@@ -134,11 +133,7 @@ protected:
         ResetConverterState();
         TempFolderTest::SetUp();
     }
-    void TearDown() override
-    {
-        ResetConverterState();
-        platform::ForgetProfileCache();
-    }
+    void TearDown() override { ResetConverterState(); }
 
     // Writes `text` as the layout `name` and opens a reader on it.
     CLyfFile Open(const std::string& text, const std::string& name = "label.lyf")

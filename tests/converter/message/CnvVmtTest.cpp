@@ -7,7 +7,6 @@
 #include "text/CnvChar.h"
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "message/VmtFile.h"
 
 #include "platform/ConverterExports.h"
@@ -58,7 +57,7 @@ TEST_F(CnvVmtTest, WholeFileOfOneSelectedMessage)
     SetMode(CCnvChar::Latin, 1252);
     ASSERT_EQ(1, Convert("ab.vmt", Ascii("[Message]\r\nPrinterID=4537\r\n"
                                          "[MsgData1]\r\nSelected=1\r\nPrintMsg=AB\r\nDispMsg=AB\r\n")));
-    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().GetLastError());
+    EXPECT_EQ(kCnvErrNone, ConverterState::Instance().lastError);
 
     const Bytes firstMessage = Concat({
         {0x01, 0x00}, // selected

@@ -3,6 +3,7 @@
 // Needs the converter core.
 #pragma once
 
+#include "core/ConverterState.h"
 #include "text/CnvChar.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@ enum Family { First, Second };
 
 class CharacterCodesTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        CCnvChar::ResetState();
-        CCnvChar::SetSecondFamily(false);
-    }
+    void TearDown() override { ResetConverterState(); }
 
     static void Set(Family family, int32_t mode, uint16_t codePage)
     {

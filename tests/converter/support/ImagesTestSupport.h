@@ -9,7 +9,6 @@
 #include "TempFolder.h"
 
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "layout/reader/LayoutState.h"
 #include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"

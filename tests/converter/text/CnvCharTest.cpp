@@ -1,6 +1,7 @@
 // Printer character codes, display codes, barcode bytes and the language state,
 // against the values of the printer's code tables; and the second family's codes
 // beside the first's.
+#include "core/ConverterState.h"
 #include "text/CnvChar.h"
 #include "writers/Tq3File.h"
 
@@ -406,7 +407,7 @@ TEST_F(CnvCharTest, SetLanguageStoresTheAnsiCodePageAndTheMode)
     };
     for (const auto& c : cases) {
         cnvtest::ScopedLocale locale(c.locale);
-        CCnvChar::ResetState();
+        ResetConverterState();
         CCnvChar::SetLanguage(c.argument);
         EXPECT_EQ(CCnvChar::State().languageMode, c.mode) << c.locale;
         EXPECT_EQ(cnv.GetCodePage(), c.codePage) << c.locale;
@@ -416,7 +417,7 @@ TEST_F(CnvCharTest, SetLanguageStoresTheAnsiCodePageAndTheMode)
     EXPECT_EQ(CCnvChar::State().languageMode, CCnvChar::Latin);
     EXPECT_EQ(cnv.GetCodePage(), 1252);
     CCnvChar::State().languageMode = CCnvChar::Japanese;
-    CCnvChar::ResetState();
+    ResetConverterState();
     EXPECT_EQ(CCnvChar::State().languageMode, CCnvChar::Latin);
     EXPECT_EQ(cnv.GetCodePage(), 0);
 }

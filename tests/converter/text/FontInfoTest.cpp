@@ -1,6 +1,7 @@
 // The font list: at most 200 faces, names cut to 31 units, family bits, lookup;
 // and the fontconfig source behind it.
 #include "text/FontInfo.h"
+#include "core/ConverterState.h"
 
 #include "Utf16.h"
 #include "platform/FontList.h"
@@ -30,14 +31,10 @@ class FontInfoTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        FontInfo::Reset();
+        ResetConverterState();
         FontInfo::SetSource(&source);
     }
-    void TearDown() override
-    {
-        FontInfo::SetSource(nullptr);
-        FontInfo::Reset();
-    }
+    void TearDown() override { ResetConverterState(); }
     void Offer(size_t count)
     {
         for (size_t i = 0; i < count; ++i)
@@ -84,7 +81,7 @@ TEST_F(FontInfoTest, OnlyResetEmptiesTheList)
     FontInfo().Enumerate();
     FontInfo().Enumerate(); // appends: 150 + 50
     EXPECT_EQ(FontInfo::Count(), 200);
-    FontInfo::Reset();
+    ResetConverterState();
     EXPECT_EQ(FontInfo::Count(), 0);
     EXPECT_EQ(FontInfo::Find(u"Face 0"), nullptr);
 }

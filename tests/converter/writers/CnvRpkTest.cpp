@@ -11,7 +11,6 @@
 #include "writers/CnvRpk.h"
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 
 #include "platform/ConverterExports.h"
 

@@ -9,7 +9,6 @@
 
 #include "text/CnvChar.h"
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "writers/Tq3File.h"
 
 #include <fcntl.h>

@@ -121,7 +121,7 @@ TEST_F(CnvLyfImgTest, AnImageThatCannotBeLoadedEndsTheSection)
     };
     for (const char* line : secondImage) {
         SCOPED_TRACE(line);
-        ConverterState::Instance().SetLastError(0);
+        ConverterState::Instance().lastError = 0;
         CLyfFile layout = OpenLayout(std::string("[Template]\nUnit=203\nImageNum=3\n"
                                                  "[Image1]\nRect=10,20,13,22\nImageFile=a.bmp\n"
                                                  "[Image2]\nRect=10,40,13,42\n") +

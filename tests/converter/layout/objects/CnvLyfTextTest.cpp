@@ -168,9 +168,9 @@ TEST_F(TextRecords, NothingButTheFieldMarksPassTheSectionBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " " << c.text);
-        ConverterState::Instance().SetObjectSkipped(false);
+        ConverterState::Instance().objectSkipped = false;
         EXPECT_EQ(c.words, Records(c.text, c.before));
-        EXPECT_EQ(c.cut, ConverterState::Instance().GetObjectSkipped());
+        EXPECT_EQ(c.cut, ConverterState::Instance().objectSkipped);
     }
 }
 

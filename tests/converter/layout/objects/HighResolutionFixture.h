@@ -3,7 +3,6 @@
 // state as after loading.
 #include "ObjectsTestSupport.h"
 
-#include "frame/ConverterReset.h"
 #include "profiles/BuildProfile.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,7 @@ protected:
     void SetUp() override
     {
         ObjectsFixture::SetUp();
-        ResetConverterState(); // as after loading: the character codes know the build's family
+        CCnvChar::State() = {}; // the character codes as after loading, not the objects' 1252
         ASSERT_EQ(300, ActiveProfile().resolution);
         ASSERT_TRUE(ActiveProfile().IsSecondFamily());
     }

@@ -12,6 +12,7 @@
 
 #include "text/CnvChar.h"
 #include "core/ConverterFile.h"
+#include "core/ConverterState.h"
 #include "text/FontInfo.h"
 #include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
@@ -47,25 +48,17 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(TempFolderTest::SetUp());
-        CCnvChar::ResetState();
+        ResetConverterState();
         CCnvChar::State().systemCodePage = 1252;
-        FontInfo::Reset();
         FontInfo::SetSource(&fonts_);
     }
-    void TearDown() override
-    {
-        FontInfo::SetSource(nullptr);
-        FontInfo::Reset();
-        CCnvChar::ResetState();
-        CMyIniFile::ResetPaths();
-        platform::ForgetProfileCache();
-    }
+    void TearDown() override { ResetConverterState(); }
 
     // The system's fonts as the test lists them.
     void SetFonts(std::vector<platform::FontFace> faces)
     {
         fonts_.faces = std::move(faces);
-        FontInfo::Reset();
+        FontInfo::StartAfresh();
         FontInfo().Enumerate();
     }
 

@@ -12,6 +12,7 @@
 #include "TempFolder.h"
 
 #include "layout/reader/LyfFile.h"
+#include "core/ConverterState.h"
 #include "core/MyIniFile.h"
 
 #include "platform/CodePage.h"
@@ -29,11 +30,7 @@ using namespace cnvtest;
 // A layout written as plain text; the reader is opened on it as on its UTF-16 copy.
 class LayoutFixture : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        CMyIniFile::ResetPaths();
-        platform::ForgetProfileCache();
-    }
+    void TearDown() override { ResetConverterState(); }
     // Writes `text` as a new layout file and opens a reader on it.
     CLyfFile Open(const std::string& text, const std::string& name = "")
     {

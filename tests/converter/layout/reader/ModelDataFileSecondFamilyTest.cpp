@@ -3,7 +3,6 @@
 #include "LayoutTestSupport.h"
 
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "layout/reader/PaperTbl.h"
 
 #include "platform/ConverterExports.h"

@@ -3,7 +3,6 @@
 #include "LayoutTestSupport.h"
 
 #include "core/ConverterState.h"
-#include "frame/ConverterReset.h"
 #include "layout/reader/ModelDataFile.h"
 #include "layout/reader/PaperTbl.h"
 
@@ -36,8 +35,8 @@ std::vector<int32_t> TableIds(std::initializer_list<int32_t> candidates)
 
 class ModelDataFileTest : public testing::Test {
 protected:
-    void SetUp() override { CPaperTbl::ResetTable(); }
-    void TearDown() override { CPaperTbl::ResetTable(); }
+    void SetUp() override { ResetConverterState(); }
+    void TearDown() override { ResetConverterState(); }
     lyftest::TempFolder dir{"lyfread-"};
 };
 
@@ -69,7 +68,7 @@ TEST_F(ModelDataFileTest, OneFileAddsItsRecordsOnlyWhenWellFormed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CPaperTbl::ResetTable();
+        ResetConverterState();
         lyftest::WriteBytes(dir.File("model.bin"), c.content);
         EXPECT_TRUE(LoadModelData(dir.WideFile("model.bin")));
         EXPECT_EQ(c.ids, TableIds({1, 2}));

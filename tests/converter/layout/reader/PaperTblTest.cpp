@@ -16,8 +16,8 @@ using lyftest::Paper;
 
 class PaperTblTest : public testing::Test {
 protected:
-    void SetUp() override { CPaperTbl::ResetTable(); }
-    void TearDown() override { CPaperTbl::ResetTable(); }
+    void SetUp() override { ResetConverterState(); }
+    void TearDown() override { ResetConverterState(); }
 
     static void Add(const std::vector<Paper>& papers)
     {
@@ -113,7 +113,7 @@ TEST_F(PaperTblTest, MergingReplacesByKeyAndAppendsNewPapers)
     EXPECT_EQ(2, CPaperTbl(3).GetIndex());
 
     // Within one call too, the later of two equal keys wins.
-    CPaperTbl::ResetTable();
+    ResetConverterState();
     Add({{6, 1, 1, 1, 1, 0}, {6, 2, 2, 2, 2, 0}});
     EXPECT_EQ(1, CPaperTbl::GetEntryCount());
     EXPECT_EQ(2, CPaperTbl(6).GetPrintWidth());
