@@ -22,6 +22,26 @@
 
 namespace {
 
+// The ports of a queue, and what their real objects are and answer when ready.
+struct RealCase {
+    const char* port; // null: no such queue
+    std::function<bool(IStatus*)> isExpectedKind;
+    int32_t ready;
+};
+
+std::vector<RealCase> RealCases()
+{
+    return {
+        {"USB001", [](IStatus* s) { return dynamic_cast<CStatus_usb*>(s) != nullptr; }, -1},
+        // The SNMP library does not lie beside this test program.
+        {"IP_printer", [](IStatus* s) { return dynamic_cast<CStatus_snmp*>(s) != nullptr; }, 114},
+        {"IP_noaddress", [](IStatus* s) { return dynamic_cast<CStatus_snmp*>(s) != nullptr; }, 114},
+        {"usb001", [](IStatus* s) { return dynamic_cast<CStatus_unsupported*>(s) != nullptr; }, 105},
+        {"LPT1:", [](IStatus* s) { return dynamic_cast<CStatus_unsupported*>(s) != nullptr; }, 105},
+        {nullptr, [](IStatus* s) { return dynamic_cast<CStatus_unavailable*>(s) != nullptr; }, 300},
+    };
+}
+
 class CStatus_printerTest : public QueueImageTest {
 protected:
     // Makers that note what they make and hand out fakes answering 4000
@@ -43,6 +63,20 @@ protected:
         status->journal = &journal_;
         made_ = status.get();
         return status;
+    }
+
+    // The real object of each case's queue, made with the program's own makers.
+    void ForEachRealStatus(const std::function<void(const RealCase&, IStatus&)>& check)
+    {
+        AddTcpPort("IP_printer", "127.0.0.9");
+        AddTcpPort("IP_noaddress", "");
+        for (const RealCase& c : RealCases()) {
+            SCOPED_TRACE(c.port == nullptr ? "(no queue)" : c.port);
+            if (c.port != nullptr) AddQueue("Label", c.port);
+            const std::unique_ptr<IStatus> status = CStatus_printer::ForQueue(c.port == nullptr ? "Missing" : "Label");
+            ASSERT_NE(status, nullptr);
+            check(c, *status);
+        }
     }
 
     Journal journal_;
@@ -216,58 +250,26 @@ TEST_F(CStatus_printerTest, TheRunOwnsTheMadeObject)
     EXPECT_EQ(journal_, Journal{"delete"});
 }
 
-// The ports of a queue, and what their real objects are and answer when ready.
-struct RealCase {
-    const char* port; // null: no such queue
-    std::function<bool(IStatus*)> isExpectedKind;
-    int32_t ready;
-};
-
-std::vector<RealCase> RealCases()
-{
-    return {
-        {"USB001", [](IStatus* s) { return dynamic_cast<CStatus_usb*>(s) != nullptr; }, -1},
-        // The SNMP library does not lie beside this test program.
-        {"IP_printer", [](IStatus* s) { return dynamic_cast<CStatus_snmp*>(s) != nullptr; }, 114},
-        {"IP_noaddress", [](IStatus* s) { return dynamic_cast<CStatus_snmp*>(s) != nullptr; }, 114},
-        {"usb001", [](IStatus* s) { return dynamic_cast<CStatus_unsupported*>(s) != nullptr; }, 105},
-        {"LPT1:", [](IStatus* s) { return dynamic_cast<CStatus_unsupported*>(s) != nullptr; }, 105},
-        {nullptr, [](IStatus* s) { return dynamic_cast<CStatus_unavailable*>(s) != nullptr; }, 300},
-    };
-}
-
 TEST_F(CStatus_printerTest, RealObjectsAnswerForTheQueue)
 {
-    AddTcpPort("IP_printer", "127.0.0.9");
-    AddTcpPort("IP_noaddress", "");
-    for (const RealCase& c : RealCases()) {
-        SCOPED_TRACE(c.port == nullptr ? "(no queue)" : c.port);
-        if (c.port != nullptr) AddQueue("Label", c.port);
-        const std::unique_ptr<IStatus> status = CStatus_printer::ForQueue(c.port == nullptr ? "Missing" : "Label");
-        ASSERT_NE(status, nullptr);
-        EXPECT_TRUE(c.isExpectedKind(status.get()));
-        EXPECT_EQ(status->IsSnmpLibReady(), c.ready);
-    }
+    ForEachRealStatus([](const RealCase& c, IStatus& status) {
+        EXPECT_TRUE(c.isExpectedKind(&status));
+        EXPECT_EQ(status.IsSnmpLibReady(), c.ready);
+    });
 }
 
 // Nothing stands between the operations and the object a queue gets: each of them
 // refuses a missing argument itself, and follows no null pointer.
 TEST_F(CStatus_printerTest, EveryObjectAQueueCanGetRefusesAMissingArgument)
 {
-    AddTcpPort("IP_printer", "127.0.0.9");
-    AddTcpPort("IP_noaddress", "");
-    for (const RealCase& c : RealCases()) {
-        SCOPED_TRACE(c.port == nullptr ? "(no queue)" : c.port);
-        if (c.port != nullptr) AddQueue("Label", c.port);
-        const std::unique_ptr<IStatus> status = CStatus_printer::ForQueue(c.port == nullptr ? "Missing" : "Label");
-        ASSERT_NE(status, nullptr);
+    ForEachRealStatus([](const RealCase&, IStatus& status) {
         for (const Operation& op : Operations()) {
             SCOPED_TRACE(op.name);
             if (op.callWithoutArgument) {
-                EXPECT_NE(op.callWithoutArgument(*status), kResultSuccess);
+                EXPECT_NE(op.callWithoutArgument(status), kResultSuccess);
             }
         }
-    }
+    });
 }
 
 } // namespace
