@@ -41,7 +41,7 @@ PY
 
   # One whole run in a fresh machine: its seconds on stdout.
   run_one() {
-    local kind=$1 n=$2 image="$work/run$2-$1" start end
+    local kind=$1 image="$work/run$2-$1" start end
     mkdir -p "$image/system" "$image/home" "$image/tmp"
     local env=(env -i "PATH=$PATH" "HOME=$image/home" "XDG_CONFIG_HOME=$image/home/.config"
                "XDG_DATA_HOME=$image/home/.local/share" "XDG_CACHE_HOME=$image/home/.cache"

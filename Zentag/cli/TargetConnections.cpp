@@ -43,7 +43,7 @@ bool BuildTargetConnections(const CommandArgs& args, int argc, const CConsoleWri
         }
         out->dataPort = MakeOrNull<CPort_Printer>(args.printer);
         out->firmwarePort = MakeOrNull<CPort_Firm>(args.printer);
-        out->status = MakeOrNull<CStatus_printer>(args.printer);
+        out->status = CStatus_printer::ForQueue(args.printer);
         out->vireon = MakeOrNull<Vireon>(args.printer, args.secure_transfer_password, false);
         return true;
     }

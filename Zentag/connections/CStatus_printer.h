@@ -1,21 +1,20 @@
 #pragma once
-// The status object of a print-queue target. The queue only names the printer: the
-// constructor looks up the queue's port once (ResolveQueuePort, which also chooses
-// the firmware port's channel) and makes the status object that reaches the printer
-// behind it: SNMP for a standard TCP/IP port, USB for a "USB..." port, otherwise the
-// unsupported object. Every operation is then passed to that inner object after the
-// forwarding object's own availability and argument tests.
-#include <cstdint>
+// The status object of a print-queue target. The queue only names the printer: its
+// port is looked up once (ResolveQueuePort, which also chooses the firmware port's
+// channel) and the status object that reaches the printer behind it is made once:
+// SNMP for a standard TCP/IP port, USB for a "USB..." port, the unsupported object
+// for any other port, and the unavailable object for a queue without a port or
+// whose object could not be made. The run holds the chosen object itself, so the
+// operations ask it directly; there is no layer between them to forward through.
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "connections/IStatus.h"
 
-class CStatus_printer final : public IStatus {
+class CStatus_printer {
 public:
-    // How the inner objects are made; tests hand in their own.
+    // How the objects for a port are made; tests hand in their own.
     struct StatusMakers {
         std::function<std::unique_ptr<IStatus>(const std::string& address)> snmp;
         std::function<std::unique_ptr<IStatus>(const std::string& queue)> usb;
@@ -24,59 +23,10 @@ public:
     // CStatus_snmp for the address, CStatus_usb for the queue, CStatus_unsupported.
     static StatusMakers DefaultMakers();
 
-    explicit CStatus_printer(std::string queue);
-    CStatus_printer(std::string queue, const StatusMakers& makers);
-    ~CStatus_printer() override;
+    // The status object for `queue`; null only when not even the unavailable
+    // object could be made (no memory).
+    static std::unique_ptr<IStatus> ForQueue(const std::string& queue);
+    static std::unique_ptr<IStatus> ForQueue(const std::string& queue, const StatusMakers& makers);
 
-    int32_t QueryStatus(int32_t* state) override;
-    int32_t QueryTrStatus(uint8_t* status) override;
-    int32_t QueryMediaInfo(MediaInfo* info) override;
-    int32_t QuerySeriesAndModelCode(char* series, char* model) override;
-    int32_t QueryFontList(std::vector<UserFontEntry>* fonts) override;
-    int32_t QueryTq3Headers(std::vector<Tq3HeaderInfo>* headers) override;
-    int32_t QueryDeviceName(std::string* name) override;
-    int32_t QueryFirmwareVersion(std::string* version) override;
-    int32_t QueryFirmwareVersionFromTq3(std::string* version) override;
-    int32_t QueryCountryCode(std::string* country) override;
-    int32_t QueryMDMDirectMode(std::string* value) override;
-    int32_t QueryMDMServerName(std::string* value) override;
-    int32_t QueryMDMServerPort(std::string* value) override;
-    int32_t QuerySntpServerState(std::string* value) override;
-    int32_t QueryMDMModeState(std::string* value) override;
-    int32_t QueryMDMCommunicationState(std::string* value) override;
-    int32_t QueryTotalPageCount(std::string* value) override;
-    int32_t QueryNodeName(std::string* name) override;
-    int32_t QueryFontSupportStatus(uint8_t* status) override;
-    int32_t QueryMemory(uint32_t* bytes, int kind) override;
-    int32_t ReadBuffer(uint8_t* buffer, uint32_t* count) override;
-    int32_t ReadFileStatusInfo(uint8_t* status, uint64_t timeoutMs) override;
-    int32_t ReadFileStatusInfoDefault(uint8_t* status) override;
-    int32_t QueryClientCertificates(int* count, std::vector<std::string>* names,
-                                    std::vector<std::string>* validity) override;
-    int32_t QueryCaCertificates(int* count, std::vector<std::string>* names,
-                                std::vector<std::string>* validity) override;
-    int32_t RemoveClientCertificate(const std::string& index) override;
-    int32_t RemoveCaCertificate(const std::string& index) override;
-    int32_t QueryClientCertificateStatus(int* result) override;
-    int32_t QueryCaCertificateStatus(int* result) override;
-    int32_t QueryHttpSupport(int* supported) override;
-    int32_t QueryHttpLoginMode(int* mode) override;
-    void ClearStatusCache() override;
-    int32_t IsSnmpLibReady() override;
-    // Reaches the SNMP object of a queue on a standard TCP/IP port; a USB or
-    // unsupported inner object answers with the interface's "not served" (0).
-    int32_t QueryHrPrinterStatus(int* value) override;
-    // The inner object's answer.
-    int32_t CertificateSupport() override;
-
-    bool IsAvailable() const { return available_; }
-    const std::string& Printer() const { return printer_; }
-
-private:
-    // The inner object while available, else null.
-    IStatus* Inner() const { return available_ ? inner_.get() : nullptr; }
-
-    bool available_ = false;
-    std::string printer_;
-    std::unique_ptr<IStatus> inner_;
+    CStatus_printer() = delete;
 };

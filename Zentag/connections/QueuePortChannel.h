@@ -1,6 +1,6 @@
 #pragma once
 // Which channel reaches the printer behind a print queue. The firmware port (data)
-// and the forwarding status object (status) both decide through this one function,
+// and the queue's status object (CStatus_printer) both decide through this one function,
 // so that a queue's data and its status never take different channels. A port the
 // standard TCP/IP monitor knows is taken as networked before its name is looked at:
 // that key is the monitor's own record of the port, while "USB" in the name is only

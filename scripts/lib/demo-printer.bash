@@ -12,6 +12,7 @@ demo_printer_pid=
 demo_printer_snmp_port=16100
 
 demo_printer_start() {
+  : "${top:?demo-printer.bash: top must name the repository}"
   local work=$1 lock_dir=${ZENTAG_LOOPBACK_LOCK_DIR:-/tmp/zentag-loopback-locks} mask
   # Every user's runs share the lock files, as the tests' harness makes them.
   mask=$(umask)

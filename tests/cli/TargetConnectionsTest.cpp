@@ -9,7 +9,6 @@
 #include "connections/CPort_Firm.h"
 #include "connections/CPort_Lan9100.h"
 #include "connections/CPort_Printer.h"
-#include "connections/CStatus_printer.h"
 #include "connections/CStatus_snmp.h"
 #include "connections/Vireon.h"
 #include "cli/TargetConnections.h"
@@ -48,10 +47,8 @@ TEST_F(TargetConnectionsTest, PrintQueueGetsItsForwardingObjectsAndWinsOverAnAdd
     EXPECT_EQ(printed_, "");
     EXPECT_NE(dynamic_cast<CPort_Printer*>(objects_.dataPort.get()), nullptr);
     EXPECT_NE(dynamic_cast<CPort_Firm*>(objects_.firmwarePort.get()), nullptr);
-    auto* status = dynamic_cast<CStatus_printer*>(objects_.status.get());
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->Printer(), "Label");
-    EXPECT_TRUE(status->IsAvailable());
+    // The status object of the queue's port itself.
+    EXPECT_NE(dynamic_cast<CStatus_snmp*>(objects_.status.get()), nullptr);
     // Made for the queue, not the address: the queue's port gives the host.
     auto* vireon = dynamic_cast<Vireon*>(objects_.vireon.get());
     ASSERT_NE(vireon, nullptr);

@@ -1,4 +1,4 @@
-// What the firmware port and the forwarding status object write to the debug log.
+// What the firmware port and the status object of a queue write to the debug log.
 // One test in a binary of its own: the log lies beside the test program, and no
 // other test writes into it meanwhile.
 #include <gtest/gtest.h>
@@ -83,32 +83,26 @@ TEST_F(FirmwareForwardingLogTest, FirmwarePortAndForwardingStatusLogWhatTheyDo)
          {"*ERR: Filed to create a firmware port.\n", "CPort_Firm::Read Called.\n", "CPort_Firm::SendFile Called.\n"},
          {"OpenPort."}},
         {"status of a queue that does not exist",
-         [&] {
-             CStatus_printer status("Nowhere");
-             status.IsSnmpLibReady();
-         },
+         [&] { CStatus_printer::ForQueue("Nowhere")->IsSnmpLibReady(); },
          {"Cannot get printer port for Nowhere.\n", "*ERR - Printer not available.\n"},
          {}},
         {"status of a queue on LPT1:",
-         [&] { CStatus_printer status("OnLpt"); },
+         [&] { CStatus_printer::ForQueue("OnLpt"); },
          {"*ERR - Unsupported port LPT1:.\n"},
          {"Failed to init"}},
         {"status object that could not be made",
-         [&] { CStatus_printer status("OnUsb", none); },
+         [&] { CStatus_printer::ForQueue("OnUsb", none); },
          {"*ERR - Failed to init class for port USB001.\n"},
          {}},
         {"missing pointer",
-         [&] {
-             CStatus_printer status("OnLpt");
-             status.QueryStatus(nullptr);
-         },
+         [&] { CStatus_printer::ForQueue("OnUsb")->QueryStatus(nullptr); },
          {"*ERR: Invalid arguments.\n"},
          {}},
         {"certificate arguments are refused silently",
          [&] {
-             CStatus_printer status("OnLpt");
-             status.RemoveCaCertificate("");
-             status.QueryCaCertificateStatus(nullptr);
+             const auto status = CStatus_printer::ForQueue("OnLpt");
+             status->RemoveCaCertificate("");
+             status->QueryCaCertificateStatus(nullptr);
          },
          {},
          {"Invalid arguments", "not available"}},

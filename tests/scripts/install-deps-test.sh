@@ -48,8 +48,8 @@ asked_for() {
 # compiler, the program's libraries and python3 for the demo printer, and no test tool.
 cases=(
   "|cmake ninja-build g++ libcups2-dev libcurl4-openssl-dev python3|libgtest-dev cups openssl clang-tidy clang-format ccache"
-  "--test|cmake libgtest-dev libgmock-dev cups openssl python3|clang-tidy clang-format ccache debhelper"
-  "--ci|cmake libgtest-dev cups clang-tidy clang-format ccache debhelper dpkg-dev|clang"
+  "--test|cmake libgtest-dev libgmock-dev cups openssl python3|clang-tidy clang-format ccache debhelper shellcheck"
+  "--ci|cmake libgtest-dev cups clang-tidy clang-format shellcheck ccache debhelper dpkg-dev|clang"
   "--fuzz|libgtest-dev clang libclang-rt-14-dev|clang-tidy ccache"
   "--bench|libgtest-dev netcat-openbsd|clang-tidy"
 )
