@@ -95,6 +95,20 @@ protected:
         return lines.empty() ? std::string() : lines.back();
     }
 
+    // A run whose printer is unplugged after bytes moved: 302 well before the write
+    // time limit, one cause line naming the node, and the port free again.
+    void ExpectUnpluggedRun(const std::vector<std::string>& arguments, const std::string& node)
+    {
+        const harness::RunResult r = RunOn(Channel::UsbQueue, arguments);
+        ASSERT_TRUE(r.exited) << harness::Describe(r);
+        EXPECT_EQ(r.exitStatus, 302 & 0xFF) << harness::Describe(r);
+        EXPECT_EQ(ResultOf(r), LineOf(302));
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("Zentag: " + node + ": printer unplugged or switched off (", 0), 0u) << r.err;
+        EXPECT_LT(r.elapsed, harness::ScaledWait(60000));
+        EXPECT_TRUE(UsbPortLockFree());
+    }
+
 private:
     std::string endpoint_;
 };
@@ -105,7 +119,6 @@ private:
 TEST_F(UsbDeviceFaultsE2ETest, PrinterUnpluggedMidSendEndsTheRunAndSaysWhy)
 {
     const std::string bin = WriteData("big.bin", Data(1000000));
-    const milliseconds bound = harness::ScaledWait(60000);
 
     {
         SCOPED_TRACE("pty");
@@ -115,15 +128,8 @@ TEST_F(UsbDeviceFaultsE2ETest, PrinterUnpluggedMidSendEndsTheRunAndSaysWhy)
         testsupport::PtyPrinter printer(options);
         ASSERT_TRUE(printer.Ready());
         UseEndpoint(printer.Node());
-        const harness::RunResult r = RunOn(Channel::UsbQueue, {"/send_bin:" + bin});
-        ASSERT_TRUE(r.exited) << harness::Describe(r);
-        EXPECT_EQ(r.exitStatus, 302 & 0xFF) << harness::Describe(r);
-        EXPECT_EQ(ResultOf(r), LineOf(302));
+        ExpectUnpluggedRun({"/send_bin:" + bin}, printer.Node());
         EXPECT_TRUE(printer.Unplugged());
-        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-        EXPECT_EQ(r.err.rfind("Zentag: " + printer.Node() + ": printer unplugged or switched off (", 0), 0u) << r.err;
-        EXPECT_LT(r.elapsed, bound);
-        EXPECT_TRUE(UsbPortLockFree());
     }
 
     // The simulator pulls its cable after so many bytes and stays down.
@@ -152,14 +158,7 @@ TEST_F(UsbDeviceFaultsE2ETest, PrinterUnpluggedMidSendEndsTheRunAndSaysWhy)
         SCOPED_TRACE(c.what);
         StartPrinter(c.config);
         AllowProtocolErrors(); // the printer goes in the middle of a command
-        const harness::RunResult r = RunOn(Channel::UsbQueue, c.arguments);
-        ASSERT_TRUE(r.exited) << harness::Describe(r);
-        EXPECT_EQ(r.exitStatus, 302 & 0xFF) << harness::Describe(r);
-        EXPECT_EQ(ResultOf(r), LineOf(302));
-        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
-        EXPECT_EQ(r.err.rfind("Zentag: " + socket + ": printer unplugged or switched off (", 0), 0u) << r.err;
-        EXPECT_LT(r.elapsed, bound);
-        EXPECT_TRUE(UsbPortLockFree());
+        ExpectUnpluggedRun(c.arguments, socket);
     }
 }
 
