@@ -4,6 +4,7 @@
 #include "platform/Devices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -92,7 +93,7 @@ struct DeviceFile::Shared {
     Kind kind = Kind::Node;
     std::string endpoint;
     int fd = -1;
-    bool broken = false;
+    std::atomic<bool> broken{false};
     std::mutex readLock;
     std::mutex writeLock;
     std::vector<uint8_t> pending; // the rest of a socket message
@@ -172,17 +173,56 @@ void Record(const DeviceFile::Shared& s, DeviceControl control, uint32_t value)
     g_table.records.push_back({s.endpoint, control, value});
 }
 
+IoResult GoneWith(DeviceFile::Shared& s, int error, uint32_t transferred = 0)
+{
+    s.broken = true;
+    return {IoStatus::Gone, transferred, error};
+}
+
+// What a request of a node that the system refused says: gone, or another failure.
+IoResult NodeFailure(DeviceFile::Shared& s, int error, uint32_t transferred)
+{
+    if (IsDeviceGoneError(error)) return GoneWith(s, error, transferred);
+    return {IoStatus::Failed, transferred, error};
+}
+
+// A node that reads end of file: a hung-up terminal has gone; anything else
+// (/dev/null, an empty packet) only has nothing to say now.
+bool NodeHungUp(int fd)
+{
+    struct pollfd p {
+        fd, POLLIN, 0
+    };
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 IoResult ReadNode(DeviceFile::Shared& s, uint8_t* buffer, uint32_t size, const Deadline& deadline)
 {
+    if (s.broken) return {IoStatus::Gone, 0, ENODEV};
+    bool hungUp = false;
     for (;;) {
         ssize_t n = ::read(s.fd, buffer, size);
-        if (n >= 0) return {IoStatus::Completed, static_cast<uint32_t>(n)};
+        if (n > 0) return {IoStatus::Completed, static_cast<uint32_t>(n)};
+        if (n == 0) {
+            if (NodeHungUp(s.fd)) return GoneWith(s, ENODEV);
+            return {IoStatus::Completed, 0};
+        }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::Failed, 0};
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return NodeFailure(s, errno, 0);
+        if (hungUp) return GoneWith(s, ENODEV);
         int ev = PollUntil(s.fd, POLLIN, deadline);
         if (ev == 0) return {IoStatus::TimedOut, 0};
-        if (ev < 0 || (ev & (POLLERR | POLLNVAL)) != 0) return {IoStatus::Failed, 0};
+        if (ev < 0) return {IoStatus::Failed, 0, errno};
+        // An error or hang-up shows in the next read, with the system's reason.
+        hungUp = (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     }
+}
+
+// A connection that failed is not used again: gone when the peer went away.
+IoResult SocketFailure(DeviceFile::Shared& s, int error)
+{
+    s.broken = true;
+    return {IsDeviceGoneError(error) ? IoStatus::Gone : IoStatus::Failed, 0, error};
 }
 
 IoResult TakePending(DeviceFile::Shared& s, uint8_t* buffer, uint32_t size)
@@ -200,26 +240,20 @@ IoResult TakePending(DeviceFile::Shared& s, uint8_t* buffer, uint32_t size)
 IoResult ReadSocket(DeviceFile::Shared& s, uint8_t* buffer, uint32_t size, const Deadline& deadline)
 {
     if (s.pendingPos < s.pending.size()) return TakePending(s, buffer, size);
-    if (s.broken) return {IoStatus::Failed, 0};
+    if (s.broken) return {IoStatus::Gone, 0, ENODEV};
     for (;;) {
         int ev = PollUntil(s.fd, POLLIN, deadline);
         if (ev == 0) return {IoStatus::TimedOut, 0};
-        if (ev < 0 || (ev & POLLIN) == 0) {
-            s.broken = true;
-            return {IoStatus::Failed, 0};
-        }
+        if (ev < 0) return SocketFailure(s, errno);
+        if ((ev & POLLIN) == 0) return GoneWith(s, ENODEV);
         ssize_t len = ::recv(s.fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
         if (len < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            s.broken = true;
-            return {IoStatus::Failed, 0};
+            return SocketFailure(s, errno);
         }
         if (len == 0) {
             // An empty message, or the end of the connection.
-            if ((ev & POLLHUP) != 0) {
-                s.broken = true;
-                return {IoStatus::Failed, 0};
-            }
+            if ((ev & POLLHUP) != 0) return GoneWith(s, ENODEV);
             char none;
             ssize_t r = ::recv(s.fd, &none, 0, MSG_DONTWAIT);
             (void)r;
@@ -231,18 +265,14 @@ IoResult ReadSocket(DeviceFile::Shared& s, uint8_t* buffer, uint32_t size, const
         }
         if (static_cast<size_t>(len) <= size) {
             ssize_t n = ::recv(s.fd, buffer, static_cast<size_t>(len), MSG_DONTWAIT);
-            if (n < 0) {
-                s.broken = true;
-                return {IoStatus::Failed, 0};
-            }
+            if (n < 0) return SocketFailure(s, errno);
             return {IoStatus::Completed, static_cast<uint32_t>(n)};
         }
         s.pending.resize(static_cast<size_t>(len));
         ssize_t n = ::recv(s.fd, s.pending.data(), s.pending.size(), MSG_DONTWAIT);
         if (n < 0) {
             s.pending.clear();
-            s.broken = true;
-            return {IoStatus::Failed, 0};
+            return SocketFailure(s, errno);
         }
         s.pending.resize(static_cast<size_t>(n));
         s.pendingPos = 0;
@@ -252,6 +282,7 @@ IoResult ReadSocket(DeviceFile::Shared& s, uint8_t* buffer, uint32_t size, const
 
 IoResult WriteNode(DeviceFile::Shared& s, const uint8_t* data, uint32_t size, const Deadline& deadline)
 {
+    if (s.broken) return {IoStatus::Gone, 0, ENODEV};
     uint32_t done = 0;
     while (done < size) {
         ssize_t n = ::write(s.fd, data + done, size - done);
@@ -260,35 +291,37 @@ IoResult WriteNode(DeviceFile::Shared& s, const uint8_t* data, uint32_t size, co
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::Failed, done};
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return NodeFailure(s, errno, done);
         int ev = PollUntil(s.fd, POLLOUT, deadline);
         if (ev == 0) return {IoStatus::TimedOut, done};
-        if (ev < 0 || (ev & (POLLERR | POLLNVAL | POLLHUP)) != 0) return {IoStatus::Failed, done};
+        if (ev < 0) return {IoStatus::Failed, done, errno};
+        if ((ev & POLLOUT) == 0 && (ev & (POLLERR | POLLNVAL | POLLHUP)) != 0) return GoneWith(s, ENODEV, done);
     }
     return {IoStatus::Completed, done};
 }
 
 IoResult WriteSocket(DeviceFile::Shared& s, const uint8_t* data, uint32_t size, const Deadline& deadline)
 {
-    if (s.broken) return {IoStatus::Failed, 0};
+    if (s.broken) return {IoStatus::Gone, 0, ENODEV};
     for (;;) {
         ssize_t n = ::send(s.fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) return {IoStatus::Completed, static_cast<uint32_t>(n)};
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            s.broken = true;
-            return {IoStatus::Failed, 0};
-        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return SocketFailure(s, errno);
         int ev = PollUntil(s.fd, POLLOUT, deadline);
         if (ev == 0) return {IoStatus::TimedOut, 0};
-        if (ev < 0 || (ev & (POLLERR | POLLNVAL | POLLHUP)) != 0) {
-            s.broken = true;
-            return {IoStatus::Failed, 0};
-        }
+        if (ev < 0) return SocketFailure(s, errno);
+        if ((ev & (POLLERR | POLLNVAL | POLLHUP)) != 0) return GoneWith(s, ENODEV);
     }
 }
 
 } // namespace
+
+bool IsDeviceGoneError(int error)
+{
+    return error == ENODEV || error == EIO || error == ENXIO || error == EPIPE || error == ECONNRESET ||
+           error == ENOTCONN;
+}
 
 std::unique_ptr<DeviceFile> DeviceFile::Open(std::string_view devicePath, DeviceAccess access, int* error)
 {

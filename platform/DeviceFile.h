@@ -2,8 +2,10 @@
 // An open device path of the system image (platform/Devices.h): reads and writes
 // with a time limit that behave like overlapped requests waited for with a time
 // limit and cancelled when it runs out. A request that runs out reports TimedOut
-// with the bytes it moved until then; Failed means the endpoint refused it at once
-// (gone, hung up, opened without that access).
+// with the bytes it moved until then; Gone means the device is no longer there
+// (unplugged, switched off, hung up: a new plug is a new node, so nothing on this
+// descriptor can work again); Failed means the endpoint refused it at once for
+// another reason (opened without that access, an error of the system).
 //
 // All handles of the process on one endpoint share one descriptor (the USB printer
 // driver lets a device node be opened only once):
@@ -38,12 +40,17 @@ enum class IoStatus {
     Completed, // the request ended within its time limit
     TimedOut,  // the time limit ran out; the request was cancelled
     Failed,    // the request could not be made
+    Gone,      // the device has gone away
 };
 
 struct IoResult {
     IoStatus status = IoStatus::Failed;
     uint32_t transferred = 0;
+    int error = 0; // Failed and Gone: the system's error (a hang-up is ENODEV)
 };
+
+// True for the errors by which the system says that a device it had is gone.
+bool IsDeviceGoneError(int error);
 
 // The USB printer device controls, by their control codes.
 enum class DeviceControl : uint32_t {

@@ -8,6 +8,9 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 struct Library {
@@ -17,16 +20,21 @@ struct Library {
 
 // Made on first use; its end (library unload, process exit) unlocks a port that a
 // caller left locked.
-rivlet2::CRivletCore& Core()
+Library& State()
 {
     static Library library;
-    return library.core;
+    return library;
 }
 
+rivlet2::CRivletCore& Core() { return State().core; }
+
+// Every call starts with no device failure of its own, so that what
+// QMGetLastDeviceError tells belongs to the call before it.
 template <typename F>
 int Guarded(F&& f) noexcept
 {
     try {
+        State().system.ForgetDeviceFailure();
         return f();
     } catch (...) {
         return RIVLET2_FAILED;
@@ -101,6 +109,21 @@ RIVLET2_API int QMReadFileWithPacketSizeEz(unsigned char* buffer, uint32_t count
                                            uint32_t packetSize)
 {
     return Guarded([&] { return Core().ReadEz(buffer, count, read, timeoutMs, packetSize); });
+}
+
+RIVLET2_API int QMGetLastDeviceError(char* endpoint, uint32_t size, int* error)
+{
+    try {
+        const auto& failure = State().system.LastDeviceFailure();
+        if (!failure || endpoint == nullptr || size == 0 || error == nullptr) return RIVLET2_FAILED;
+        const size_t n = std::min<size_t>(failure->endpoint.size(), size - 1);
+        std::memcpy(endpoint, failure->endpoint.data(), n);
+        endpoint[n] = '\0';
+        *error = failure->error;
+        return RIVLET2_OK;
+    } catch (...) {
+        return RIVLET2_FAILED;
+    }
 }
 
 } // extern "C"

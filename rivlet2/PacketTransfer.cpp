@@ -57,6 +57,12 @@ void CPacketTransfer::SitOutWait(const IoResult& result, uint32_t waitMs)
     if (result.status == IoStatus::Failed) clock_.SleepMs(waitMs);
 }
 
+bool CPacketTransfer::NoteGone(const IoResult& result)
+{
+    if (result.status == IoStatus::Gone) gone_ = true;
+    return gone_;
+}
+
 bool CPacketTransfer::ReadBufferedByte(IUsbHandle& handle, ReadBuffer& buffer, uint8_t& byte)
 {
     if (buffer.pending > 0) {
@@ -71,9 +77,12 @@ bool CPacketTransfer::ReadBufferedByte(IUsbHandle& handle, ReadBuffer& buffer, u
     buffer.pending = 0;
 
     IoResult result = handle.Read(buffer.bytes.data(), request, kReadWaitMs);
+    if (NoteGone(result)) return false;
     if (result.status != IoStatus::Completed) {
         SitOutWait(result, kReadWaitMs);
         if (olderModel_) ResetUsbDevice(handle);
+    } else if (result.transferred == 0) {
+        clock_.SleepMs(kEmptyReadPauseMs);
     }
     // A cancelled read may still have brought bytes; they are used all the same.
     uint32_t got = std::min(result.transferred, request);
@@ -88,6 +97,7 @@ int CPacketTransfer::ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t coun
                               uint32_t packetSize)
 {
     const uint64_t start = clock_.NowMs();
+    gone_ = false;
     EnsureUsbProtocol(handle);
     ReadBuffer& source = BufferFor(packetSize);
 
@@ -96,7 +106,7 @@ int CPacketTransfer::ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t coun
     while (stored < count) {
         uint8_t byte = 0;
         if (ReadBufferedByte(handle, source, byte)) buffer[stored++] = byte;
-        if (clock_.NowMs() - start > timeoutMs) break;
+        if (gone_ || clock_.NowMs() - start > timeoutMs) break;
     }
     *read = stored;
     return stored == count ? RIVLET2_OK : RIVLET2_FAILED;
@@ -106,9 +116,11 @@ int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint3
                                   uint32_t timeoutMs, uint32_t packetSize)
 {
     const uint64_t start = clock_.NowMs();
+    gone_ = false;
     if (size <= packetSize) {
         EnsureUsbProtocol(handle);
         IoResult result = handle.Write(data, size, timeoutMs);
+        NoteGone(result);
         *written = std::min(result.transferred, size);
         return *written == size ? RIVLET2_OK : RIVLET2_FAILED;
     }
@@ -118,8 +130,9 @@ int CPacketTransfer::WritePackets(IUsbHandle& handle, const uint8_t* data, uint3
         EnsureUsbProtocol(handle);
         uint32_t chunk = std::min(packetSize, size - sent);
         IoResult result = handle.Write(data + sent, chunk, kPacketWaitMs);
-        SitOutWait(result, kPacketWaitMs);
         sent += std::min(result.transferred, chunk);
+        if (NoteGone(result)) break;
+        SitOutWait(result, kPacketWaitMs);
         if (sent == size) break;
     }
     *written = sent;

@@ -5,6 +5,12 @@
 // by the next read of the same buffer, whichever handle it uses. Two older printer
 // models are read 16 bytes at a time, and a read of theirs that times out is
 // followed by the device's recovery control.
+//
+// A device that has gone (IoStatus::Gone) ends a read or write at once: a new plug
+// is a new node, so trying the same handle again until the time-out cannot help.
+// A read that ends at once with nothing (end of file) is given a pause of
+// kEmptyReadPauseMs before the next, so that a silent node is never asked in a
+// busy loop.
 #include "rivlet2/IUsbHandle.h"
 #include "rivlet2/rivlet2.h"
 
@@ -22,6 +28,7 @@ constexpr uint32_t kLargePacket = 512;
 constexpr uint32_t kReadWaitMs = 500;
 constexpr uint32_t kPacketWaitMs = 100;
 constexpr uint32_t kRecoveryPauseMs = 200;
+constexpr uint32_t kEmptyReadPauseMs = 100;
 constexpr uint32_t kOlderModelRequest = 16;
 // The protocol the device is switched to before every transfer.
 constexpr uint32_t kBidirectionalProtocol = 2;
@@ -31,7 +38,8 @@ public:
     explicit CPacketTransfer(platform::IClock& clock);
 
     // Reads count bytes through the P-byte buffer, for at most timeoutMs (at least
-    // one attempt). RIVLET2_OK when all came, else RIVLET2_FAILED; *read gets the bytes stored.
+    // one attempt; none once the device has gone). RIVLET2_OK when all came, else
+    // RIVLET2_FAILED; *read gets the bytes stored.
     int ReadLoop(IUsbHandle& handle, uint8_t* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
                  uint32_t packetSize);
     // Writes size bytes in packets of at most P bytes. RIVLET2_OK when all went out, else RIVLET2_FAILED;
@@ -43,6 +51,9 @@ public:
     void DropPending();
     // Forgets them and zeroes both buffers.
     void Reset();
+
+    // True when the last read or write ended because the device has gone.
+    bool DeviceGone() const { return gone_; }
 
     void SetOlderModel(bool older) { olderModel_ = older; }
     bool OlderModel() const { return olderModel_; }
@@ -66,11 +77,14 @@ private:
     // tries again until its time-out, so a device that is gone costs time, not a
     // busy loop.
     void SitOutWait(const IoResult& result, uint32_t waitMs);
+    // Notes a request that found the device gone; true then.
+    bool NoteGone(const IoResult& result);
 
     platform::IClock& clock_;
     ReadBuffer small_;
     ReadBuffer large_;
     bool olderModel_ = false;
+    bool gone_ = false;
 };
 
 } // namespace rivlet2

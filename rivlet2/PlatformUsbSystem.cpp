@@ -25,20 +25,30 @@ private:
 
 class PlatformHandle final : public IUsbHandle {
 public:
-    explicit PlatformHandle(std::unique_ptr<platform::DeviceFile> file) : file_(std::move(file)) {}
+    PlatformHandle(CPlatformUsbSystem& system, std::unique_ptr<platform::DeviceFile> file)
+        : system_(system), file_(std::move(file))
+    {
+    }
     IoResult Read(uint8_t* buffer, uint32_t size, uint32_t timeoutMs) override
     {
-        return file_->Read(buffer, size, timeoutMs);
+        return Noted(file_->Read(buffer, size, timeoutMs));
     }
     IoResult Write(const uint8_t* data, uint32_t size, uint32_t timeoutMs) override
     {
-        return file_->Write(data, size, timeoutMs);
+        return Noted(file_->Write(data, size, timeoutMs));
     }
     bool QueryProtocol(uint32_t& protocol) override { return file_->QueryProtocol(protocol); }
     bool SetProtocol(uint32_t protocol) override { return file_->SetProtocol(protocol); }
     bool Recover() override { return file_->SoftReset(); }
 
 private:
+    IoResult Noted(const IoResult& result)
+    {
+        if (result.status == IoStatus::Gone) system_.NoteDeviceFailure(file_->Endpoint(), result.error);
+        return result;
+    }
+
+    CPlatformUsbSystem& system_;
     std::unique_ptr<platform::DeviceFile> file_;
 };
 
@@ -59,16 +69,20 @@ std::unique_ptr<IUsbHandle> CPlatformUsbSystem::OpenDevice(const std::string& pa
         ReportOpenFailure(path, error);
         return nullptr;
     }
-    return std::make_unique<PlatformHandle>(std::move(file));
+    return std::make_unique<PlatformHandle>(*this, std::move(file));
 }
 
 std::string CPlatformUsbSystem::DeviceLockKey(const std::string& path) { return platform::DeviceIdentity(path); }
 
 void CPlatformUsbSystem::ReportOpenFailure(const std::string& path, int error)
 {
-    if (error == 0 || IsUnpluggedError(error)) return;
+    if (error == 0) return;
     std::string endpoint;
     if (!platform::LookupDeviceEndpoint(path, endpoint)) return;
+    if (IsUnpluggedError(error)) {
+        NoteDeviceFailure(endpoint, error);
+        return;
+    }
     if (!reported_.insert({endpoint, error}).second) return;
     std::vector<std::string> printing;
     if (error == EBUSY) printing = platform::Spooler::QueuesPrintingTo(endpoint);

@@ -58,6 +58,12 @@ RIVLET2_API int QMWriteFileWithPacketSizeEz(const unsigned char* data, uint32_t 
 RIVLET2_API int QMReadFileWithPacketSizeEz(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs,
                                            uint32_t packetSize);
 
+/* After a call that failed: RIVLET2_OK when that call met a device that is not
+ * there or went away (unplugged, switched off, a node without its driver). endpoint
+ * (size bytes) gets what the device path leads to, cut to fit and terminated;
+ * *error the system's error (errno). RIVLET2_FAILED when the call met none. */
+RIVLET2_API int QMGetLastDeviceError(char* endpoint, uint32_t size, int* error);
+
 typedef int (*PFN_QMWriteFile)(const char*, const char*, const unsigned char*, uint32_t, uint32_t*, uint32_t);
 typedef int (*PFN_QMReadFile)(const char*, const char*, unsigned char*, uint32_t, uint32_t*, uint32_t);
 typedef int (*PFN_QMFileInit)(const char*, char*);
@@ -72,6 +78,7 @@ typedef int (*PFN_QMReadFileWithPacketSize)(const char*, const char*, unsigned c
                                             uint32_t);
 typedef int (*PFN_QMWriteFileWithPacketSizeEz)(const unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t);
 typedef int (*PFN_QMReadFileWithPacketSizeEz)(unsigned char*, uint32_t, uint32_t*, uint32_t, uint32_t);
+typedef int (*PFN_QMGetLastDeviceError)(char*, uint32_t, int*);
 
 #ifdef __cplusplus
 }

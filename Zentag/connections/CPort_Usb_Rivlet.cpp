@@ -140,6 +140,8 @@ bool CPort_Usb_Rivlet::Open(int /*reserved*/)
             const std::string missing = platform::Spooler::MissingUsbPrinter(queue_);
             if (!missing.empty())
                 platform::NoteCause("print queue " + queue_, "no USB printer " + missing + " is connected");
+            else
+                NoteDeviceFailure();
             return false;
         }
         held_ = true;
@@ -172,6 +174,7 @@ bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read)
     }
 
     WriteDebugLog("QMReadFileWithPacketSizeEz");
+    deviceGone_ = false;
     auto* bytes = static_cast<unsigned char*>(buffer);
     uint32_t total = 0;
     const uint64_t start = platform::TickCountMs();
@@ -180,7 +183,7 @@ bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read)
         uint32_t got = 0;
         const int ok = dll_.QMReadFileWithPacketSizeEz(bytes + total, wanted, &got, kReadCallMs, kPacketSize);
         total += std::min(got, wanted);
-        if (ok == RIVLET2_FAILED && total > 0) {
+        if (ok == RIVLET2_FAILED && (total > 0 || NoteDeviceFailure())) {
             break;
         }
         if (!readUntilTimeout_ && total == 0) {
@@ -191,6 +194,39 @@ bool CPort_Usb_Rivlet::Read(void* buffer, uint32_t size, uint32_t* read)
     DumpDebugData("FromUSBPrinter.bin", bytes, static_cast<int>(total));
     *read = total;
     return true;
+}
+
+bool CPort_Usb_Rivlet::NoteDeviceFailure()
+{
+    char endpoint[260] = {};
+    int error = 0;
+    if (dll_.QMGetLastDeviceError == nullptr ||
+        dll_.QMGetLastDeviceError(endpoint, sizeof endpoint, &error) == RIVLET2_FAILED) {
+        return false;
+    }
+    deviceGone_ = true;
+    WriteDebugLog("*ERR - The USB device %s is gone (error %d).", endpoint, error);
+    if (error == ENOENT) {
+        platform::NoteCause("print queue " + queue_, std::string("no USB printer is connected at ") + endpoint);
+    } else {
+        platform::NoteCause(endpoint, "printer unplugged or switched off (" + platform::SystemErrorText(error) + ")");
+    }
+    return true;
+}
+
+int32_t CPort_Usb_Rivlet::TransferFailure(bool moved)
+{
+    return NoteDeviceFailure() && !moved ? kResultPortNotOpened : kResultSendFailedUsbTimeout;
+}
+
+void CPort_Usb_Rivlet::NoteStall(uint64_t lastMoved)
+{
+    if (stallReported_ || platform::TickCountMs() - lastMoved < kStallNoticeMs) {
+        return;
+    }
+    stallReported_ = true;
+    platform::ReportCause("print queue " + queue_, "the printer stopped taking data (nothing for " +
+                                                       std::to_string(kStallNoticeMs / 1000) + " s)");
 }
 
 bool CPort_Usb_Rivlet::CheckTransferArguments(const void* data, uint32_t size, const uint32_t* written) const
@@ -249,8 +285,10 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
     }
 
     dll_.QMResetPort();
+    deviceGone_ = false;
     if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
         WriteDebugLog("*ERR - Failed to QMLockPort.Error code:%u", static_cast<unsigned>(errno));
+        NoteDeviceFailure();
         return kResultPortNotOpened;
     }
     int32_t result;
@@ -298,6 +336,10 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
                 if (done == size) {
                     break;
                 }
+                if (ok == RIVLET2_FAILED && NoteDeviceFailure()) {
+                    break;
+                }
+                NoteStall(lastMoved);
             }
             platform::SleepMs(kChunkPauseMs);
         }
@@ -307,6 +349,8 @@ int32_t CPort_Usb_Rivlet::WriteFrom(IByteSource& source, uint32_t* written)
         }
         if (done == size) {
             result = kResultSuccess;
+        } else if (deviceGone_) {
+            result = done == 0 ? kResultPortNotOpened : kResultSendFailedUsbTimeout;
         } else if (done == 0) {
             result = kResultSendFailed;
         } else {
@@ -326,6 +370,9 @@ uint32_t CPort_Usb_Rivlet::ReadFileStatus(uint8_t* status, uint32_t timeoutMs, u
         *lastOk =
             dll_.QMReadFileWithPacketSizeEz(status + have, wanted, &got, timeoutMs, kPacketSize) != RIVLET2_FAILED;
         have += std::min(got, wanted);
+        if (!*lastOk && have < kFileStatusSize && NoteDeviceFailure()) {
+            break;
+        }
     }
     return have;
 }
@@ -348,10 +395,12 @@ int32_t CPort_Usb_Rivlet::SendFile(const void* header, uint32_t headerSize, cons
 
     dll_.QMResetPort();
     *written = 0;
+    deviceGone_ = false;
     const uint64_t deadline = platform::TickCountMs() + timeLimitMs_;
     bool lastOk = false;
     if (dll_.QMLockPort(nullptr, portName_.c_str(), usbTimeoutMs_) == RIVLET2_FAILED) {
         WriteDebugLog("*ERR - Timeout with QMLockPort.");
+        NoteDeviceFailure();
         result = kResultPortNotOpened;
     } else {
         lastOk = true;
@@ -374,7 +423,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
                                                kPacketSize) != RIVLET2_FAILED;
     if (!*lastOk || got < sizeof kTransferModeCommand) {
         WriteDebugLog("*ERR - Wirte transferModeCommand..");
-        return kResultSendFailedUsbTimeout;
+        return TransferFailure(got > 0);
     }
     if (Passed(deadline)) {
         WriteDebugLog("*ERR - Timeout with wirte transferModeCommand.");
@@ -385,7 +434,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
     *lastOk = dll_.QMWriteFileWithPacketSizeEz(header, headerSize, &got, usbTimeoutMs_, kPacketSize) != RIVLET2_FAILED;
     if (!*lastOk || got < headerSize) {
         WriteDebugLog("*ERR - Wirte file Header.");
-        return kResultSendFailedUsbTimeout;
+        return TransferFailure(true);
     }
     uint8_t status[kFileStatusSize] = {};
     got = 0;
@@ -393,7 +442,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
         dll_.QMReadFileWithPacketSizeEz(status, kFileStatusSize, &got, usbTimeoutMs_, kPacketSize) != RIVLET2_FAILED;
     if (!*lastOk || got < kFileStatusSize) {
         WriteDebugLog("*ERR - No Read file status.");
-        return kResultSendFailedUsbTimeout;
+        return TransferFailure(true);
     }
     if (status[kStatusTypeOffset] != 1) {
         WriteDebugLog("*ERR - Read illegal file status.");
@@ -419,7 +468,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
                       RIVLET2_FAILED;
             if (!*lastOk || got < sizeof length) {
                 WriteDebugLog("*ERR - Write with PacketSize.");
-                return kResultSendFailedUsbTimeout;
+                return TransferFailure(true);
             }
             got = 0;
             *lastOk = dll_.QMWriteFileWithPacketSizeEz(data + done, chunk, &got, usbTimeoutMs_, kPacketSize) !=
@@ -432,7 +481,7 @@ int32_t CPort_Usb_Rivlet::SendFileLocked(const uint8_t* header, uint32_t headerS
             }
             if (!*lastOk || got == 0) {
                 WriteDebugLog("*ERR - Write with Packet.");
-                return kResultSendFailedUsbTimeout;
+                return TransferFailure(true);
             }
             batch -= got;
             done += got;

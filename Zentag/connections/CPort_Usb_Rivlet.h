@@ -14,6 +14,13 @@
 // themselves as well; the library counts those locks of the same port, so their
 // unlock leaves the hold in place. Close does nothing, so the port can be opened again at any time.
 //
+// A printer that is gone (unplugged, switched off, its node without a driver) ends
+// a transfer at once: 302 once bytes moved, 200 before. Its cause is kept for the
+// end of the run (platform::NoteCause) with the device's node and the system's
+// reason, so a printer that restarts on purpose says nothing. A printer that only
+// stops taking data is given the write time limit, and the run says once, after
+// kStallNoticeMs without progress, that it stopped taking data.
+//
 // The settings' usb_timeout is read on every Open. A number is truncated to a
 // whole count of milliseconds and held between 2000 and INT32_MAX, so a huge
 // value in the file cannot overflow the count.
@@ -37,6 +44,7 @@ public:
     static constexpr uint32_t kReadWindowMs = 2000;
     static constexpr uint32_t kReadCallMs = 500;
     static constexpr uint32_t kFileStatusSize = 32;
+    static constexpr uint64_t kStallNoticeMs = 10000;
 
     // Binds rivlet2 from the program folder.
     explicit CPort_Usb_Rivlet(std::string queue);
@@ -63,6 +71,7 @@ public:
     uint32_t TimeLimitMs() const { return timeLimitMs_; }
     uint32_t UsbTimeoutMs() const { return usbTimeoutMs_; }
     bool IsRegistered() const { return registered_; }
+    bool DeviceGone() const override { return deviceGone_; }
 
 private:
     int32_t WriteFrom(IByteSource& source, uint32_t* written);
@@ -76,6 +85,13 @@ private:
     // Reads a 32-byte file status in repeated calls until it is whole or the
     // deadline has passed; the count of bytes that came.
     uint32_t ReadFileStatus(uint8_t* status, uint32_t timeoutMs, uint64_t deadline, bool* lastOk);
+    // After a library call that failed: when it met a device that is not there or
+    // went away, keeps the cause and gives true.
+    bool NoteDeviceFailure();
+    // The result of a transfer that a failed library call ends.
+    int32_t TransferFailure(bool moved);
+    // Says once that the printer stopped taking data, when nothing moved for long.
+    void NoteStall(uint64_t lastMoved);
 
     std::string queue_;
     std::string portName_;
@@ -88,4 +104,6 @@ private:
     bool held_ = false; // this port holds the library's port lock
     bool progress_ = false;
     bool readUntilTimeout_ = true;
+    bool deviceGone_ = false;
+    bool stallReported_ = false;
 };

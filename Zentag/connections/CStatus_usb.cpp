@@ -15,6 +15,7 @@
 #include "connections/CountryCodes.h"
 #include "common/Tq3HeaderInfo.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 #include "platform/Registry.h"
 #include "platform/Spooler.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 using namespace usbstatus;
 
+// How long one pass of a status request gathers its answer.
+constexpr uint32_t kStatusPassMs = 2000;
 constexpr uint8_t kStatusCommand[] = {0x1B, 0x69, 0x53};            // ESC i S
 constexpr uint8_t kFileStatusCommand[] = {0x1B, 0x69, 0x46, 0x53};  // ESC i F S
 constexpr uint8_t kPaperCommand[] = {0x1B, 0x7E, 0x65, 0x55, 0x00}; // ESC ~ e U
@@ -182,7 +185,7 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
         return result;
     }
     WriteDebugLog("GetQmStatusFromUsbPort::Read Called.1");
-    std::vector<uint8_t> pass = ReadUntil(StatusBlock::kSize, 200, 2000);
+    std::vector<uint8_t> pass = ReadUntil(StatusBlock::kSize, 200, kStatusPassMs);
     if (pass.size() != StatusBlock::kSize) {
         if (pass.empty()) {
             platform::SleepMs(200);
@@ -194,11 +197,18 @@ int32_t CStatus_usb::GetQmStatusFromUsbPort(uint8_t* block, bool fileStatus)
             return result;
         }
         WriteDebugLog("GetQmStatusFromUsbPort::Read Called.3");
-        pass = ReadUntil(StatusBlock::kSize, 200, 2000);
+        pass = ReadUntil(StatusBlock::kSize, 200, kStatusPassMs);
         WriteDebugLog("dwTotalRead:%d", static_cast<int>(pass.size()));
     }
     if (pass.size() < StatusBlock::kSize) {
         WriteDebugLog("*ERR - read status data fail.");
+        // A printer that went away has said why already.
+        if (!port_->DeviceGone()) {
+            platform::NoteCause(
+                "print queue " + printer_,
+                pass.empty() ? "no status answer within " + std::to_string(kStatusPassMs) + " ms"
+                             : "the status answer was cut short (" + std::to_string(pass.size()) + " of 32 bytes)");
+        }
         return kResultPrinterInfoFailed;
     }
     std::memcpy(block, pass.data() + pass.size() - StatusBlock::kSize, StatusBlock::kSize);

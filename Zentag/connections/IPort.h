@@ -62,4 +62,7 @@ public:
     virtual bool IsDllLoaded() { return false; }
     // USB only: whether a read keeps waiting for data until its time limit.
     virtual void SetReadUntilTimeout(bool on) = 0;
+    // USB only: true when the last read or write met a printer that is gone (its
+    // cause is kept by the port).
+    virtual bool DeviceGone() const { return false; }
 };

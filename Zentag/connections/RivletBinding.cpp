@@ -85,6 +85,7 @@ bool LoadRivlet2Dll(IModuleLoader& loader, Rivlet2Dll* binding)
         ok = Bind(loader, m, "QMResetPort", &binding->QMResetPort) && ok;
         ok = Bind(loader, m, "QMUnlockPort", &binding->QMUnlockPort) && ok;
         ok = Bind(loader, m, "QMLockPort", &binding->QMLockPort) && ok;
+        Bind(loader, m, "QMGetLastDeviceError", &binding->QMGetLastDeviceError);
         if (!ok) {
             WriteDebugLog("*ERR: Failed to GetProcAddress");
         }

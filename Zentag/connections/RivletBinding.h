@@ -43,8 +43,10 @@ private:
     std::vector<platform::SharedLibrary> open_;
 };
 
-// All null while unbound; after a successful load all nine are set. The module
-// belongs to the loader that opened it.
+// All null while unbound; after a successful load the module and the eight
+// functions are set, and QMGetLastDeviceError too when the library has it (a
+// library without it works, only without the causes of device failures). The
+// module belongs to the loader that opened it.
 struct Rivlet2Dll {
     void* module = nullptr;
     PFN_QMFileInit QMFileInit = nullptr;
@@ -55,6 +57,7 @@ struct Rivlet2Dll {
     PFN_QMResetPort QMResetPort = nullptr;
     PFN_QMLockPort QMLockPort = nullptr;
     PFN_QMUnlockPort QMUnlockPort = nullptr;
+    PFN_QMGetLastDeviceError QMGetLastDeviceError = nullptr;
 
     void Clear() { *this = Rivlet2Dll{}; }
 };

@@ -660,6 +660,123 @@ TEST_F(CPort_Usb_RivletTest, SendFileEndsWithinItsDeadlineWhenThePrinterStaysSil
     EXPECT_FALSE(fake_.Locked());
 }
 
+Step Gone(int64_t count, int error)
+{
+    Step s = WriteStep(0, count);
+    s.goneError = error;
+    return s;
+}
+
+// What the run would say on standard error at its end.
+std::string NotedCauses()
+{
+    testing::internal::CaptureStderr();
+    platform::ReportNotedCauses();
+    return testing::internal::GetCapturedStderr();
+}
+
+// A printer that went away ends a write or a file transfer with the call that met
+// it: 200 while no byte had moved, 302 after, and the cause names the device.
+TEST_F(CPort_Usb_RivletTest, PrinterThatWentAwayEndsTheTransferAtOnce)
+{
+    const std::string unplugged = "Zentag: /dev/usb/lp0: printer unplugged or switched off (No such device)\n";
+    const Bytes big(CPort_Usb_Rivlet::kChunkSize * 2, 0x41);
+    struct Row {
+        const char* name;
+        bool sendFile;
+        std::vector<Step> writes;
+        std::vector<Step> reads;
+        int lockGoneError; // the lock fails with it
+        int32_t result;
+        size_t writeCalls;
+        size_t readCalls;
+        std::string cause;
+    };
+    Step goneRead = NothingRead(0);
+    goneRead.goneError = ENODEV;
+    const Row kRows[] = {
+        {"write: gone after a chunk",
+         false,
+         {WriteStep(Step::kAuto, -1), Gone(100, ENODEV)},
+         {},
+         0,
+         302,
+         2,
+         0,
+         unplugged},
+        {"write: gone before any byte", false, {Gone(0, ENODEV)}, {}, 0, 200, 1, 0, unplugged},
+        {"write: no printer at the node",
+         false,
+         {},
+         {},
+         ENOENT,
+         200,
+         0,
+         0,
+         "Zentag: print queue Label 1: no USB printer is connected at /dev/usb/lp0\n"},
+        {"file: gone at the transfer command",
+         true,
+         {Gone(0, EIO)},
+         {},
+         0,
+         200,
+         1,
+         0,
+         "Zentag: /dev/usb/lp0: printer unplugged or switched off (Input/output error)\n"},
+        {"file: gone before the second status",
+         true,
+         {},
+         {ReadStep(FileStatusReply(4)), goneRead},
+         0,
+         302,
+         4,
+         2,
+         unplugged},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        auto port = OpenedPort();
+        port->SetTimeout(600000);
+        fake_.writes.assign(row.writes.begin(), row.writes.end());
+        fake_.reads.assign(row.reads.begin(), row.reads.end());
+        fake_.lockResult = row.lockGoneError != 0 ? 0 : 1;
+        fake_.lockGoneError = row.lockGoneError;
+        const uint64_t start = Clock().NowMs();
+        uint32_t written = 0;
+        const int32_t result = row.sendFile ? port->SendFile(kHeader.data(), 4, kData.data(), 6, &written)
+                                            : port->Write(big.data(), static_cast<uint32_t>(big.size()), &written);
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(fake_.CallsOf("QMWriteFileWithPacketSizeEz").size(), row.writeCalls);
+        EXPECT_EQ(fake_.CallsOf("QMReadFileWithPacketSizeEz").size(), row.readCalls);
+        // No waiting for the printer to come back: only the pauses between chunks.
+        EXPECT_LE(Clock().NowMs() - start, 1000u);
+        EXPECT_TRUE(port->DeviceGone());
+        EXPECT_FALSE(fake_.Locked());
+        EXPECT_EQ(NotedCauses(), row.cause);
+        fake_.lockResult = 1;
+        fake_.lockGoneError = 0;
+    }
+}
+
+// A printer that stops taking data keeps the write time limit, and the port says
+// once that it stopped.
+TEST_F(CPort_Usb_RivletTest, PrinterThatStopsTakingDataIsToldOnceAndGivenTheLimit)
+{
+    auto port = OpenedPort();
+    port->SetTimeout(60000);
+    fake_.writes.assign(30, WriteStep(0, 0, 5000));
+    const Bytes data(1000, 0x41);
+    uint32_t written = 0;
+    std::fflush(stderr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(port->Write(data.data(), 1000, &written), 301);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Zentag: print queue Label 1: the printer stopped taking data (nothing for 10 s)\n");
+    // 60 s of calls of 5 s with their pauses.
+    EXPECT_EQ(30 - fake_.writes.size(), 12u);
+    EXPECT_FALSE(port->DeviceGone());
+}
+
 TEST_F(CPort_Usb_RivletTest, SendFileChunksABatchAndPrefixesEachChunkWithItsLength)
 {
     auto port = OpenedPort();

@@ -58,6 +58,10 @@ int ReadFn(const char*, const char*, unsigned char*, uint32_t, uint32_t*, uint32
 int ResetFn() { return g_current->Reset(); }
 int LockFn(const char* queue, const char* port, uint32_t timeoutMs) { return g_current->Lock(queue, port, timeoutMs); }
 int UnlockFn() { return g_current->Unlock(); }
+int LastDeviceErrorFn(char* endpoint, uint32_t size, int* error)
+{
+    return g_current->LastDeviceError(endpoint, size, error);
+}
 
 } // namespace
 
@@ -83,6 +87,7 @@ void* FakeRivlet::Symbol(const char* name) const
     if (n == "QMResetPort") return reinterpret_cast<void*>(&ResetFn);
     if (n == "QMLockPort") return reinterpret_cast<void*>(&LockFn);
     if (n == "QMUnlockPort") return reinterpret_cast<void*>(&UnlockFn);
+    if (n == "QMGetLastDeviceError") return reinterpret_cast<void*>(&LastDeviceErrorFn);
     return nullptr;
 }
 
@@ -121,6 +126,7 @@ int FakeRivlet::Write(const unsigned char* data, uint32_t count, uint32_t* writt
         step = writes.front();
         writes.pop_front();
     }
+    lastGone_ = step.goneError;
     const uint32_t moved = step.count < 0 ? count : static_cast<uint32_t>(std::min<int64_t>(step.count, count));
     const uint32_t kept = keepWrittenBytes ? moved : 0;
     RivletCall call{"QMWriteFileWithPacketSizeEz", {data, data + kept}, count, timeoutMs, packetSize, {}, false};
@@ -134,12 +140,14 @@ int FakeRivlet::Write(const unsigned char* data, uint32_t count, uint32_t* writt
 int FakeRivlet::Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint32_t timeoutMs, uint32_t packetSize)
 {
     calls.push_back({"QMReadFileWithPacketSizeEz", {}, count, timeoutMs, packetSize, {}, false});
+    lastGone_ = 0;
     if (reads.empty()) {
         *read = 0;
         if (clock != nullptr) clock->Advance(timeoutMs);
         return 0;
     }
     Step& step = reads.front();
+    lastGone_ = step.goneError;
     const uint32_t moved = static_cast<uint32_t>(std::min<size_t>(step.bytes.size(), count));
     if (moved > 0) std::memcpy(buffer, step.bytes.data(), moved);
     *read = moved;
@@ -154,12 +162,14 @@ int FakeRivlet::Read(unsigned char* buffer, uint32_t count, uint32_t* read, uint
 int FakeRivlet::Reset()
 {
     calls.push_back({"QMResetPort", {}, 0, 0, 0, {}, false});
+    lastGone_ = 0;
     return 1;
 }
 
 int FakeRivlet::Lock(const char* queue, const char* port, uint32_t timeoutMs)
 {
     calls.push_back({"QMLockPort", {}, 0, timeoutMs, 0, port != nullptr ? port : "", queue == nullptr});
+    lastGone_ = lockResult == 0 ? lockGoneError : 0;
     if (lockResult != 0) {
         ++locks;
         return lockResult;
@@ -172,7 +182,18 @@ int FakeRivlet::Lock(const char* queue, const char* port, uint32_t timeoutMs)
 int FakeRivlet::Unlock()
 {
     calls.push_back({"QMUnlockPort", {}, 0, 0, 0, {}, false});
+    lastGone_ = 0;
     ++unlocks;
+    return 1;
+}
+
+int FakeRivlet::LastDeviceError(char* endpoint, uint32_t size, int* error) const
+{
+    if (lastGone_ == 0 || endpoint == nullptr || size == 0 || error == nullptr) return 0;
+    const size_t n = std::min<size_t>(goneEndpoint.size(), size - 1);
+    std::memcpy(endpoint, goneEndpoint.data(), n);
+    endpoint[n] = '\0';
+    *error = lastGone_;
     return 1;
 }
 

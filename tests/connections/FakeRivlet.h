@@ -34,6 +34,7 @@ struct Step {
     std::vector<uint8_t> bytes;      // read: the bytes delivered (cut to the request)
     int64_t count = -1;              // write: bytes reported written, -1 = all asked
     uint64_t advanceMs = 0;          // fake time the call takes
+    int goneError = 0;               // not 0: the call met a device that went away
 };
 
 class FakeRivlet {
@@ -63,6 +64,10 @@ public:
     std::deque<Step> writes;
     // Off, a write keeps no copy of its bytes (for sends of gigabytes).
     bool keepWrittenBytes = true;
+    // The device QMGetLastDeviceError names after a call whose step went away, and
+    // the error of a QMLockPort that fails (0: the lock meets no device failure).
+    std::string goneEndpoint = "/dev/usb/lp0";
+    int lockGoneError = 0;
 
     // --- what happened ---
     std::vector<std::string> openedPaths;
@@ -87,10 +92,12 @@ public:
     int Reset();
     int Lock(const char* queue, const char* port, uint32_t timeoutMs);
     int Unlock();
+    int LastDeviceError(char* endpoint, uint32_t size, int* error) const;
     void* Symbol(const char* name) const;
 
 private:
     FakeRivlet* previous_;
+    int lastGone_ = 0; // of the last call
 };
 
 // Builders of the device's answers.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,10 +121,11 @@ RunResult RunProcess(const ProcessSpec& spec)
     const auto deadline = start + spec.timeout;
     bool reaped = false;
     int status = 0;
+    struct rusage usage {};
     Clock::time_point drainUntil{};
     for (;;) {
         if (!reaped) {
-            pid_t w = ::waitpid(pid, &status, WNOHANG);
+            pid_t w = ::wait4(pid, &status, WNOHANG, &usage);
             if (w == pid) {
                 reaped = true;
                 drainUntil = Clock::now() + kDrainAfterExit;
@@ -136,7 +138,7 @@ RunResult RunProcess(const ProcessSpec& spec)
         if (!reaped && now >= deadline) {
             result.timedOut = true;
             ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::wait4(pid, &status, 0, &usage);
             reaped = true;
             // What it wrote up to now is kept; nothing more is awaited.
             drainUntil = now;
@@ -183,6 +185,10 @@ RunResult RunProcess(const ProcessSpec& spec)
         result.termSignal = WTERMSIG(status);
     }
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const auto micros = [](const struct timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    result.cpu = micros(usage.ru_utime) + micros(usage.ru_stime);
     return result;
 }
 

@@ -33,6 +33,8 @@ struct RunResult {
     std::string out;
     std::string err;
     std::chrono::milliseconds elapsed{0};
+    // Processor time (user and system) the program used, once it was reaped.
+    std::chrono::microseconds cpu{0};
 };
 
 RunResult RunProcess(const ProcessSpec& spec);

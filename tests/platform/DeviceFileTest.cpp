@@ -1,6 +1,7 @@
 // Device paths and their endpoints: the socket of a simulated printer (one message
 // per transfer, a connection kept for the process) and a device node (one shared
 // descriptor), time limits, hang-ups and the device controls.
+#include "PtyPrinter.h"
 #include "SeqpacketPeer.h"
 #include "SystemImageTest.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <dirent.h>
 #include <sys/socket.h>
@@ -206,9 +208,9 @@ TEST_F(DeviceFileTest, HangUpFailsTheHandleAndTheNextOpenConnectsAgain)
 
     uint8_t byte = 0x1B;
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(file->Read(&byte, 1, 2000).status, IoStatus::Failed);
+    EXPECT_EQ(file->Read(&byte, 1, 2000).status, IoStatus::Gone);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_EQ(file->Write(&byte, 1, 2000).status, IoStatus::Failed);
+    EXPECT_EQ(file->Write(&byte, 1, 2000).status, IoStatus::Gone);
     file.reset();
 
     auto next = OpenSim(DeviceAccess::Write);
@@ -299,6 +301,52 @@ TEST_F(DeviceFileTest, DeviceNodeIsOpenedOnceForAllItsHandles)
         EXPECT_TRUE(platform::RecordedDeviceControls().empty());
     }
     EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A terminal whose other end closes is a node whose device went away: a read that
+// waits and one that comes later end at once as Gone, a write with the system's
+// EIO, and the node is not used again.
+TEST_F(DeviceFileTest, HungUpTerminalIsADeviceThatWentAway)
+{
+    const struct {
+        const char* what;
+        bool read;
+        bool waiting; // the request is already waiting when the other end closes
+    } cases[] = {{"waiting read", true, true}, {"later read", true, false}, {"later write", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto printer = std::make_unique<testsupport::PtyPrinter>(testsupport::PtyPrinterOptions{});
+        ASSERT_TRUE(printer->Ready());
+        WriteMachineRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Zentag\\Devices]\n\"\\\\\\\\?\\\\usb#pty\"=\"" +
+                             printer->Node() + "\"\n\n");
+        auto file = DeviceFile::Open("\\\\?\\usb#pty", DeviceAccess::ReadWrite);
+        ASSERT_TRUE(file);
+        uint8_t byte = 0x41;
+        std::thread unplug;
+        if (c.waiting) {
+            unplug = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                printer->Unplug();
+            });
+        } else {
+            printer->Unplug();
+            ASSERT_TRUE(Eventually([&] { return ::access(printer->Node().c_str(), F_OK) != 0; }));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const platform::IoResult r = c.read ? file->Read(&byte, 1, 20000) : file->Write(&byte, 1, 20000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (unplug.joinable()) unplug.join();
+        EXPECT_EQ(r.status, IoStatus::Gone);
+        EXPECT_TRUE(platform::IsDeviceGoneError(r.error)) << r.error;
+        if (!c.read) {
+            EXPECT_EQ(r.error, EIO);
+        }
+        EXPECT_LT(took, std::chrono::milliseconds(10000));
+        // The descriptor is done with: the next request says so without asking.
+        EXPECT_EQ(file->Write(&byte, 1, 20000).status, IoStatus::Gone);
+        file.reset();
+        printer.reset();
+    }
 }
 
 TEST_F(DeviceFileTest, HandleMovesOnlyTheWayItWasOpened)

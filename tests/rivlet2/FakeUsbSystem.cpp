@@ -22,6 +22,11 @@ public:
     IoResult Read(uint8_t* buffer, uint32_t size, uint32_t timeoutMs) override
     {
         system_.events_.push_back({Event::Read, path_, size, timeoutMs, 0});
+        if (device_.goneError != 0) return {IoStatus::Gone, 0, device_.goneError};
+        if (device_.endOfFile) {
+            system_.clock_.Advance(1);
+            return {IoStatus::Completed, 0};
+        }
         if (device_.replies.empty()) {
             system_.clock_.Advance(timeoutMs);
             return {IoStatus::TimedOut, 0};
@@ -36,6 +41,7 @@ public:
     IoResult Write(const uint8_t* data, uint32_t size, uint32_t timeoutMs) override
     {
         system_.events_.push_back({Event::Write, path_, size, timeoutMs, 0});
+        if (device_.goneError != 0) return {IoStatus::Gone, 0, device_.goneError};
         uint64_t room = device_.acceptLimit > device_.accepted ? device_.acceptLimit - device_.accepted : 0;
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(room, size));
         if (!device_.writeCaps.empty()) {

@@ -37,6 +37,11 @@ struct FakeDevice {
     // cap takes the cap and times out.
     std::deque<uint32_t> writeCaps;
     bool opensFor[4] = {false, true, true, true}; // by DeviceAccess value
+    // Every read completes at once with nothing, like a node at end of file; each
+    // takes a millisecond, so a loop that never pauses still ends.
+    bool endOfFile = false;
+    // Not 0: the device has gone, and every read and write fails at once with it.
+    int goneError = 0;
 
     std::vector<uint8_t> received;
     uint64_t accepted = 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace rivlet2test {
@@ -219,6 +221,51 @@ TEST_F(CoreTest, ShortReplyFailsOnceMoreThanTheTimeoutHasPassed)
             EXPECT_EQ(e.waitMs, 500u);
         }
     }
+}
+
+// A device that went away ends the request at once, whatever time is left: a new
+// plug is a new node, so asking the same one again cannot help.
+TEST_F(CoreTest, DeviceThatWentAwayEndsAReadOrWriteAtOnce)
+{
+    ASSERT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1);
+    device_->goneError = ENODEV;
+    const std::vector<uint8_t> data = Pattern(2000);
+    uint8_t got[32] = {};
+    const struct {
+        const char* what;
+        uint32_t size;
+        bool read;
+    } cases[] = {{"one packet", 100, false}, {"many packets", 2000, false}, {"a read", 32, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system_.ClearLog();
+        const uint64_t start = clock_.NowMs();
+        uint32_t moved = 99;
+        const int ok = c.read ? core_.Read(nullptr, "USB001", got, c.size, &moved, 5000, 512)
+                              : core_.Write(nullptr, "USB001", data.data(), c.size, &moved, 5000, 512);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(moved, 0u);
+        EXPECT_EQ(Trace(system_.Events()), c.read ? "Q R512" : "Q W" + std::to_string(std::min(c.size, 512u)));
+        EXPECT_EQ(clock_.NowMs() - start, 0u);
+    }
+}
+
+// A node at end of file answers every read at once with nothing: it is asked once
+// every pause, not as fast as it answers.
+TEST_F(CoreTest, NodeAtEndOfFileIsAskedOncePerPause)
+{
+    ASSERT_EQ(core_.LockPort(nullptr, "USB001", 1000), 1);
+    device_->endOfFile = true;
+    system_.ClearLog();
+    uint8_t got[32] = {};
+    uint32_t read = 0;
+    EXPECT_EQ(core_.Read(nullptr, "USB001", got, 32, &read, 500, 512), 0);
+    EXPECT_EQ(read, 0u);
+    size_t reads = 0;
+    for (const Event& e : system_.Events()) reads += e.kind == Event::Read ? 1 : 0;
+    // 100 ms apart within 500 ms, the last one after them.
+    EXPECT_GE(reads, 2u);
+    EXPECT_LE(reads, 6u);
 }
 
 TEST_F(CoreTest, ReadOfNothingStoresNothing)

@@ -9,6 +9,7 @@
 #include "rivlet2/rivlet2.h"
 
 #include "UsbPortLock.h"
+#include "platform/DeviceFile.h"
 #include "platform/NamedMutex.h"
 #include "platform/SharedLibrary.h"
 
@@ -50,6 +51,7 @@ const char* const kExports[] = {
     "QMReadFileWithPacketSize",
     "QMWriteFileWithPacketSizeEz",
     "QMReadFileWithPacketSizeEz",
+    "QMGetLastDeviceError",
 };
 
 bool CopyFile(const std::string& from, const std::string& to)
@@ -101,7 +103,7 @@ protected:
     std::unique_ptr<SeqpacketPeer> peer_;
 };
 
-TEST_F(Rivlet2ModuleTest, ExportsTheTwelveFunctionsByNameAndNothingOfItsInside)
+TEST_F(Rivlet2ModuleTest, ExportsItsFunctionsByNameAndNothingOfItsInside)
 {
     for (const char* name : kExports) EXPECT_NE(module_.Symbol(name), nullptr) << name;
     EXPECT_EQ(module_.Symbol("_ZN8platform7Fnv1a64ESt17basic_string_viewIcSt11char_traitsIcEE"), nullptr);
@@ -168,6 +170,44 @@ TEST_F(Rivlet2ModuleTest, PortHeldElsewhereIsRefusedAfterTheBudget)
     holder->Release();
     EXPECT_EQ(lock(nullptr, "USB001", 1000), 1);
     EXPECT_EQ(unlock(), 1);
+}
+
+// A printer that goes away while the port is locked fails the next transfer at
+// once, and the caller can ask which device went and why; the next call forgets it.
+TEST_F(Rivlet2ModuleTest, DeviceThatWentAwayFailsAtOnceAndIsNamed)
+{
+    auto lock = Bind<PFN_QMLockPort>("QMLockPort");
+    auto unlock = Bind<PFN_QMUnlockPort>("QMUnlockPort");
+    auto write = Bind<PFN_QMWriteFileWithPacketSize>("QMWriteFileWithPacketSize");
+    auto lastError = Bind<PFN_QMGetLastDeviceError>("QMGetLastDeviceError");
+    ASSERT_TRUE(lock && unlock && write && lastError);
+    char endpoint[260] = {};
+    int error = 0;
+
+    ASSERT_EQ(lock(nullptr, "USB001", 1000), 1);
+    EXPECT_EQ(lastError(endpoint, sizeof endpoint, &error), 0);
+    peer_->HangUp();
+    std::vector<uint8_t> data(4000, 0x41);
+    uint32_t written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // The hang-up may take a moment to show: a few tries, each of which ends at once.
+    int ok = 1;
+    for (int i = 0; i < 50 && ok == 1; ++i) {
+        ok = write(nullptr, "USB001", data.data(), static_cast<uint32_t>(data.size()), &written, 20000, 512);
+        if (ok == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(ok, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10000));
+    ASSERT_EQ(lastError(endpoint, sizeof endpoint, &error), 1);
+    EXPECT_EQ(std::string(endpoint), Root().Path() + "/usb.sock");
+    EXPECT_TRUE(platform::IsDeviceGoneError(error)) << error;
+    // Cut to the caller's buffer.
+    char small[5] = {'x', 'x', 'x', 'x', 'x'};
+    ASSERT_EQ(lastError(small, sizeof small, &error), 1);
+    EXPECT_EQ(std::string(small), (Root().Path() + "/usb.sock").substr(0, 4));
+
+    EXPECT_EQ(unlock(), 1);
+    EXPECT_EQ(lastError(endpoint, sizeof endpoint, &error), 0);
 }
 
 TEST_F(Rivlet2ModuleTest, UnloadingReleasesALockedPortAndItsConnection)
