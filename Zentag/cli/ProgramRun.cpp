@@ -8,6 +8,8 @@
 
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
+#include "cli/ProgramArguments.h"
+#include "cli/SecretInput.h"
 #include "cli/SendFileList.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
@@ -24,7 +26,6 @@
 #include "platform/Spooler.h"
 #include "platform/StopSignals.h"
 #include "platform/UiLanguage.h"
-#include "platform/Undumpable.h"
 
 namespace {
 
@@ -100,9 +101,6 @@ ResultCode Run::Execute()
     LogStartLines(argc_, argv_);
 
     const bool parsed = ParseCommandLine(argc_, argv_, &args_, &badArgument_, &result_);
-    // The parser has its own copies now; the command line and a core dump must not
-    // show a password for the rest of the run.
-    if (ClearSecretArguments(argc_, argv_)) platform::MakeProcessUndumpable();
     if (!parsed) {
         if (!badArgument_.empty()) {
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
@@ -116,6 +114,14 @@ ResultCode Run::Execute()
             // line must not exit as if its command had been carried out.
             result_ = kResultUnsupportedCommand;
         }
+        LogEndLines();
+        return result_;
+    }
+    if (std::string refused; !ReadSecretsFromInput(args_, &refused)) {
+        // Without its secret the command would only fail at the printer.
+        WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(refused)).c_str());
+        result_ = kResultInternalError;
+        console_.PrintResult(result_, std::string());
         LogEndLines();
         return result_;
     }
@@ -274,6 +280,12 @@ void Run::ReportAfterResult(const DispatchEntry& entry) const
 
 int RunProgram(int argc, char** argv, RunTrace* trace)
 {
+    ProgramArguments arguments(argc, argv);
+    return RunProgram(arguments, trace);
+}
+
+int RunProgram(ProgramArguments& arguments, RunTrace* trace)
+{
     if (platform::Elevation::IsProcessElevated()) {
         if (trace != nullptr) trace->elevated = true;
         // Root rights raised from a user account would leave root-owned files in the
@@ -284,7 +296,7 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
     }
     ResultCode result = kResultSuccess;
     try {
-        Run run(argc, argv, trace);
+        Run run(arguments.Count(), arguments.Values(), trace);
         result = run.Execute();
     } catch (const std::exception&) {
         // Only running out of memory gets here: report it rather than abort.

@@ -16,6 +16,7 @@
 
 #include "Cupsd.h"
 #include "Packages.h"
+#include "SilentServer.h"
 #include "Simulator.h"
 #include "TargetE2ETest.h"
 #include "TimeScale.h"
@@ -39,37 +40,7 @@ TemplateSpec Layout(const std::string& title)
     return t;
 }
 
-// A socket that takes connections and never answers: a server that hangs.
-class SilentServer {
-public:
-    explicit SilentServer(const std::string& path) : path_(path)
-    {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
-        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     ::listen(fd_, 16) == 0;
-    }
-    ~SilentServer()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        ::unlink(path_.c_str());
-    }
-    bool Listening() const { return listening_; }
-    // The connections made since the last call; a client that hung up counts too.
-    size_t TakeConnections()
-    {
-        size_t count = 0;
-        for (int fd; (fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0; ++count) ::close(fd);
-        return count;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool listening_ = false;
-};
+using harness::SilentServer;
 
 class MachinePrintersE2ETest : public harness::ZentagTest {
 protected:
