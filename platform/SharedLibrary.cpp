@@ -65,7 +65,9 @@ SharedLibrary SharedLibrary::FromSearchPath(const std::string& fileName, Lifetim
     if (!relative) return SharedLibrary(fileName, lifetime);
     for (const std::string& folder : folders) {
         if (folder.empty() || folder.front() != '/') continue;
-        const std::string path = folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+        std::string path = folder;
+        if (path.back() != '/') path += '/';
+        path += fileName;
         if (access(path.c_str(), F_OK) != 0) continue;
         // A file of another kind (a library built for another machine) is passed
         // over, as the loader does.
