@@ -4,7 +4,10 @@
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -41,14 +44,53 @@ OwnFileStatus Refuse(const std::string& path, const std::string& problem, std::s
     return OwnFileStatus::Unusable;
 }
 
+std::string ModeText(mode_t mode)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// A group that holds the user alone: the user's private group, of the user's name,
+// that lists no other member.
+bool IsPrivateGroupOf(gid_t group, uid_t user)
+{
+    const struct passwd* account = getpwuid(user);
+    if (account == nullptr || account->pw_gid != group) return false;
+    const std::string name = account->pw_name;
+    const struct group* entry = getgrgid(group);
+    if (entry == nullptr || name != entry->gr_name) return false;
+    for (char** member = entry->gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (name != *member) return false;
+    }
+    return true;
+}
+
 } // namespace
 
-OwnFileStatus ReadOpenOwnFile(int fd, const std::string& path, std::string& text, uint64_t maxSize)
+std::string UserFileProblem(const struct stat& file, uid_t user)
+{
+    if (file.st_uid != user && file.st_uid != 0)
+        return "ignored: it belongs to another user (uid " + std::to_string(file.st_uid) + ")";
+    if ((file.st_mode & S_IWOTH) != 0)
+        return "ignored: every user may write to it (mode " + ModeText(file.st_mode) + ")";
+    if ((file.st_mode & S_IWGRP) != 0 && !IsPrivateGroupOf(file.st_gid, user))
+        return "ignored: the users of its group (gid " + std::to_string(file.st_gid) + ") may write to it (mode " +
+               ModeText(file.st_mode) + ")";
+    return {};
+}
+
+OwnFileStatus ReadOpenOwnFile(int fd, const std::string& path, std::string& text, uint64_t maxSize, OwnFileOwner owner)
 {
     text.clear();
     struct stat st {};
     if (fstat(fd, &st) != 0) return Refuse(path, SystemErrorText(errno), text);
     if (!S_ISREG(st.st_mode)) return Refuse(path, "it is not a regular file", text, IdentityOf(st));
+    if (owner == OwnFileOwner::User) {
+        // Checked on the file opened: a link to one is judged by where it leads.
+        const std::string problem = UserFileProblem(st, geteuid());
+        if (!problem.empty()) return Refuse(path, problem, text, IdentityOf(st));
+    }
     if (static_cast<uint64_t>(st.st_size) > maxSize)
         return Refuse(path, "it is larger than " + std::to_string(maxSize) + " bytes", text, IdentityOf(st));
     text.reserve(static_cast<size_t>(st.st_size));
@@ -70,7 +112,7 @@ OwnFileStatus ReadOpenOwnFile(int fd, const std::string& path, std::string& text
     return OwnFileStatus::Read;
 }
 
-OwnFileStatus ReadOwnFile(const std::string& path, std::string& text, uint64_t maxSize)
+OwnFileStatus ReadOwnFile(const std::string& path, std::string& text, uint64_t maxSize, OwnFileOwner owner)
 {
     text.clear();
     // Non-blocking: opening a FIFO for reading would wait for a writer.
@@ -79,7 +121,7 @@ OwnFileStatus ReadOwnFile(const std::string& path, std::string& text, uint64_t m
         if (errno == ENOENT || errno == ENOTDIR) return OwnFileStatus::Missing;
         return Refuse(path, SystemErrorText(errno), text);
     }
-    return ReadOpenOwnFile(fd.Get(), path, text, maxSize);
+    return ReadOpenOwnFile(fd.Get(), path, text, maxSize, owner);
 }
 
 } // namespace platform

@@ -332,17 +332,18 @@ std::string FormatRegText(const RegistryTree& tree)
     return out;
 }
 
-RegStatus LoadRegFile(const std::string& path, RegistryTree& tree)
+RegStatus LoadRegFile(const std::string& path, RegistryTree& tree, OwnFileOwner owner)
 {
     std::string text;
-    const OwnFileStatus read = ReadOwnFile(path, text, kMaxRegFileSize);
+    const OwnFileStatus read = ReadOwnFile(path, text, kMaxRegFileSize, owner);
     if (read == OwnFileStatus::Missing) return RegStatus::Ok;
     if (read != OwnFileStatus::Read) return RegStatus::IoError;
     ParseRegText(text, tree);
     return RegStatus::Ok;
 }
 
-RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change)
+RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change,
+                        OwnFileOwner owner)
 {
     if (path.empty()) return RegStatus::IoError;
     // Kept for the result line of a run that fails for it: the store's own failure
@@ -364,7 +365,8 @@ RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(R
 
     // What is not a regular file is never replaced.
     std::string text;
-    if (ReadOpenOwnFile(locked.Get(), path, text, kMaxRegFileSize) != OwnFileStatus::Read) return RegStatus::IoError;
+    if (ReadOpenOwnFile(locked.Get(), path, text, kMaxRegFileSize, owner) != OwnFileStatus::Read)
+        return RegStatus::IoError;
     RegistryTree tree;
     ParseRegText(text, tree);
     status = change(tree);

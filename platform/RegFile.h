@@ -35,14 +35,16 @@ std::string FormatRegText(const RegistryTree& tree);
 // Reads the file at path into tree (platform/OwnFile.h). A missing file is an empty
 // tree (Ok); one that is not a regular file, cannot be read or exceeds
 // kMaxRegFileSize leaves the tree empty, is named on standard error and gives
-// IoError.
-RegStatus LoadRegFile(const std::string& path, RegistryTree& tree);
+// IoError; so does a user's file (`owner`) that another user owns or may write to.
+RegStatus LoadRegFile(const std::string& path, RegistryTree& tree, OwnFileOwner owner = OwnFileOwner::User);
 
 // Read-modify-write under an exclusive flock of the file: reads the current file,
 // lets change modify the tree and, when it returns Ok, replaces the file
 // atomically (temporary file in the same folder, then rename). Missing folders are
 // created. Other processes doing the same never lose each other's updates, and
-// readers always see either the old or the new whole file.
-RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change);
+// readers always see either the old or the new whole file. A file that LoadRegFile
+// would not read is not changed (IoError).
+RegStatus UpdateRegFile(const std::string& path, const std::function<RegStatus(RegistryTree&)>& change,
+                        OwnFileOwner owner = OwnFileOwner::User);
 
 } // namespace platform

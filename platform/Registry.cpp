@@ -18,6 +18,9 @@ bool FullPath(Hive hive, std::string_view key, std::string& full)
     return true;
 }
 
+// Only the user's hive is the user's own file.
+OwnFileOwner OwnerOf(Hive hive) { return hive == Hive::CurrentUser ? OwnFileOwner::User : OwnFileOwner::Machine; }
+
 RegStatus Update(Hive hive, std::string_view key,
                  const std::function<RegStatus(RegistryTree&, const std::string&)>& change)
 {
@@ -25,7 +28,8 @@ RegStatus Update(Hive hive, std::string_view key,
     if (!FullPath(hive, key, full)) return RegStatus::BadArgument;
     const std::string file = Registry::FilePath(hive);
     if (file.empty()) return RegStatus::IoError;
-    return UpdateRegFile(file, [&](RegistryTree& tree) { return change(tree, full); });
+    return UpdateRegFile(
+        file, [&](RegistryTree& tree) { return change(tree, full); }, OwnerOf(hive));
 }
 
 } // namespace
@@ -34,7 +38,7 @@ RegistryView::RegistryView(Hive hive) : hive_(hive)
 {
     const std::string file = Registry::FilePath(hive);
     // LoadRegFile leaves the tree empty when it fails.
-    loadStatus_ = file.empty() ? RegStatus::IoError : LoadRegFile(file, tree_);
+    loadStatus_ = file.empty() ? RegStatus::IoError : LoadRegFile(file, tree_, OwnerOf(hive));
 }
 
 const RegKey* RegistryView::FindKey(std::string_view key) const

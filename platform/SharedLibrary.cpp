@@ -1,9 +1,14 @@
 #include "platform/SharedLibrary.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +27,55 @@ SharedLibrary::SharedLibrary(const std::string& path, Lifetime lifetime) : path_
 }
 
 SharedLibrary::~SharedLibrary() { Unload(); }
+
+namespace {
+
+// The folders the loader searches for a library that the program asks for by name,
+// in its order; empty when it cannot tell.
+std::vector<std::string> LoaderSearchFolders()
+{
+    std::vector<std::string> folders;
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    if (program == nullptr) return folders;
+    Dl_serinfo size{};
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        const std::unique_ptr<Dl_serinfo, decltype(&std::free)> info(
+            static_cast<Dl_serinfo*>(std::malloc(size.dls_size)), &std::free);
+        if (info) {
+            *info = size;
+            if (dlinfo(program, RTLD_DI_SERINFO, info.get()) == 0) {
+                for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                    const char* name = info->dls_serpath[i].dls_name;
+                    folders.emplace_back(name != nullptr ? name : "");
+                }
+            }
+        }
+    }
+    dlclose(program);
+    return folders;
+}
+
+} // namespace
+
+SharedLibrary SharedLibrary::FromSearchPath(const std::string& fileName, Lifetime lifetime)
+{
+    const std::vector<std::string> folders = LoaderSearchFolders();
+    bool relative = folders.empty();
+    for (const std::string& folder : folders) relative = relative || folder.empty() || folder.front() != '/';
+    if (!relative) return SharedLibrary(fileName, lifetime);
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder.front() != '/') continue;
+        std::string path = folder;
+        if (path.back() != '/') path += '/';
+        path += fileName;
+        if (access(path.c_str(), F_OK) != 0) continue;
+        // A file of another kind (a library built for another machine) is passed
+        // over, as the loader does.
+        SharedLibrary library(path, lifetime);
+        if (library.IsLoaded()) return library;
+    }
+    return SharedLibrary();
+}
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
     : path_(std::move(other.path_)),

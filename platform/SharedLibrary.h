@@ -52,6 +52,15 @@ public:
         return function != nullptr;
     }
 
+    // Loads the file `fileName` by the loader's search order for the program
+    // (LD_LIBRARY_PATH, the program's run path, the system's folders) but from its
+    // absolute folders only: an empty or relative entry stands for the working
+    // directory, where anyone may have left a file of that name. A search order
+    // without such an entry is the loader's own, its cache included. Nothing is
+    // loaded (and no failure kept) when no absolute folder holds a library of that
+    // name that loads.
+    static SharedLibrary FromSearchPath(const std::string& fileName, Lifetime lifetime = Lifetime::Unload);
+
     // The address of `name` among the symbols the process itself exports (the
     // program's and those of its globally loaded libraries); null when none does.
     static void* ProcessSymbol(const char* name);

@@ -8,6 +8,8 @@
 
 #include "cli/CommandArgs.h"
 #include "cli/CommandLineParser.h"
+#include "cli/ProgramArguments.h"
+#include "cli/SecretInput.h"
 #include "cli/SendFileList.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
@@ -25,7 +27,6 @@
 #include "platform/Spooler.h"
 #include "platform/StopSignals.h"
 #include "platform/UiLanguage.h"
-#include "platform/Undumpable.h"
 
 namespace {
 
@@ -113,9 +114,6 @@ ResultCode Run::Execute()
     LogStartLines(argc_, argv_);
 
     const bool parsed = ParseCommandLine(argc_, argv_, &args_, &badArgument_, &result_);
-    // The parser has its own copies now; the command line and a core dump must not
-    // show a password for the rest of the run.
-    if (ClearSecretArguments(argc_, argv_)) platform::MakeProcessUndumpable();
     if (!parsed) {
         if (!badArgument_.empty()) {
             WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(badArgument_)).c_str());
@@ -136,6 +134,14 @@ ResultCode Run::Execute()
             platform::ReportCause("not an option",
                                   "argument " + std::to_string(FirstEmptyArgument(argc_, argv_)) + " is empty");
         }
+        LogEndLines();
+        return result_;
+    }
+    if (std::string refused; !ReadSecretsFromInput(args_, &refused)) {
+        // Without its secret the command would only fail at the printer.
+        WriteDebugLogLong(("*ERR - Unknown Argument = " + MaskSecretArgument(refused)).c_str());
+        result_ = kResultInternalError;
+        console_.PrintResult(result_, std::string());
         LogEndLines();
         return result_;
     }
@@ -301,6 +307,12 @@ void Run::ReportAfterResult(const DispatchEntry& entry) const
 
 int RunProgram(int argc, char** argv, RunTrace* trace)
 {
+    ProgramArguments arguments(argc, argv);
+    return RunProgram(arguments, trace);
+}
+
+int RunProgram(ProgramArguments& arguments, RunTrace* trace)
+{
     if (platform::Elevation::IsProcessElevated()) {
         if (trace != nullptr) trace->elevated = true;
         // Root rights raised from a user account would leave root-owned files in the
@@ -311,7 +323,7 @@ int RunProgram(int argc, char** argv, RunTrace* trace)
     }
     ResultCode result = kResultSuccess;
     try {
-        Run run(argc, argv, trace);
+        Run run(arguments.Count(), arguments.Values(), trace);
         result = run.Execute();
     } catch (const std::exception&) {
         // Only running out of memory gets here: report it rather than abort.

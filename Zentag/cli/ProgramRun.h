@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/Dispatch.h"
+#include "cli/ProgramArguments.h"
 #include "common/ResultTable.h"
 
 // What a run did, for tests that call RunProgram in-process.
@@ -22,4 +23,7 @@ inline constexpr const char* kWarningLine = "***** DON'T TURN OFF THE MACHINE OR
 
 // Returns the process exit status (ExitStatusFromResult of the final result; 1 for
 // an elevated run, which does nothing; at least 1 when standard output lost a line).
+// The arguments are taken (their secrets blanked in argv) before anything else.
 int RunProgram(int argc, char** argv, RunTrace* trace = nullptr);
+// The same for arguments taken already.
+int RunProgram(ProgramArguments& arguments, RunTrace* trace = nullptr);

@@ -32,7 +32,8 @@ bool UnzipToFolder(const std::string& zipPath, const std::string& folder, bool* 
 
     platform::SharedLibrary library(firstPath);
     const std::string firstError = library.LoadError();
-    if (!library.IsLoaded()) library = platform::SharedLibrary(fileName);
+    // Not from the working directory, which an empty entry of LD_LIBRARY_PATH names.
+    if (!library.IsLoaded()) library = platform::SharedLibrary::FromSearchPath(fileName);
     if (!library.IsLoaded()) {
         WriteDebugLog("*ERR - Failed to load Unzip32.dll.");
         WriteDebugLog("       Path = %s", firstPath.c_str());

@@ -137,8 +137,9 @@ TEST_F(SettingsTest, AStoreReplacesTheFileWholeAndKeepsItsModeAndOwner)
     WriteSettings("{\"usb_timeout\": 7777, \"SNMPTryCount\": 9}");
     ASSERT_EQ(chmod(SettingsFile().c_str(), 0640), 0);
     const bool root = geteuid() == 0;
+    // Root's own file (another user's would not be read) of another group.
     if (root) {
-        ASSERT_EQ(chown(SettingsFile().c_str(), 4321, 4322), 0);
+        ASSERT_EQ(chown(SettingsFile().c_str(), 0, 4322), 0);
     }
     // A reader that opened the file before the store still reads the old file whole.
     const int reader = open(SettingsFile().c_str(), O_RDONLY | O_CLOEXEC);
@@ -155,7 +156,7 @@ TEST_F(SettingsTest, AStoreReplacesTheFileWholeAndKeepsItsModeAndOwner)
     ASSERT_EQ(stat(SettingsFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     if (root) {
-        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_gid, 4322u);
     }
 

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Cupsd.h"
 #include "UtilitiesFixture.h"
 #include "common/ShellUtils.h"
+#include "platform/CupsQueues.h"
 #include "platform/Spawn.h"
 #include "platform/Spooler.h"
 
@@ -49,12 +56,53 @@ TEST_F(ShellUtilsTest, OverlongOrEmptyTextsOpenNothing)
     EXPECT_EQ(started_[0][1].size(), 519u);
 }
 
-TEST_F(ShellUtilsTest, QueueWindowShowsTheQueuesSpoolFile)
+// The spool file lies in a folder every user writes into: whatever is at its name
+// (another user's link to any file, say) is never handed to the opener.
+TEST_F(ShellUtilsTest, AQueueOfTheRegistryFileOpensNothing)
 {
-    OpenPrinterQueueWindow("Label 1");
+    WriteMachineHive(
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label 1]\n"
+        "\"Port\"=\"USB001\"\n\n");
+    const std::string spoolFile = platform::Spooler::SpoolFilePath("Label 1");
+    const std::string elsewhere = Root().PathOf("elsewhere.txt");
+    Root().WriteFile(elsewhere, "someone's file");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"no spool file", [] {}},
+        {"a spool file", [&] { Root().WriteFile(spoolFile, "jobs"); }},
+        {"a link at the spool file's name", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), spoolFile.c_str()), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(spoolFile.c_str());
+        c.plant();
+        started_.clear();
+        for (const char* queue : {"Label 1", "label 1", "Not installed"}) {
+            testing::internal::CaptureStderr();
+            OpenPrinterQueueWindow(queue);
+            EXPECT_EQ(
+                testing::internal::GetCapturedStderr(),
+                std::string("Zentag: print queue \"") + queue + "\": no window shows its state here; nothing opened\n");
+        }
+        EXPECT_TRUE(started_.empty()) << started_[0][1];
+    }
+    EXPECT_EQ(Root().ReadFile(elsewhere), "someone's file");
+}
+
+TEST_F(ShellUtilsTest, ACupsQueueOpensItsPageOnTheLocalServer)
+{
+    ASSERT_TRUE(harness::Cupsd::Installed()) << harness::Cupsd::kMissing;
+    harness::Cupsd cupsd;
+    ASSERT_TRUE(cupsd.Running());
+    ASSERT_EQ(::setenv("CUPS_SERVER", cupsd.Socket().c_str(), 1), 0);
+    ASSERT_TRUE(cupsd.AddQueue("Label_2+x", "socket://127.0.0.1:9100"));
+    platform::ForgetCupsQueues();
+    OpenPrinterQueueWindow("Label_2+x");
+    platform::ForgetCupsQueues();
     ASSERT_EQ(started_.size(), 1u);
-    EXPECT_EQ(started_[0], (std::vector<std::string>{"xdg-open", platform::Spooler::SpoolFilePath("Label 1")}));
-    EXPECT_EQ(started_[0][1].rfind(Root().SystemDir(), 0), 0u) << started_[0][1];
+    EXPECT_EQ(started_[0], (std::vector<std::string>{"xdg-open", "http://localhost:631/printers/Label_2%2Bx"}));
 }
 
 } // namespace

@@ -20,6 +20,8 @@ public:
     bool Listening() const { return listening_; }
     // The TCP port; 0 for a Unix socket.
     int Port() const { return port_; }
+    // Whether a client has connected and waits to be taken (it is left waiting).
+    bool ConnectionWaiting() const;
     // The connections made since the last call; a client that hung up counts too.
     size_t TakeConnections();
 
