@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/TempRegistry.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -27,8 +28,13 @@ int CreateFileExclusive(const std::string& path);
 bool CreateFolderExclusive(const std::string& path);
 
 // Removes `path` and, when it is a folder, everything inside it, without following
-// symbolic links (a link is removed as a link). True when nothing is left.
+// symbolic links (a link is removed as a link). True when nothing is left; false
+// with errno set to the first failure otherwise. However deep the tree, it keeps
+// no more than two folders open.
 bool RemoveTree(const std::string& path);
+// Removes everything inside an open folder (which stays), as RemoveTree does; a
+// file system mounted inside is left alone and counts as a failure.
+bool RemoveFolderContents(int folderFd);
 
 // Removes a file, or `path` when it names an empty folder. True when it is gone.
 bool RemoveFileOrEmptyFolder(const std::string& path);
@@ -75,15 +81,18 @@ public:
         path_.clear();
         return path;
     }
-    // Removes what the path names now (if any) and forgets it.
-    void Remove()
+    // Removes what the path names now (if any) and forgets it. False, with errno
+    // set, when something of it is left.
+    bool Remove()
     {
+        bool removed = true;
         if (!path_.empty()) {
-            Removal(path_);
+            removed = Removal(path_);
             path_.clear();
         }
         UnregisterTempPath(slot_);
         slot_ = -1;
+        return removed;
     }
 
 private:
@@ -97,5 +106,48 @@ using TempFile = OwnedPath<&RemoveFileOrEmptyFolder, TempKind::File>;
 // Removes a folder with everything in it when the object ends, unless released.
 // Links inside are removed, never followed.
 using TempDir = OwnedPath<&RemoveTree, TempKind::Tree>;
+
+// A folder made new in the temporary folder for this run alone (mode 0700) and
+// held open. Where the temporary folder lacks the sticky bit another user may
+// rename the folder's entry there and put a link of theirs in its place, so the
+// files inside are reached only through the folder's descriptor, as
+// "/proc/self/fd/<n>/<name>": no name in the shared folder is ever followed again
+// after the folder was made. Inside it nobody else can add, rename or replace an
+// entry, so a library that takes paths can be given such a path to write.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder() = default;
+    ~PrivateTempFolder() { Remove(); }
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+    PrivateTempFolder(PrivateTempFolder&&) noexcept = default;
+    PrivateTempFolder& operator=(PrivateTempFolder&& other) noexcept
+    {
+        if (this != &other) {
+            Remove();
+            folder_ = std::move(other.folder_);
+            fd_ = std::move(other.fd_);
+        }
+        return *this;
+    }
+
+    // A new folder "<prefix><6 unique characters>" in the temporary folder; Empty()
+    // when it cannot be made or opened as a folder of this user's alone.
+    static PrivateTempFolder Create(const std::string& prefix);
+
+    bool Empty() const { return !fd_.Valid(); }
+    // The folder's name in the temporary folder, for the log.
+    const std::string& Location() const { return folder_.Path(); }
+    // The path that reaches `name` inside the folder through its descriptor.
+    std::string PathOf(const std::string& name) const;
+    // Removes the folder with everything in it: true when nothing is left (false,
+    // errno set, otherwise). The entry in the temporary folder is removed only
+    // while it is still this folder.
+    bool Remove();
+
+private:
+    TempDir folder_; // also what a run stopped by a signal removes
+    UniqueFd fd_;
+};
 
 } // namespace platform

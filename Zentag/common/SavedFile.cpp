@@ -11,6 +11,7 @@
 
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
+#include "platform/Diagnostic.h"
 #include "platform/FileCreationMask.h"
 #include "platform/StaleTemp.h"
 #include "platform/TempFile.h"
@@ -40,6 +41,25 @@ bool CopyContent(FILE* from, int to)
         done += piece;
     }
     return source.Intact();
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Says why `target` could not be saved; always false.
+bool Refuse(const std::string& target, int error)
+{
+    struct stat st {};
+    struct stat folder {};
+    // A sticky folder lets only an entry's owner replace it.
+    if ((error == EPERM || error == EACCES) && lstat(target.c_str(), &st) == 0 && st.st_uid != geteuid() &&
+        stat(target.substr(0, target.rfind('/') + 1).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0) {
+        platform::ReportCause("cannot save " + target,
+                              "another user's file holds that name in a folder that lets "
+                              "only its owner replace it");
+    } else {
+        platform::ReportCause("cannot save " + target, platform::SystemErrorText(error));
+    }
+    return false;
 }
 
 std::string CurrentFolder()
@@ -77,35 +97,53 @@ bool SaveFileForUser(const std::string& source, const std::string& name, std::st
 {
     if (copied != nullptr) *copied = true;
     const std::string folder = GetWorkingFolder();
-    if (folder.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (folder.empty() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        platform::ReportCause("cannot save " + name,
+                              folder.empty() ? "the working directory cannot be found" : "not a file name");
         return false;
+    }
     const std::string target = folder + name;
 
     // Copying a file onto itself would empty it: find out first whether the two
     // names are one file.
     struct stat src {};
     struct stat dst {};
-    if (stat(source.c_str(), &src) == 0 && stat(target.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
-        src.st_ino == dst.st_ino) {
+    if (stat(source.c_str(), &src) == 0 && stat(target.c_str(), &dst) == 0 && SameFile(src, dst)) {
         if (copied != nullptr) *copied = false;
         if (savedPath != nullptr) *savedPath = target;
         return true;
     }
 
     CFileWrapper in;
-    if (!in.Open(source, 0, "rb")) return false;
+    if (!in.Open(source, 0, "rb")) return Refuse(target, errno);
     // What a killed save left here goes first.
     platform::RemoveStaleWriterFiles(folder, kCopyPrefix, kCopySuffix);
     int out = -1;
     platform::TempFile temp(platform::CreateUniqueFile(folder, kCopyPrefix, kCopySuffix, &out));
-    if (temp.Empty()) return false;
+    if (temp.Empty()) return Refuse(target, errno);
     platform::LockWriterFile(out);
+    errno = 0;
     bool ok = CopyContent(in.GetFile(), out);
     // The temporary file was made for its owner only; the saved file is the user's.
     ok = fchmod(out, platform::ModeOfNewFile(0666)) == 0 && ok;
+    struct stat written {};
+    ok = fstat(out, &written) == 0 && ok;
+    int error = errno;
     // The close is checked: a write may fail only there.
-    ok = close(out) == 0 && ok;
-    if (!ok || rename(temp.Path().c_str(), target.c_str()) != 0) return false;
+    if (close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) return Refuse(target, error != 0 ? error : EIO);
+    // The copy is renamed by its name: in a folder that others may write, that name
+    // must still be the file just written, not one put in its place.
+    struct stat named {};
+    if (lstat(temp.Path().c_str(), &named) != 0 || !SameFile(named, written)) {
+        temp.Release(); // whatever is there now is not this run's to remove
+        platform::ReportCause("cannot save " + target, "the copy being written was replaced by another file");
+        return false;
+    }
+    if (rename(temp.Path().c_str(), target.c_str()) != 0) return Refuse(target, errno);
     temp.Release();
     if (savedPath != nullptr) *savedPath = target;
     return true;

@@ -12,7 +12,8 @@ std::string GetWorkingFolder();
 // never leaves a half-written file under that name. The saved file gets mode 0666
 // less the umask, as any file the user makes. On success `savedPath` holds the path
 // of the saved file. When source and target are one file nothing is touched (true,
-// *copied false); otherwise *copied is true. `copied` may be null.
+// *copied false); otherwise *copied is true. `copied` may be null. A failure is
+// said on standard error, naming the file that could not be saved and why.
 bool SaveFileForUser(const std::string& source, const std::string& name, std::string* savedPath, bool* copied);
 
 // Tests point the working directory elsewhere; null restores the real one.

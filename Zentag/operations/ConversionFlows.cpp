@@ -62,7 +62,9 @@ ResultCode ConvertToPackage(const SourceKind& kind, const std::string& source, c
         return r;
     }
 
-    platform::TempFile tq3(GetTempFilePath());
+    // Beside the package: in the caller's private folder, where no other user can
+    // replace it between the conversion and the packing.
+    platform::TempFile tq3(platform::CreateUniqueFile(GetFileFolder(package), "beb", ".tmp"));
     if (tq3.Empty()) {
         WriteDebugLog("*ERR - Failed to create a temporary file.Error code:%u", LastError());
         return kResultInternalError;

@@ -9,7 +9,8 @@
 #include "platform/FileTime.h"
 
 // `source` must end in ".csv" (".bin"), without regard to case; the package is
-// written to *package, which the caller has chosen. 106 for another extension, 115
+// written to *package, which the caller has chosen, and the temporary template-data
+// file is made beside it (the caller's private folder keeps both out of reach). 106 for another extension, 115
 // when no whole build is there (or it lacks the export), 206 when a step of the
 // conversion fails, -1 on success. The temporary template-data file is always
 // deleted and the build unloaded.

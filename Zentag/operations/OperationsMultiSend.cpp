@@ -5,8 +5,11 @@
 // first, then sent one after another).
 //
 // The extraction folder is made new under a unique "beb" name of the temporary folder
-// in one exclusive step (never one that someone planted under that name), and is
-// removed with everything in it when the operation ends: nothing of a run stays.
+// in one exclusive step (never one that someone planted under that name), is reached
+// only through its descriptor afterwards (its name in a shared folder may be taken
+// over), and is removed with everything in it when the operation ends: nothing of a
+// run stays, and a run that cannot remove it says so.
+#include <cerrno>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -22,6 +25,7 @@
 #include "operations/PrinterOperations.h"
 #include "operations/UnzipBridge.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostic.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
 
@@ -92,36 +96,50 @@ ResultCode CPrinterOperations::SendTqz(const std::string& path, bool checkCountr
             return kResultExtensionNotSupported;
         }
 
-        const std::string folderPath = platform::CreateUniqueFolder(platform::GetTempFolder(), "beb");
-        if (folderPath.empty()) {
-            WriteDebugLog("*ERR - Failed to create a directory to extract.(%s)", folderPath.c_str());
+        platform::PrivateTempFolder folder = platform::PrivateTempFolder::Create("beb");
+        if (folder.Empty()) {
+            WriteDebugLog("*ERR - Failed to create a directory to extract.(%s)", folder.Location().c_str());
             return kResultUnzipFailed;
         }
-        // Removed with its content whatever happens from here on.
-        const platform::TempDir folder(folderPath);
-
-        bool libraryLoaded = false;
-        if (!UnzipToFolder(path, folder.Path(), &libraryLoaded)) {
-            WriteDebugLog("*ERR - Failed to unzip.(%s)", folder.Path().c_str());
-            return libraryLoaded ? kResultUnzipFailed : kResultUnzipMissing;
+        // Removed with its content whatever happens from here on; a removal that
+        // fails is said, and the operation does not succeed with its folder left.
+        ResultCode result = SendExtractedTemplates(path, folder, checkCountry);
+        const std::string location = folder.Location();
+        if (!folder.Remove()) {
+            const int error = errno;
+            WriteDebugLog("*ERR - Failed to remove the extracted files.(%s)", location.c_str());
+            platform::ReportCause("cannot remove " + location, platform::SystemErrorText(error));
+            if (result == kResultSuccess) result = kResultUnzipFailed;
         }
-
-        const std::vector<std::string> templates = FindFilesByExtension(folder.Path(), "tq3");
-        const int count = static_cast<int>(templates.size());
-        const std::string archiveName = FileName(path);
-        for (int i = 0; i < count; ++i) {
-            const std::string& name = templates[static_cast<size_t>(i)];
-            WriteDebugLog("SendTq3 File - %d/%d", i, count);
-            fileLabel = archiveName + "  ---  " + GetFileBaseName(name);
-            if (const ResultCode r = SendTq3(folder.Path() + "/" + name, checkCountry); r != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to SendTq3.(%d)", static_cast<int>(r));
-                status->ClearStatusCache();
-                return r;
-            }
-        }
-        WriteDebugLog("Succeeded.");
-        return kResultSuccess;
+        return result;
     });
+}
+
+ResultCode CPrinterOperations::SendExtractedTemplates(const std::string& path, const platform::PrivateTempFolder& work,
+                                                      bool checkCountry)
+{
+    const std::string folder = work.PathOf(".");
+    bool libraryLoaded = false;
+    if (!UnzipToFolder(path, folder, &libraryLoaded)) {
+        WriteDebugLog("*ERR - Failed to unzip.(%s)", work.Location().c_str());
+        return libraryLoaded ? kResultUnzipFailed : kResultUnzipMissing;
+    }
+
+    const std::vector<std::string> templates = FindFilesByExtension(folder, "tq3");
+    const int count = static_cast<int>(templates.size());
+    const std::string archiveName = FileName(path);
+    for (int i = 0; i < count; ++i) {
+        const std::string& name = templates[static_cast<size_t>(i)];
+        WriteDebugLog("SendTq3 File - %d/%d", i, count);
+        fileLabel = archiveName + "  ---  " + GetFileBaseName(name);
+        if (const ResultCode r = SendTq3(folder + "/" + name, checkCountry); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to SendTq3.(%d)", static_cast<int>(r));
+            status->ClearStatusCache();
+            return r;
+        }
+    }
+    WriteDebugLog("Succeeded.");
+    return kResultSuccess;
 }
 
 ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
@@ -148,12 +166,12 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
         }
         fileLabel = FileName(path);
 
-        std::string packagePath;
-        const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, language);
-        // Whatever the conversion left at that path goes when the operation ends.
-        const platform::TempFile package(packagePath);
+        // Whatever the conversion left in its folder goes when the operation ends.
+        platform::PrivateTempFolder work;
+        std::string package;
+        const ResultCode converted = ConvertFileToRPKFile(path, &work, &package, language);
         if (converted != kResultSuccess) return converted;
-        return SendRpk(package.Path(), true);
+        return SendRpk(package, true);
     });
 }
 

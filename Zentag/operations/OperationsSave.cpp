@@ -4,12 +4,15 @@
 // temporary folder and then copied into the working directory, named after its
 // source with ".rpk" (items.csv -> items.rpk).
 //
-// A temporary package gets its own unique "beb<unique>.rpk" name, created
-// exclusively in the temporary folder, rather than a ".tmp" placeholder renamed by
-// text: no empty placeholder is left behind, and no folder name that happens to
-// hold ".tmp" is rewritten. Whether the package already is the saved file is judged
-// by the file itself, not by comparing folder names without case, which on this
-// file system can name two different folders.
+// A temporary package is built in a folder of its own, made new under a unique
+// "beb" name of the temporary folder and reached only through its descriptor: the
+// package, the template file of a conversion and the package the build writes by
+// path all lie where no other user can put a link or a file of theirs, also when
+// the temporary folder lacks the sticky bit. No ".tmp" placeholder is left behind.
+//
+// Before a package is handed to the user it is read back through the package
+// reader that /send_rpk: uses: a package the program would refuse to send is no
+// package to save.
 #include <string>
 #include <vector>
 
@@ -21,35 +24,25 @@
 #include "operations/ConversionFlows.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
+#include "operations/RpkReader.h"
+#include "platform/Diagnostic.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
 
 namespace {
 
-// A new empty package file in the temporary folder; empty on failure.
-std::string NewTemporaryPackage() { return platform::CreateUniqueFile(platform::GetTempFolder(), "beb", ".rpk"); }
-
-// How a package ended up.
-enum class Placement { AlreadyThere, Copied, Failed };
-
-// Copies the temporary package into the working directory under the source's name
-// with ".rpk". The temporary file is removed afterwards unless it is the saved file
-// itself.
-Placement PlacePackage(platform::TempFile& package, const std::string& source, std::string* saved)
+// Where a package for `source` is built inside the private folder.
+std::string PackageIn(const platform::PrivateTempFolder& work, const std::string& source)
 {
-    bool copied = false;
-    const bool ok = SaveFileForUser(package.Path(), GetFileBaseName(source) + ".rpk", saved, &copied);
-    if (ok && !copied) {
-        package.Release();
-        return Placement::AlreadyThere;
-    }
-    package.Remove();
-    return ok ? Placement::Copied : Placement::Failed;
+    return work.PathOf(GetFileBaseName(source) + ".rpk");
 }
 
-ResultCode PlacementResult(Placement placement)
+// Copies the package into the working directory under the source's name with
+// ".rpk"; 0 when that fails (its cause is on standard error).
+ResultCode PlacePackage(const std::string& package, const std::string& source, std::string* saved)
 {
-    return placement == Placement::Failed ? kResultInternalError : kResultSuccess;
+    return SaveFileForUser(package, GetFileBaseName(source) + ".rpk", saved, nullptr) ? kResultSuccess
+                                                                                      : kResultInternalError;
 }
 
 unsigned Hex(ResultCode r) { return static_cast<unsigned>(r); }
@@ -93,11 +86,11 @@ ResultCode CPrinterOperations::SaveBinRpk(const std::string& path)
         if (!HasFileExtension(path, ".bin")) return kResultExtensionNotSupported;
 
         PrintLine("Prepairing RPK file.");
-        std::string packagePath;
-        const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, 0);
-        platform::TempFile package(packagePath);
-        if (converted != kResultSuccess) return converted;
-        return PlacementResult(PlacePackage(package, path, &savedFilePath));
+        platform::PrivateTempFolder work;
+        std::string package;
+        if (const ResultCode r = ConvertFileToRPKFile(path, &work, &package, 0); r != kResultSuccess) return r;
+        if (const ResultCode r = CheckBuiltPackage(package, path); r != kResultSuccess) return r;
+        return PlacePackage(package, path, &savedFilePath);
     });
 }
 
@@ -112,19 +105,16 @@ ResultCode CPrinterOperations::SaveCsvRpk(const std::string& path, int language)
         return s;
     }();
     WriteDebugLog("Enter - SaveCsvRpk.(%s)", path.c_str());
-    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         if (!FileExists(path)) return kResultFileNotFound;
         if (!HasFileExtension(path, ".csv")) return kResultExtensionNotSupported;
 
-        std::string packagePath;
-        const ResultCode converted = ConvertFileToRPKFile(path, &packagePath, language);
-        platform::TempFile package(packagePath);
-        if (converted != kResultSuccess) return converted;
+        platform::PrivateTempFolder work;
+        std::string package;
+        if (const ResultCode r = ConvertFileToRPKFile(path, &work, &package, language); r != kResultSuccess) return r;
         PrintLine("Prepairing RPK file.");
-
-        const Placement placement = PlacePackage(package, path, &savedFilePath);
-        if (placement == Placement::AlreadyThere) scope.SetEndPrefix("End - SaveCsvRpk (lResult = ");
-        return PlacementResult(placement);
+        if (const ResultCode r = CheckBuiltPackage(package, path); r != kResultSuccess) return r;
+        return PlacePackage(package, path, &savedFilePath);
     });
 }
 
@@ -140,7 +130,7 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
     }();
     WriteDebugLog("Enter - SaveTq3Rpk");
     WriteDebugLog("  Path = %s", path.c_str());
-    return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
+    return RunFrame(spec, [&](OperationScope&) -> ResultCode {
         char deviceSeries = 0;
         char deviceModel = 0;
         if (const ResultCode r = status->QuerySeriesAndModelCode(&deviceSeries, &deviceModel); r != kResultSuccess) {
@@ -176,24 +166,36 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
         }
 
         PrintLine("Prepairing RPK file.");
-        platform::TempFile package(NewTemporaryPackage());
-        if (package.Empty()) {
+        const platform::PrivateTempFolder work = platform::PrivateTempFolder::Create("beb");
+        if (work.Empty()) {
             WriteDebugLog("*ERR - Failed to create a temporary file.");
             return kResultInternalError;
         }
-        if (const ResultCode r =
-                TQ3_to_RPK_By_Conversion_DLL(path, package.Path(), deviceName, deviceSeries, deviceModel);
+        const std::string package = PackageIn(work, path);
+        if (const ResultCode r = TQ3_to_RPK_By_Conversion_DLL(path, package, deviceName, deviceSeries, deviceModel);
             r != kResultSuccess) {
             return r;
         }
-
-        const Placement placement = PlacePackage(package, path, &savedFilePath);
-        if (placement == Placement::AlreadyThere) scope.SetEndPrefix("End - SaveTq3Rpk.(lResult = ");
-        return PlacementResult(placement);
+        if (const ResultCode r = CheckBuiltPackage(package, path); r != kResultSuccess) return r;
+        return PlacePackage(package, path, &savedFilePath);
     });
 }
 
-ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, std::string* package, int language)
+ResultCode CPrinterOperations::CheckBuiltPackage(const std::string& package, const std::string& source)
+{
+    RpkReadout readout;
+    const ResultCode r = ReadRpkFile(package, &readout);
+    if (r == kResultSuccess) return r;
+    WriteDebugLog("*ERR - The package built of %s does not read back. %x", source.c_str(), Hex(r));
+    platform::ReportCause(source, r == kResultBadFileHeader
+                                      ? "the package made of it would be refused when sent: its template records do "
+                                        "not fill it as their headers say"
+                                      : "the package made of it cannot be read back");
+    return r;
+}
+
+ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, platform::PrivateTempFolder* work,
+                                                    std::string* package, int language)
 {
     static const OperationFrameSpec spec =
         StepFrameSpec("Start - ConvertFileToRPKFile.", "End - ConvertFileToRPKFile (lResult = ");
@@ -213,27 +215,25 @@ ResultCode CPrinterOperations::ConvertFileToRPKFile(const std::string& source, s
                     return kResultRpkConversionFailed;
                 }
             }
-            if (status == nullptr || package == nullptr) return kResultPortNotOpened;
+            if (status == nullptr || work == nullptr || package == nullptr) return kResultPortNotOpened;
 
             char series = 0;
             char model = 0;
             if (const ResultCode r = status->QuerySeriesAndModelCode(&series, &model); r != kResultSuccess) return r;
 
-            *package = NewTemporaryPackage();
-            if (package->empty()) {
+            *work = platform::PrivateTempFolder::Create("beb");
+            if (work->Empty()) {
                 WriteDebugLog("*ERR - Failed to create a temporary file.");
                 return kResultInternalError;
             }
-            // Owned here while the conversion runs (a stopped run removes it), the
-            // caller's to delete afterwards.
-            platform::TempFile converting(*package);
+            // The caller's to remove afterwards, whatever the result.
+            *package = PackageIn(*work, source);
             ResultCode converted = kResultExtensionNotSupported;
             if (HasFileExtension(source, ".csv")) {
                 converted = CSV_to_RPK_By_Conversion_DLL(source, package, series, model, language);
             } else if (HasFileExtension(source, ".bin")) {
                 converted = BIN_to_RPK_By_Conversion_DLL(source, package, series, model, language);
             }
-            converting.Release();
             return converted;
         }();
         return result;

@@ -2,6 +2,9 @@
 // hold that many bytes behind the header: a shorter file is refused rather than
 // packed into a record that would promise the printer bytes it never gets.
 //
+// The package is made new (exclusively, never through a link): its caller names a
+// file that does not exist yet.
+//
 // An odd body is followed by one 0 byte, as the converter's packer does: the
 // program's own package reader accepts a single pad byte at the end and refuses a
 // package whose data end at an odd offset without it.
@@ -13,9 +16,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/Bytes.h"
+#include "platform/TempFile.h"
+#include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/FileWrapper.h"
@@ -132,12 +139,13 @@ ResultCode WritePackage(const std::string& tq3Path, const std::string& package, 
     Dump("ResultRPK.bin", rpk);
 
     WriteDebugLog("Start to write RPK file. %s", package.c_str());
-    CFileWrapper out;
-    if (!out.Open(package, 0, "wb")) {
+    // Made new: whatever already has the package's name is never written through.
+    platform::UniqueFd out(platform::CreateFileExclusive(package));
+    if (!out.Valid()) {
         WriteDebugLog("*ERR: Failed to open a RPK file. %x", LastError());
         return kResultFileNotOpened;
     }
-    if (std::fwrite(rpk.data(), 1, rpk.size(), out.GetFile()) != rpk.size() || std::fflush(out.GetFile()) != 0) {
+    if (!platform::WriteAll(out.Get(), rpk.data(), rpk.size()) || ::close(out.Release()) != 0) {
         WriteDebugLog("*ERR: Failed to write a RPK file. %x", LastError());
         return kResultFileNotOpened;
     }

@@ -8,6 +8,8 @@
 
 #include "common/ResultTable.h"
 
+// `package` is made new: an entry of that name already there (a file, a link) fails
+// with 109 and is left as it is.
 // -1 on success; 0 for an empty argument or no memory, 109 when the template file
 // cannot be read or the package not written, 110 when the template file is not one
 // (too short, a wrong header, or fewer body bytes than its header announces).

@@ -29,6 +29,10 @@
 
 class CWholeFile;
 class IByteSource;
+struct RpkReadout;
+namespace platform {
+class PrivateTempFolder;
+}
 
 class CPrinterOperations {
 public:
@@ -104,6 +108,8 @@ public:
     ResultCode ReadRpkFile(const std::string& path, CWholeFile* package, std::string* modelName,
                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect, char* series, char* model,
                            char* country);
+    // The same, into one record of what was read.
+    ResultCode ReadRpkFile(const std::string& path, RpkReadout* out);
     // The record walk over the `size` bytes that follow the first lead-in.
     ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records, int* restart,
                                int* reconnect, char* series, char* model, char* country);
@@ -144,8 +150,10 @@ public:
     ResultCode VerifyDeviceCodeOrName(std::string modelName);
 
     // ---- Conversion into a package (source ".csv" or ".bin") ---------------------
-    // Stores the temporary package path in *package before converting.
-    ResultCode ConvertFileToRPKFile(const std::string& source, std::string* package, int language);
+    // Makes *work, a private temporary folder that the caller owns from then on,
+    // and stores the path of the package inside it in *package before converting.
+    ResultCode ConvertFileToRPKFile(const std::string& source, platform::PrivateTempFolder* work, std::string* package,
+                                    int language);
 
     // ---- Font steps ---------------------------------------------------------------
     ResultCode checkIfFontSupported();
@@ -159,6 +167,12 @@ public:
 private:
     // Runs an operation inside the frame of every operation (OperationFrame.h).
     ResultCode RunFrame(const OperationFrameSpec& spec, const std::function<ResultCode(OperationScope&)>& steps);
+
+    // The steps of SendTqz between making its folder and removing it.
+    ResultCode SendExtractedTemplates(const std::string& path, const platform::PrivateTempFolder& work,
+                                      bool checkCountry);
+    // A package built for the user must be one that the package reader takes.
+    ResultCode CheckBuiltPackage(const std::string& package, const std::string& source);
 
     // The steps of SendFirmDataAndVerifyResult after the bytes went out: the
     // printer's file status (receiving, for packages, then writing; a network

@@ -44,6 +44,13 @@ ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, std::string*
     return ReadRpkFile(path, &package, modelName, records, restart, reconnect, series, model, country);
 }
 
+ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, RpkReadout* out)
+{
+    if (out == nullptr) return ReadRpkFile(path, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return ReadRpkFile(path, &out->modelName, &out->records, &out->restart, &out->reconnect, &out->series, &out->model,
+                       &out->country);
+}
+
 ResultCode CPrinterOperations::ReadRpkFile(const std::string& path, CWholeFile* package, std::string* modelName,
                                            std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect,
                                            char* series, char* model, char* country)

@@ -10,6 +10,10 @@
 // 110, never a read past its end.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Tq3HeaderInfo.h"
 
 // ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F".
 inline constexpr std::array<uint8_t, 42> kRpkPreamble = {
@@ -23,3 +27,15 @@ inline constexpr std::array<uint8_t, 8> kRpkLeadIn = {0x1B, 0x69, 0x46, 0x49, 0x
 
 // A shorter file cannot hold a preamble, a name, a lead-in and one 64-byte header.
 inline constexpr uint64_t kRpkMinimumFileSize = 114;
+
+// Everything the package reader takes from a package, for a caller that keeps it
+// together (CPrinterOperations::ReadRpkFile).
+struct RpkReadout {
+    std::string modelName;
+    std::vector<Tq3HeaderInfo> records;
+    int restart = 0;
+    int reconnect = 0;
+    char series = 0;
+    char model = 0;
+    char country = '0';
+};

@@ -71,7 +71,7 @@ enum UnzipAnswer : int {
     kUnzipBadRequest = 1,   // null records or paths, a member list, no folder
     kUnzipBadArchive = 2,   // not a zip archive, damaged, or a member fails its check
     kUnzipUnsafeMember = 3, // a name outside the folder, a link, a device or pipe
-    kUnzipTooLarge = 4,     // beyond the member count or total size bound
+    kUnzipTooLarge = 4,     // beyond the member count, total size or folder depth bound
     kUnzipEncrypted = 5,    // encrypted members are not extracted
     kUnzipWriteFailed = 6,  // the folder or a file could not be written
     kUnzipInternal = 7,
@@ -81,6 +81,10 @@ enum UnzipAnswer : int {
 // below these; anything beyond is refused before a byte is written.
 inline constexpr uint64_t kUnzipMaxMembers = 4096;
 inline constexpr uint64_t kUnzipMaxTotalBytes = 256ull * 1024 * 1024;
+// A template archive holds flat files; a folder or two around them is what zipping
+// a folder gives. Eight levels leave room for that many times over, and keep every
+// extracted path short and its tree cheap to walk and remove.
+inline constexpr uint64_t kUnzipMaxFolderDepth = 8;
 
 extern "C" {
 // Extracts every member of options->zipPath into options->folder. fileCount and

@@ -78,6 +78,7 @@ UnzipAnswer CheckArchive(zip_t* archive, const ExtractRequest& request, std::vec
             member.path.name.clear();
             member.path.isFolder = true;
         }
+        if (member.path.folders.size() > request.maxFolderDepth) return kUnzipTooLarge;
         if (member.path.isFolder) {
             members->push_back(std::move(member));
             continue;

@@ -1,8 +1,8 @@
 #pragma once
 // The extraction behind the library's export: every member of one archive into one
 // folder, without ever writing outside it. The whole archive is checked before the
-// first byte is written (names, member kinds, encryption, methods, the count and
-// size bounds); while writing, a member is read no further than its stated size and
+// first byte is written (names, member kinds, encryption, methods, the count, size
+// and folder depth bounds); while writing, a member is read no further than its stated size and
 // a folder on the way that is a link ends the extraction. Files are made 0600 and
 // folders 0700: the archive's own modes are not applied.
 #include <cstdint>
@@ -20,6 +20,7 @@ struct ExtractRequest {
     UnzipReplaceFn replace = nullptr;
     uint64_t maxMembers = kUnzipMaxMembers;
     uint64_t maxTotalBytes = kUnzipMaxTotalBytes;
+    uint64_t maxFolderDepth = kUnzipMaxFolderDepth; // folders a member may lie in
 };
 
 // kUnzipOk when every member is in the folder. On a failure the member being

@@ -35,7 +35,22 @@ bool InTemporaryFolder(const char* path)
     const char* folder = getenv("TMPDIR");
     if (folder == nullptr || *folder == '\0' || path == nullptr) return false;
     const size_t size = strlen(folder);
-    return strncmp(path, folder, size) == 0 && path[size] == '/';
+    if (strncmp(path, folder, size) == 0 && path[size] == '/') return true;
+    // A folder of the temporary folder reached through its descriptor.
+    static const char kDescriptors[] = "/proc/self/fd/";
+    if (strncmp(path, kDescriptors, sizeof kDescriptors - 1) != 0) return false;
+    const char* slash = strchr(path + sizeof kDescriptors - 1, '/');
+    if (slash == nullptr) return false;
+    char link[64];
+    const size_t linkSize = static_cast<size_t>(slash - path);
+    if (linkSize >= sizeof link) return false;
+    memcpy(link, path, linkSize);
+    link[linkSize] = '\0';
+    char target[4096];
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    target[n] = '\0';
+    return strncmp(target, folder, size) == 0 && target[size] == '/';
 }
 
 [[noreturn]] void Hold(const char* marker)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FontBytes.h"
+#include "LogLines.h"
 #include "Packages.h"
 #include "TargetE2ETest.h"
 #include "ZipFiles.h"
@@ -116,6 +117,28 @@ TEST_P(MultiSendOverChannelsE2ETest, DatabaseIsConvertedAndSentAsAPackage)
 INSTANTIATE_TEST_SUITE_P(Channels, MultiSendOverChannelsE2ETest,
                          ::testing::Values(Channel::Address, Channel::UsbQueue, Channel::LanQueue),
                          [](const ::testing::TestParamInfo<Channel>& info) { return ChannelName(info.param); });
+
+TEST_F(MultiSendE2ETest, AnArchiveOfDeeplyNestedNamesIsRefusedWholeAndLeavesNothing)
+{
+    StartPrinter();
+    CopyProgramFolder();
+    // Eight templates, each 1,500 folders down.
+    std::string deep;
+    for (int level = 0; level < 1500; ++level) deep += "x/";
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 8; ++i) {
+        members.push_back(ZipMember{deep + "t" + std::to_string(i) + ".tq3", TemplateFile(Layout("T", 10))});
+    }
+    const std::string path = WriteArchive("deep.tqz", members);
+
+    const harness::RunResult r = RunOn(Channel::UsbQueue, {"/send_tqz:" + path});
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 201);
+    EXPECT_EQ(testsupport::OutputLines(r.out), testsupport::OutputLines(kWarning + kCannotUnzip));
+    EXPECT_TRUE(TempFolderEmpty());
+    Settle();
+    EXPECT_EQ(Events("template_stored"), 0u);
+}
 
 TEST_F(MultiSendE2ETest, UnpackingAndConvertingNeedTheirLibraries)
 {

@@ -3,14 +3,20 @@
 // and the refusals.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "Packages.h"
+#include "ProgramRunner.h"
 #include "TargetE2ETest.h"
 
 namespace e2e {
@@ -181,6 +187,84 @@ TEST_F(SaveE2ETest, RefusalsLeaveNoPackage)
         EXPECT_TRUE(SavedPackages().empty());
         EXPECT_TRUE(TempFolderEmpty());
     }
+}
+
+// A template file with a record of zeros after its body: the build packs it as a
+// second record, which the package reader refuses (no head mark), so it is refused
+// when saved, with its cause; the program's own writer packs the first record only,
+// and that package is sent.
+TEST_F(SaveE2ETest, ATemplateFileIsSavedOnlyAsAPackageThatSendsAgain)
+{
+    StartPrinter();
+    const std::string program = CopyProgramFolder();
+    TemplateSpec form;
+    form.title = "FORM";
+    form.body = Body(20);
+    const std::string path = WriteData("form.tq3", TemplateFile(form) + std::string(128, '\0'));
+
+    // With the build: refused, and nothing saved.
+    const harness::RunResult refused = RunOn(Channel::UsbQueue, {"/save_rpk:" + path});
+    ASSERT_TRUE(refused.exited) << harness::Describe(refused);
+    EXPECT_EQ(refused.exitStatus, 110);
+    EXPECT_EQ(testsupport::OutputLines(refused.out), testsupport::OutputLines(kPrepairing + ResultLine(110)));
+    EXPECT_EQ(refused.err, "Zentag: " + path +
+                               ": the package made of it would be refused when sent: its template records do not fill "
+                               "it as their headers say\n");
+    EXPECT_TRUE(SavedPackages().empty());
+    EXPECT_TRUE(TempFolderEmpty());
+
+    // Without it: saved, and the saved package goes to the printer.
+    std::filesystem::remove_all(program + "/ConvertDlls");
+    ExpectSaved(Channel::UsbQueue, "/save_rpk:" + path, "form.rpk");
+    EXPECT_EQ(SavedPackage("form.rpk"), Package("HX-5170K", {form}));
+    const harness::RunResult sent = RunOn(Channel::UsbQueue, {"/send_rpk:" + Root().PathOf("form.rpk")});
+    ASSERT_TRUE(sent.exited) << harness::Describe(sent);
+    EXPECT_EQ(sent.exitStatus, 0) << harness::Describe(sent);
+    EXPECT_EQ(testsupport::OutputLines(sent.out).back(), "Succeeded.");
+    EXPECT_EQ(Stored("FORM", 1), 1u);
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
+// Another user's file holds the package's name in a sticky folder: the save fails
+// with the file and the reason named, and their file stays as it was.
+TEST_F(SaveE2ETest, AnotherUsersFileUnderThePackagesNameIsNamedWithTheReason)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a second user needs root";
+    StartPrinter();
+    // The other user reaches the test root, the program and the temporary folder.
+    ASSERT_EQ(::chmod(Root().Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Root().TempDir().c_str(), 01777), 0);
+    // The shared lock folder as the install makes it.
+    const std::string locks = Root().SystemDir() + "/locks";
+    ASSERT_TRUE(::mkdir(locks.c_str(), 0755) == 0 || errno == EEXIST);
+    ASSERT_EQ(::chmod(locks.c_str(), 01777), 0);
+    CopyProgramFolder();
+    const std::string path = WriteData("form.tq3", TemplateFile(TemplateSpec{"FORM", 0x0100, Body(10)}));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string shared = Root().PathOf("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    Root().WriteFile("shared/form.rpk", "root's file");
+
+    harness::ProcessSpec spec;
+    spec.path = "/usr/bin/setpriv";
+    spec.argv = {"setpriv",     "--reuid=65534",          "--regid=65534",    "--clear-groups",
+                 ProgramPath(), Target(Channel::Address), "/save_rpk:" + path};
+    spec.env = Root().Environment();
+    spec.workingDir = shared;
+    spec.timeout = std::chrono::milliseconds(30000);
+    const harness::RunResult r = harness::RunProcess(spec);
+    ASSERT_TRUE(r.exited) << harness::Describe(r);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(testsupport::OutputLines(r.out), testsupport::OutputLines(kPrepairing + ResultLine(0)));
+    EXPECT_EQ(r.err, "Zentag: cannot save " + shared +
+                         "/form.rpk: another user's file holds that name in a folder that lets only its owner replace "
+                         "it\n");
+    EXPECT_EQ(Root().ReadFile("shared/form.rpk"), "root's file");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(shared)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"form.rpk"});
+    EXPECT_TRUE(TempFolderEmpty());
 }
 
 } // namespace

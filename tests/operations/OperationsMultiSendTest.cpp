@@ -11,6 +11,10 @@
 // to answer between two files, and the first failure ending the list.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -218,6 +222,40 @@ TEST_F(SendTqzTest, FailedExtractionIsReportedAndCleanedUp)
     }
 }
 
+// A run that cannot remove what it extracted says so and does not succeed, though
+// its templates went out. What no removal can take away, even for root: another
+// file system mounted inside the folder (in a mount namespace of the test's own).
+TEST_F(SendTqzTest, AnExtractionFolderThatCannotBeRemovedIsSaidAndFailsTheRun)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of its own";
+    const std::string path = WriteArchive("a.tqz", {Member("a.tq3", Tq3File(Template("A")))});
+    std::string mounted;
+    storing.afterListing = [&] {
+        if (!mounted.empty()) return;
+        const std::vector<std::string> names = Entries(TempFolder());
+        ASSERT_EQ(names.size(), 1u);
+        mounted = TempFolder() + names[0] + "/mounted";
+        ASSERT_EQ(::mkdir(mounted.c_str(), 0700), 0);
+        ASSERT_EQ(::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k"), 0);
+    };
+
+    ::testing::internal::CaptureStderr();
+    const ResultCode result = ops.SendTqz(path, true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(mounted.empty());
+    const std::string folder = mounted.substr(0, mounted.rfind('/'));
+    EXPECT_EQ(::umount(mounted.c_str()), 0);
+
+    EXPECT_EQ(result, 201);
+    EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(err, "Zentag: cannot remove " + folder + ": Device or resource busy\n");
+    EXPECT_TRUE(Logged("*ERR - Failed to remove the extracted files.(" + folder + ")"));
+    EXPECT_TRUE(Logged("Exit - SendTqz (lResult = 201)"));
+    // Everything else of the folder is gone.
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"mounted"});
+}
+
 TEST_F(SendTqzTest, ExtractionFolderThatCannotBeMadeIs201)
 {
     const std::string path = WriteArchive("a.tqz", {Member("a.tq3", Tq3File(Template("A")))});
@@ -237,9 +275,10 @@ TEST_F(SendTqzTest, TemporaryFolderNamedWithTmpIsUsedAsItIs)
 
     EXPECT_EQ(ops.SendTqz(path, true), -1);
 
+    // The folder is reached through its descriptor, whatever the names above it.
     const std::vector<std::string> destination = LogLinesStarting("       DstPath = ");
     ASSERT_EQ(destination.size(), 1u);
-    const std::string prefix = "       DstPath = " + temp + "/beb";
+    const std::string prefix = "       DstPath = /proc/self/fd/";
     EXPECT_EQ(destination[0].compare(0, prefix.size(), prefix), 0) << destination[0];
     EXPECT_EQ(storing.storedTitles, (std::vector<std::string>{"A"}));
     EXPECT_TRUE(std::filesystem::is_empty(temp));
@@ -315,8 +354,9 @@ TEST_F(SendCsvTest, FailuresLeaveNoPackageBehind)
         {"conversion refused", "items.csv", true, "FAKE_CNV_CONVERT", 0, 206,
          "Error: Failed to run CnvCsvToTq3, error code:0."},
         {"packing refused", "items.csv", true, "FAKE_CNV_PACK", 0, 206, nullptr},
-        // The stand-in's package is not one the program can read.
-        {"unreadable package", "items.csv", true, nullptr, 0, 110, "*ERR - Failed to analyze RPK."},
+        // The stand-in's package names another model than the printer's.
+        {"a package for another model", "items.csv", true, nullptr, 0, 111,
+         "*ERR - Failed to VerifyDeviceCodeOrName.(RPK:FAKEPKG)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

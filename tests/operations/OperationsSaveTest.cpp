@@ -17,6 +17,7 @@
 #include "SaveFixture.h"
 #include "common/SavedFile.h"
 #include "platform/SharedLibrary.h"
+#include "platform/TempFile.h"
 
 namespace {
 
@@ -99,18 +100,22 @@ TEST_F(SaveOperationsTest, ABinFileBecomesAStampedPackageInTheProgramFolder)
     EXPECT_EQ(Console(), "Prepairing RPK file.\n");
 
     EXPECT_EQ(SavedPackage(),
-              "PKG:" + StampedFakeHeader(std::string("\x06\x00", 2), std::string("\x04\x00\x00\x00", 4)) +
-                  std::string("\x01\x02\x03\x00", 4));
+              FakePackage(StampedFakeHeader(std::string("\x06\x00", 2), std::string("\x04\x00\x00\x00", 4)) +
+                          std::string("\x01\x02\x03\x00", 4)));
     const std::vector<std::string> calls = ConverterCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[1], "QueryInfo 6 48 0");
     const std::string tq3 = calls[2].substr(calls[2].rfind(' ') + 1);
     EXPECT_EQ(calls[2], "CnvBinToTq3 " + source + " " + tq3);
-    EXPECT_EQ(tq3.substr(0, TempFolder().size() + 3), TempFolder() + "beb");
-    // The build packs into a temporary package; the user's copy is named after the source.
+    // The build packs into a temporary package beside its template file, both in the
+    // run's own folder, reached through its descriptor; the user's copy is named
+    // after the source.
     const std::string temporary = calls[3].substr(calls[3].rfind(' ') + 1);
     EXPECT_EQ(calls[3], "CnvTq3ToRpk " + tq3 + " " + temporary);
-    EXPECT_EQ(temporary.substr(0, TempFolder().size() + 3), TempFolder() + "beb");
+    EXPECT_EQ(temporary.rfind("/proc/self/fd/", 0), 0u) << temporary;
+    EXPECT_EQ(temporary.substr(temporary.rfind('/')), "/label.rpk");
+    EXPECT_EQ(tq3.substr(0, tq3.rfind('/')), temporary.substr(0, temporary.rfind('/')));
+    EXPECT_EQ(tq3.substr(tq3.rfind('/'), 4), "/beb");
     EXPECT_EQ(SavedPackageName(), "label.rpk");
     EXPECT_TRUE(Entries(TempFolder()).empty());
     EXPECT_EQ(status.clears, 0);
@@ -174,7 +179,7 @@ TEST_F(SaveOperationsTest, TheInitialisationFailureNamesTheCodesAndThePaths)
     const std::string rest = log.substr(at + lines.size());
     EXPECT_EQ(rest.substr(20, 30), "       S = 55, M = 69, C = 50\n");
     EXPECT_NE(rest.find("       CSV = " + source + "\n"), std::string::npos);
-    EXPECT_NE(rest.find("       RPK = " + TempFolder() + "beb"), std::string::npos);
+    EXPECT_NE(rest.find("       RPK = /proc/self/fd/"), std::string::npos);
 }
 
 TEST_F(SaveOperationsTest, ACsvFileIsConvertedWithTheGivenLanguage)
@@ -186,8 +191,8 @@ TEST_F(SaveOperationsTest, ACsvFileIsConvertedWithTheGivenLanguage)
     EXPECT_EQ(Console(), "Prepairing RPK file.\n");
     // "a,b" CR LF and the pad byte: 0x61 + 0x2C + 0x62 + 0x0D + 0x0A = 0x106.
     EXPECT_EQ(SavedPackage(),
-              "PKG:" + StampedFakeHeader(std::string("\x06\x01", 2), std::string("\x06\x00\x00\x00", 4)) +
-                  std::string("a,b\r\n\0", 6));
+              FakePackage(StampedFakeHeader(std::string("\x06\x01", 2), std::string("\x06\x00\x00\x00", 4)) +
+                          std::string("a,b\r\n\0", 6)));
     const std::vector<std::string> calls = ConverterCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[1], "QueryInfo 6 50 0");
@@ -281,17 +286,17 @@ TEST_F(SaveOperationsTest, ATemplateFileIsPackedByTheBuildWhenOneIsThere)
         const char* variable;
         std::string tq3;
         ResultCode result;
-        std::string package; // "" when none is saved; "PKG:" marks the build's packer
+        std::string package; // "" when none is saved; "FAKEPKG" marks the build's packer
         size_t calls;
     } cases[] = {
-        {"128-byte header", kFakeConverter, nullptr, Tq3File(wide), kResultSuccess, "PKG:" + Tq3File(wide), 3},
+        {"128-byte header", kFakeConverter, nullptr, Tq3File(wide), kResultSuccess, FakePackage(Tq3File(wide)), 3},
         // The build's packer reads 128-byte headers only.
         {"64-byte header", kFakeConverter, nullptr, Tq3File(small), kResultSuccess, ownPackage, 0},
         // A build that lacks an export is no build: the program packs.
         {"a build without another export", kFakeConverterWithoutLyf, nullptr, Tq3File(small), kResultSuccess,
          ownPackage, 0},
         {"a build without the bin conversion", kFakeConverterWithoutBin, nullptr, Tq3File(wide), kResultSuccess,
-         "PKG:" + Tq3File(wide), 3},
+         FakePackage(Tq3File(wide)), 3},
         {"Initialize answers 0", kFakeConverter, "FAKE_CNV_INIT", Tq3File(wide), 115, "", 1},
         {"the packing answers 0", kFakeConverter, "FAKE_CNV_PACK", Tq3File(wide), 206, "", 3},
     };
@@ -417,7 +422,7 @@ TEST_F(SaveOperationsTest, APackageBuiltInTheWorkingFolderLeavesOnlyTheSavedFile
         // Only the package under the source's name: the temporary one beside it is gone.
         EXPECT_EQ(Entries(WorkingFolder()), std::vector<std::string>{c.saved});
         EXPECT_EQ(ops.SavedFilePath(), WorkingFolder() + c.saved);
-        EXPECT_EQ(SavedPackage().substr(0, 4), "PKG:");
+        EXPECT_EQ(SavedPackage().substr(42, 7), "FAKEPKG");
         EXPECT_TRUE(Logged(c.end)) << Log();
     }
 }
@@ -434,7 +439,7 @@ TEST_F(SaveOperationsTest, ASavedPackageReplacesTheFileOfItsNameWholeWithTheUser
         EXPECT_EQ(ops.SaveRpk(bin, 0), kResultSuccess);
         umask(before);
         EXPECT_EQ(Entries(WorkingFolder()), std::vector<std::string>{"label.rpk"});
-        EXPECT_EQ(SavedPackage().substr(0, 4), "PKG:");
+        EXPECT_EQ(SavedPackage().substr(42, 7), "FAKEPKG");
         struct stat st {};
         ASSERT_EQ(stat((WorkingFolder() + "label.rpk").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
@@ -451,6 +456,49 @@ TEST_F(SaveOperationsTest, APackageThatCannotBeCopiedIsNotLeftBehind)
     EXPECT_TRUE(ops.SavedFilePath().empty());
     EXPECT_TRUE(Entries(TempFolder()).empty());
     EXPECT_FALSE(std::filesystem::exists(gone));
+}
+
+// Another user of a temporary folder without the sticky bit replaces the run's
+// temporary entries with links to files of theirs while the build converts: the
+// build writes and the program reads only the run's own files, and the saved
+// package is the one made of the source.
+TEST_F(SaveOperationsTest, TemporaryFilesAreReachedOnlyThroughTheRunsOwnFolder)
+{
+    const std::string victim = Root().Path() + "/victim";
+    HeaderSpec wide;
+    wide.dataSize = 6;
+    const std::string tq3 = WriteFile("form.tq3", Tq3File(wide));
+    const std::string bin = WriteSource("label.bin", "\x01\x02\x03");
+    const struct {
+        const char* what;
+        std::function<ResultCode()> call;
+        std::string package;
+    } cases[] = {
+        {"a template file", [&] { return ops.SaveTq3Rpk(tq3); }, FakePackage(Tq3File(wide))},
+        {"a bin file", [&] { return ops.SaveBinRpk(bin); },
+         FakePackage(StampedFakeHeader(std::string("\x06\x00", 2), std::string("\x04\x00\x00\x00", 4)) +
+                     std::string("\x01\x02\x03\x00", 4))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        std::filesystem::remove_all(victim);
+        std::filesystem::create_directories(victim);
+        for (const std::string& name : Entries(TempFolder())) std::filesystem::remove_all(TempFolder() + name);
+        InstallConverter(kFakeConverter, true);
+        setenv("FAKE_CNV_SWAP", victim.c_str(), 1);
+        const ResultCode result = c.call();
+        unsetenv("FAKE_CNV_SWAP");
+        EXPECT_EQ(result, kResultSuccess);
+        EXPECT_EQ(SavedPackage(), c.package);
+        size_t planted = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(victim)) {
+            if (!e.is_regular_file()) continue;
+            ++planted;
+            EXPECT_EQ(ReadBack(e.path().string()), "victim's file") << e.path();
+        }
+        EXPECT_GT(planted, 0u) << "the build found no temporary entry to replace";
+    }
 }
 
 TEST_F(SaveOperationsTest, TheConversionHandsOutThePackagePathBeforeItConverts)
@@ -475,15 +523,17 @@ TEST_F(SaveOperationsTest, TheConversionHandsOutThePackagePathBeforeItConverts)
         SCOPED_TRACE(c.what);
         Reset();
         if (c.arrange) c.arrange();
+        platform::PrivateTempFolder work;
         std::string package;
-        EXPECT_EQ(ops.ConvertFileToRPKFile(c.source, &package, 0), c.result);
+        EXPECT_EQ(ops.ConvertFileToRPKFile(c.source, &work, &package, 0), c.result);
         EXPECT_EQ(!package.empty(), c.packageSet);
+        EXPECT_EQ(!work.Empty(), c.packageSet);
         if (c.packageSet) {
-            // The caller's to delete, whatever the result.
-            EXPECT_EQ(package.substr(0, TempFolder().size() + 3), TempFolder() + "beb");
-            EXPECT_EQ(package.substr(package.size() - 4), ".rpk");
-            EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>{package.substr(TempFolder().size())});
-            std::filesystem::remove(package);
+            // In the run's own folder, the caller's to remove whatever the result.
+            EXPECT_EQ(package, work.PathOf("items.rpk"));
+            EXPECT_EQ(work.Location().rfind(TempFolder() + "beb", 0), 0u);
+            EXPECT_EQ(Entries(TempFolder()), std::vector<std::string>{work.Location().substr(TempFolder().size())});
+            EXPECT_TRUE(work.Remove());
         }
         EXPECT_TRUE(Entries(TempFolder()).empty());
         EXPECT_EQ(status.clears, c.clears);

@@ -33,6 +33,7 @@ TEST_F(PackageWriterTest, NamesTheModelAfterTheFirstSpaceAndPadsToAnEvenOffset)
         SCOPED_TRACE(c.device);
         const std::string source = WriteFile("label.tq3", tq3);
         const std::string package = FilesFolder() + "label.rpk";
+        std::filesystem::remove(package);
         ClearLog();
         ASSERT_EQ(TQ3_to_RPK(source, package, c.device), kResultSuccess);
         EXPECT_EQ(ReadBack(package), kPreamble + c.name + std::string(c.zeros, '\0') + kLeadIn + Header(h) +
@@ -40,6 +41,28 @@ TEST_F(PackageWriterTest, NamesTheModelAfterTheFirstSpaceAndPadsToAnEvenOffset)
         EXPECT_TRUE(Logged(std::string("Converted DeviceName is ") + c.name + "."));
         EXPECT_TRUE(Logged("Exit - TQ3_to_RPK (Manually add header) (lResult = -1)"));
     }
+}
+
+TEST_F(PackageWriterTest, ThePackageIsMadeNewNeverThroughWhatHasItsName)
+{
+    HeaderSpec h;
+    h.dataSize = 2;
+    const std::string source = WriteFile("label.tq3", Tq3File(h));
+    const std::string victim = WriteFile("victim.txt", "keep me");
+    const std::string package = FilesFolder() + "label.rpk";
+    for (const char* what : {"a link", "a file"}) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove(package);
+        if (std::string(what) == "a link") {
+            std::filesystem::create_symlink(victim, package);
+        } else {
+            WriteFile("label.rpk", "older");
+        }
+        EXPECT_EQ(TQ3_to_RPK(source, package, "Tarvell HX-5170K"), kResultFileNotOpened);
+        EXPECT_EQ(ReadBack(victim), "keep me");
+        EXPECT_TRUE(Logged("*ERR: Failed to open a RPK file. 11")); // EEXIST
+    }
+    EXPECT_EQ(ReadBack(package), "older");
 }
 
 TEST_F(PackageWriterTest, PacksOnlyTheFirstTemplateOnceWhateverSurroundsIt)
@@ -65,6 +88,7 @@ TEST_F(PackageWriterTest, PacksOnlyTheFirstTemplateOnceWhateverSurroundsIt)
         SCOPED_TRACE(c.what);
         const std::string source = WriteFile("in.tq3", c.source);
         const std::string package = FilesFolder() + "out.rpk";
+        std::filesystem::remove(package);
         ASSERT_EQ(TQ3_to_RPK(source, package, "Tarvell HX-5170K"), kResultSuccess);
         EXPECT_EQ(ReadBack(package), kPreamble + "HX-5170K" + std::string(2, '\0') + kLeadIn + c.record);
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "TransferFixture.h"
+#include "operations/RpkReader.h"
 
 // The stand-in builds (paths of the built libraries).
 inline constexpr const char* kFakeConverter = FAKE_CONVERTER_FULL;
@@ -31,6 +32,15 @@ inline const std::string kSourceTimeBytes("\x00\x00\x6D\xC6\x47\x17\xDA\x01", 8)
 // ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F".
 inline const std::string kPreamble = std::string("\x1B") + "%-12345X@PJL ENTER LANGUAGE=PCL" + "\n\x1B\r" + "!12355F";
 inline const std::string kLeadIn("\x1B\x69\x46\x49\x1B\x69\x46\x44", 8);
+
+// The stand-in build's package of a template file of one record with a 128-byte
+// header: its model name "FAKEPKG" (no pad after its 0 byte), the lead-in, the
+// header, the size field repeated, the body.
+inline std::string FakePackage(const std::string& tq3)
+{
+    return ::kPreamble + "FAKEPKG" + std::string(1, '\0') + ::kLeadIn + tq3.substr(0, 128) + tq3.substr(16, 4) +
+           tq3.substr(128);
+}
 
 class SaveTest : public TransferTest {
 protected:
@@ -90,10 +100,14 @@ protected:
         }
         return packages[0];
     }
+    // Every package saved must be one that the package reader of /send_rpk: takes.
     std::string SavedPackage()
     {
         const std::string name = SavedPackageName();
-        return name.empty() ? std::string() : Root().ReadFile(WorkingFolder() + name);
+        if (name.empty()) return {};
+        RpkReadout readout;
+        EXPECT_EQ(ops.ReadRpkFile(WorkingFolder() + name, &readout), kResultSuccess) << name << " does not read back";
+        return Root().ReadFile(WorkingFolder() + name);
     }
 
     // A source file with a known last-write time.

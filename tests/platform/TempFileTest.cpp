@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -110,6 +111,90 @@ TEST_F(TempFileTest, RemoveTreeRemovesLinksButNeverWhatTheyPointAt)
     EXPECT_FALSE(Exists(tree));
     EXPECT_EQ(Root().ReadFile("outside/precious"), "data");
     EXPECT_TRUE(platform::RemoveTree(tree)); // nothing left is success
+}
+
+// Lowers the process's open-file limit for the scope.
+class ScopedOpenFileLimit {
+public:
+    explicit ScopedOpenFileLimit(rlim_t files)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lower = saved_;
+        lower.rlim_cur = files;
+        setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    ~ScopedOpenFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    ScopedOpenFileLimit(const ScopedOpenFileLimit&) = delete;
+    ScopedOpenFileLimit& operator=(const ScopedOpenFileLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(TempFileTest, RemoveTreeOfAnyDepthNeedsNoFolderOpenPerLevel)
+{
+    // 300 levels, with a file and a link on the way, under a limit of 64 open files.
+    const std::string tree = Root().Path() + "/deep";
+    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+    int fd = open(tree.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < 300; ++level) {
+        ASSERT_EQ(mkdirat(fd, "d", 0700), 0);
+        if (level % 100 == 0) {
+            close(openat(fd, "file", O_WRONLY | O_CREAT, 0600));
+            ASSERT_EQ(symlinkat("..", fd, "up"), 0);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+    }
+    close(fd);
+    {
+        const ScopedOpenFileLimit limit(64);
+        EXPECT_TRUE(platform::RemoveTree(tree));
+    }
+    EXPECT_FALSE(Exists(tree));
+}
+
+TEST_F(TempFileTest, APrivateFolderIsReachedThroughItsDescriptorWhateverItsNameHolds)
+{
+    std::string location;
+    {
+        platform::PrivateTempFolder folder = platform::PrivateTempFolder::Create("beb");
+        ASSERT_FALSE(folder.Empty());
+        location = folder.Location();
+        EXPECT_EQ(location.rfind(Root().TempDir() + "/beb", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(lstat(location.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        Root().WriteFile(folder.PathOf("a.rpk"), "mine");
+        EXPECT_EQ(Root().ReadFile(location + "/a.rpk"), "mine");
+    }
+    EXPECT_FALSE(Exists(location)); // removed when it ends
+
+    // Another user's work where the temporary folder lacks the sticky bit: the
+    // folder's entry is moved away and a link to their folder put in its place.
+    platform::PrivateTempFolder folder = platform::PrivateTempFolder::Create("beb");
+    ASSERT_FALSE(folder.Empty());
+    const std::string moved = Root().Path() + "/moved";
+    const std::string theirs = Root().Path() + "/theirs";
+    Root().WriteFile("theirs/a.rpk", "victim");
+    ASSERT_EQ(rename(folder.Location().c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink(theirs.c_str(), folder.Location().c_str()), 0);
+    const int out = open(folder.PathOf("a.rpk").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(write(out, "mine", 4), 4);
+    close(out);
+    EXPECT_EQ(Root().ReadFile("theirs/a.rpk"), "victim");
+    EXPECT_EQ(Root().ReadFile("moved/a.rpk"), "mine");
+    // What its name holds now is not the folder: it is emptied, the link and
+    // their folder stay, and the removal says that the folder is left.
+    EXPECT_FALSE(folder.Remove());
+    EXPECT_FALSE(Exists(moved + "/a.rpk"));
+    EXPECT_TRUE(Exists(moved));
+    EXPECT_EQ(Root().ReadFile("theirs/a.rpk"), "victim");
 }
 
 } // namespace

@@ -299,6 +299,40 @@ TEST_F(ZipExtractorTest, MemberCountAndTotalSizeAreBounded)
     }
 }
 
+// A member `depth` folders down: "d/d/.../name".
+std::string Nested(size_t depth, const std::string& name)
+{
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += "d/";
+    return path + name;
+}
+
+TEST_F(ZipExtractorTest, MembersLieNoDeeperThanEightFolders)
+{
+    struct Case {
+        const char* what;
+        std::vector<ZipMember> members;
+        UnzipAnswer expected;
+    };
+    const Case cases[] = {
+        {"a file in 8 folders", {{Nested(8, "a.tq3"), "1"}}, kUnzipOk},
+        {"a file in 9 folders", {{Nested(9, "a.tq3"), "1"}}, kUnzipTooLarge},
+        {"a folder member 8 deep", {{Nested(7, "d/"), "", ZipMember::Folder}}, kUnzipOk},
+        {"a folder member 9 deep", {{Nested(8, "d/"), "", ZipMember::Folder}}, kUnzipTooLarge},
+        // Empty and "." components are no folders; backslashes separate.
+        {"8 folders written loosely", {{"d//./d/d/d\\d/d/d/d/a.tq3", "1"}}, kUnzipOk},
+        {"9 folders behind backslashes", {{"d\\d\\d\\d\\d\\d\\d\\d\\d\\a.tq3", "1"}}, kUnzipTooLarge},
+        // A flat file first: nothing is written before the deep one is seen.
+        {"a flat file, then 1,500 folders", {{"flat.tq3", "1"}, {Nested(1500, "a.tq3"), "1"}}, kUnzipTooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::RemoveTree(Dest());
+        EXPECT_EQ(ExtractMembers(c.members), c.expected);
+        if (c.expected != kUnzipOk) EXPECT_TRUE(ListTree(Dest()).empty());
+    }
+}
+
 // Caps the size of any file the process writes, so that writing past the cap shows
 // as a failed write (EFBIG) instead of a signal.
 class ScopedFileSizeCap {
