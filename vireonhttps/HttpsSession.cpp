@@ -153,6 +153,11 @@ struct FirstError {
 
 } // namespace
 
+size_t HttpsSession::ReadHeaderLine(State& state, const char* line, size_t size)
+{
+    return OnHeader(const_cast<char*>(line), 1, size, &state);
+}
+
 std::unique_ptr<HttpsSession> HttpsSession::Open(const VireonHttpsRequest& request, int* step, int* error)
 {
     auto fail = [&](int failedStep, CURLcode rc) {

@@ -48,6 +48,10 @@ public:
         std::string body;
     };
 
+    // One line of a response's header block into `state`, as curl hands it over
+    // (the fuzz target of the header reader calls it without a server).
+    static size_t ReadHeaderLine(State& state, const char* line, size_t size);
+
 private:
     HttpsSession() = default;
     // Runs the transfer until it ends or a step makes no progress within the
