@@ -132,7 +132,10 @@ ResultCode CPrinterOperations::SendExtractedTemplates(const std::string& path, c
         const std::string& name = templates[static_cast<size_t>(i)];
         WriteDebugLog("SendTq3 File - %d/%d", i, count);
         transfer.SetFileLabel(archiveName + "  ---  " + GetFileBaseName(name));
-        if (const ResultCode r = SendTq3(folder + "/" + name, checkCountry); r != kResultSuccess) {
+        std::string member = folder;
+        member += '/';
+        member += name;
+        if (const ResultCode r = SendTq3(member, checkCountry); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendTq3.(%d)", static_cast<int>(r));
             status->ClearStatusCache();
             return r;

@@ -109,9 +109,7 @@ public:
     ResultCode ConvertFileToRPKFile(const std::string& source, platform::PrivateTempFolder* work, std::string* package,
                                     int language);
 
-    // The font steps (OperationsFonts.cpp).
-    ResultCode checkIfFontSupported();
-    ResultCode removeFonts(const std::string& index);
+    // The font file of SendFont and SaveBin (OperationsFonts.cpp).
     ResultCode createFontBinaryFile(std::string* fontFilePath, const std::string& fontPath, int index,
                                     const std::string& name, int* indexUsed, int16_t* checksum);
 
@@ -127,6 +125,10 @@ private:
     // Reads a template file that must be made for the printer of the given codes:
     // 111 when its series or model differs (the cache stays then).
     ResultCode ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path, PackageRead* read);
+
+    // The font steps (OperationsFonts.cpp).
+    ResultCode checkIfFontSupported();
+    ResultCode removeFonts(const std::string& index);
 
     // The certificate step, under the transfer time limit (OperationsCertificates.cpp).
     ResultCode SendCertificateFile(const CDataBuffer& block, IPort* target);
