@@ -329,7 +329,9 @@ TEST_F(ZipExtractorTest, MembersLieNoDeeperThanEightFolders)
         SCOPED_TRACE(c.what);
         harness::RemoveTree(Dest());
         EXPECT_EQ(ExtractMembers(c.members), c.expected);
-        if (c.expected != kUnzipOk) EXPECT_TRUE(ListTree(Dest()).empty());
+        if (c.expected != kUnzipOk) {
+            EXPECT_TRUE(ListTree(Dest()).empty());
+        }
     }
 }
 
