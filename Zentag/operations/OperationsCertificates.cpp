@@ -9,6 +9,7 @@
 // The block that carries the password is written with dumps switched off, and
 // neither it nor the password reaches the debug log. None of these operations
 // drops the status cache itself; the device check still does when it fails.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct Borrowed {
     IStatus* status;
     CConsoleWriter* console;
 };
+
+// The operations object's certificate write, for the upload shared by both kinds.
+using CertificateSender = std::function<ResultCode(const CDataBuffer&, IPort*)>;
 
 OperationFrameSpec Spec(const char* name, const char* startLine, const char* endPrefix)
 {
@@ -85,8 +89,8 @@ public:
     DumpsOff& operator=(const DumpsOff&) = delete;
 };
 
-ResultCode Upload(CPrinterOperations& ops, const Borrowed& with, OperationScope& scope, const UploadKind& kind,
-                  const std::string& path, const std::string& password)
+ResultCode Upload(const CertificateSender& sendCertificate, const Borrowed& with, OperationScope& scope,
+                  const UploadKind& kind, const std::string& path, const std::string& password)
 {
     if (const ResultCode r = ChannelRefusal(with, "*ERR - Certificate file not support Lan."); r != kResultSuccess) {
         return r;
@@ -107,7 +111,7 @@ ResultCode Upload(CPrinterOperations& ops, const Borrowed& with, OperationScope&
     ConsoleLine(with.console, "Transferring " + label);
     {
         DumpsOff dumpsOff;
-        if (const ResultCode r = ops.SendCertificateFile(block, with.firmwarePort); r != kResultSuccess) {
+        if (const ResultCode r = sendCertificate(block, with.firmwarePort); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendCertificateFile. %x", static_cast<unsigned>(r));
             return r;
         }
@@ -180,7 +184,8 @@ ResultCode CPrinterOperations::SendClientCertificate(const std::string& path, co
     static const OperationFrameSpec spec = Spec(OperationName::SendClientCertificate, "Start - SendClientCertificate.",
                                                 "End - SendClientCertificates (lResult = ");
     return RunFrame(spec, [&](OperationScope& scope) {
-        return Upload(*this, Borrowed{port, firmwarePort, status, console}, scope, kClientUpload, path, password);
+        return Upload([this](const CDataBuffer& b, IPort* t) { return SendCertificateFile(b, t); },
+                      Borrowed{port, firmwarePort, status, console}, scope, kClientUpload, path, password);
     });
 }
 
@@ -189,7 +194,8 @@ ResultCode CPrinterOperations::SendCaCertificate(const std::string& path)
     static const OperationFrameSpec spec =
         Spec(OperationName::SendCaCertificate, "Start - SendCaCertificate.", "End - SendCaCertificate (lResult = ");
     return RunFrame(spec, [&](OperationScope& scope) {
-        return Upload(*this, Borrowed{port, firmwarePort, status, console}, scope, kCaUpload, path, std::string());
+        return Upload([this](const CDataBuffer& b, IPort* t) { return SendCertificateFile(b, t); },
+                      Borrowed{port, firmwarePort, status, console}, scope, kCaUpload, path, std::string());
     });
 }
 
@@ -249,7 +255,7 @@ ResultCode CPrinterOperations::SendCertificateFile(const CDataBuffer& block, IPo
                 result = kResultPortNotOpened;
             } else {
                 WriteDebugLog("Start to write data to the port.");
-                target->SetTimeout(transferTimeout);
+                target->SetTimeout(transfer.TransferTimeout());
                 uint32_t written = 0;
                 const int32_t writeResult = target->Write(block.Data(), block.Size(), &written);
                 if (writeResult == kResultSuccess && written == block.Size()) {

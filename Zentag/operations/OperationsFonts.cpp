@@ -304,7 +304,7 @@ ResultCode CPrinterOperations::SendFont(const std::string& path, int index, cons
         if (const ResultCode r = checkIfFontSupported(); r != kResultSuccess) return r;
 
         PrintLine("Transferring " + displayName);
-        if (const ResultCode r = SendFileCommon(fontFile.Path(), firmwarePort, true); r != kResultSuccess) {
+        if (const ResultCode r = transfer.SendFileCommon(fontFile.Path(), firmwarePort, true); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendFileCommon. %ld", static_cast<long>(r));
             return r;
         }
@@ -395,7 +395,7 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
         } else {
             portOpened = true;
             WriteDebugLog("Start to write data to the port.");
-            firmwarePort->SetTimeout(transferTimeout);
+            firmwarePort->SetTimeout(transfer.TransferTimeout());
             uint32_t written = 0;
             const int32_t writeResult = firmwarePort->Write(command.Data(), command.Size(), &written);
             if (writeResult != kResultSuccess) {
@@ -425,7 +425,7 @@ ResultCode CPrinterOperations::removeFonts(const std::string& index)
         }
         if (portOpened) {
             WriteDebugLog("Start to send Revert Command Mode Command.");
-            SendDataCommon(kLeaveRasterModeCommand, sizeof kLeaveRasterModeCommand, firmwarePort, false);
+            transfer.SendDataCommon(kLeaveRasterModeCommand, sizeof kLeaveRasterModeCommand, firmwarePort, false);
         }
         return result;
     });

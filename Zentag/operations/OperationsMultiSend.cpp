@@ -131,8 +131,11 @@ ResultCode CPrinterOperations::SendExtractedTemplates(const std::string& path, c
     for (int i = 0; i < count; ++i) {
         const std::string& name = templates[static_cast<size_t>(i)];
         WriteDebugLog("SendTq3 File - %d/%d", i, count);
-        fileLabel = archiveName + "  ---  " + GetFileBaseName(name);
-        if (const ResultCode r = SendTq3(folder + "/" + name, checkCountry); r != kResultSuccess) {
+        transfer.SetFileLabel(archiveName + "  ---  " + GetFileBaseName(name));
+        std::string member = folder;
+        member += '/';
+        member += name;
+        if (const ResultCode r = SendTq3(member, checkCountry); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendTq3.(%d)", static_cast<int>(r));
             status->ClearStatusCache();
             return r;
@@ -164,7 +167,7 @@ ResultCode CPrinterOperations::SendCsv(const std::string& path, int language)
         if (!HasFileExtension(path, ".csv")) {
             return RefuseExtension("csv", path);
         }
-        fileLabel = FileName(path);
+        transfer.SetFileLabel(FileName(path));
 
         // Whatever the conversion left in its folder goes when the operation ends.
         platform::PrivateTempFolder work;
@@ -206,7 +209,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
             if (!RegularFileExists(path)) {
                 refusal = kResultFileNotFound;
             } else {
-                fileLabel = FileName(path);
+                transfer.SetFileLabel(FileName(path));
                 if (NeedsUsbQueue(path)) {
                     if (!usbConnection) refusal = kResultInterfaceNotSupported;
                 } else if (!HasAnyExtension(path, {".csv", ".bin", ".rpk"})) {
@@ -226,7 +229,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
         for (const std::string& path : paths) {
             // Gone since the check: skipped, and not counted.
             if (!FileExists(path)) continue;
-            fileLabel = FileName(path);
+            transfer.SetFileLabel(FileName(path));
             if (sent > 0) WaitUntilPrinterAnswers(*status);
 
             ResultCode result = kResultExtensionNotSupported;
@@ -242,7 +245,7 @@ ResultCode CPrinterOperations::SendFiles(const std::vector<std::string>& paths, 
                 result = SendTq3(path, checkCountry);
             } else if (HasAnyExtension(path, {".ttf", ".otf"})) {
                 // A copy: the font operation must not see the label change under it.
-                const std::string fontName = fileLabel;
+                const std::string fontName = transfer.FileLabel();
                 result = SendFont(path, -1, fontName);
             }
 

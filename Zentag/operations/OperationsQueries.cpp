@@ -56,11 +56,11 @@ std::function<ResultCode()> EmptyTextFirst(std::string* text)
 
 // A block of printer commands, through the HTTPS client when the transfers take
 // that road, else through the firmware port without a reply.
-ResultCode SendCommands(CPrinterOperations& ops, bool http, IVireon* vireon, IPort* firmwarePort,
+ResultCode SendCommands(CTransferSteps& steps, bool http, IVireon* vireon, IPort* firmwarePort,
                         const CDataBuffer& block)
 {
     if (http) return vireon->Send(0, 1, block.Data(), block.Size());
-    return ops.SendDataCommon(block.Data(), block.Size(), firmwarePort, false);
+    return steps.SendDataCommon(block.Data(), block.Size(), firmwarePort, false);
 }
 
 bool BuildBlock(CDataBuffer* block, const uint8_t* first, const uint8_t* second)
@@ -212,13 +212,13 @@ ResultCode CPrinterOperations::Restart()
 {
     static const OperationFrameSpec spec = Spec(OperationName::Restart, "Start - Restart", "Exit - Restart (lResult=");
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
-        if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
+        if (const ResultCode r = transfer.CheckVireonCommunication(); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));
             return r;
         }
         CDataBuffer block;
         if (!BuildBlock(&block, kRasterModeCommand, kRestartCommand)) return kResultInternalError;
-        if (const ResultCode r = SendCommands(*this, HttpTransferOn(), vireon, firmwarePort, block);
+        if (const ResultCode r = SendCommands(transfer, HttpTransferOn(), vireon, firmwarePort, block);
             r != kResultSuccess) {
             return r;
         }
@@ -248,14 +248,15 @@ ResultCode CPrinterOperations::GetMemory(uint32_t* bytes, bool total)
         return kResultInternalError;
     };
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
-        if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
+        if (const ResultCode r = transfer.CheckVireonCommunication(); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));
             return r;
         }
         const bool http = HttpTransferOn();
         CDataBuffer enter;
         if (!BuildBlock(&enter, kRasterModeCommand, kTemplateListCommand)) return kResultInternalError;
-        if (const ResultCode r = SendCommands(*this, http, vireon, firmwarePort, enter); r != kResultSuccess) return r;
+        if (const ResultCode r = SendCommands(transfer, http, vireon, firmwarePort, enter); r != kResultSuccess)
+            return r;
 
         platform::SleepMs(kMemoryQueryPauseMs);
         const ResultCode query = status->QueryMemory(bytes, total ? 1 : 0);
@@ -264,7 +265,7 @@ ResultCode CPrinterOperations::GetMemory(uint32_t* bytes, bool total)
         WriteDebugLog("Start to send Revert Command Mode Command.");
         CDataBuffer leave;
         const ResultCode left = BuildBlock(&leave, kLeaveRasterModeCommand, nullptr)
-                                    ? SendCommands(*this, http, vireon, firmwarePort, leave)
+                                    ? SendCommands(transfer, http, vireon, firmwarePort, leave)
                                     : kResultInternalError;
         return query != kResultSuccess ? query : left;
     });

@@ -25,6 +25,7 @@
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
 #include "operations/RpkReader.h"
+#include "operations/Tq3Reader.h"
 #include "platform/Diagnostic.h"
 #include "platform/Paths.h"
 #include "platform/TempFile.h"
@@ -155,13 +156,8 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
             return kResultFileNotOpened;
         }
 
-        std::vector<Tq3HeaderInfo> records;
-        int restart = 0;
-        int reconnect = 0;
-        char country = '0';
-        if (const ResultCode r =
-                ReadTq3FileHeaderFor(deviceSeries, deviceModel, path, &records, &restart, &reconnect, &country);
-            r != kResultSuccess) {
+        PackageRead read;
+        if (const ResultCode r = ReadTq3FileHeaderFor(deviceSeries, deviceModel, path, &read); r != kResultSuccess) {
             return r;
         }
 
@@ -183,8 +179,8 @@ ResultCode CPrinterOperations::SaveTq3Rpk(const std::string& path)
 
 ResultCode CPrinterOperations::CheckBuiltPackage(const std::string& package, const std::string& source)
 {
-    RpkReadout readout;
-    const ResultCode r = ReadRpkFile(package, &readout);
+    PackageRead read;
+    const ResultCode r = DropCacheOnFailure(ReadRpkFile(package, &read));
     if (r == kResultSuccess) return r;
     WriteDebugLog("*ERR - The package built of %s does not read back. %x", source.c_str(), Hex(r));
     platform::ReportCause(source, r == kResultBadFileHeader

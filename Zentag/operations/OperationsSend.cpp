@@ -17,6 +17,8 @@
 #include "operations/DataBuffer.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
+#include "operations/RpkReader.h"
+#include "operations/Tq3Reader.h"
 
 namespace {
 
@@ -59,11 +61,11 @@ ResultCode CPrinterOperations::SendBin(const std::string& path)
         if (const ResultCode r = scope.CheckDevice(); r != kResultSuccess) return r;
 
         PrintLine("Transferring " + GetFileBaseName(path) + GetFileExtension(path));
-        if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
+        if (const ResultCode r = transfer.CheckVireonCommunication(); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));
             return r;
         }
-        return HttpTransferOn() ? VireonSendFile(path) : SendFileCommon(path, firmwarePort, false);
+        return HttpTransferOn() ? transfer.VireonSendFile(path) : transfer.SendFileCommon(path, firmwarePort, false);
     });
 }
 
@@ -91,52 +93,46 @@ ResultCode CPrinterOperations::SendRpk(const std::string& path, bool checkCountr
 
         // Read once: the package that is checked here is the one that is sent.
         CWholeFile package;
-        std::string modelName;
-        std::vector<Tq3HeaderInfo> records;
-        int restart = 0;
-        int reconnect = 0;
-        char series = 0;
-        char model = 0;
-        char country = '0';
-        if (const ResultCode r =
-                ReadRpkFile(path, &package, &modelName, &records, &restart, &reconnect, &series, &model, &country);
-            r != kResultSuccess) {
+        PackageRead read;
+        if (const ResultCode r = DropCacheOnFailure(ReadRpkFile(path, &read, &package)); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to analyze RPK.");
             WriteDebugLog("       Path = %s", path.c_str());
             return r;
         }
-        if (const ResultCode r = VerifyDeviceCodeOrName(modelName); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to VerifyDeviceCodeOrName.(RPK:%s)", modelName.c_str());
+        if (const ResultCode r = VerifyDeviceCodeOrName(read.modelName); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to VerifyDeviceCodeOrName.(RPK:%s)", read.modelName.c_str());
             return r;
         }
-        if (const ResultCode r = VerifySeriesAndModelCode(series, model); r != kResultSuccess) {
-            WriteDebugLog("*ERR - Failed to VerifySeriesAndModelCode.(S:%d,M:%d)", series, model);
+        if (const ResultCode r = transfer.VerifySeriesAndModelCode(read.series, read.model); r != kResultSuccess) {
+            WriteDebugLog("*ERR - Failed to VerifySeriesAndModelCode.(S:%d,M:%d)", read.series, read.model);
             return r;
         }
-        if (restart != 0 && checkCountry) {
-            if (const ResultCode r = VerifyCountryCode(country); r != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to VerifyCountryCode.(RPK Code: %x)", Hex(country));
+        if (read.restart != 0 && checkCountry) {
+            if (const ResultCode r = transfer.VerifyCountryCode(read.country); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to VerifyCountryCode.(RPK Code: %x)", Hex(read.country));
                 return r;
             }
         }
-        if (const ResultCode r = CheckVireonCommunication(); r != kResultSuccess) {
+        if (const ResultCode r = transfer.CheckVireonCommunication(); r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to CheckVireonCommunication. %ld", static_cast<long>(r));
             return r;
         }
 
         CDataBuffer block;
-        if (!BuildCommandBlock(restart != 0, &block)) return kResultInternalError;
-        WriteDebugLog("Start to send Raster Mode Command%s.", restart != 0 ? " and Timeout Extension Command" : "");
+        if (!BuildCommandBlock(read.restart != 0, &block)) return kResultInternalError;
+        WriteDebugLog("Start to send Raster Mode Command%s.",
+                      read.restart != 0 ? " and Timeout Extension Command" : "");
         const ResultCode sent = HttpTransferOn()
                                     ? vireon->Send(kVireonFirmwarePath, kVireonOctetStream, block.Data(), block.Size())
-                                    : SendDataCommon(block.Data(), block.Size(), firmwarePort, false);
+                                    : transfer.SendDataCommon(block.Data(), block.Size(), firmwarePort, false);
         if (sent != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendDataCommon.");
             return sent;
         }
 
         WriteDebugLog("Start to send and verify a rpk file.");
-        if (const ResultCode r = SendFirmDataAndVerifyResult(path, restart, reconnect, &records, false, &package);
+        if (const ResultCode r = transfer.SendFirmDataAndVerifyResult(path, read.restart, read.reconnect, &read.records,
+                                                                      false, &package);
             r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendFirmDataAndVerifyResult.");
             return r;
@@ -158,10 +154,6 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
     WriteDebugLog("Enter - SendTq3");
     WriteDebugLog("  Path = %s", path.c_str());
     return RunFrame(spec, [&](OperationScope& scope) -> ResultCode {
-        char country = '0';
-        int restart = 0;
-        int reconnect = 0;
-
         // Template-data files go only through a print queue.
         if (port->IsLanPort()) {
             WriteDebugLog("*ERR - Tq3 file not support Lan.");
@@ -189,30 +181,31 @@ ResultCode CPrinterOperations::SendTq3(const std::string& path, bool checkCountr
             return RefuseExtension("TQ3", GetFileExtension(path));
         }
 
-        std::vector<Tq3HeaderInfo> records;
-        if (const ResultCode r =
-                ReadTq3FileHeaderFor(deviceSeries, deviceModel, path, &records, &restart, &reconnect, &country);
-            r != kResultSuccess) {
+        PackageRead read;
+        if (const ResultCode r = ReadTq3FileHeaderFor(deviceSeries, deviceModel, path, &read); r != kResultSuccess) {
             return r;
         }
-        if (restart != 0 && checkCountry) {
-            if (const ResultCode r = VerifyCountryCode(country); r != kResultSuccess) {
-                WriteDebugLog("*ERR - Failed to VerifyCountryCode.(TQ3 Code: %x)", Hex(country));
+        if (read.restart != 0 && checkCountry) {
+            if (const ResultCode r = transfer.VerifyCountryCode(read.country); r != kResultSuccess) {
+                WriteDebugLog("*ERR - Failed to VerifyCountryCode.(TQ3 Code: %x)", Hex(read.country));
                 return r;
             }
         }
 
         CDataBuffer block;
-        if (!BuildCommandBlock(restart != 0, &block)) return kResultInternalError;
-        WriteDebugLog("Start to send Raster Mode Command%s.", restart != 0 ? " and Timeout Extension Command" : "");
+        if (!BuildCommandBlock(read.restart != 0, &block)) return kResultInternalError;
+        WriteDebugLog("Start to send Raster Mode Command%s.",
+                      read.restart != 0 ? " and Timeout Extension Command" : "");
         // Never through the HTTPS client: this file goes only to a print queue.
-        if (const ResultCode r = SendDataCommon(block.Data(), block.Size(), firmwarePort, false); r != kResultSuccess) {
+        if (const ResultCode r = transfer.SendDataCommon(block.Data(), block.Size(), firmwarePort, false);
+            r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendDataCommon.");
             return r;
         }
 
         WriteDebugLog("Start to send and verify a Tq3 file.");
-        if (const ResultCode r = SendFirmDataAndVerifyResult(path, restart, reconnect, &records, true);
+        if (const ResultCode r =
+                transfer.SendFirmDataAndVerifyResult(path, read.restart, read.reconnect, &read.records, true);
             r != kResultSuccess) {
             WriteDebugLog("*ERR - Failed to SendFirmDataAndVerifyResult.");
             return r;

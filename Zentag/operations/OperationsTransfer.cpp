@@ -1,7 +1,5 @@
-// The transfer steps that every send shares: writing a block, a file or a
-// template-data file through the firmware port (or the HTTPS client), the checks of
-// a file against the printer, and the protocol that waits for the printer to store
-// what it was sent and then proves that it did.
+// The transfer steps that every send shares (TransferSteps.h), and the USB test of
+// the operations object that main asks before it takes a file list.
 //
 // Every wait runs on the program's clock (platform/Clock.h), so tests and the time
 // scale of end-to-end runs shorten them all alike.
@@ -219,13 +217,13 @@ bool SameStoredHeader(const Tq3HeaderInfo& file, const Tq3HeaderInfo& stored)
 
 } // namespace
 
-ResultCode CPrinterOperations::SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply)
+ResultCode CTransferSteps::SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply)
 {
     CMemorySource source(bytes, count);
     return SendDataCommon(source, target, readReply);
 }
 
-ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target, bool readReply)
+ResultCode CTransferSteps::SendDataCommon(IByteSource& bytes, IPort* target, bool readReply)
 {
     static const OperationFrameSpec spec = [] {
         OperationFrameSpec s = StepFrameSpec("Start - SendDataCommon", nullptr);
@@ -272,8 +270,8 @@ ResultCode CPrinterOperations::SendDataCommon(IByteSource& bytes, IPort* target,
     });
 }
 
-ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* target, bool readReply,
-                                              const CWholeFile* loaded)
+ResultCode CTransferSteps::SendFileCommon(const std::string& path, IPort* target, bool readReply,
+                                          const CWholeFile* loaded)
 {
     static const OperationFrameSpec spec = [] {
         OperationFrameSpec s = StepFrameSpec("Start - SendFileCommon.", nullptr);
@@ -296,7 +294,7 @@ ResultCode CPrinterOperations::SendFileCommon(const std::string& path, IPort* ta
     });
 }
 
-ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort* target)
+ResultCode CTransferSteps::SendFileCommon_TQ3(const std::string& path, IPort* target)
 {
     static const OperationFrameSpec spec = [] {
         OperationFrameSpec s = StepFrameSpec("Start - SendFileCommon_TQ3.", nullptr);
@@ -356,7 +354,7 @@ ResultCode CPrinterOperations::SendFileCommon_TQ3(const std::string& path, IPort
     });
 }
 
-ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile* loaded)
+ResultCode CTransferSteps::VireonSendFile(std::string path, const CWholeFile* loaded)
 {
     static const OperationFrameSpec spec = [] {
         OperationFrameSpec s = StepFrameSpec(nullptr, nullptr);
@@ -384,7 +382,7 @@ ResultCode CPrinterOperations::VireonSendFile(std::string path, const CWholeFile
     });
 }
 
-ResultCode CPrinterOperations::CheckVireonCommunication()
+ResultCode CTransferSteps::CheckVireonCommunication()
 {
     if (vireon != nullptr) vireon->SetHttpTransfer(false);
     // HTTPS serves only targets given by address.
@@ -413,7 +411,7 @@ ResultCode CPrinterOperations::CheckVireonCommunication()
     return modeRead && mode == 0 ? kResultSendFailed : kResultSuccess;
 }
 
-ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
+ResultCode CTransferSteps::VerifySeriesAndModelCode(char series, char model)
 {
     static const OperationFrameSpec spec =
         StepFrameSpec("Start - VerifySeriesAndModelCode.", "Exit - VerifySeriesAndModelCode.(lResult = ");
@@ -439,7 +437,7 @@ ResultCode CPrinterOperations::VerifySeriesAndModelCode(char series, char model)
     });
 }
 
-ResultCode CPrinterOperations::VerifyCountryCode(char country)
+ResultCode CTransferSteps::VerifyCountryCode(char country)
 {
     static const OperationFrameSpec spec =
         StepFrameSpec("Start - VerifyCountryCode.", "Exit - VerifyCountryCode.(lResult = ");
@@ -474,7 +472,7 @@ ResultCode CPrinterOperations::VerifyCountryCode(char country)
     });
 }
 
-ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
+ResultCode CTransferSteps::GetCurrentConnection(int* kind)
 {
     if (kind == nullptr) {
         WriteDebugLog("*ERR - The pointer is not initialized.");
@@ -493,7 +491,7 @@ ResultCode CPrinterOperations::GetCurrentConnection(int* kind)
     });
 }
 
-ResultCode CPrinterOperations::WaitForConnect(int kind)
+ResultCode CTransferSteps::WaitForConnect(int kind)
 {
     static const OperationFrameSpec spec = [] {
         OperationFrameSpec s = StepFrameSpec("Start - WaitForConnect.", "End - WaitForConnect (lResult = ");
@@ -526,9 +524,9 @@ ResultCode CPrinterOperations::WaitForConnect(int kind)
     });
 }
 
-ResultCode CPrinterOperations::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
-                                                           const std::vector<Tq3HeaderInfo>* records, bool templateFile,
-                                                           const CWholeFile* loaded)
+ResultCode CTransferSteps::SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
+                                                       const std::vector<Tq3HeaderInfo>* records, bool templateFile,
+                                                       const CWholeFile* loaded)
 {
     static const OperationFrameSpec spec = StepFrameSpec(nullptr, "End - SendFirmDataAndVerifyResult.(");
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
@@ -608,7 +606,7 @@ ResultCode CheckWriting(const StatusBlock& reply)
 
 } // namespace
 
-ResultCode CPrinterOperations::AwaitStoredFile(int kind, int restart, bool templateFile)
+ResultCode CTransferSteps::AwaitStoredFile(int kind, int restart, bool templateFile)
 {
     if (kind == kConnectionNetwork) {
         // A network printer sends no file status; after restart records it restarts.
@@ -626,7 +624,7 @@ ResultCode CPrinterOperations::AwaitStoredFile(int kind, int restart, bool templ
     return AwaitWritten(templateFile);
 }
 
-ResultCode CPrinterOperations::CheckReceived()
+ResultCode CTransferSteps::CheckReceived()
 {
     StatusBlock reply;
     PrintLine("Waiting for receiving completion " + fileLabel);
@@ -649,7 +647,7 @@ ResultCode CPrinterOperations::CheckReceived()
     return kResultSuccess;
 }
 
-ResultCode CPrinterOperations::AwaitWritten(bool templateFile)
+ResultCode CTransferSteps::AwaitWritten(bool templateFile)
 {
     PrintLine("Waiting for writing completion " + fileLabel);
     StatusBlock reply;
@@ -670,7 +668,7 @@ ResultCode CPrinterOperations::AwaitWritten(bool templateFile)
     return CheckWriting(reply);
 }
 
-ResultCode CPrinterOperations::ReturnToCommands(int kind, int reconnect)
+ResultCode CTransferSteps::ReturnToCommands(int kind, int reconnect)
 {
     if (reconnect != 0) {
         PrintLine("Reconnecting");
@@ -698,7 +696,7 @@ ResultCode CPrinterOperations::ReturnToCommands(int kind, int reconnect)
     return kResultSuccess;
 }
 
-ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
+ResultCode CTransferSteps::PollStatusBlock(int kind, StatusBlock* block)
 {
     const uint64_t pollStart = Now();
     ResultCode r = kResultInternalError;
@@ -732,7 +730,7 @@ ResultCode CPrinterOperations::PollStatusBlock(int kind, StatusBlock* block)
     return r;
 }
 
-ResultCode CPrinterOperations::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind)
+ResultCode CTransferSteps::VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind)
 {
     static const OperationFrameSpec spec = StepFrameSpec("Start - VerifyTQ3Headers.", "End - VerifyTQ3Headers.(");
     return RunFrame(spec, [&](OperationScope&) -> ResultCode {
@@ -794,3 +792,26 @@ bool CPrinterOperations::IsUsbConnection(const std::string& printer, const std::
     }
     return notNetwork && queuePort.channel == QueueChannel::Usb;
 }
+
+void CTransferSteps::SetPortInstances(IPort* dataPort, IPort* firmware, IStatus* statusObject, IVireon* client,
+                                      CConsoleWriter* writer)
+{
+    port = dataPort;
+    firmwarePort = firmware;
+    status = statusObject;
+    vireon = client;
+    console = writer;
+}
+
+ResultCode CTransferSteps::RunFrame(const OperationFrameSpec& spec,
+                                    const std::function<ResultCode(OperationScope&)>& steps)
+{
+    return RunOperationFrame(FrameObjects{port, firmwarePort, status}, spec, steps);
+}
+
+void CTransferSteps::PrintLine(const std::string& text) const
+{
+    if (console != nullptr) console->PrintResult(kResultSuccess, text);
+}
+
+bool CTransferSteps::HttpTransferOn() const { return vireon != nullptr && vireon->IsHttpTransfer(); }

@@ -3,10 +3,12 @@
 // target and calls one of its operations per run. It only borrows what it is given
 // and keeps nothing between operations but the label of the file last transferred.
 //
-// Every member is declared here once; the members live in files named after their
-// group: the frame and the device check (PrinterOperations.cpp, OperationFrame.cpp),
-// the readers (RpkReader.cpp, Tq3Reader.cpp), the transfer steps
-// (OperationsTransfer.cpp), the sends (OperationsSend.cpp), the queries
+// Its public face is the operations main calls and what sets them up. The steps the
+// operation files share are private here or members of the transfer steps
+// (TransferSteps.h); the package and template readers are functions of their own
+// (RpkReader.h, Tq3Reader.h). The members live in files named after their group:
+// the frame and the device check (PrinterOperations.cpp, OperationFrame.cpp), the
+// transfer steps (OperationsTransfer.cpp), the sends (OperationsSend.cpp), the queries
 // (OperationsQueries.cpp), fonts (OperationsFonts.cpp), certificates
 // (OperationsCertificates.cpp), package saving (OperationsSave.cpp) and the zipped,
 // CSV and multi-file sends (OperationsMultiSend.cpp).
@@ -25,19 +27,17 @@
 #include "common/ResultTable.h"
 #include "operations/DataBuffer.h"
 #include "operations/OperationFrame.h"
+#include "operations/PackageRead.h"
+#include "operations/TransferSteps.h"
 #include "common/Tq3HeaderInfo.h"
 
 class CWholeFile;
-class IByteSource;
-struct RpkReadout;
 namespace platform {
 class PrivateTempFolder;
 }
 
 class CPrinterOperations {
 public:
-    static constexpr uint32_t kTransferTimeoutMs = 600000;
-
     CPrinterOperations() = default;
     ~CPrinterOperations() = default;
     CPrinterOperations(const CPrinterOperations&) = delete;
@@ -93,97 +93,51 @@ public:
     // The file the last save operation left for the user; empty when it saved none.
     const std::string& SavedFilePath() const { return savedFilePath; }
 
-    // ---- Device check (also the key of the per-operation support rules) --------
-    // -1 when the printer is idle, its series and model are supported and the
-    // named operation is supported for them; otherwise a result code. Any failure
-    // clears the status cache.
-    ResultCode CheckStatusAndSupportedDevice(const char* operationName);
-
-    // ---- Readers of packages and template files ---------------------------------
-    // Every failure clears the status cache. See RpkReader.h and Tq3Reader.h.
-    ResultCode ReadRpkFile(const std::string& path, std::string* modelName, std::vector<Tq3HeaderInfo>* records,
-                           int* restart, int* reconnect, char* series, char* model, char* country);
-    // The same, keeping the package's bytes in `package` (when it could be read):
-    // the bytes that were checked are the bytes that are sent.
-    ResultCode ReadRpkFile(const std::string& path, CWholeFile* package, std::string* modelName,
-                           std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect, char* series, char* model,
-                           char* country);
-    // The same, into one record of what was read.
-    ResultCode ReadRpkFile(const std::string& path, RpkReadout* out);
-    // The record walk over the `size` bytes that follow the first lead-in.
-    ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, std::vector<Tq3HeaderInfo>* records, int* restart,
-                               int* reconnect, char* series, char* model, char* country);
-    // Only the first header of the file is read; `series` and `model` may be null.
-    ResultCode ReadTq3FileHeader(const std::string& path, std::vector<Tq3HeaderInfo>* records, int* restart,
-                                 int* reconnect, char* series, char* model, char* country);
-    // The same for a file that must be made for the printer of the given codes: 111
-    // when its series or model differs.
-    ResultCode ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path,
-                                    std::vector<Tq3HeaderInfo>* records, int* restart, int* reconnect, char* country);
-
-    // ---- Transfer and verification steps ----------------------------------------
-    // Opens the port, writes the bytes, optionally reads the 5-byte reply, closes.
-    ResultCode SendDataCommon(const void* bytes, uint32_t count, IPort* target, bool readReply);
-    ResultCode SendDataCommon(IByteSource& bytes, IPort* target, bool readReply);
-    // With `loaded`, its bytes are sent instead of the file's at `path`.
-    ResultCode SendFileCommon(const std::string& path, IPort* target, bool readReply,
-                              const CWholeFile* loaded = nullptr);
-    ResultCode SendFileCommon_TQ3(const std::string& path, IPort* target);
-    ResultCode VireonSendFile(std::string path, const CWholeFile* loaded = nullptr);
-    ResultCode CheckVireonCommunication();
-    ResultCode VerifySeriesAndModelCode(char series, char model);
-    ResultCode VerifyCountryCode(char country);
-    // `restart` and `reconnect` are the readers' flags; `templateFile` is true for
-    // one template-data file, false for a package. A package already read
-    // (`loaded`) is sent from those bytes.
-    ResultCode SendFirmDataAndVerifyResult(const std::string& path, int restart, int reconnect,
-                                           const std::vector<Tq3HeaderInfo>* records, bool templateFile,
-                                           const CWholeFile* loaded = nullptr);
-    // Connection kind: 2 network, 3 USB, 4 other.
-    ResultCode GetCurrentConnection(int* kind);
-    ResultCode WaitForConnect(int kind);
-    ResultCode VerifyTQ3Headers(const std::vector<Tq3HeaderInfo>* records, int kind);
-    // True when the target is a print queue on a USB port.
+    // True when the target is a print queue on a USB port (main allows font files
+    // in a file list then).
     bool IsUsbConnection(const std::string& printer, const std::string& ip);
 
-    // ---- Model-name check of a package ----------------------------------------
+    // ---- Steps still reached by their tests ------------------------------------
+    // Only the operation files call these; they stay here until their tests go
+    // through the operations that use them.
+    // The model-name check of a package (OperationsQueries.cpp).
     ResultCode VerifyDeviceCodeOrName(std::string modelName);
 
-    // ---- Conversion into a package (source ".csv" or ".bin") ---------------------
-    // Makes *work, a private temporary folder that the caller owns from then on,
-    // and stores the path of the package inside it in *package before converting.
+    // Conversion into a package (source ".csv" or ".bin"): makes *work, a private
+    // temporary folder that the caller owns from then on, and stores the path of the
+    // package inside it in *package before converting (OperationsSave.cpp).
     ResultCode ConvertFileToRPKFile(const std::string& source, platform::PrivateTempFolder* work, std::string* package,
                                     int language);
 
-    // ---- Font steps ---------------------------------------------------------------
-    ResultCode checkIfFontSupported();
-    ResultCode removeFonts(const std::string& index);
+    // The font file of SendFont and SaveBin (OperationsFonts.cpp).
     ResultCode createFontBinaryFile(std::string* fontFilePath, const std::string& fontPath, int index,
                                     const std::string& name, int* indexUsed, int16_t* checksum);
-
-    // ---- Certificate step (uses the transfer time limit) ----------------------------
-    ResultCode SendCertificateFile(const CDataBuffer& block, IPort* target);
 
 private:
     // Runs an operation inside the frame of every operation (OperationFrame.h).
     ResultCode RunFrame(const OperationFrameSpec& spec, const std::function<ResultCode(OperationScope&)>& steps);
+
+    // -1 when the printer is idle, its series and model are supported and the
+    // named operation is supported for them; otherwise a result code (DeviceSupport.h).
+    ResultCode CheckStatusAndSupportedDevice(const char* operationName);
+    // A reader refused the file: the status cache goes as after any failed step.
+    ResultCode DropCacheOnFailure(ResultCode result);
+    // Reads a template file that must be made for the printer of the given codes:
+    // 111 when its series or model differs (the cache stays then).
+    ResultCode ReadTq3FileHeaderFor(char deviceSeries, char deviceModel, const std::string& path, PackageRead* read);
+
+    // The font steps (OperationsFonts.cpp).
+    ResultCode checkIfFontSupported();
+    ResultCode removeFonts(const std::string& index);
+
+    // The certificate step, under the transfer time limit (OperationsCertificates.cpp).
+    ResultCode SendCertificateFile(const CDataBuffer& block, IPort* target);
 
     // The steps of SendTqz between making its folder and removing it.
     ResultCode SendExtractedTemplates(const std::string& path, const platform::PrivateTempFolder& work,
                                       bool checkCountry);
     // A package built for the user must be one that the package reader takes.
     ResultCode CheckBuiltPackage(const std::string& package, const std::string& source);
-
-    // The steps of SendFirmDataAndVerifyResult after the bytes went out: the
-    // printer's file status (receiving, for packages, then writing; a network
-    // printer sends none and restarts after restart records), the way back to
-    // commands (reconnecting, or leaving raster mode), and polling until the
-    // printer answers with a fresh status block.
-    ResultCode AwaitStoredFile(int kind, int restart, bool templateFile);
-    ResultCode CheckReceived();
-    ResultCode AwaitWritten(bool templateFile);
-    ResultCode ReturnToCommands(int kind, int reconnect);
-    ResultCode PollStatusBlock(int kind, StatusBlock* block);
 
     // The console and the HTTPS client may be missing: these check before use.
     void PrintLine(const std::string& text) const;
@@ -194,7 +148,7 @@ private:
     IStatus* status = nullptr;
     IVireon* vireon = nullptr;
     CConsoleWriter* console = nullptr;
-    uint32_t transferTimeout = kTransferTimeoutMs; // ms
-    std::string fileLabel;
+    // The transfer steps, bound to the same objects (TransferSteps.h).
+    CTransferSteps transfer;
     std::string savedFilePath;
 };

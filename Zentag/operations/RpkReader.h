@@ -2,8 +2,8 @@
 // The transfer package as the program reads it before sending it: the PJL preamble,
 // the model name with its 0 byte and zero padding, and template records, each
 // opened by the two-command lead-in and carrying its header, the repeated data size
-// and the data. The readers themselves are members of CPrinterOperations
-// (ReadRpkFile, ParseRpkRecords) because they drop the status cache when they fail.
+// and the data. The readers talk to nothing but the file: an operation that reads a
+// package drops the status cache itself when the reader refuses it.
 //
 // Every size and offset taken from a package is checked against the bytes that are
 // actually there, in 64-bit arithmetic, before it is used: a crafted package gives
@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/Tq3HeaderInfo.h"
+#include "common/ResultTable.h"
+#include "operations/PackageRead.h"
+
+class CWholeFile;
 
 // ESC "%-12345X@PJL ENTER LANGUAGE=PCL" LF ESC CR "!12355F".
 inline constexpr std::array<uint8_t, 42> kRpkPreamble = {
@@ -28,14 +31,14 @@ inline constexpr std::array<uint8_t, 8> kRpkLeadIn = {0x1B, 0x69, 0x46, 0x49, 0x
 // A shorter file cannot hold a preamble, a name, a lead-in and one 64-byte header.
 inline constexpr uint64_t kRpkMinimumFileSize = 114;
 
-// Everything the package reader takes from a package, for a caller that keeps it
-// together (CPrinterOperations::ReadRpkFile).
-struct RpkReadout {
-    std::string modelName;
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0;
-    int reconnect = 0;
-    char series = 0;
-    char model = 0;
-    char country = '0';
-};
+// Reads and checks the package at `path` into *read: the flags start at 0, the
+// records are appended, the codes keep the caller's values where no record sets them.
+// With `package`, the bytes read stay there: the bytes that were checked are the
+// bytes that are sent. 106 wrong extension, 109 not read, 110 malformed, 0 no
+// record or no memory.
+ResultCode ReadRpkFile(const std::string& path, PackageRead* read, CWholeFile* package = nullptr);
+
+// The record walk over the `size` bytes that follow the first lead-in; fills the
+// records, flags and codes of *read, keeping what the caller set where the
+// records say nothing.
+ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, PackageRead* read);

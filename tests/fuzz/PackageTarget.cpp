@@ -2,25 +2,18 @@
 // within the file.
 #include "FuzzSupport.h"
 
-#include "operations/PrinterOperations.h"
+#include "operations/RpkReader.h"
 
 #include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CPrinterOperations operations;
-    std::string modelName;
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0;
-    int reconnect = 0;
-    char series = 0;
-    char model = 0;
-    char country = 0;
+    PackageRead read;
     const std::string path = fuzzsupport::WriteFile("package.rpk", data, size);
-    if (operations.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country) == -1) {
+    if (ReadRpkFile(path, &read) == -1) {
         uint64_t described = 0;
-        for (const Tq3HeaderInfo& record : records) described += record.dataSize;
+        for (const Tq3HeaderInfo& record : read.records) described += record.dataSize;
         if (described > size) fuzzsupport::Fail("a package was read with more data than the file holds");
     }
     return 0;

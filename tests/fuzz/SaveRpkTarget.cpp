@@ -9,6 +9,7 @@
 
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
+#include "operations/RpkReader.h"
 #include "platform/Clock.h"
 
 #include <filesystem>
@@ -73,17 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const InWorkingFolder inWork;
     if (ops.SaveTq3Rpk(source) == kResultSuccess) {
         const std::string saved = ops.SavedFilePath();
-        std::string modelName;
-        std::vector<Tq3HeaderInfo> records;
-        int restart = 0;
-        int reconnect = 0;
-        char series = 0;
-        char model = 0;
-        char country = 0;
-        const ResultCode read =
-            ops.ReadRpkFile(saved, &modelName, &records, &restart, &reconnect, &series, &model, &country);
+        PackageRead read;
+        const ResultCode result = ReadRpkFile(saved, &read);
         std::filesystem::remove(saved);
-        if (read != kResultSuccess) fuzzsupport::Fail("a saved package that the package reader refuses");
+        if (result != kResultSuccess) fuzzsupport::Fail("a saved package that the package reader refuses");
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 // The template-file header reader on any file, and both header forms on any bytes.
 #include "FuzzSupport.h"
 
-#include "operations/PrinterOperations.h"
+#include "operations/Tq3Reader.h"
 #include "common/Tq3HeaderInfo.h"
 
 #include <string>
@@ -9,15 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CPrinterOperations operations;
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0;
-    int reconnect = 0;
-    char series = 0;
-    char model = 0;
-    char country = 0;
-    operations.ReadTq3FileHeader(fuzzsupport::WriteFile("template.tq3", data, size), &records, &restart, &reconnect,
-                                 &series, &model, &country);
+    PackageRead read;
+    ReadTq3FileHeader(fuzzsupport::WriteFile("template.tq3", data, size), &read);
 
     // The forms read only the bytes they are given.
     const Tq3HeaderInfo shortForm = Tq3HeaderInfo::FromHeader64(data, size);

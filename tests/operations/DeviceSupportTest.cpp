@@ -76,9 +76,7 @@ TEST_F(DeviceSupportTest, DeviceCheckOutcomes)
             if (query == "QuerySeriesAndModelCode" && c.codesResult != -1) return c.codesResult;
             return std::nullopt;
         };
-        ops.SetPortInstances(&dataPort, &firmwarePort, &printer, &vireon, &console);
-
-        EXPECT_EQ(ops.CheckStatusAndSupportedDevice(c.operation), c.expected);
+        EXPECT_EQ(CheckStatusAndSupportedDevice(&printer, c.operation), c.expected);
         EXPECT_TRUE(Logged(std::string("   CheckStatusAndSupportedDevice Start - ") + c.operation)) << Log();
         EXPECT_TRUE(Logged(c.line)) << Log();
         EXPECT_TRUE(Logged("   CheckStatusAndSupportedDevice End")) << Log();

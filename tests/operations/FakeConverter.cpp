@@ -93,7 +93,8 @@ void PlayAnotherUser(const char* destination)
         if (S_ISDIR(st.st_mode)) mkdir(planted.c_str(), 0755);
         std::ofstream(victimFile, std::ios::binary | std::ios::trunc) << "victim's file";
         rename(entry.c_str(), (entry + ".moved").c_str());
-        symlink(planted.c_str(), entry.c_str());
+        // A link that was not planted would let the test pass without the attack.
+        if (symlink(planted.c_str(), entry.c_str()) != 0) std::abort();
     }
 }
 

@@ -419,11 +419,17 @@ TEST_F(FontsTest, GetFontsFailures)
 
 TEST_F(FontsTest, FontSupportCheckTakesOnlyAReadyStatusObject)
 {
-    EXPECT_EQ(ops.checkIfFontSupported(), -1);
-    EXPECT_EQ(wire.events, std::vector<std::string>{"status.QueryFontSupportStatus"});
-    fonts.ready = 114;
-    EXPECT_EQ(ops.checkIfFontSupported(), 114);
+    // GetFonts goes on with a status object whose SNMP library is missing; its
+    // font-support check does not, and asks the printer nothing.
+    std::vector<UserFontEntry> list;
+    EXPECT_EQ(ops.GetFonts(&list), -1);
     EXPECT_EQ(wire.Count("status.QueryFontSupportStatus"), 1);
+    fonts.ready = 114;
+    wire.events.clear();
+    ClearLog();
+    EXPECT_EQ(ops.GetFonts(&list), 114);
+    EXPECT_TRUE(Logged("End - checkIfFontSupported (lResult = 114)")) << Log();
+    EXPECT_EQ(wire.events, kDeviceCheck);
 }
 
 // ---- RemoveFont ------------------------------------------------------------------

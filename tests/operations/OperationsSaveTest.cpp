@@ -177,10 +177,8 @@ TEST_F(SaveOperationsTest, TheInitialisationFailureNamesTheCodesAndThePaths)
     ASSERT_NE(at, std::string::npos) << log;
     // The time stamp of each following line is 20 characters long.
     const std::string rest = log.substr(at + lines.size());
-    EXPECT_EQ(rest.substr(20, 30), "       S = 55, M = 69, C = 50
-");
-    EXPECT_NE(rest.find("       CSV = " + source + "
-"), std::string::npos);
+    EXPECT_EQ(rest.substr(20, 30), "       S = 55, M = 69, C = 50\n");
+    EXPECT_NE(rest.find("       CSV = " + source + "\n"), std::string::npos);
     EXPECT_NE(rest.find("       RPK = /proc/self/fd/"), std::string::npos);
 }
 

@@ -42,7 +42,7 @@ TEST_F(ConnectionTest, ConnectionKindComesFromTheFirstThreeCharactersOfTheNodeNa
         SCOPED_TRACE(c.nodeName);
         status.answers["QueryNodeName"] = {-1, c.nodeName};
         int kind = -7;
-        EXPECT_EQ(ops.GetCurrentConnection(&kind), -1);
+        EXPECT_EQ(steps.GetCurrentConnection(&kind), -1);
         EXPECT_EQ(kind, c.kind);
     }
     EXPECT_EQ(status.clears, 0);
@@ -51,23 +51,23 @@ TEST_F(ConnectionTest, ConnectionKindComesFromTheFirstThreeCharactersOfTheNodeNa
 TEST_F(ConnectionTest, ConnectionKindFailuresLeaveTheKindAndDropTheCache)
 {
     int kind = -7;
-    EXPECT_EQ(ops.GetCurrentConnection(nullptr), 0);
+    EXPECT_EQ(steps.GetCurrentConnection(nullptr), 0);
     EXPECT_TRUE(Logged("*ERR - The pointer is not initialized."));
     EXPECT_TRUE(wire.events.empty());
 
     status.ready = 114;
-    EXPECT_EQ(ops.GetCurrentConnection(&kind), 114);
+    EXPECT_EQ(steps.GetCurrentConnection(&kind), 114);
     EXPECT_FALSE(wire.Has("status.QueryNodeName"));
     EXPECT_TRUE(Logged("*ERR - SetPortInstances is not called."));
     EXPECT_EQ(status.clears, 1);
 
     status.ready = -1;
     status.answers["QueryNodeName"].result = 300;
-    EXPECT_EQ(ops.GetCurrentConnection(&kind), 300);
+    EXPECT_EQ(steps.GetCurrentConnection(&kind), 300);
     EXPECT_EQ(status.clears, 2);
     EXPECT_EQ(kind, -7);
 
-    CPrinterOperations unconnected;
+    CTransferSteps unconnected;
     EXPECT_EQ(unconnected.GetCurrentConnection(&kind), 200);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ConnectionTest, HttpsSwitchDecisionTable)
         v.password = r.password;
         v.inquireResult = r.inquireResult;
         v.httpTransfer = true; // left over from before: switched off first
-        CPrinterOperations o;
+        CTransferSteps o;
         o.SetPortInstances(&data, &firmwarePort, &s, &v, &console);
 
         EXPECT_EQ(o.CheckVireonCommunication(), r.expected);
@@ -179,7 +179,7 @@ using SendersTest = TransferTest;
 TEST_F(SendersTest, BlockIsWrittenWholeUnderTheTransferTimeLimit)
 {
     const Bytes block = {0x1B, 0x69, 0x61, 0x01, 0x00, 0xFF};
-    EXPECT_EQ(ops.SendDataCommon(block.data(), static_cast<uint32_t>(block.size()), &firmwarePort, false), -1);
+    EXPECT_EQ(steps.SendDataCommon(block.data(), static_cast<uint32_t>(block.size()), &firmwarePort, false), -1);
     EXPECT_EQ(wire.events, (std::vector<std::string>{"port.Open", "port.Write"}));
     ASSERT_EQ(firmwarePort.writes.size(), 1u);
     EXPECT_EQ(firmwarePort.writes[0], block);
@@ -194,18 +194,18 @@ TEST_F(SendersTest, BlockFailuresAreTheResultAndDropTheCache)
 {
     const Bytes block = {1, 2, 3, 4};
     firmwarePort.openResult = false;
-    EXPECT_EQ(ops.SendDataCommon(block.data(), 4, &firmwarePort, true), 200);
+    EXPECT_EQ(steps.SendDataCommon(block.data(), 4, &firmwarePort, true), 200);
     EXPECT_TRUE(firmwarePort.writes.empty());
     EXPECT_EQ(firmwarePort.closes, 1);
     EXPECT_TRUE(Logged("*ERR - Port is not ready."));
 
     firmwarePort.openResult = true;
     firmwarePort.writeResults = {302};
-    EXPECT_EQ(ops.SendDataCommon(block.data(), 4, &firmwarePort, true), 302);
+    EXPECT_EQ(steps.SendDataCommon(block.data(), 4, &firmwarePort, true), 302);
     EXPECT_TRUE(Logged("*ERR - Failed to write all data. (Writted=0, Expected=4)"));
     EXPECT_EQ(firmwarePort.reads, 0); // no reply is waited for after a failed write
 
-    EXPECT_EQ(ops.SendDataCommon(block.data(), 4, nullptr, false), 200);
+    EXPECT_EQ(steps.SendDataCommon(block.data(), 4, nullptr, false), 200);
     EXPECT_EQ(status.clears, 3);
 }
 
@@ -228,7 +228,7 @@ TEST_F(SendersTest, FiveByteReplyDecidesByItsFifthByte)
         ClearLog();
         firmwarePort.readChunks.assign(c.chunks.begin(), c.chunks.end());
         firmwarePort.reads = 0;
-        EXPECT_EQ(ops.SendDataCommon(block.data(), 2, &firmwarePort, true), c.expected);
+        EXPECT_EQ(steps.SendDataCommon(block.data(), 2, &firmwarePort, true), c.expected);
         EXPECT_EQ(firmwarePort.reads, static_cast<int>(c.chunks.size()));
         if (c.line != nullptr) {
             EXPECT_TRUE(Logged(c.line));
@@ -239,7 +239,7 @@ TEST_F(SendersTest, FiveByteReplyDecidesByItsFifthByte)
 TEST_F(SendersTest, AReplyThatNeverComesCountsAsSuccessAfterFiveMinutes)
 {
     const Bytes block = {0x1B, 0x40};
-    EXPECT_EQ(ops.SendDataCommon(block.data(), 2, &firmwarePort, true), -1);
+    EXPECT_EQ(steps.SendDataCommon(block.data(), 2, &firmwarePort, true), -1);
     EXPECT_GE(Elapsed(), 300000u);
     EXPECT_LT(Elapsed(), 300000u + 200u);
     EXPECT_EQ(firmwarePort.reads, 3000); // one read every 100 ms
@@ -251,7 +251,7 @@ TEST_F(SendersTest, WholeFileGoesOutUnchanged)
     std::string content(70000, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7) & 0xFF);
     const std::string path = WriteFile("data.bin", content);
-    EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, false), -1);
+    EXPECT_EQ(steps.SendFileCommon(path, &firmwarePort, false), -1);
     ASSERT_EQ(firmwarePort.writes.size(), 1u);
     EXPECT_EQ(firmwarePort.writes[0], ToBytes(content));
     EXPECT_EQ(firmwarePort.closes, 2); // closing a closed port is harmless
@@ -259,7 +259,7 @@ TEST_F(SendersTest, WholeFileGoesOutUnchanged)
 
     // The reply flag is handed on.
     firmwarePort.readChunks = {{0, 0, 0, 0, 1}};
-    EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, true), 304);
+    EXPECT_EQ(steps.SendFileCommon(path, &firmwarePort, true), 304);
 }
 
 TEST_F(SendersTest, FilesThatCannotBeSentAreRefusedBeforeThePort)
@@ -281,7 +281,7 @@ TEST_F(SendersTest, FilesThatCannotBeSentAreRefusedBeforeThePort)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearLog();
-        EXPECT_EQ(ops.SendFileCommon(c.path, c.port, false), c.expected);
+        EXPECT_EQ(steps.SendFileCommon(c.path, c.port, false), c.expected);
         if (c.line != nullptr) {
             EXPECT_TRUE(Logged(c.line));
         }
@@ -318,7 +318,7 @@ TEST_F(SendersTest, AFileRewrittenWhileItIsSentFailsOrGoesOutAsItWas)
     for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
         firmwarePort.writes.clear();
         ClearLog();
-        const ResultCode result = ops.SendFileCommon(path, &firmwarePort, false);
+        const ResultCode result = steps.SendFileCommon(path, &firmwarePort, false);
         if (result == 301) {
             refused = true;
             EXPECT_TRUE(Logged("*ERR - The file changed while it was read."));
@@ -363,7 +363,7 @@ TEST_F(SendersTest, AFileCutOrRewrittenWhileThePortTakesItFailsWith301)
         ClearLog();
         // The port reads every byte it is given (as it copies them), including
         // those of pages the file no longer has.
-        EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, false), 301);
+        EXPECT_EQ(steps.SendFileCommon(path, &firmwarePort, false), 301);
         EXPECT_TRUE(Logged("*ERR - The file changed while it was read."));
         ASSERT_EQ(firmwarePort.writes.size(), 1u);
         EXPECT_EQ(firmwarePort.writes[0].size(), size);
@@ -374,7 +374,7 @@ TEST_F(SendersTest, AFileCutOrRewrittenWhileThePortTakesItFailsWith301)
     // Unchanged, the same file goes out whole.
     const std::string path = WriteFile("steady.bin", content);
     firmwarePort.writes.clear();
-    EXPECT_EQ(ops.SendFileCommon(path, &firmwarePort, false), -1);
+    EXPECT_EQ(steps.SendFileCommon(path, &firmwarePort, false), -1);
     ASSERT_EQ(firmwarePort.writes.size(), 1u);
     EXPECT_EQ(firmwarePort.writes[0], ToBytes(content));
 }
@@ -388,7 +388,7 @@ TEST_F(SendersTest, TemplateFileIsSentAsHeaderAndData)
         h.dataSize = 6;
         const std::string path = WriteFile("t.tq3", Header(h) + "ABCDEF" + "xy"); // two bytes beyond the data
         firmwarePort.timeouts.clear();
-        EXPECT_EQ(ops.SendFileCommon_TQ3(path, &firmwarePort), -1);
+        EXPECT_EQ(steps.SendFileCommon_TQ3(path, &firmwarePort), -1);
         EXPECT_EQ(firmwarePort.sentHeader, ToBytes(Header(h)));
         EXPECT_EQ(firmwarePort.sentData, ToBytes("ABCDEF"));
         EXPECT_EQ(firmwarePort.timeouts, (std::vector<uint32_t>{600000}));
@@ -419,7 +419,7 @@ TEST_F(SendersTest, TemplateFileRefusals)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClearLog();
-        EXPECT_EQ(ops.SendFileCommon_TQ3(c.path, &firmwarePort), c.expected);
+        EXPECT_EQ(steps.SendFileCommon_TQ3(c.path, &firmwarePort), c.expected);
         if (c.line != nullptr) {
             EXPECT_TRUE(Logged(c.line));
         }
@@ -435,13 +435,13 @@ TEST_F(SendersTest, TemplateFilePortFailuresAreTheResult)
     const std::string path = WriteFile("t.tq3", Tq3File(h));
 
     firmwarePort.openResult = false;
-    EXPECT_EQ(ops.SendFileCommon_TQ3(path, &firmwarePort), 200);
+    EXPECT_EQ(steps.SendFileCommon_TQ3(path, &firmwarePort), 200);
     EXPECT_FALSE(wire.Has("port.SendFile"));
-    EXPECT_EQ(ops.SendFileCommon_TQ3(path, nullptr), 200);
+    EXPECT_EQ(steps.SendFileCommon_TQ3(path, nullptr), 200);
 
     firmwarePort.openResult = true;
     firmwarePort.sendFileResult = 302;
-    EXPECT_EQ(ops.SendFileCommon_TQ3(path, &firmwarePort), 302);
+    EXPECT_EQ(steps.SendFileCommon_TQ3(path, &firmwarePort), 302);
     EXPECT_TRUE(Logged("*ERR - Failed to write tq3 data. (Writted=0, Expected=6)"));
     EXPECT_EQ(status.clears, 3);
     EXPECT_EQ(firmwarePort.closes, 2);
@@ -451,16 +451,16 @@ TEST_F(SendersTest, HttpsSenderPostsTheWholeFileToTheFirmwarePath)
 {
     const std::string content = std::string("\x00\x01\x02", 3) + std::string(20000, 'z');
     const std::string path = WriteFile("fw.bin", content);
-    EXPECT_EQ(ops.VireonSendFile(path), -1);
+    EXPECT_EQ(steps.VireonSendFile(path), -1);
     ASSERT_EQ(vireon.sends.size(), 1u);
     EXPECT_EQ(vireon.sends[0].pathKind, 0);
     EXPECT_EQ(vireon.sends[0].headKind, 1);
     EXPECT_EQ(vireon.sends[0].data, ToBytes(content));
 
     vireon.sendResult = 309;
-    EXPECT_EQ(ops.VireonSendFile(path), 309);
-    EXPECT_EQ(ops.VireonSendFile(FilesFolder() + "none.bin"), 108);
-    EXPECT_EQ(ops.VireonSendFile(WriteFile("empty.bin", "")), 109);
+    EXPECT_EQ(steps.VireonSendFile(path), 309);
+    EXPECT_EQ(steps.VireonSendFile(FilesFolder() + "none.bin"), 108);
+    EXPECT_EQ(steps.VireonSendFile(WriteFile("empty.bin", "")), 109);
     EXPECT_EQ(vireon.sends.size(), 2u);
     EXPECT_EQ(status.clears, 0); // the callers drop the cache
     EXPECT_FALSE(wire.Any("port."));
@@ -490,7 +490,7 @@ TEST_F(VerifyTest, SeriesAndModelCodesMustEqualThePrinters)
         status.cacheValid = false;
         if (c.readResult != -1) status.blockReadResults = {c.readResult};
         const int clears = status.clears;
-        EXPECT_EQ(ops.VerifySeriesAndModelCode(c.series, c.model), c.expected);
+        EXPECT_EQ(steps.VerifySeriesAndModelCode(c.series, c.model), c.expected);
         EXPECT_EQ(status.clears - clears, c.expected == -1 ? 0 : 1);
     }
     EXPECT_TRUE(Logged("       Rpk Series = 37, Model = 46"));
@@ -528,7 +528,7 @@ TEST_F(VerifyTest, CountryCodeTable)
         status.trReplies = {{r.freshResult, status.live}};
         status.cacheValid = false;
         if (r.rereadResult != -1) status.blockReadResults = {r.rereadResult};
-        EXPECT_EQ(ops.VerifyCountryCode(r.file), r.expected);
+        EXPECT_EQ(steps.VerifyCountryCode(r.file), r.expected);
         EXPECT_EQ(wire.Has("status.QueryTrStatus"), r.file != '0');
         EXPECT_EQ(wire.Has("status.QueryStatus"), r.reread);
     }
@@ -547,7 +547,7 @@ TEST_F(VerifyTest, CountryReReadDoesNotAnswerFromTheOldCache)
     status.cacheValid = true;
     status.live.bytes[5] = '2';
     status.trReplies = {{301, status.live}};
-    EXPECT_EQ(ops.VerifyCountryCode('1'), 112);
+    EXPECT_EQ(steps.VerifyCountryCode('1'), 112);
     EXPECT_GE(status.clears, 1);
 }
 
@@ -584,7 +584,7 @@ TEST_F(VerifyTest, StoredHeadersTable)
         SCOPED_TRACE(r.name);
         ClearLog();
         status.stored = r.stored;
-        EXPECT_EQ(ops.VerifyTQ3Headers(&records, 3), r.expected);
+        EXPECT_EQ(steps.VerifyTQ3Headers(&records, 3), r.expected);
         if (r.expected == 304) {
             EXPECT_TRUE(Logged("*Failed to validate TQ3 headers.(Record No.=0)"));
         }
@@ -600,7 +600,7 @@ TEST_F(VerifyTest, OnlyTheVerifiedRecordTypesAreLookedFor)
         records.push_back(StoredHeader(h));
     }
     status.stored.clear();
-    EXPECT_EQ(ops.VerifyTQ3Headers(&records, 3), -1);
+    EXPECT_EQ(steps.VerifyTQ3Headers(&records, 3), -1);
 
     // Every checked type; the first one missing is named by its index.
     const uint16_t checked[] = {0x0100, 0x0200, 0x0300, 0x0600, 0x0601, 0x0610, 0x0680, 0x0681, 0x0800, 0x0810};
@@ -613,7 +613,7 @@ TEST_F(VerifyTest, OnlyTheVerifiedRecordTypesAreLookedFor)
         const std::vector<Tq3HeaderInfo> two = {StoredHeader(present), StoredHeader(missing)};
         status.stored = {StoredHeader(present)};
         ClearLog();
-        EXPECT_EQ(ops.VerifyTQ3Headers(&two, 3), 304);
+        EXPECT_EQ(steps.VerifyTQ3Headers(&two, 3), 304);
         EXPECT_TRUE(Logged("*Failed to validate TQ3 headers.(Record No.=1)"));
     }
 }
@@ -625,18 +625,18 @@ TEST_F(VerifyTest, StoredHeadersAreAskedForEverySecondForFiveMinutes)
     status.stored = records;
 
     status.headerResults = {300, 300};
-    EXPECT_EQ(ops.VerifyTQ3Headers(&records, 3), -1);
+    EXPECT_EQ(steps.VerifyTQ3Headers(&records, 3), -1);
     EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{1000, 1000}));
 
     // 105 ends the waiting: the printer lists nothing, and the record is missing.
     status.headerResults = {105};
-    EXPECT_EQ(ops.VerifyTQ3Headers(&records, 3), 304);
+    EXPECT_EQ(steps.VerifyTQ3Headers(&records, 3), 304);
 
     for (const int kind : {2, 3, 4}) {
         SCOPED_TRACE(kind);
         const uint64_t start = clock.NowMs();
         status.headerResults.assign(400, 300);
-        EXPECT_EQ(ops.VerifyTQ3Headers(&records, kind), kind == 2 ? 306 : 305);
+        EXPECT_EQ(steps.VerifyTQ3Headers(&records, kind), kind == 2 ? 306 : 305);
         EXPECT_EQ(clock.NowMs() - start, 300000u);
     }
     EXPECT_TRUE(Logged("*Failed to query TQ3 headers due to timeout."));
@@ -648,7 +648,7 @@ TEST_F(VerifyTest, WaitForConnectAsksThePrinterAfreshEveryThreeSeconds)
     // would answer at once.
     status.cacheValid = true;
     status.blockReadResults = {300, 300};
-    EXPECT_EQ(ops.WaitForConnect(3), -1);
+    EXPECT_EQ(steps.WaitForConnect(3), -1);
     EXPECT_EQ(clock.Sleeps(), (std::vector<uint32_t>{3000, 3000}));
     EXPECT_EQ(wire.Count("status.QueryStatus"), 3);
     EXPECT_TRUE(Logged("Device responded."));
@@ -661,7 +661,7 @@ TEST_F(VerifyTest, WaitForConnectGivesUpAfterAMinute)
         wire.events.clear();
         const uint64_t start = clock.NowMs();
         status.blockReadResults.assign(100, 300);
-        EXPECT_EQ(ops.WaitForConnect(kind), kind == 2 ? 306 : 305);
+        EXPECT_EQ(steps.WaitForConnect(kind), kind == 2 ? 306 : 305);
         EXPECT_EQ(clock.NowMs() - start, 60000u);
         EXPECT_EQ(wire.Count("status.QueryStatus"), 20);
     }
@@ -701,7 +701,7 @@ protected:
 
     ResultCode Transfer(int restart, int reconnect, bool templateFile = false)
     {
-        return ops.SendFirmDataAndVerifyResult(path, restart, reconnect, &records, templateFile);
+        return steps.SendFirmDataAndVerifyResult(path, restart, reconnect, &records, templateFile);
     }
 
     HeaderSpec record;
@@ -916,7 +916,7 @@ TEST_F(TransferProtocolTest, NetworkPrinterWaits)
         FakePort firmware(&w, "port", true);
         FakeStatus s(&w, &own);
         FakeVireon v(&w);
-        CPrinterOperations o;
+        CTransferSteps o;
         o.SetPortInstances(&data, &firmware, &s, &v, &console);
         s.answers["QueryNodeName"] = {-1, "TVW0001"};
         s.blockReadResults = {300};
@@ -956,7 +956,7 @@ TEST_F(TransferProtocolTest, PrinterThatNeverComesBackFromItsRestart)
         Wire w;
         FakePort firmware(&w, "port");
         FakeStatus s(&w, &own);
-        CPrinterOperations o;
+        CTransferSteps o;
         o.SetPortInstances(&dataPort, &firmware, &s, &vireon, &console);
         s.answers["QueryNodeName"] = {-1, c.nodeName};
         s.fileReplies = {{-1, FileStatusReply(0)}, {-1, FileStatusReply(0)}};
@@ -1057,8 +1057,8 @@ TEST_F(TransferProtocolTest, RefusedBeforeAnythingIsSent)
 {
     UsePackage();
     CaptureConsole();
-    EXPECT_EQ(ops.SendFirmDataAndVerifyResult("", 0, 0, &records, false), 0);
-    EXPECT_EQ(ops.SendFirmDataAndVerifyResult(path, 0, 0, nullptr, false), 0);
+    EXPECT_EQ(steps.SendFirmDataAndVerifyResult("", 0, 0, &records, false), 0);
+    EXPECT_EQ(steps.SendFirmDataAndVerifyResult(path, 0, 0, nullptr, false), 0);
     EXPECT_TRUE(Logged("*ERR - The TQ3 header pointer is not initialized or the file path is empty."));
 
     status.answers["QueryNodeName"].result = 300;
@@ -1069,7 +1069,7 @@ TEST_F(TransferProtocolTest, RefusedBeforeAnythingIsSent)
     EXPECT_EQ(status.clears, 4); // the connection query drops it once more itself
 
     status.answers["QueryNodeName"].result = -1;
-    EXPECT_EQ(ops.SendFirmDataAndVerifyResult(FilesFolder() + "gone.rpk", 0, 0, &records, false), 108);
+    EXPECT_EQ(steps.SendFirmDataAndVerifyResult(FilesFolder() + "gone.rpk", 0, 0, &records, false), 108);
     EXPECT_FALSE(wire.Any("port."));
     EXPECT_FALSE(wire.Any("status.ReadFileStatusInfo"));
 }

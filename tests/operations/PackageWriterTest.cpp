@@ -104,14 +104,10 @@ TEST_F(PackageWriterTest, AnOddBodyGetsOnePadByteSoThatThePackageReadsBack)
     EXPECT_EQ(ReadBack(package), kPreamble + "HX-5170K" + std::string(2, '\0') + kLeadIn + Header(h) +
                                      std::string("\x05\x00\x00\x00", 4) + std::string("\x01\x02\x03\x04\x05\x00", 6));
 
-    std::string modelName;
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0, reconnect = 0;
-    char series = 0, model = 0, country = '0';
-    EXPECT_EQ(ops.ReadRpkFile(package, &modelName, &records, &restart, &reconnect, &series, &model, &country),
-              kResultSuccess);
-    EXPECT_EQ(modelName, "HX-5170K");
-    EXPECT_EQ(records.size(), 1u);
+    PackageRead read;
+    EXPECT_EQ(ReadRpkFile(package, &read), kResultSuccess);
+    EXPECT_EQ(read.modelName, "HX-5170K");
+    EXPECT_EQ(read.records.size(), 1u);
 }
 
 TEST_F(PackageWriterTest, RefusesWhatIsNoTemplateFileAndWritesNoPackage)

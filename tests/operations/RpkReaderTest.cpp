@@ -8,6 +8,7 @@
 
 #include "CraftedPackages.h"
 #include "OperationsFixture.h"
+#include "operations/RpkReader.h"
 
 namespace {
 
@@ -190,24 +191,21 @@ TEST_F(RpkReaderTest, RpkFilesCrafted)
     for (const RpkCase& c : RpkCases()) {
         SCOPED_TRACE(c.name);
         ClearLog();
-        status.clears = 0;
         const std::string path = WriteBytes("case.rpk", c.bytes);
-        std::string modelName;
-        std::vector<Tq3HeaderInfo> records;
-        int restart = 7, reconnect = 7;
-        char series = 0, model = 0, country = 'X';
-        const ResultCode result =
-            ops.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country);
+        PackageRead read;
+        read.restart = 7;
+        read.reconnect = 7;
+        read.country = 'X';
+        const ResultCode result = ReadRpkFile(path, &read);
         EXPECT_EQ(result, c.expected) << Log();
-        EXPECT_EQ(records.size(), c.records);
-        EXPECT_EQ(restart, c.restart);
-        EXPECT_EQ(reconnect, c.reconnect);
-        EXPECT_EQ(country, c.country);
+        EXPECT_EQ(read.records.size(), c.records);
+        EXPECT_EQ(read.restart, c.restart);
+        EXPECT_EQ(read.reconnect, c.reconnect);
+        EXPECT_EQ(read.country, c.country);
         if (c.modelName != nullptr) {
-            EXPECT_EQ(modelName, c.modelName);
+            EXPECT_EQ(read.modelName, c.modelName);
         }
         for (const std::string& line : c.lines) EXPECT_TRUE(Logged(line)) << line << "\n" << Log();
-        EXPECT_EQ(status.clears > 0, c.expected != -1);
     }
 }
 
@@ -219,11 +217,9 @@ TEST_F(RpkReaderTest, RpkRecordsKeepTheirHeaders)
     second.title = "DB";
     const std::string path =
         WriteBytes("two.rpk", Package("HX-5170K", Record(Fields(0x0100, 1000), Data(1000)) + Record(second, Data(60))));
-    std::string modelName;
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0, reconnect = 0;
-    char series = 0, model = 0, country = 'X';
-    ASSERT_EQ(ops.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, &series, &model, &country), -1);
+    PackageRead read;
+    ASSERT_EQ(ReadRpkFile(path, &read), -1);
+    const std::vector<Tq3HeaderInfo>& records = read.records;
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].headSize, 0x80);
     EXPECT_EQ(records[0].type, 0x0100);
@@ -236,67 +232,51 @@ TEST_F(RpkReaderTest, RpkRecordsKeepTheirHeaders)
     EXPECT_EQ(records[1].type, 0x0200);
     EXPECT_EQ(records[1].Title(), "DB");
     // Series and model come from the last header read.
-    EXPECT_EQ(series, '5');
-    EXPECT_EQ(model, '8');
-    EXPECT_EQ(status.clears, 0);
+    EXPECT_EQ(read.series, '5');
+    EXPECT_EQ(read.model, '8');
 }
 
 TEST_F(RpkReaderTest, RpkPathOutputsAndExtension)
 {
     const std::string good = Package("HX-5170K", Record(Fields(0x0100, 4), Data(4)));
-    std::string modelName;
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0, reconnect = 0;
-    char series = 0, model = 0, country = 'X';
+    PackageRead read;
 
-    EXPECT_EQ(ops.ReadRpkFile(WriteBytes("UPPER.RPK", good), &modelName, &records, &restart, &reconnect, &series,
-                              &model, &country),
-              -1);
+    EXPECT_EQ(ReadRpkFile(WriteBytes("UPPER.RPK", good), &read), -1);
 
     const std::string wrong = WriteBytes("good.rpk.bak", good);
-    EXPECT_EQ(ops.ReadRpkFile(wrong, &modelName, &records, &restart, &reconnect, &series, &model, &country), 106);
+    EXPECT_EQ(ReadRpkFile(wrong, &read), 106);
     EXPECT_TRUE(Logged("*ERR - Failed to verify the rpk extension (" + wrong + "). 6a")) << Log();
 
-    EXPECT_EQ(ops.ReadRpkFile(RootPath() + "/none.rpk", &modelName, &records, &restart, &reconnect, &series, &model,
-                              &country),
-              109);
+    EXPECT_EQ(ReadRpkFile(RootPath() + "/none.rpk", &read), 109);
     EXPECT_TRUE(Logged("*ERR: Failed to open RPK file. 2")) << Log();
 
     // A folder opens but cannot be read.
     WriteBytes("dir.rpk/inner", "x");
-    EXPECT_NE(ops.ReadRpkFile(RootPath() + "/files/dir.rpk", &modelName, &records, &restart, &reconnect, &series,
-                              &model, &country),
-              -1);
+    EXPECT_NE(ReadRpkFile(RootPath() + "/files/dir.rpk", &read), -1);
 
     const std::string path = WriteBytes("ok.rpk", good);
-    EXPECT_EQ(ops.ReadRpkFile("", &modelName, &records, &restart, &reconnect, &series, &model, &country), 0);
-    EXPECT_EQ(ops.ReadRpkFile(path, nullptr, &records, &restart, &reconnect, &series, &model, &country), 0);
-    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, nullptr, &restart, &reconnect, &series, &model, &country), 0);
-    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, &records, nullptr, &reconnect, &series, &model, &country), 0);
-    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, &records, &restart, nullptr, &series, &model, &country), 0);
+    EXPECT_EQ(ReadRpkFile("", &read), 0);
+    EXPECT_EQ(ReadRpkFile(path, nullptr), 0);
     EXPECT_TRUE(Logged("*ERR - The pointers are not initialized or the file path is empty."));
-    EXPECT_EQ(ops.ReadRpkFile(path, &modelName, &records, &restart, &reconnect, nullptr, &model, &country), 0);
-    EXPECT_TRUE(Logged("*ERR - One of the pointer is not initialized."));
 }
 
 TEST_F(RpkReaderTest, RecordWalkOnItsOwn)
 {
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 5, reconnect = 5;
-    char series = 0, model = 0, country = 'X';
+    PackageRead read;
+    read.restart = 5;
+    read.reconnect = 5;
     // Nothing after the lead-in: accepted, nothing found.
     const uint8_t none[1] = {0};
-    EXPECT_EQ(ops.ParseRpkRecords(none, 0, &records, &restart, &reconnect, &series, &model, &country), -1);
-    EXPECT_TRUE(records.empty());
-    EXPECT_EQ(ops.ParseRpkRecords(nullptr, 10, &records, &restart, &reconnect, &series, &model, &country), 0);
-    EXPECT_EQ(ops.ParseRpkRecords(none, 0, &records, &restart, &reconnect, &series, &model, nullptr), 0);
+    EXPECT_EQ(ParseRpkRecords(none, 0, &read), -1);
+    EXPECT_TRUE(read.records.empty());
+    EXPECT_EQ(ParseRpkRecords(nullptr, 10, &read), 0);
+    EXPECT_EQ(ParseRpkRecords(none, 0, nullptr), 0);
+    EXPECT_TRUE(Logged("*ERR - One of the pointer is not initialized."));
 
     // A record whose own lead-in was taken by the caller, then one with its lead-in.
     const std::string bytes = Header(Fields(0x0100, 2)) + Le32(2) + Data(2) + Record(Fields(0x0200, 2), Data(2));
-    EXPECT_EQ(ops.ParseRpkRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &records, &restart,
-                                  &reconnect, &series, &model, &country),
-              -1);
-    EXPECT_EQ(records.size(), 2u);
+    EXPECT_EQ(ParseRpkRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &read), -1);
+    EXPECT_EQ(read.records.size(), 2u);
 }
 
 } // namespace

@@ -105,8 +105,8 @@ protected:
     {
         const std::string name = SavedPackageName();
         if (name.empty()) return {};
-        RpkReadout readout;
-        EXPECT_EQ(ops.ReadRpkFile(WorkingFolder() + name, &readout), kResultSuccess) << name << " does not read back";
+        PackageRead read;
+        EXPECT_EQ(ReadRpkFile(WorkingFolder() + name, &read), kResultSuccess) << name << " does not read back";
         return Root().ReadFile(WorkingFolder() + name);
     }
 

@@ -8,6 +8,7 @@
 
 #include "CraftedPackages.h"
 #include "OperationsFixture.h"
+#include "operations/Tq3Reader.h"
 
 namespace {
 
@@ -44,24 +45,23 @@ TEST_F(Tq3ReaderTest, Tq3FilesCrafted)
     for (const Tq3Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearLog();
-        status.clears = 0;
         const std::string path = WriteBytes("case.tq3", c.bytes);
-        std::vector<Tq3HeaderInfo> records;
-        int restart = 9, reconnect = 9; // kept unless a restart record says otherwise
-        char series = 0, model = 0, country = 'X';
-        EXPECT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, &series, &model, &country), c.expected);
-        EXPECT_EQ(records.size(), c.expected == -1 ? 1u : 0u);
-        EXPECT_EQ(restart, c.restart);
-        EXPECT_EQ(reconnect, c.reconnect);
-        EXPECT_EQ(country, c.country);
+        PackageRead read;
+        read.restart = 9; // kept unless a restart record says otherwise
+        read.reconnect = 9;
+        read.country = 'X';
+        EXPECT_EQ(ReadTq3FileHeader(path, &read), c.expected);
+        EXPECT_EQ(read.records.size(), c.expected == -1 ? 1u : 0u);
+        EXPECT_EQ(read.restart, c.restart);
+        EXPECT_EQ(read.reconnect, c.reconnect);
+        EXPECT_EQ(read.country, c.country);
         if (c.expected == -1) {
-            EXPECT_EQ(series, '7');
-            EXPECT_EQ(model, 'E');
+            EXPECT_EQ(read.series, '7');
+            EXPECT_EQ(read.model, 'E');
         }
         if (c.line != nullptr) {
             EXPECT_TRUE(Logged(c.line)) << Log();
         }
-        EXPECT_EQ(status.clears > 0, c.expected != -1);
     }
 }
 
@@ -71,23 +71,20 @@ TEST_F(Tq3ReaderTest, Tq3ReadsOnlyTheFirstHeader)
     // from the 128 bytes at the start of the file.
     const std::string first = Header(Fields(0x0100, 64, 0x40)) + std::string(64, '\x11');
     const std::string path = WriteBytes("two.tq3", first + Header(Fields(0x0600, 4, 0x80, '2', 0)) + Data(4));
-    std::vector<Tq3HeaderInfo> records;
-    int restart = 0, reconnect = 0;
-    char country = 'X';
-    // Series and model outputs are optional.
-    ASSERT_EQ(ops.ReadTq3FileHeader(path, &records, &restart, &reconnect, nullptr, nullptr, &country), -1);
+    PackageRead read;
+    read.country = 'X';
+    ASSERT_EQ(ReadTq3FileHeader(path, &read), -1);
+    const std::vector<Tq3HeaderInfo>& records = read.records;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].type, 0x0100);
     EXPECT_EQ(std::memcmp(records[0].raw128, first.data(), 128), 0);
-    EXPECT_EQ(restart, 0);
-    EXPECT_EQ(country, 'X');
+    EXPECT_EQ(read.restart, 0);
+    EXPECT_EQ(read.country, 'X');
 
-    EXPECT_EQ(ops.ReadTq3FileHeader("", &records, &restart, &reconnect, nullptr, nullptr, &country), 110);
+    EXPECT_EQ(ReadTq3FileHeader("", &read), 110);
     EXPECT_TRUE(Logged("*ERR - Invalid TQ3 header.size:0, data:0"));
-    EXPECT_EQ(
-        ops.ReadTq3FileHeader(RootPath() + "/none.tq3", &records, &restart, &reconnect, nullptr, nullptr, &country),
-        110);
-    EXPECT_EQ(ops.ReadTq3FileHeader(path, nullptr, &restart, &reconnect, nullptr, nullptr, &country), 0);
+    EXPECT_EQ(ReadTq3FileHeader(RootPath() + "/none.tq3", &read), 110);
+    EXPECT_EQ(ReadTq3FileHeader(path, nullptr), 0);
     EXPECT_EQ(records.size(), 1u);
 }
 

@@ -23,6 +23,7 @@
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
+#include "operations/TransferSteps.h"
 #include "platform/Clock.h"
 
 using testsupport::FakePort;
@@ -177,7 +178,11 @@ protected:
         program_.reset();
     }
 
-    void Connect() { ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console); }
+    void Connect()
+    {
+        ops.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console);
+        steps.SetPortInstances(&dataPort, &firmwarePort, &status, &vireon, &console);
+    }
 
     std::string Log() const { return program_->Log(); }
     bool Logged(const std::string& line) const { return testsupport::LogHasMessage(Log(), line); }
@@ -217,6 +222,8 @@ protected:
     FakeVireon vireon{&wire};
     CConsoleWriter console;
     CPrinterOperations ops;
+    // The transfer steps on the same fakes, for the cases no operation reaches alone.
+    CTransferSteps steps;
 
 private:
     std::unique_ptr<testsupport::ProgramTestRoot> program_;
