@@ -12,8 +12,8 @@
 // (CnvBinToTq3, CnvBmpToTq3, CnvLyfToTq3 ...). Exits 0 when the conversion
 // succeeded, 1 when it failed (its last error on standard error), 2 on a usage or
 // loading fault.
-#include "platform/ConverterExports.h"
-#include "platform/SharedLibrary.h"
+#include "converter/api/ConverterExports.h"
+#include "platform/process/SharedLibrary.h"
 
 #include <cstdio>
 #include <string>

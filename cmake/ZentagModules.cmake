@@ -1,6 +1,6 @@
 # Where a library is "X.dll" to its loader, it is the file "X.so" here: the suffix is
 # swapped and the name kept as written. The program's loader applies the same rule
-# (platform/ModuleName.h), so the two never disagree.
+# (platform/process/ModuleName.h), so the two never disagree.
 function(zentag_module_file_name dll_name out_var)
   string(REGEX REPLACE "\\.[dD][lL][lL]$" "" base "${dll_name}")
   set(${out_var} "${base}.so" PARENT_SCOPE)

@@ -6,7 +6,7 @@
 #include "rivlet2/RivletCore.h"
 #include "rivlet2/UsbDevicePrefixes.h"
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <algorithm>
 #include <cstring>

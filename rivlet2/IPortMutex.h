@@ -1,6 +1,6 @@
 #pragma once
 // The named mutex that keeps other processes off a port.
-#include "platform/NamedMutex.h"
+#include "platform/files/NamedMutex.h"
 
 #include <cstdint>
 

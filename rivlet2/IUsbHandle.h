@@ -2,7 +2,7 @@
 // One open handle on a printer's device path, as the transfer code sees it. Reads
 // and writes wait at most their time limit (program milliseconds) and report what
 // they moved, like an overlapped request that is cancelled when its wait runs out.
-#include "platform/DeviceFile.h"
+#include "platform/devices/DeviceFile.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 #include "rivlet2/IUsbHandle.h"
 #include "rivlet2/rivlet2.h"
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "rivlet2/PlatformUsbSystem.h"
 
-#include "platform/DeviceFile.h"
-#include "platform/DeviceIdentity.h"
-#include "platform/Devices.h"
-#include "platform/Diagnostic.h"
-#include "platform/NamedMutex.h"
-#include "platform/Spooler.h"
+#include "platform/devices/DeviceFile.h"
+#include "platform/devices/DeviceIdentity.h"
+#include "platform/devices/Devices.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/NamedMutex.h"
+#include "platform/devices/Spooler.h"
 
 #include <cerrno>
 

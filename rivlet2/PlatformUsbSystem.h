@@ -1,7 +1,7 @@
 #pragma once
 // The machine as the library meets it at run time: named mutexes are the
 // platform's lock files, device paths open their endpoints in the system image, and
-// a device is known for its lock by its node or endpoint (platform/DeviceIdentity.h).
+// a device is known for its lock by its node or endpoint (platform/devices/DeviceIdentity.h).
 // An endpoint that is there but cannot be opened says why on standard error, once
 // per endpoint and reason in a process; one that is missing or that nobody serves
 // is an unplugged printer, which the caller waits for or reports itself. So that

@@ -3,8 +3,8 @@
 #include "rivlet2/TextRules.h"
 #include "rivlet2/UsbDevicePrefixes.h"
 
-#include "platform/Devices.h"
-#include "platform/Spooler.h"
+#include "platform/devices/Devices.h"
+#include "platform/devices/Spooler.h"
 
 #include <algorithm>
 

@@ -8,13 +8,13 @@
 //    vendor whose instance carries that prefix gives the symbolic name;
 //  - the printer interfaces of the queue's device's parent node.
 // The device keys are the registry file's and the kernel's USB printers'
-// (platform/Devices.h).
+// (platform/devices/Devices.h).
 // The last path found is cached with the queue and port names it was found for
 // and reused for the same names, even when the device has gone since.
 #include "rivlet2/IUsbSystem.h"
 #include "rivlet2/PortHandles.h"
 
-#include "platform/Devices.h"
+#include "platform/devices/Devices.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "rivlet2/TextRules.h"
 
-#include "platform/Spooler.h"
+#include "platform/devices/Spooler.h"
 
 #include <cerrno>
 #include <cstring>

@@ -28,7 +28,7 @@
 #include "rivlet2/PortResolver.h"
 #include "rivlet2/rivlet2.h"
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "rivlet2/UsbDevicePrefixes.h"
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #include <cctype>
 

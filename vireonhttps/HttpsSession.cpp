@@ -1,6 +1,6 @@
 #include "vireonhttps/HttpsSession.h"
 
-#include "platform/SocketSendQueue.h"
+#include "platform/devices/SocketSendQueue.h"
 
 #include <algorithm>
 #include <cctype>

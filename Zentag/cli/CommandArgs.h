@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SecureClear.h"
+#include "platform/memory/SecureClear.h"
 
 struct CommandArgs {
     // The passwords are cleared, not merely freed, when the record goes.

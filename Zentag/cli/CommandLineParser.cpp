@@ -10,9 +10,9 @@
 #include "common/FileUtils.h"
 #include "common/StringUtils.h"
 #include "common/UserFilePath.h"
-#include "platform/ProgramInfo.h"
-#include "platform/SecureClear.h"
-#include "platform/Spooler.h"
+#include "platform/process/ProgramInfo.h"
+#include "platform/memory/SecureClear.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "common/DebugLog.h"
 #include "common/NetworkUtils.h"
 #include "connections/QueuePortChannel.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
 
 namespace {
 

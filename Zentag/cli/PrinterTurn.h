@@ -10,7 +10,7 @@
 
 #include "cli/Dispatch.h"
 #include "cli/CommandArgs.h"
-#include "platform/NamedMutex.h"
+#include "platform/files/NamedMutex.h"
 
 class PrinterTurn {
 public:

@@ -1,8 +1,8 @@
 #include "cli/ProgramArguments.h"
 
 #include "cli/CommandLineParser.h"
-#include "platform/SecureClear.h"
-#include "platform/Undumpable.h"
+#include "platform/memory/SecureClear.h"
+#include "platform/memory/Undumpable.h"
 
 ProgramArguments::ProgramArguments(int argc, char** argv) : missing_(argv == nullptr)
 {

@@ -19,14 +19,14 @@
 #include "cli/TargetConnections.h"
 #include "cli/Texts.h"
 #include "operations/PrinterOperations.h"
-#include "platform/ConsoleCodePage.h"
-#include "platform/CupsQueues.h"
-#include "platform/Diagnostic.h"
-#include "platform/Elevation.h"
-#include "platform/SecureClear.h"
-#include "platform/Spooler.h"
-#include "platform/StopSignals.h"
-#include "platform/UiLanguage.h"
+#include "platform/text/ConsoleCodePage.h"
+#include "platform/devices/CupsQueues.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/process/Elevation.h"
+#include "platform/memory/SecureClear.h"
+#include "platform/devices/Spooler.h"
+#include "platform/process/StopSignals.h"
+#include "platform/process/UiLanguage.h"
 
 namespace {
 

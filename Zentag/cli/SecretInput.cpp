@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "platform/Diagnostic.h"
-#include "platform/SecureClear.h"
-#include "platform/Terminal.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/memory/SecureClear.h"
+#include "platform/process/Terminal.h"
 
 namespace {
 

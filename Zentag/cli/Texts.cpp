@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "cli/TextResources.h"
-#include "platform/Bytes.h"
-#include "platform/UiLanguage.h"
+#include "platform/text/Bytes.h"
+#include "platform/process/UiLanguage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cli/ProgramArguments.h"
 #include "cli/ProgramRun.h"
-#include "platform/StopSignals.h"
+#include "platform/process/StopSignals.h"
 
 int main(int argc, char** argv)
 {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/ConsoleSink.h"
-#include "platform/Terminal.h"
-#include "platform/StopSignals.h"
+#include "platform/process/Terminal.h"
+#include "platform/process/StopSignals.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/Bytes.h"
-#include "platform/Clock.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
-#include "platform/WholeWrite.h"
+#include "platform/text/Bytes.h"
+#include "platform/process/Clock.h"
+#include "platform/files/Paths.h"
+#include "platform/registry/Registry.h"
+#include "platform/files/WholeWrite.h"
 
 namespace {
 

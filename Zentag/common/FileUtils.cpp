@@ -8,8 +8,8 @@
 
 #include "common/FileWrapper.h"
 #include "common/StringUtils.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
+#include "platform/files/Paths.h"
+#include "platform/files/TempFile.h"
 
 namespace {
 

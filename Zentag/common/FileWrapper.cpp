@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <fcntl.h>
 
-#include "platform/Clock.h"
-#include "platform/FileState.h"
-#include "platform/UniqueFd.h"
+#include "platform/process/Clock.h"
+#include "platform/files/FileState.h"
+#include "platform/files/UniqueFd.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/Diagnostic.h"
+#include "platform/process/Diagnostic.h"
 
 void ReportLibraryNotLoaded(const std::string& path, const std::string& reason)
 {

@@ -4,7 +4,7 @@
 // same folder with Zentag.exe." names neither the file looked for nor the reason.
 #include <string>
 
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 // "Zentag: cannot load <path>: <reason>", once per path and run.
 void ReportLibraryNotLoaded(const std::string& path, const std::string& reason);

@@ -1,7 +1,7 @@
 #include "common/PrinterQueueUtils.h"
 
 #include "common/NetworkUtils.h"
-#include "platform/Spooler.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Print queue -> port name, and standard TCP/IP port -> printer address, from the
-// spooler view (platform/Spooler.h: the system image's queues and port-monitor
+// spooler view (platform/devices/Spooler.h: the system image's queues and port-monitor
 // keys, then the CUPS server's queues).
 #include <string>
 

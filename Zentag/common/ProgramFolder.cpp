@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/ProgramInfo.h"
+#include "platform/process/ProgramInfo.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
-#include "platform/Diagnostic.h"
-#include "platform/FileCreationMask.h"
-#include "platform/StaleTemp.h"
-#include "platform/TempFile.h"
-#include "platform/WriteAll.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/FileCreationMask.h"
+#include "platform/files/StaleTemp.h"
+#include "platform/files/TempFile.h"
+#include "platform/files/WriteAll.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "common/DebugLog.h"
 #include "common/FileUtils.h"
-#include "platform/Diagnostic.h"
-#include "platform/FileLock.h"
-#include "platform/FileReplace.h"
-#include "platform/OwnFile.h"
-#include "platform/Paths.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/FileReplace.h"
+#include "platform/files/OwnFile.h"
+#include "platform/files/Paths.h"
 
 namespace {
 

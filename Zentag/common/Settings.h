@@ -16,7 +16,7 @@ std::string GetSettingsPath();
 // The parsed file, or null when it is missing, unreadable, not JSON or its root is
 // not an object (the last two are logged). A file that is not a regular one (a link
 // to one is), is larger than a few megabytes or cannot be read is read as missing
-// and named on standard error (platform/OwnFile.h). The caller owns the result.
+// and named on standard error (platform/files/OwnFile.h). The caller owns the result.
 cJSON* LoadSettings();
 
 // A new object holding usb_timeout 5000 and SNMPTryCount 2, in this order; null on

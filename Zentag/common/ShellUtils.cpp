@@ -10,11 +10,11 @@
 #include <cstdio>
 
 #include "common/StringUtils.h"
-#include "platform/CupsQueues.h"
-#include "platform/Diagnostic.h"
-#include "platform/Registry.h"
-#include "platform/Spawn.h"
-#include "platform/Spooler.h"
+#include "platform/devices/CupsQueues.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/registry/Registry.h"
+#include "platform/process/Spawn.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "common/Tq3HeaderInfo.h"
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 #include <cstring>

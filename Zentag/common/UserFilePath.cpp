@@ -8,9 +8,9 @@
 
 #include "common/ProgramFolder.h"
 #include "common/SavedFile.h"
-#include "platform/Diagnostic.h"
-#include "platform/FileState.h"
-#include "platform/UniqueFd.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/FileState.h"
+#include "platform/files/UniqueFd.h"
 
 namespace {
 

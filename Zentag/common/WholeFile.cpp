@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/Diagnostic.h"
-#include "platform/FilePiece.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/FilePiece.h"
 
 bool RefuseTooLargeToSend(const std::string& path)
 {

@@ -12,10 +12,10 @@
 
 #include "common/ByteSource.h"
 
-#include "platform/FileMemoryCopy.h"
-#include "platform/FileState.h"
-#include "platform/FileView.h"
-#include "platform/UniqueFd.h"
+#include "platform/files/FileMemoryCopy.h"
+#include "platform/files/FileState.h"
+#include "platform/files/FileView.h"
+#include "platform/files/UniqueFd.h"
 
 class CWholeFile final : public IByteSource {
 public:
@@ -46,7 +46,7 @@ public:
     Status Load(FILE* file);
     // For a sender that only hands the bytes on (to a socket, a device, a library)
     // and never reads them itself: the file's bytes are viewed in place
-    // (platform/FileView) rather than copied, and are all in memory when this
+    // (platform/files/FileView) rather than copied, and are all in memory when this
     // returns. A file that cannot be viewed is read as Load reads it. Since the
     // bytes are the file's own, the sender asks Intact afterwards.
     Status LoadInPlace(FILE* file);

@@ -20,10 +20,10 @@
 
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
-#include "platform/FileView.h"
-#include "platform/SocketSendQueue.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/FileView.h"
+#include "platform/devices/SocketSendQueue.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "common/DebugLog.h"
-#include "platform/Clock.h"
-#include "platform/Spooler.h"
+#include "platform/process/Clock.h"
+#include "platform/devices/Spooler.h"
 
 CPort_Printer::CPort_Printer(std::string queueName) : queueName_(std::move(queueName)) {}
 

@@ -6,14 +6,14 @@
 #include <limits>
 #include <utility>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "common/ConsoleWriter.h"
 #include "common/DebugLog.h"
 #include "common/PrinterQueueUtils.h"
 #include "common/Settings.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
-#include "platform/Spooler.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

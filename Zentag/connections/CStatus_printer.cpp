@@ -7,7 +7,7 @@
 #include "connections/CStatus_usb.h"
 #include "connections/QueuePortChannel.h"
 #include "common/DebugLog.h"
-#include "platform/Diagnostic.h"
+#include "platform/process/Diagnostic.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "connections/ModelNames.h"
 #include "connections/PrinterState.h"
 #include "connections/SnmpBinding.h"
@@ -19,10 +19,10 @@
 #include "connections/CountryCodes.h"
 #include "common/Settings.h"
 #include "common/Tq3HeaderInfo.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
-#include "platform/snmp/TvlSnmpRecords.h"
-#include "platform/snmp/TvlSnmpSettings.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
+#include "tvlsnmp/TvlSnmpRecords.h"
+#include "tvlsnmp/TvlSnmpSettings.h"
 
 namespace {
 

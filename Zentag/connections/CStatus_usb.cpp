@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "connections/CPort_Usb_Rivlet.h"
 #include "connections/CStatus_usb_session.h"
 #include "connections/ModelNames.h"
@@ -14,10 +14,10 @@
 #include "common/MediaInfo.h"
 #include "connections/CountryCodes.h"
 #include "common/Tq3HeaderInfo.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
-#include "platform/Registry.h"
-#include "platform/Spooler.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/registry/Registry.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

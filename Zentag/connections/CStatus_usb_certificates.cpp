@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "common/DebugLog.h"
 #include "connections/CStatus_usb_session.h"
 

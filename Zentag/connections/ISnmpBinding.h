@@ -2,7 +2,7 @@
 // The SNMP status object's hold on the SNMP library: whether both functions were
 // found, and the two calls. The status object owns one for its lifetime; unit tests
 // hand in a binding of their own instead of the library in the program folder.
-#include "platform/snmp/TvlSnmpRecords.h"
+#include "tvlsnmp/TvlSnmpRecords.h"
 
 class ISnmpBinding {
 public:

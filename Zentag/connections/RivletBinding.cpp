@@ -6,7 +6,7 @@
 #include "common/DebugLog.h"
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
-#include "platform/ModuleName.h"
+#include "platform/process/ModuleName.h"
 
 void* DlModuleLoader::Open(const std::string& path)
 {

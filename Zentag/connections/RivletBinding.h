@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 #include "rivlet2/rivlet2.h"
 
 // Opens a library, looks up its symbols and closes it again.

@@ -2,7 +2,7 @@
 
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
-#include "platform/ModuleName.h"
+#include "platform/process/ModuleName.h"
 
 std::string SnmpLibraryPath()
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "connections/ISnmpBinding.h"
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 // The SNMP library's file in the program folder; empty when the folder is unknown.
 std::string SnmpLibraryPath();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 bool StatusBlock::Assign(const uint8_t* data, size_t size)
 {

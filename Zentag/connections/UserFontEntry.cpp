@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 bool UserFontEntry::Assign(const uint8_t* data, size_t size)
 {

@@ -12,9 +12,9 @@
 #include "common/DebugLog.h"
 #include "common/PrinterQueueUtils.h"
 #include "common/StringUtils.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
-#include "platform/Registry.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

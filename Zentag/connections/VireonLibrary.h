@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 #include "vireonhttps/VireonHttps.h"
 
 // The library's file in the program folder; empty when the folder is unknown.

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
 #include "common/WholeFile.h"
-#include "platform/FileState.h"
+#include "platform/files/FileState.h"
 
 namespace {
 

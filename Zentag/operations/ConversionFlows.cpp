@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/ByteSum.h"
-#include "platform/Bytes.h"
+#include "platform/text/ByteSum.h"
+#include "platform/text/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/CommandLogLines.h"
 #include "operations/OperationFrame.h"
@@ -22,7 +22,7 @@
 #include "operations/ConverterBridge.h"
 #include "operations/PackageWriter.h"
 #include "common/Tq3HeaderInfo.h"
-#include "platform/TempFile.h"
+#include "platform/files/TempFile.h"
 
 namespace {
 

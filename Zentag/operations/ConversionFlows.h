@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ResultTable.h"
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 // `source` must end in ".csv" (".bin"), without regard to case; the package is
 // written to *package, which the caller has chosen, and the temporary template-data

@@ -6,8 +6,8 @@
 
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
-#include "platform/ModuleName.h"
-#include "platform/UiLanguage.h"
+#include "platform/process/ModuleName.h"
+#include "platform/process/UiLanguage.h"
 
 namespace {
 

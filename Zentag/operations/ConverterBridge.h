@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/ResultTable.h"
-#include "platform/ConverterExports.h"
-#include "platform/SharedLibrary.h"
+#include "converter/api/ConverterExports.h"
+#include "platform/process/SharedLibrary.h"
 
 // A binding: the library and its exports. A binding is either whole (library loaded
 // and every required export set; CnvBinToTq3 may be missing) or empty.

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/SecureClear.h"
+#include "platform/memory/SecureClear.h"
 
 namespace {
 

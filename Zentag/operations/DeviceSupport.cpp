@@ -6,7 +6,7 @@
 
 #include "connections/PrinterState.h"
 #include "common/DebugLog.h"
-#include "platform/Diagnostic.h"
+#include "platform/process/Diagnostic.h"
 
 namespace {
 

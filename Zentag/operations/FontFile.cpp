@@ -1,6 +1,6 @@
 #include "operations/FontFile.h"
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 #include <cstring>
 

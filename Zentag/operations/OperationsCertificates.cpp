@@ -21,7 +21,7 @@
 #include "operations/CertificateRecords.h"
 #include "operations/DeviceSupport.h"
 #include "operations/PrinterOperations.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace {
 

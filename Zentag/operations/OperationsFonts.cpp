@@ -35,13 +35,13 @@
 #include "operations/DeviceSupport.h"
 #include "operations/FontFile.h"
 #include "operations/PrinterOperations.h"
-#include "platform/ByteSum.h"
-#include "platform/Clock.h"
-#include "platform/FileState.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
-#include "platform/TempRegistry.h"
-#include "platform/UniqueFd.h"
+#include "platform/text/ByteSum.h"
+#include "platform/process/Clock.h"
+#include "platform/files/FileState.h"
+#include "platform/files/Paths.h"
+#include "platform/files/TempFile.h"
+#include "platform/process/TempRegistry.h"
+#include "platform/files/UniqueFd.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include "common/WholeFile.h"
 #include "operations/PrinterOperations.h"
 #include "operations/UnzipBridge.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/Paths.h"
+#include "platform/files/TempFile.h"
 
 namespace {
 

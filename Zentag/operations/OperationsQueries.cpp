@@ -16,7 +16,7 @@
 #include "operations/DeviceSupport.h"
 #include "answers/MdmStatusText.h"
 #include "operations/PrinterOperations.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "operations/PrinterOperations.h"
 #include "operations/RpkReader.h"
 #include "operations/Tq3Reader.h"
-#include "platform/Diagnostic.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
+#include "platform/process/Diagnostic.h"
+#include "platform/files/Paths.h"
+#include "platform/files/TempFile.h"
 
 namespace {
 

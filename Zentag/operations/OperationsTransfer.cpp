@@ -1,7 +1,7 @@
 // The transfer steps that every send shares (TransferSteps.h), and the USB test of
 // the operations object that main asks before it takes a file list.
 //
-// Every wait runs on the program's clock (platform/Clock.h), so tests and the time
+// Every wait runs on the program's clock (platform/process/Clock.h), so tests and the time
 // scale of end-to-end runs shorten them all alike.
 //
 // Decisions of our own:
@@ -28,7 +28,7 @@
 
 #include "connections/QueuePortChannel.h"
 #include "common/ByteSource.h"
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "connections/PrinterState.h"
 #include "connections/StatusBlock.h"
 #include "common/DebugLog.h"
@@ -39,8 +39,8 @@
 #include "common/WholeFile.h"
 #include "operations/DataBuffer.h"
 #include "operations/PrinterOperations.h"
-#include "platform/Clock.h"
-#include "platform/Diagnostic.h"
+#include "platform/process/Clock.h"
+#include "platform/process/Diagnostic.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/Bytes.h"
-#include "platform/TempFile.h"
-#include "platform/UniqueFd.h"
-#include "platform/WriteAll.h"
+#include "platform/text/Bytes.h"
+#include "platform/files/TempFile.h"
+#include "platform/files/UniqueFd.h"
+#include "platform/files/WriteAll.h"
 #include "common/DebugLog.h"
 #include "operations/OperationFrame.h"
 #include "common/FileWrapper.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/CommandLogLines.h"
 #include "common/FileUtils.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 #include "common/DebugLog.h"
 #include "common/FileWrapper.h"
 

@@ -6,9 +6,9 @@
 #include "common/DebugLog.h"
 #include "common/LibraryLoader.h"
 #include "common/ProgramFolder.h"
-#include "platform/ModuleName.h"
-#include "platform/SharedLibrary.h"
-#include "platform/unzip/UnzipRecords.h"
+#include "platform/process/ModuleName.h"
+#include "platform/process/SharedLibrary.h"
+#include "unzip32/UnzipRecords.h"
 
 namespace {
 

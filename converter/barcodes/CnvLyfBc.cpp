@@ -8,7 +8,7 @@
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/ConverterExports.h"
+#include "api/ConverterExports.h"
 
 namespace {
 

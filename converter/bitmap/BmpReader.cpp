@@ -1,6 +1,6 @@
 #include "bitmap/BmpReader.h"
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 #include <array>

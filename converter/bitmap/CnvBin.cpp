@@ -6,7 +6,7 @@
 #include "core/MessageSink.h"
 #include "writers/Tq3File.h"
 
-#include "platform/ConverterExports.h"
+#include "api/ConverterExports.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,7 +7,7 @@
 // The header's database name comes from the source read as a profile: the bytes
 // are handed to the one-key reader as they are copied, so that a large file is not
 // read again for it.
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <string>
 

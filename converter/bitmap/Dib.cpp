@@ -5,7 +5,7 @@
 #include "core/ConverterState.h"
 #include "core/WholeFileRead.h"
 
-#include "platform/PopulatedBlock.h"
+#include "platform/memory/PopulatedBlock.h"
 
 #include <algorithm>
 #include <cstring>

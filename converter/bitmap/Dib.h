@@ -8,7 +8,7 @@
 // converters read it, so they convert the image loaded last.
 #include "bitmap/BmpReader.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "core/ConverterFile.h"
 
 #include "core/ConverterError.h"
-#include "platform/Bytes.h"
-#include "platform/FileTime.h"
+#include "platform/text/Bytes.h"
+#include "platform/files/FileTime.h"
 
 #include <cerrno>
 #include <cstring>

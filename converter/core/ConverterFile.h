@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FileState.h"
+#include "platform/files/FileState.h"
 
 class ConverterFile {
 public:

@@ -1,6 +1,6 @@
 #include "core/ConverterState.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 ConverterState& ConverterState::Instance()
 {

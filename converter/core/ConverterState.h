@@ -14,7 +14,7 @@
 #include "core/LayoutRecords.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <array>
 #include <cstddef>

@@ -4,9 +4,9 @@
 #include "core/ConverterFile.h"
 #include "core/FileUtil.h"
 
-#include "platform/Bytes.h"
-#include "platform/CodePage.h"
-#include "platform/Paths.h"
+#include "platform/text/Bytes.h"
+#include "platform/text/CodePage.h"
+#include "platform/files/Paths.h"
 
 #include <cerrno>
 #include <cstdlib>

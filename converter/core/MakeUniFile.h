@@ -10,7 +10,7 @@
 //
 // A source that cannot be read or holds 2 bytes or fewer gives no copy and an empty
 // path. A copy that cannot be made raises FileError for the copy's path.
-#include "platform/TempFile.h"
+#include "platform/files/TempFile.h"
 
 #include <string>
 #include <string_view>

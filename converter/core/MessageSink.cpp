@@ -2,7 +2,7 @@
 
 #include "core/ConverterState.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <cstdio>
 

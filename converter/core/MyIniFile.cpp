@@ -3,7 +3,7 @@
 #include "core/ConverterState.h"
 #include "core/WideScan.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "csv/CsvFile.h"
 #include "writers/Tq3File.h"
 
-#include "platform/Bytes.h"
-#include "platform/CodePage.h"
-#include "platform/UnitRuns.h"
+#include "platform/text/Bytes.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/UnitRuns.h"
 
 #include <algorithm>
 

@@ -21,8 +21,8 @@
 // of F').
 // Record offsets are 32-bit; a database whose records would lie beyond 4 GiB is
 // refused (InvalidArgumentError) rather than written with offsets that wrap.
-#include "platform/CodePage.h"
-#include "platform/PopulatedAllocator.h"
+#include "platform/text/CodePage.h"
+#include "platform/memory/PopulatedAllocator.h"
 
 #include <cstdint>
 #include <string>

@@ -3,12 +3,12 @@
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
 
-#include "platform/Bytes.h"
-#include "platform/CodePage.h"
-#include "platform/ConverterExports.h"
-#include "platform/FileTime.h"
-#include "platform/PopulatedBlock.h"
-#include "platform/UnitRuns.h"
+#include "platform/text/Bytes.h"
+#include "platform/text/CodePage.h"
+#include "api/ConverterExports.h"
+#include "platform/files/FileTime.h"
+#include "platform/memory/PopulatedBlock.h"
+#include "platform/text/UnitRuns.h"
 
 #include <algorithm>
 #include <cstring>

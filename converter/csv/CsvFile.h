@@ -21,8 +21,8 @@
 // record after it.
 #include "core/ConverterFile.h"
 
-#include "platform/PopulatedAllocator.h"
-#include "platform/PopulatedBlock.h"
+#include "platform/memory/PopulatedAllocator.h"
+#include "platform/memory/PopulatedBlock.h"
 
 #include <cstdint>
 #include <memory>

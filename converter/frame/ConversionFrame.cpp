@@ -20,10 +20,10 @@
 #include "profiles/BuildProfile.h"
 #include "profiles/ProfileText.h"
 
-#include "platform/CodePage.h"
-#include "platform/ConverterExports.h"
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
+#include "platform/text/CodePage.h"
+#include "api/ConverterExports.h"
+#include "platform/files/Paths.h"
+#include "platform/files/TempFile.h"
 
 #include <memory>
 #include <vector>

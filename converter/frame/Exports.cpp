@@ -5,7 +5,7 @@
 // Narrow forms take UTF-8 paths. A path that is not valid UTF-8, or longer than 259
 // UTF-16 units once converted (the size of the buffers the narrow forms always
 // had), is refused with last error 6 rather than cut or altered into another name.
-#include "platform/ConverterExports.h"
+#include "api/ConverterExports.h"
 
 #include "frame/ConversionFrame.h"
 #include "core/ConverterFile.h"

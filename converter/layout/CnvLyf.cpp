@@ -8,7 +8,7 @@
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 

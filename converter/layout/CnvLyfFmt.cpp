@@ -8,7 +8,7 @@
 #include "layout/reader/LyfFile.h"
 #include "writers/Tq3File.h"
 
-#include "platform/ConverterExports.h"
+#include "api/ConverterExports.h"
 
 #include <algorithm>
 #include <numeric>

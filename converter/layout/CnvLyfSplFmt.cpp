@@ -9,7 +9,7 @@
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 

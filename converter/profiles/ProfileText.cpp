@@ -1,6 +1,6 @@
 #include "profiles/ProfileText.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 std::u16string ReadProfileText(const std::u16string& profilePath, const char16_t* section, const char16_t* key)
 {

@@ -1,6 +1,6 @@
 #include "text/CnvChar.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <array>
 #include <cstring>

@@ -14,7 +14,7 @@
 
 #include "core/ConverterState.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <cstdint>
 

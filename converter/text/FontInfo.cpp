@@ -1,6 +1,6 @@
 #include "text/FontInfo.h"
 
-#include "platform/FontList.h"
+#include "platform/text/FontList.h"
 
 namespace {
 

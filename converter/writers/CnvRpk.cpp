@@ -5,7 +5,7 @@
 #include "writers/RpkFile.h"
 #include "writers/Tq3File.h"
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 #include <cstdlib>
 #include <memory>

@@ -7,9 +7,9 @@
 #include "profiles/ProfileText.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/ByteSum.h"
-#include "platform/Bytes.h"
-#include "platform/ConverterExports.h"
+#include "platform/text/ByteSum.h"
+#include "platform/text/Bytes.h"
+#include "api/ConverterExports.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "LoopbackAddress.h"
 #include "TestRoot.h"
 #include "cli/ProgramRun.h"
-#include "platform/Undumpable.h"
+#include "platform/memory/Undumpable.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/ConsoleSink.h"
 #include "common/ConsoleWriter.h"
 #include "common/IConsoleSink.h"
-#include "platform/Terminal.h"
+#include "platform/process/Terminal.h"
 
 namespace {
 

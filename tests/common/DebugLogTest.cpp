@@ -12,7 +12,7 @@
 #include "ProgramTestRoot.h"
 #include "UtilitiesFixture.h"
 #include "common/DebugLog.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "UtilitiesFixture.h"
 #include "common/FileUtils.h"
 #include "common/FileWrapper.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "Cupsd.h"
 #include "UtilitiesFixture.h"
 #include "common/ShellUtils.h"
-#include "platform/CupsQueues.h"
-#include "platform/Spawn.h"
-#include "platform/Spooler.h"
+#include "platform/devices/CupsQueues.h"
+#include "platform/process/Spawn.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "connections/CPort_Lan9100.h"
 #include "common/DebugLog.h"
 #include "common/WholeFile.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
+#include "platform/process/Clock.h"
+#include "platform/registry/Registry.h"
 #include "SimulatorNetFixture.h"
 
 namespace {

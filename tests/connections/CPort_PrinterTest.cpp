@@ -8,7 +8,7 @@
 
 #include "QueueImage.h"
 #include "connections/CPort_Printer.h"
-#include "platform/Spooler.h"
+#include "platform/devices/Spooler.h"
 
 namespace {
 

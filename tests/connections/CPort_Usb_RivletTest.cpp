@@ -17,7 +17,7 @@
 #include "UsbFixture.h"
 #include "common/ByteSource.h"
 #include "connections/CPort_Usb_Rivlet.h"
-#include "platform/Diagnostic.h"
+#include "platform/process/Diagnostic.h"
 
 namespace usbtest {
 namespace {

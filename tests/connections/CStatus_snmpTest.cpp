@@ -18,7 +18,7 @@
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "ProgramTestRoot.h"
-#include "platform/Diagnostic.h"
+#include "platform/process/Diagnostic.h"
 
 namespace snmptest {
 namespace {

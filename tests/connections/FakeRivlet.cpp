@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace usbtest {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "connections/RivletBinding.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace usbtest {
 

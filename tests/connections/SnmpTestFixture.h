@@ -11,7 +11,7 @@
 #include "TestRoot.h"
 #include "connections/CStatus_snmp.h"
 #include "common/Settings.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace snmptest {
 

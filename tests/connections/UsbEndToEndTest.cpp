@@ -25,9 +25,9 @@
 #include "common/MediaInfo.h"
 #include "common/ProgramFolder.h"
 #include "common/Tq3HeaderInfo.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 #include "UsbPortLock.h"
-#include "platform/NamedMutex.h"
+#include "platform/files/NamedMutex.h"
 
 namespace usbtest {
 namespace {

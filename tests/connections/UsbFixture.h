@@ -10,9 +10,9 @@
 #include "ProgramTestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
-#include "platform/Terminal.h"
+#include "platform/process/Clock.h"
+#include "platform/registry/Registry.h"
+#include "platform/process/Terminal.h"
 
 namespace usbtest {
 

@@ -13,7 +13,7 @@
 #include "TargetE2ETest.h"
 #include "TestRoot.h"
 #include "UsbPortLock.h"
-#include "platform/NamedMutex.h"
+#include "platform/files/NamedMutex.h"
 #include "TimeScale.h"
 
 namespace e2e {

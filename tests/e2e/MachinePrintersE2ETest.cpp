@@ -27,7 +27,7 @@
 #include "TargetE2ETest.h"
 #include "TimeScale.h"
 #include "ZentagTest.h"
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 #include "rivlet2/rivlet2.h"
 
 namespace e2e {

@@ -15,8 +15,8 @@
 #include "Packages.h"
 #include "TargetE2ETest.h"
 #include "TestRoot.h"
-#include "platform/NamedMutex.h"
-#include "platform/SystemImage.h"
+#include "platform/files/NamedMutex.h"
+#include "platform/files/SystemImage.h"
 
 namespace e2e {
 namespace {

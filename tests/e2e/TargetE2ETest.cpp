@@ -7,7 +7,7 @@
 #include "TestRoot.h"
 #include "TimeScale.h"
 #include "UsbPortLock.h"
-#include "platform/NamedMutex.h"
+#include "platform/files/NamedMutex.h"
 
 namespace e2e {
 

@@ -13,8 +13,8 @@
 #include "core/IMessageSink.h"
 #include "core/MessageSink.h"
 
-#include "platform/ConverterExports.h"
-#include "platform/IFontList.h"
+#include "converter/api/ConverterExports.h"
+#include "platform/text/IFontList.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // the same.
 #include "FuzzSupport.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <algorithm>
 #include <string>

@@ -2,8 +2,8 @@
 // parsed tree reads back as the same tree (its text written again is the same).
 #include "FuzzSupport.h"
 
-#include "platform/RegFile.h"
-#include "platform/RegistryTree.h"
+#include "platform/registry/RegFile.h"
+#include "platform/registry/RegistryTree.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 // after the last piece brings nothing and uses up its wait on the fake clock. What
 // is written is taken and answers nothing.
 #include "connections/IPort.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,12 +6,12 @@
 #include "FuzzSupport.h"
 #include "StatusQueries.h"
 
-#include "platform/snmp/ReplyDecoder.h"
-#include "platform/snmp/SnmpGet.h"
+#include "tvlsnmp/ReplyDecoder.h"
+#include "tvlsnmp/SnmpGet.h"
 
 #include "connections/CStatus_snmp.h"
 #include "connections/ISnmpBinding.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <algorithm>
 #include <cstdlib>

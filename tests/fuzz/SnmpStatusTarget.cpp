@@ -7,7 +7,7 @@
 #include "connections/CStatus_snmp.h"
 #include "connections/ISnmpBinding.h"
 #include "connections/SnmpValueParsers.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <algorithm>
 #include <cstdlib>

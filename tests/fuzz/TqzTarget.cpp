@@ -10,7 +10,7 @@
 
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <filesystem>
 #include <string>

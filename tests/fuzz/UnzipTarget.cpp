@@ -2,7 +2,7 @@
 // the folder given, within the bounds asked for.
 #include "FuzzSupport.h"
 
-#include "platform/unzip/ZipExtractor.h"
+#include "unzip32/ZipExtractor.h"
 
 #include <filesystem>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include "SaveFixture.h"
 #include "operations/ConverterBridge.h"
-#include "platform/ModuleName.h"
+#include "platform/process/ModuleName.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace queries_test {
 

@@ -12,7 +12,7 @@
 // had just received (the end of a transfer), as a printer still busy storing it.
 #include <gtest/gtest.h>
 
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 #include <algorithm>
 #include <cstdint>

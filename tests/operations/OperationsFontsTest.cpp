@@ -16,7 +16,7 @@
 
 #include "FontsFixture.h"
 #include "common/FileUtils.h"
-#include "platform/TempFile.h"
+#include "platform/files/TempFile.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "SaveFixture.h"
 #include "common/SavedFile.h"
-#include "platform/SharedLibrary.h"
-#include "platform/TempFile.h"
+#include "platform/process/SharedLibrary.h"
+#include "platform/files/TempFile.h"
 
 namespace {
 

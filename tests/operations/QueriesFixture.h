@@ -17,7 +17,7 @@
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace queries_test {
 

@@ -24,7 +24,7 @@
 #include "common/ProgramFolder.h"
 #include "operations/PrinterOperations.h"
 #include "operations/TransferSteps.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 using testsupport::FakePort;
 using testsupport::FakeStatus;

@@ -12,7 +12,7 @@
 #include "BridgeFixture.h"
 #include "FolderTree.h"
 #include "operations/UnzipBridge.h"
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 namespace unziptest {
 namespace {

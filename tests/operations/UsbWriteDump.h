@@ -6,7 +6,7 @@
 
 #include "FakePort.h"
 #include "common/DebugLog.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 inline void DumpWritesAsTheUsbPort(testsupport::FakePort& port, platform::FakeClock& clock, uint64_t& lastWriteAt)
 {

@@ -8,7 +8,7 @@
 
 #include "rivlet2/RivletCore.h"
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 // platform::FakeClock: a request that runs out advances it by its wait.
 #include "rivlet2/IUsbSystem.h"
 
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 #include <cstdint>
 #include <deque>

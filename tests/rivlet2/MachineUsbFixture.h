@@ -8,8 +8,8 @@
 #include "rivlet2/PortHandles.h"
 #include "rivlet2/PortResolver.h"
 
-#include "platform/Clock.h"
-#include "platform/UsbPrinters.h"
+#include "platform/process/Clock.h"
+#include "platform/devices/UsbPrinters.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "rivlet2/PlatformUsbSystem.h"
 
-#include "platform/UsbPrinters.h"
+#include "platform/devices/UsbPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "rivlet2/PortResolver.h"
 #include "rivlet2/UsbDevicePrefixes.h"
 
-#include "platform/Devices.h"
-#include "platform/Spooler.h"
-#include "platform/UsbPrinters.h"
+#include "platform/devices/Devices.h"
+#include "platform/devices/Spooler.h"
+#include "platform/devices/UsbPrinters.h"
 
 #include "KernelUsbTree.h"
 #include "ParamName.h"

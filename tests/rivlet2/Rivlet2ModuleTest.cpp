@@ -9,9 +9,9 @@
 #include "rivlet2/rivlet2.h"
 
 #include "UsbPortLock.h"
-#include "platform/DeviceFile.h"
-#include "platform/NamedMutex.h"
-#include "platform/SharedLibrary.h"
+#include "platform/devices/DeviceFile.h"
+#include "platform/files/NamedMutex.h"
+#include "platform/process/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 

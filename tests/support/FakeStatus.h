@@ -27,7 +27,7 @@
 #include "common/Tq3HeaderInfo.h"
 #include "connections/CountryCodes.h"
 #include "connections/IStatus.h"
-#include "platform/Clock.h"
+#include "platform/process/Clock.h"
 
 namespace testsupport {
 

@@ -9,8 +9,8 @@
 #include "TestRoot.h"
 #include "common/DebugLog.h"
 #include "common/ProgramFolder.h"
-#include "platform/Registry.h"
-#include "platform/Terminal.h"
+#include "platform/registry/Registry.h"
+#include "platform/process/Terminal.h"
 
 class QueueImageTest : public ::testing::Test {
 protected:

@@ -16,8 +16,8 @@
 #include "TimeScale.h"
 #include "connections/Vireon.h"
 #include "common/DebugLog.h"
-#include "platform/Clock.h"
-#include "platform/Registry.h"
+#include "platform/process/Clock.h"
+#include "platform/registry/Registry.h"
 
 inline constexpr const char* kPassword = "zentag-demo"; // the simulator's default login
 

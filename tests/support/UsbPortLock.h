@@ -1,11 +1,11 @@
 #pragma once
 // The named mutex of the USB port lock of a device, as another process takes it:
 // "Global\<the device's identity> OpenPort", the identity being what the device path
-// of the system image reaches (platform/DeviceIdentity.h). Read with the test's
+// of the system image reaches (platform/devices/DeviceIdentity.h). Read with the test's
 // system image in the environment.
 #include <string>
 
-#include "platform/DeviceIdentity.h"
+#include "platform/devices/DeviceIdentity.h"
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 // tests make in their own process: the tests' folder holds no libraries.
 #include <string>
 
-#include "platform/ModuleName.h"
+#include "platform/process/ModuleName.h"
 
 inline std::string BuiltHttpsLibrary()
 {

@@ -11,8 +11,8 @@
 #include "HttpsLibrary.h"
 #include "SimulatorNetFixture.h"
 #include "connections/Vireon.h"
-#include "platform/ModuleName.h"
-#include "platform/Registry.h"
+#include "platform/process/ModuleName.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

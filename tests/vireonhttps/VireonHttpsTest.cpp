@@ -16,7 +16,7 @@
 #include "LoopbackAddress.h"
 #include "QueueImage.h"
 #include "connections/Vireon.h"
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 namespace {
 

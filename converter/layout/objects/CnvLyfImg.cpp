@@ -9,7 +9,7 @@
 #include "writers/Tq3File.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/ConverterExports.h"
+#include "api/ConverterExports.h"
 
 #include <algorithm>
 #include <string>

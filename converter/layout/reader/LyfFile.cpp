@@ -7,7 +7,7 @@
 #include "core/WideScan.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/FileTime.h"
+#include "platform/files/FileTime.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "layout/reader/PaperTbl.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/CodePage.h"
-#include "platform/SystemImage.h"
+#include "platform/text/CodePage.h"
+#include "platform/files/SystemImage.h"
 
 #include <array>
 #include <cstring>

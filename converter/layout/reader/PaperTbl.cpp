@@ -5,7 +5,7 @@
 #include "core/ConverterState.h"
 #include "profiles/BuildProfile.h"
 
-#include "platform/Bytes.h"
+#include "platform/text/Bytes.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 #include "ScopedEnv.h"
 #include "SystemImageFolder.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 namespace {
 

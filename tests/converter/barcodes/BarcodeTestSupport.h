@@ -19,7 +19,7 @@
 #include "core/MyIniFile.h"
 #include "writers/Tq3File.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "ConverterBuild.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

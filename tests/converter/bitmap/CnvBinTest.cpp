@@ -9,7 +9,7 @@
 
 #include "frame/ConversionFrame.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "frame/ConversionFrame.h"
 #include "writers/Tq3File.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <sys/stat.h>
 

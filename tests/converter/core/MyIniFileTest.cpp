@@ -5,7 +5,7 @@
 #include "Files.h"
 #include "TempFolder.h"
 #include "Utf16.h"
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <gtest/gtest.h>
 

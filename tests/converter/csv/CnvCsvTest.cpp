@@ -12,7 +12,7 @@
 #include "frame/ConversionFrame.h"
 #include "core/ConverterState.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <algorithm>
 #include <optional>

@@ -12,7 +12,7 @@
 #include "TempFolder.h"
 #include "Utf16.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 namespace {
 

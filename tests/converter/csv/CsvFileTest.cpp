@@ -11,7 +11,7 @@
 #include "core/ConverterState.h"
 #include "csv/CsvFile.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 namespace {
 

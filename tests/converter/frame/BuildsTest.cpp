@@ -9,7 +9,7 @@
 #include "PackageBytes.h"
 #include "TempFolder.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <elf.h>
 #include <unistd.h>

@@ -23,8 +23,8 @@
 #include "bitmap/Dib.h"
 #include "core/MessageSink.h"
 
-#include "platform/ConverterExports.h"
-#include "platform/IFontList.h"
+#include "converter/api/ConverterExports.h"
+#include "platform/text/IFontList.h"
 
 #include <array>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "PaperRecords.h"
 #include "SystemImageFolder.h"
 #include "TempFolder.h"
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "layout/LayoutCounts.h"
 #include "layout/reader/LayoutPaper.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "frame/ConversionFrame.h"
 #include "core/ConverterError.h"
 
-#include "platform/ConverterExports.h"
-#include "platform/FileTime.h"
+#include "converter/api/ConverterExports.h"
+#include "platform/files/FileTime.h"
 
 #include <gtest/gtest.h>
 

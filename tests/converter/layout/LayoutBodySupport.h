@@ -24,7 +24,7 @@
 #include "layout/reader/PaperTbl.h"
 #include "writers/Tq3File.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <gtest/gtest.h>
 

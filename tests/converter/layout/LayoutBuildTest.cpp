@@ -10,8 +10,8 @@
 #include "PackageBytes.h"
 #include "SystemImageFolder.h"
 
-#include "platform/ConverterExports.h"
-#include "platform/FileTime.h"
+#include "converter/api/ConverterExports.h"
+#include "platform/files/FileTime.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,7 +9,7 @@
 #include "core/ConverterState.h"
 #include "message/VmtFile.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "CaptureStderr.h"
 #include "ConverterBuild.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 namespace {
 

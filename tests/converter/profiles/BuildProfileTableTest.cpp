@@ -2,7 +2,7 @@
 // relations between R, H, L, C and the row buffer are checked when compiling.)
 #include "profiles/BuildProfileTable.h"
 
-#include "platform/ModuleName.h"
+#include "platform/process/ModuleName.h"
 
 #include <gtest/gtest.h>
 

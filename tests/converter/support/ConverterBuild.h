@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/SharedLibrary.h"
+#include "platform/process/SharedLibrary.h"
 
 #include <string>
 

@@ -13,9 +13,9 @@
 #include "layout/reader/LyfFile.h"
 #include "core/MyIniFile.h"
 
-#include "platform/CodePage.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/IniFile.h"
+#include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>
 

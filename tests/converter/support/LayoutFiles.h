@@ -8,7 +8,7 @@
 
 #include "layout/reader/LyfFile.h"
 
-#include "platform/IniFile.h"
+#include "platform/text/IniFile.h"
 
 #include <string>
 

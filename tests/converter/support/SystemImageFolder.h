@@ -7,7 +7,7 @@
 #include "Files.h"
 #include "ScopedEnv.h"
 
-#include "platform/Paths.h"
+#include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>
 

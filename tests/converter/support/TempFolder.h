@@ -4,8 +4,8 @@
 
 #include "Utf16.h"
 
-#include "platform/Paths.h"
-#include "platform/TempFile.h"
+#include "platform/files/Paths.h"
+#include "platform/files/TempFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "Bytes.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <string>
 #include <string_view>

@@ -14,7 +14,7 @@
 #include "TempFolder.h"
 #include "Utf16.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

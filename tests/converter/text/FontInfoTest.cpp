@@ -4,7 +4,7 @@
 #include "core/ConverterState.h"
 
 #include "Utf16.h"
-#include "platform/FontList.h"
+#include "platform/text/FontList.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "core/ConverterError.h"
 #include "core/ConverterState.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <optional>
 

@@ -17,7 +17,7 @@
 #include "core/ConverterFile.h"
 #include "layout/reader/LayoutState.h"
 #include "writers/Tq3File.h"
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 #include "bitmap/Dib.h"
 
 namespace {

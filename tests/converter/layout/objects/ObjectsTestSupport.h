@@ -18,8 +18,8 @@
 #include "core/MyIniFile.h"
 #include "writers/Tq3File.h"
 
-#include "platform/IFontList.h"
-#include "platform/IniFile.h"
+#include "platform/text/IFontList.h"
+#include "platform/text/IniFile.h"
 
 #include <gtest/gtest.h>
 

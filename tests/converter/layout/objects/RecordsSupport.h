@@ -2,7 +2,7 @@
 // What the tests of the block and line/font records share: the records' first and
 // last words, a layout of one text in a 203 dpi build, and a font list with a face
 // of each family.
-#include "platform/IFontList.h"
+#include "platform/text/IFontList.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "layout/objects/DateTimeField.h"
 #include "layout/LayoutObjects.h"
 
-#include "platform/CodePage.h"
+#include "platform/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

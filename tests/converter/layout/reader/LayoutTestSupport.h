@@ -15,9 +15,9 @@
 #include "core/ConverterState.h"
 #include "core/MyIniFile.h"
 
-#include "platform/CodePage.h"
-#include "platform/IniFile.h"
-#include "platform/Paths.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/IniFile.h"
+#include "platform/files/Paths.h"
 
 #include <gtest/gtest.h>
 

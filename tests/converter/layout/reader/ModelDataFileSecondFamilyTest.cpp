@@ -5,7 +5,7 @@
 #include "core/ConverterState.h"
 #include "layout/reader/PaperTbl.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <gtest/gtest.h>
 

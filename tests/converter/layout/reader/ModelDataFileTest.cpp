@@ -6,7 +6,7 @@
 #include "layout/reader/ModelDataFile.h"
 #include "layout/reader/PaperTbl.h"
 
-#include "platform/ConverterExports.h"
+#include "converter/api/ConverterExports.h"
 
 #include <gtest/gtest.h>
 

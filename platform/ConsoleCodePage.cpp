@@ -1,7 +1,0 @@
-#include "platform/ConsoleCodePage.h"
-
-namespace platform {
-
-bool ConsoleCodePage::SwitchOutputToUtf8() { return true; }
-
-} // namespace platform

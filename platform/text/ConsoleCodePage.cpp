@@ -1,0 +1,7 @@
+#include "platform/text/ConsoleCodePage.h"
+
+namespace platform {
+
+bool ConsoleCodePage::SwitchOutputToUtf8() { return true; }
+
+} // namespace platform
