@@ -186,7 +186,10 @@ TEST_F(SecretsE2ETest, APasswordGivenAsDashIsTheFirstLineOfAPipe)
             EXPECT_EQ(r.out.find("0301"), std::string::npos) << r.out;
         else
             EXPECT_EQ(r.out, ResultLine(c.code));
-        EXPECT_EQ(r.err, "");
+        if (c.code == -1)
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find("the printer refused the password"), std::string::npos) << r.err;
     }
 }
 
@@ -217,8 +220,9 @@ TEST_F(SecretsE2ETest, APasswordTypedAtTheTerminalIsNotShown)
     for (const bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "Ctrl-C at the prompt" : "typed");
         PtyRun run(ProgramPath(), {"/version", "/secure_transfer_password:-"}, Root().Environment());
+        // A new pty echoes; the program may already have turned that off by now, so
+        // only the state after the prompt is asked.
         ASSERT_TRUE(run.Started());
-        ASSERT_TRUE(run.Echoes());
         ASSERT_NE(run.ReadUntil(prompt).find(prompt), std::string::npos) << run.ReadUntil(prompt);
         // Echo is off before the prompt is shown.
         EXPECT_FALSE(run.Echoes());
@@ -226,7 +230,10 @@ TEST_F(SecretsE2ETest, APasswordTypedAtTheTerminalIsNotShown)
         if (interrupted) {
             ::kill(run.Pid(), SIGINT);
             EXPECT_EQ(run.Wait(&shown), 128 + SIGINT) << shown;
-            EXPECT_NE(shown.find(prompt + "\r\nZentag: stopped by SIGINT"), std::string::npos) << shown;
+            // The prompt's line is ended, then the result line owed and the cause.
+            EXPECT_NE(shown.find(prompt + "\r\n0000\tInternal system error.\r\nZentag: stopped by SIGINT"),
+                      std::string::npos)
+                << shown;
         } else {
             run.Type("Sekrit-typed\n");
             EXPECT_EQ(run.Wait(&shown), 0) << shown;
