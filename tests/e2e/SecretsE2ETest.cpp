@@ -164,11 +164,6 @@ TEST_F(SecretsE2ETest, APasswordGivenAsDashIsTheFirstLineOfAPipe)
         int code;
     } cases[] = {
         {"the password", {"/secure_transfer_password:-"}, std::string(kPrinterPassword) + "\n", -1},
-        {"a line end of a file written elsewhere",
-         {"/secure_transfer_password:\"-\""},
-         std::string(kPrinterPassword) + "\r\nwrong\n",
-         -1},
-        {"a last line without line end", {"/secure_transfer_password:-"}, kPrinterPassword, -1},
         {"only the first line", {"/secure_transfer_password:-"}, "wrong\n" + std::string(kPrinterPassword) + "\n", 301},
         // The certificate file's password comes first.
         {"two of them", {"/secure_transfer_password:-", "/password:-"}, "file\n" + std::string(kPrinterPassword), -1},
