@@ -144,14 +144,8 @@ ResultCode ParseRpkRecords(const uint8_t* data, uint64_t size, PackageRead* read
             const uint64_t available = size - p;
             const Tq3HeaderInfo info = headSize == kTq3HeadSize128 ? Tq3HeaderInfo::FromHeader128(header, available)
                                                                    : Tq3HeaderInfo::FromHeader64(header, available);
-            read->series = static_cast<char>(header[2]);
-            read->model = static_cast<char>(header[3]);
+            NoteHeaderCodes(header, read);
             const uint16_t type = ReadLe16(header + 6);
-            if (IsRestartRecordType(type)) {
-                read->restart = 1;
-                read->reconnect = header[29] == 0 ? 1 : 0;
-                if (type == 0x0600 || type == 0x0610 || type == 0x0680) read->country = static_cast<char>(header[4]);
-            }
             if (headSize == kTq3HeadSize128 && (type == 0x0601 || type == 0x0681)) read->country = '0';
             read->records.push_back(info);
 

@@ -32,14 +32,7 @@ ResultCode ReadTq3FileHeader(const std::string& path, PackageRead* read)
         return kResultBadFileHeader;
     }
 
-    read->series = static_cast<char>(header[2]);
-    read->model = static_cast<char>(header[3]);
-    const uint16_t type = ReadLe16(header + 6);
-    if (IsRestartRecordType(type)) {
-        read->restart = 1;
-        read->reconnect = header[29] == 0 ? 1 : 0;
-        if (type == 0x0600 || type == 0x0610 || type == 0x0680) read->country = static_cast<char>(header[4]);
-    }
+    NoteHeaderCodes(header, read);
     // The 64-byte form whatever the head size: the record keeps the 128 bytes
     // from the start, which is all the verification after a transfer compares.
     read->records.push_back(Tq3HeaderInfo::FromHeader64(header, got));
